@@ -1,0 +1,1 @@
+// Gives each set of precompiled headers a source to be built for.

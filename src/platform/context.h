@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/db/database.h"
+#include "platform/operator.h"
+#include "platform/os/clock.h"
+#include "platform/os/host.h"
+#include "platform/os/settings.h"
+
+#include <memory>
+
+namespace telvoran {
+
+class FormRegistry;
+class MissingPriceDialog;
+class SoapTransport;
+class xCryptoUtils;
+
+/// All that a procedure may touch beyond its arguments.
+struct Context {
+    Database& db;
+    Clock& clock;
+    Operator& op;
+    Host& host;
+    const Settings& settings;
+
+    /// The one loaded certificate, if any.
+    std::shared_ptr<xCryptoUtils> certificate{};
+    /// Made by the first call of a web service, and kept for its connections.
+    std::shared_ptr<SoapTransport> soap{};
+
+    // What lower folders need of higher ones. The program plugs them in.
+    FormRegistry* forms = nullptr;
+    MissingPriceDialog* missingPriceDialog = nullptr;
+};
+
+} // namespace telvoran

@@ -1,0 +1,251 @@
+#include "platform/db/database.h"
+
+#include "platform/db/odbc.h"
+#include "platform/operator.h"
+#include "platform/os/settings.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace telvoran {
+
+namespace {
+
+constexpr std::chrono::milliseconds pauseBetweenTries{5};
+
+/// A value of a connection string, in braces when it could be read as more than a value.
+QString attributeValue(QString value)
+{
+    const bool isPlain = std::ranges::none_of(value, [](QChar c) { return QStringView(u";{}= ").contains(c); });
+    return isPlain ? value : u'{' + value.replace(u'}', QStringLiteral("}}")) + u'}';
+}
+
+QString connectionString(const DataSource& source)
+{
+    QString text = source.address;
+    if (!source.user.isEmpty())
+        text += ";UID=" + attributeValue(source.user);
+    if (!source.password.isEmpty())
+        text += ";PWD=" + attributeValue(source.password);
+    // Asks the installation's driver to keep cursors and prepared statements across commits.
+    return text + ";CB=1";
+}
+
+QString tableOf(const ColumnValues& values)
+{
+    if (values.empty())
+        throw std::logic_error("a statement on one table needs at least one of its columns");
+    return QLatin1String(values.front().column.tableName);
+}
+
+Parameters parametersOf(const ColumnValues& first, const ColumnValues& second = {})
+{
+    Parameters parameters(first.begin(), first.end());
+    parameters.insert(parameters.end(), second.begin(), second.end());
+    return parameters;
+}
+
+} // namespace
+
+DataSource DeclareConnection(const QString& dataSourceName, const Settings& settings)
+{
+    return {"DSN=" + dataSourceName, settings.text("DbUser"), settings.text("DbPassword")};
+}
+
+Database::Database(DataSource source, Operator& op) : m_source(std::move(source)), m_operator(op) {}
+
+Database::~Database() = default;
+
+void Database::ConnectOnce()
+{
+    if (isConnected())
+        return;
+    OpenConnection();
+    InitSession();
+}
+
+void Database::OpenConnection()
+{
+    m_connection = std::make_unique<odbc::Connection>();
+    if (const auto error = m_connection->open(connectionString(m_source)))
+        AbortProgram(error->message);
+    m_dialect = m_connection->dialect();
+}
+
+void Database::InitSession()
+{
+    for (const QString& statement : sessionStatements(m_dialect))
+        run(statement, OnLock::Retry, [&] { return m_connection->run(statement); });
+    commit();
+}
+
+void Database::EndConnection()
+{
+    m_connection.reset();
+    m_writing = false;
+}
+
+void Database::AbortProgram(const QString& message)
+{
+    // The box may stand for hours; the rows that we hold must not stay locked behind it.
+    EndConnection();
+    if (!message.isEmpty())
+        m_operator.errorBox(withoutPassword(message) + " Aborting.");
+    throw ProgramAborted{};
+}
+
+Row Database::first(const Sql& query, const Parameters& parameters)
+{
+    // The installation's server takes no row limit on a read for update.
+    const bool canLimit = query.lockedColumns.isEmpty() && query.text.startsWith(u"SELECT");
+    Rows rows = this->query(canLimit ? query.limit(1) : query, parameters, true);
+    if (rows.status != DataStatus::Ok)
+        return Row(rows.status);
+    return rows.empty() ? Row() : std::move(rows.front());
+}
+
+Rows Database::all(const Sql& query, const Parameters& parameters)
+{
+    return this->query(query, parameters, false);
+}
+
+Rows Database::query(const Sql& sql, const Parameters& parameters, bool firstOnly)
+{
+    const QString text = statementText(m_dialect, sql);
+    const std::size_t mostRows = firstOnly ? 1 : std::numeric_limits<std::size_t>::max();
+    odbc::Result result;
+    const DataStatus status = run(text, sql.lockPolicy, [&] {
+        const auto error = sql.lockedColumns.isEmpty() ? std::nullopt : beginWriting();
+        return error ? error : m_connection->run(text, parameters, mostRows, result);
+    });
+    result.rows.status = status;
+    return std::move(result.rows);
+}
+
+Outcome Database::execute(const Sql& statement, const Parameters& parameters)
+{
+    const QString text = statementText(m_dialect, statement);
+    odbc::Result result;
+    const DataStatus status = run(text, statement.lockPolicy, [&] {
+        const auto error = beginWriting();
+        return error ? error : m_connection->run(text, parameters, 0, result);
+    });
+    const bool seeksRows = text.startsWith(u"UPDATE") || text.startsWith(u"DELETE");
+    if (status == DataStatus::Ok && seeksRows && result.rowsAffected == 0)
+        return {DataStatus::NoRow};
+    return {status, result.rowsAffected};
+}
+
+DataStatus Database::commit()
+{
+    if (!isConnected())
+        return DataStatus::Ok;
+    const QString text = QStringLiteral("COMMIT");
+    const DataStatus status = run(text, OnLock::Retry, [&]() -> odbc::MaybeError {
+        if (m_dialect != Dialect::Sqlite)
+            return m_connection->commit();
+        return m_writing ? m_connection->run(text) : std::nullopt;
+    });
+    if (status == DataStatus::Ok)
+        m_writing = false;
+    return status;
+}
+
+/// A SQLite connection that has read inside a transaction can never write once another has
+/// committed. So it reads outside any, and takes the lock when it first means to write.
+std::optional<DriverError> Database::beginWriting()
+{
+    if (m_dialect != Dialect::Sqlite || m_writing)
+        return std::nullopt;
+    auto error = m_connection->run(QStringLiteral("BEGIN IMMEDIATE"));
+    m_writing = !error;
+    return error;
+}
+
+DataStatus Database::run(const QString& text, OnLock onLock, const Attempt& attempt)
+{
+    for (;;) {
+        if (!isConnected())
+            AbortProgram("No hay conexión con la base de datos.");
+        auto error = m_watcher ? m_watcher(text) : std::nullopt;
+        if (!error)
+            error = attempt();
+        if (!error)
+            return DataStatus::Ok;
+
+        const auto status = statusOf(m_dialect, *error);
+        if (!status)
+            AbortProgram(error->message);
+        if (status == DataStatus::Interrupted || status == DataStatus::Refused) {
+            m_operator.errorBox("Error:" + QString::number(static_cast<int>(*status))
+                                + ". The text for the message is: " + withoutPassword(error->message));
+        }
+        if (status != DataStatus::Locked || onLock == OnLock::Report)
+            return *status;
+        m_operator.pause(pauseBetweenTries);
+    }
+}
+
+QString Database::withoutPassword(QString message) const
+{
+    if (m_source.password.isEmpty())
+        return message;
+    const QString hidden = QStringLiteral("***");
+    return message.replace(attributeValue(m_source.password), hidden).replace(m_source.password, hidden);
+}
+
+Row Database::find(const ColumnValues& where, const Columns& columns, OnLock onLock)
+{
+    return findRow(where, columns, onLock, false);
+}
+
+Row Database::findForUpdate(const ColumnValues& where, const Columns& columns, OnLock onLock)
+{
+    return findRow(where, columns, onLock, true);
+}
+
+Row Database::findRow(const ColumnValues& where, const Columns& columns, OnLock onLock, bool forUpdate)
+{
+    const QString selected = columns.empty() ? QStringLiteral("*") : columnList(columns);
+    Sql sql = Sql("SELECT " + selected + " FROM " + tableOf(where) + " WHERE " + equalities(where)).onLock(onLock);
+    if (forUpdate)
+        sql = sql.forUpdateOf(columns.empty() ? Columns{where.front().column} : columns);
+    return first(sql, parametersOf(where));
+}
+
+bool Database::exists(const ColumnValues& where)
+{
+    return static_cast<bool>(find(where, {where.at(0).column}));
+}
+
+Outcome Database::insert(const Table& table, const ColumnValues& values, OnLock onLock)
+{
+    const Columns columns(table.columns.begin(), table.columns.end());
+    Parameters parameters;
+    for (const ColumnInfo& column : columns)
+        parameters.emplace_back(column.blank());
+    for (const ColumnValue& given : values) {
+        const auto column = std::ranges::find(columns, given.column);
+        if (column == columns.end())
+            throw std::logic_error(std::string(given.column.name) + " is no column of " + table.name);
+        parameters[static_cast<std::size_t>(column - columns.begin())] = given;
+    }
+    const QString marks = QStringLiteral("?, ").repeated(std::ssize(columns)).chopped(2);
+    const Sql sql("INSERT INTO " + QLatin1String(table.name) + " (" + columnList(columns) + ") VALUES (" + marks + ")");
+    return execute(sql.onLock(onLock), parameters);
+}
+
+Outcome Database::update(const ColumnValues& values, const ColumnValues& where, OnLock onLock)
+{
+    const Sql sql("UPDATE " + tableOf(where) + " SET " + equalities(values, ", ") + " WHERE " + equalities(where));
+    return execute(sql.onLock(onLock), parametersOf(values, where));
+}
+
+Outcome Database::remove(const ColumnValues& where, OnLock onLock)
+{
+    const Sql sql("DELETE FROM " + tableOf(where) + " WHERE " + equalities(where));
+    return execute(sql.onLock(onLock), parametersOf(where));
+}
+
+} // namespace telvoran

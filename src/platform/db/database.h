@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/db/dialect.h"
+#include "platform/db/row.h"
+#include "platform/db/sql.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace telvoran {
+
+class Operator;
+class Settings;
+
+namespace odbc {
+class Connection;
+}
+
+/// Where the database is, and who we are to it.
+struct DataSource {
+    /// "DSN=zov2", or a driver with its own attributes.
+    QString address;
+    QString user;
+    QString password;
+};
+
+/// Declares the connection "Default" on the ODBC data source of that name, as `DbUser`.
+DataSource DeclareConnection(const QString& dataSourceName, const Settings& settings);
+
+/// Thrown by `AbortProgram`, once the operator has been told. Only a program's outermost frame
+/// catches it; it is no std::exception, so that nothing on the way swallows it.
+struct ProgramAborted {};
+
+/// The program's one connection.
+///
+/// Every statement is prepared once, and is run again for as long as it meets a locked row, unless
+/// it asks for `OnLock::Report`. Writes become durable at the next `commit`, whoever calls it; a
+/// duplicate or a lock leaves the transaction usable. An error that has no `DataStatus` ends the
+/// program through `AbortProgram`.
+class Database {
+public:
+    Database(DataSource source, Operator& op);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    /// Connects, unless it is connected.
+    void ConnectOnce();
+    /// Closes the connection; what was not committed is dropped.
+    void EndConnection();
+    /// Shows the message, if there is one, ends the connection and throws `ProgramAborted`.
+    [[noreturn]] void AbortProgram(const QString& message);
+
+    [[nodiscard]] bool isConnected() const { return m_connection != nullptr; }
+    [[nodiscard]] Dialect dialect() const { return m_dialect; }
+
+    /// The first row of a query.
+    Row first(const Sql& query, const Parameters& parameters = {});
+    /// Every row of a query.
+    Rows all(const Sql& query, const Parameters& parameters = {});
+    /// A statement that writes.
+    Outcome execute(const Sql& statement, const Parameters& parameters = {});
+    /// Makes all pending writes durable, and frees every row read for update.
+    DataStatus commit();
+
+    // The plain statements on one table, written from its declaration. `where` is a list of
+    // equalities, such as {LOGIN::LogiWkSt(workstation)}.
+
+    /// A row with the given columns, or with all of the table's.
+    Row find(const ColumnValues& where, const Columns& columns = {}, OnLock onLock = OnLock::Retry);
+    /// The same, locked until the next commit.
+    Row findForUpdate(const ColumnValues& where, const Columns& columns = {}, OnLock onLock = OnLock::Retry);
+    bool exists(const ColumnValues& where);
+    /// Columns that are not given are written blank, never NULL.
+    Outcome insert(const Table& table, const ColumnValues& values, OnLock onLock = OnLock::Retry);
+    Outcome update(const ColumnValues& values, const ColumnValues& where, OnLock onLock = OnLock::Retry);
+    Outcome remove(const ColumnValues& where, OnLock onLock = OnLock::Retry);
+
+    /// Sees the text of every statement, and "COMMIT", just before it runs. An error that it returns
+    /// is taken for the driver's, which is how a failure at the n-th write is rehearsed.
+    using Watcher = std::function<std::optional<DriverError>(const QString& statement)>;
+    void watch(Watcher watcher) { m_watcher = std::move(watcher); }
+
+private:
+    using Attempt = std::function<std::optional<DriverError>()>;
+
+    void OpenConnection();
+    void InitSession();
+    Rows query(const Sql& sql, const Parameters& parameters, bool firstOnly);
+    Row findRow(const ColumnValues& where, const Columns& columns, OnLock onLock, bool forUpdate);
+    DataStatus run(const QString& text, OnLock onLock, const Attempt& attempt);
+    std::optional<DriverError> beginWriting();
+    [[nodiscard]] QString withoutPassword(QString message) const;
+
+    DataSource m_source;
+    Operator& m_operator;
+    std::unique_ptr<odbc::Connection> m_connection;
+    Dialect m_dialect = Dialect::Installation;
+    bool m_writing = false;
+    Watcher m_watcher;
+};
+
+} // namespace telvoran

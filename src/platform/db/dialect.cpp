@@ -1,0 +1,148 @@
+#include "platform/db/dialect.h"
+
+#include <algorithm>
+#include <array>
+
+namespace telvoran {
+
+namespace {
+
+bool isAmong(int code, std::initializer_list<int> codes)
+{
+    return std::ranges::find(codes, code) != codes.end();
+}
+
+std::optional<DataStatus> installationStatus(const DriverError& error)
+{
+    if (error.sqlState.startsWith(u"23") || isAmong(error.nativeCode, {-239, -268, -100}))
+        return DataStatus::Duplicate;
+    if (isAmong(error.nativeCode, {-243, -244, -245, -246, -263, -107, -113, -144}))
+        return DataStatus::Locked;
+    if (error.sqlState.startsWith(u"44"))
+        return DataStatus::Refused;
+    return std::nullopt;
+}
+
+std::optional<DataStatus> postgreSqlStatus(const DriverError& error)
+{
+    if (error.sqlState == u"23505")
+        return DataStatus::Duplicate;
+    if (error.sqlState == u"55P03")
+        return DataStatus::Locked;
+    // When the lock time-out fires just as the lock is granted, the server reports a cancel that
+    // nobody asked for. The statement did nothing, and may run again.
+    if (error.sqlState == u"57014" && !error.message.contains(u"statement timeout"))
+        return DataStatus::Locked;
+    if (error.sqlState == u"57014")
+        return DataStatus::Interrupted;
+    if (error.sqlState.startsWith(u"23"))
+        return DataStatus::Refused;
+    return std::nullopt;
+}
+
+/// Its driver reports every error as HY000.
+std::optional<DataStatus> sqliteStatus(const DriverError& error)
+{
+    constexpr int busy = 5;
+    constexpr int constraint = 19;
+    if (error.nativeCode == busy)
+        return DataStatus::Locked;
+    if (error.nativeCode == constraint)
+        return error.message.contains(u"UNIQUE") ? DataStatus::Duplicate : DataStatus::Refused;
+    return std::nullopt;
+}
+
+/// All that the dialects differ in.
+struct Rules {
+    const char16_t* limitAfterSelect;
+    const char16_t* limitAtEnd;
+    const char16_t* forUpdate;
+    const char16_t* like;
+    std::array<const char16_t*, 3> atConnect;
+    std::optional<DataStatus> (*status)(const DriverError&);
+};
+
+constexpr Rules installation{
+    .limitAfterSelect = u" FIRST <rows>",
+    .limitAtEnd = u"",
+    .forUpdate = u" FOR UPDATE OF <columns>",
+    .like = u" LIKE ?",
+    .atConnect = {u"SET LOCK MODE TO NOT WAIT"},
+    .status = installationStatus,
+};
+
+constexpr Rules postgreSql{
+    .limitAfterSelect = u"",
+    .limitAtEnd = u" LIMIT <rows>",
+    .forUpdate = u" FOR UPDATE",
+    .like = u" LIKE ? ESCAPE ''",
+    .atConnect = {u"SET lock_timeout = '1ms'"},
+    .status = postgreSqlStatus,
+};
+
+// Its one lock is the whole database, taken by the transaction that a read for update begins.
+constexpr Rules sqlite{
+    .limitAfterSelect = u"",
+    .limitAtEnd = u" LIMIT <rows>",
+    .forUpdate = u"",
+    .like = u" LIKE ?",
+    .atConnect = {u"PRAGMA busy_timeout = 0", u"PRAGMA case_sensitive_like = ON", u"PRAGMA synchronous = FULL"},
+    .status = sqliteStatus,
+};
+
+const Rules& rulesOf(Dialect dialect)
+{
+    return dialect == Dialect::Sqlite ? sqlite : dialect == Dialect::PostgreSql ? postgreSql : installation;
+}
+
+} // namespace
+
+Dialect dialectOf(const QString& productName)
+{
+    if (productName.contains(u"SQLite", Qt::CaseInsensitive))
+        return Dialect::Sqlite;
+    if (productName.contains(u"PostgreSQL", Qt::CaseInsensitive))
+        return Dialect::PostgreSql;
+    return Dialect::Installation;
+}
+
+QString statementText(Dialect dialect, const Sql& sql)
+{
+    const Rules& rules = rulesOf(dialect);
+    const auto filled = [&sql](const char16_t* clause) {
+        return QString::fromUtf16(clause)
+            .replace(QLatin1String("<rows>"), QString::number(sql.rowLimit))
+            .replace(QLatin1String("<columns>"), sql.lockedColumns);
+    };
+
+    QString text = sql.text;
+    if (!text.contains(u" ESCAPE "))
+        text.replace(QLatin1String(" LIKE ?"), QString::fromUtf16(rules.like));
+    if (sql.rowLimit > 0) {
+        constexpr QStringView select = u"SELECT";
+        text.insert(text.indexOf(select) + select.size(), filled(rules.limitAfterSelect));
+        text += filled(rules.limitAtEnd);
+    }
+    if (!sql.lockedColumns.isEmpty())
+        text += filled(rules.forUpdate);
+    return text;
+}
+
+std::vector<QString> sessionStatements(Dialect dialect)
+{
+    std::vector<QString> statements;
+    for (const char16_t* statement : rulesOf(dialect).atConnect) {
+        if (statement)
+            statements.push_back(QString::fromUtf16(statement));
+    }
+    return statements;
+}
+
+std::optional<DataStatus> statusOf(Dialect dialect, const DriverError& error)
+{
+    if (error.sqlState == u"HYT00" || error.sqlState == u"HY008")
+        return DataStatus::Interrupted;
+    return rulesOf(dialect).status(error);
+}
+
+} // namespace telvoran

@@ -1,0 +1,314 @@
+#include "platform/db/odbc.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <array>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+namespace telvoran::odbc {
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(QChar));
+
+SQLWCHAR* wide(QString& text)
+{
+    return reinterpret_cast<SQLWCHAR*>(text.data());
+}
+
+SQLCHAR* narrow(char* text)
+{
+    return reinterpret_cast<SQLCHAR*>(text);
+}
+
+SQLPOINTER attribute(SQLULEN value)
+{
+    return reinterpret_cast<SQLPOINTER>(value); // NOLINT(performance-no-int-to-ptr): ODBC's convention
+}
+
+MaybeError check(SQLRETURN code, SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    if (SQL_SUCCEEDED(code) || code == SQL_NO_DATA)
+        return std::nullopt;
+    std::array<char, 6> state{};
+    std::array<char, 1024> message{};
+    SQLINTEGER nativeCode = 0;
+    SQLGetDiagRec(handleType, handle, 1, narrow(state.data()), &nativeCode, narrow(message.data()),
+                  static_cast<SQLSMALLINT>(message.size()), nullptr);
+    const QString text = QString::fromLocal8Bit(message.data());
+    return DriverError{QString::fromLatin1(state.data()), nativeCode, text.isEmpty() ? "Error de ODBC." : text};
+}
+
+MaybeError checkStatement(SQLRETURN code, SQLHANDLE statement)
+{
+    return check(code, SQL_HANDLE_STMT, statement);
+}
+
+/// A parameter in the form that the driver reads at execution.
+struct Binding {
+    SQLSMALLINT cType = SQL_C_CHAR;
+    SQLSMALLINT sqlType = SQL_VARCHAR;
+    SQLULEN size = 0;
+    SQLSMALLINT scale = 0;
+    QByteArray bytes;
+    SQLLEN length = 0;
+};
+
+template <typename Plain>
+Binding bindingOf(SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, const Plain& plain)
+{
+    return {cType, sqlType, size, 0, QByteArray(reinterpret_cast<const char*>(&plain), sizeof plain)};
+}
+
+Binding bindingOf(const QString& text, bool asUtf8)
+{
+    constexpr qsizetype longestVarchar = 255;
+    const bool isLong = text.size() > longestVarchar;
+    const auto size = static_cast<SQLULEN>(std::max(text.size(), longestVarchar));
+    if (asUtf8)
+        return {SQL_C_CHAR, SQL_VARCHAR, size, 0, text.toUtf8()};
+    return {SQL_C_WCHAR, static_cast<SQLSMALLINT>(isLong ? SQL_LONGVARCHAR : SQL_VARCHAR), size, 0,
+            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)};
+}
+
+/// A whole number goes as an integer, so that the server can use the index of an integer column.
+Binding bindingOf(const Decimal& number)
+{
+    if (const qint64 whole = number.toInteger(); number == whole)
+        return bindingOf(SQL_C_SBIGINT, SQL_BIGINT, 19, whole);
+    constexpr int places = 16;
+    return {SQL_C_CHAR, SQL_DECIMAL, 32, places, number.rounded(places).toString().toLatin1()};
+}
+
+Binding bindingOf(Date date)
+{
+    const SQL_DATE_STRUCT plain{static_cast<SQLSMALLINT>(date.year()), static_cast<SQLUSMALLINT>(date.month()),
+                                static_cast<SQLUSMALLINT>(date.day())};
+    return bindingOf(SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, plain);
+}
+
+Binding bindingOf(const DateTime& instant)
+{
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(instant.sinceMidnight).count();
+    const SQL_TIMESTAMP_STRUCT plain{static_cast<SQLSMALLINT>(instant.date.year()),
+                                     static_cast<SQLUSMALLINT>(instant.date.month()),
+                                     static_cast<SQLUSMALLINT>(instant.date.day()),
+                                     static_cast<SQLUSMALLINT>(seconds / 3600),
+                                     static_cast<SQLUSMALLINT>(seconds / 60 % 60),
+                                     static_cast<SQLUSMALLINT>(seconds % 60),
+                                     0};
+    return bindingOf(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, plain);
+}
+
+/// SQLite keeps dates as text and compares them so: they must always be written the same way.
+Binding bindingOf(const Value& value, bool forSqlite)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return bindingOf(*text, forSqlite);
+    if (const auto* number = std::get_if<Decimal>(&value))
+        return bindingOf(*number);
+    if (const auto* date = std::get_if<Date>(&value))
+        return forSqlite ? bindingOf(date->toIso(), true) : bindingOf(*date);
+    const auto& instant = std::get<DateTime>(value);
+    return forSqlite ? bindingOf(instant.toIso(u' '), true) : bindingOf(instant);
+}
+
+MaybeError bind(SQLHANDLE statement, std::vector<Binding>& bindings)
+{
+    SQLUSMALLINT position = 0;
+    for (Binding& binding : bindings) {
+        binding.length = binding.bytes.size();
+        const SQLRETURN code =
+            SQLBindParameter(statement, ++position, SQL_PARAM_INPUT, binding.cType, binding.sqlType, binding.size,
+                             binding.scale, binding.bytes.data(), binding.length, &binding.length);
+        if (auto error = checkStatement(code, statement))
+            return error;
+    }
+    return std::nullopt;
+}
+
+Row::Heading headingOf(SQLHANDLE statement)
+{
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(statement, &count);
+    std::vector<std::uint64_t> ids;
+    for (SQLUSMALLINT column = 1; column <= count; ++column) {
+        std::array<char, 256> name{};
+        SQLDescribeCol(statement, column, narrow(name.data()), static_cast<SQLSMALLINT>(name.size()), nullptr, nullptr,
+                       nullptr, nullptr, nullptr);
+        ids.push_back(columnId(name.data()));
+    }
+    return std::make_shared<const std::vector<std::uint64_t>>(std::move(ids));
+}
+
+/// Reads a cell as text of any length, a buffer at a time.
+MaybeError readCell(SQLHANDLE statement, SQLUSMALLINT column, bool asUtf8, QString& cell)
+{
+    std::array<char, 8192> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init): the driver fills it
+    const auto capacity = static_cast<SQLLEN>(buffer.size());
+    const SQLLEN room = capacity - (asUtf8 ? 1 : 2); // less the terminator
+    QByteArray bytes;
+    for (;;) {
+        SQLLEN left = 0;
+        const SQLRETURN code =
+            SQLGetData(statement, column, asUtf8 ? SQL_C_CHAR : SQL_C_WCHAR, buffer.data(), capacity, &left);
+        if (auto error = checkStatement(code, statement))
+            return error;
+        if (code == SQL_NO_DATA || left == SQL_NULL_DATA)
+            break;
+        const bool isLast = left != SQL_NO_TOTAL && left <= room;
+        bytes.append(buffer.data(), isLast ? left : room);
+        if (isLast)
+            break;
+    }
+    cell = asUtf8 ? QString::fromUtf8(bytes)
+                  : QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    return std::nullopt;
+}
+
+} // namespace
+
+Connection::~Connection()
+{
+    for (const Prepared& statement : std::as_const(m_statements))
+        SQLFreeHandle(SQL_HANDLE_STMT, statement.handle);
+    if (m_isOpen) {
+        SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_ROLLBACK);
+        SQLDisconnect(m_connection);
+    }
+    if (m_connection)
+        SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
+    if (m_environment)
+        SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+}
+
+MaybeError Connection::open(const QString& connectionString)
+{
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
+    SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, attribute(SQL_OV_ODBC3), 0);
+    if (auto error = check(SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection), SQL_HANDLE_ENV, m_environment))
+        return error;
+
+    if (auto error = connect(connectionString))
+        return error;
+
+    std::array<char, 128> product{};
+    SQLGetInfo(m_connection, SQL_DBMS_NAME, product.data(), static_cast<SQLSMALLINT>(product.size()), nullptr);
+    m_dialect = dialectOf(QString::fromLatin1(product.data()));
+
+    // SQLite's transactions are begun by hand, at the first write, so its driver must begin none.
+    // That driver also waits for a lock by itself, unless it is told otherwise when it connects.
+    if (m_dialect == Dialect::Sqlite) {
+        SQLDisconnect(m_connection);
+        return connect(connectionString + ";Timeout=1");
+    }
+    // A server without this level keeps its own, which only reads more strictly.
+    SQLSetConnectAttr(m_connection, SQL_ATTR_TXN_ISOLATION, attribute(SQL_TXN_READ_UNCOMMITTED), 0);
+    return check(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, attribute(SQL_AUTOCOMMIT_OFF), 0), SQL_HANDLE_DBC,
+                 m_connection);
+}
+
+MaybeError Connection::connect(QString connectionString)
+{
+    const SQLRETURN connected =
+        SQLDriverConnectW(m_connection, nullptr, wide(connectionString),
+                          static_cast<SQLSMALLINT>(connectionString.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    m_isOpen = SQL_SUCCEEDED(connected);
+    return check(connected, SQL_HANDLE_DBC, m_connection);
+}
+
+MaybeError Connection::run(const QString& text, const Parameters& parameters, std::size_t mostRows, Result& result)
+{
+    result = {};
+
+    // A server may fix the types of the parameters when it prepares, so they are part of the key.
+    std::vector<Binding> bindings;
+    QString key = text;
+    for (const Parameter& parameter : parameters) {
+        bindings.push_back(bindingOf(parameter.value, isNarrow()));
+        key += QChar(static_cast<char16_t>(bindings.back().sqlType));
+    }
+
+    auto statement = m_statements.find(key);
+    if (statement == m_statements.end()) {
+        Prepared prepared;
+        if (auto error = prepare(text, prepared))
+            return error;
+        statement = m_statements.insert(key, prepared);
+    }
+
+    const auto release = qScopeGuard([handle = statement->handle] {
+        SQLFreeStmt(handle, SQL_CLOSE);
+        SQLFreeStmt(handle, SQL_RESET_PARAMS);
+    });
+    if (auto error = bind(statement->handle, bindings))
+        return error;
+    const SQLRETURN executed = SQLExecute(statement->handle);
+    if (executed == SQL_NO_DATA)
+        return std::nullopt;
+    if (auto error = checkStatement(executed, statement->handle))
+        return error;
+    return fetch(*statement, mostRows, result);
+}
+
+MaybeError Connection::run(const QString& text)
+{
+    Result ignored;
+    return run(text, {}, 0, ignored);
+}
+
+MaybeError Connection::commit()
+{
+    return check(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_COMMIT), SQL_HANDLE_DBC, m_connection);
+}
+
+MaybeError Connection::prepare(const QString& text, Prepared& statement)
+{
+    const SQLRETURN allocated = SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement.handle);
+    if (auto error = check(allocated, SQL_HANDLE_DBC, m_connection))
+        return error;
+    QString copy = text;
+    const SQLRETURN prepared = isNarrow()
+                                   ? SQLPrepare(statement.handle, narrow(text.toUtf8().data()), SQL_NTS)
+                                   : SQLPrepareW(statement.handle, wide(copy), static_cast<SQLINTEGER>(copy.size()));
+    auto error = checkStatement(prepared, statement.handle);
+    if (error)
+        SQLFreeHandle(SQL_HANDLE_STMT, statement.handle);
+    return error;
+}
+
+MaybeError Connection::fetch(Prepared& statement, std::size_t mostRows, Result& result) const
+{
+    if (!statement.heading || statement.heading->empty())
+        statement.heading = headingOf(statement.handle);
+    if (statement.heading->empty()) {
+        SQLLEN count = 0;
+        SQLRowCount(statement.handle, &count);
+        result.rowsAffected = std::max<qint64>(count, 0);
+        return std::nullopt;
+    }
+
+    while (result.rows.size() < mostRows) {
+        const SQLRETURN fetched = SQLFetch(statement.handle);
+        if (fetched == SQL_NO_DATA)
+            break;
+        if (auto error = checkStatement(fetched, statement.handle))
+            return error;
+        std::vector<QString> cells(statement.heading->size());
+        SQLUSMALLINT column = 0;
+        for (QString& cell : cells) {
+            if (auto error = readCell(statement.handle, ++column, isNarrow(), cell))
+                return error;
+        }
+        result.rows.emplace_back(statement.heading, std::move(cells));
+    }
+    return std::nullopt;
+}
+
+} // namespace telvoran::odbc

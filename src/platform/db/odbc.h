@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/db/dialect.h"
+#include "platform/db/row.h"
+
+#include <QHash>
+
+#include <optional>
+
+// The calls of the ODBC driver manager, and nothing else: no retry, no message, no policy.
+
+namespace telvoran::odbc {
+
+using MaybeError = std::optional<DriverError>;
+
+/// What a statement gave: rows, or the count of those that it changed.
+struct Result {
+    Rows rows;
+    qint64 rowsAffected = 0;
+};
+
+class Connection {
+public:
+    Connection() = default;
+    /// Drops what was not committed.
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    MaybeError open(const QString& connectionString);
+    [[nodiscard]] Dialect dialect() const { return m_dialect; }
+
+    /// Runs a statement, which is prepared at its first use, and fetches up to `mostRows` rows.
+    MaybeError run(const QString& text, const Parameters& parameters, std::size_t mostRows, Result& result);
+    MaybeError run(const QString& text);
+    MaybeError commit();
+
+private:
+    using Handle = void*;
+
+    struct Prepared {
+        Handle handle = nullptr;
+        Row::Heading heading;
+    };
+
+    MaybeError connect(QString connectionString);
+    MaybeError prepare(const QString& text, Prepared& statement);
+    MaybeError fetch(Prepared& statement, std::size_t mostRows, Result& result) const;
+
+    /// SQLite's driver speaks UTF-8 through the narrow calls; all others get UTF-16.
+    [[nodiscard]] bool isNarrow() const { return m_dialect == Dialect::Sqlite; }
+
+    Handle m_environment = nullptr;
+    Handle m_connection = nullptr;
+    bool m_isOpen = false;
+    Dialect m_dialect = Dialect::Installation;
+    QHash<QString, Prepared> m_statements;
+};
+
+} // namespace telvoran::odbc

@@ -1,0 +1,61 @@
+#include "platform/db/row.h"
+
+#include "platform/values/text.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace telvoran {
+
+namespace {
+
+Decimal numberIn(const QString& cell)
+{
+    if (isBlank(cell))
+        return 0;
+    if (const auto number = Decimal::parse(cell))
+        return *number;
+    throw std::runtime_error("La base de datos entregó un número ilegible: " + cell.toStdString());
+}
+
+} // namespace
+
+Row::Row(Heading heading, std::vector<QString> cells) : m_heading(std::move(heading)), m_cells(std::move(cells)) {}
+
+Value Row::value(const ColumnInfo& column) const
+{
+    if (!m_heading)
+        return column.blank();
+    const auto found = std::ranges::find(*m_heading, column.id);
+    if (found == m_heading->end())
+        throw std::logic_error(std::string("the query did not select ") + column.name);
+    const QString& cell = m_cells[static_cast<std::size_t>(found - m_heading->begin())];
+
+    switch (column.type) {
+    case ColumnType::Text:
+        return trimRight(cell).leftJustified(column.width);
+    case ColumnType::LongText:
+        return cell;
+    case ColumnType::Date:
+        return Date::fromIso(cell);
+    case ColumnType::DateTime:
+        return DateTime::fromIso(cell);
+    case ColumnType::Integer:
+    case ColumnType::Number:
+        break;
+    }
+    return numberIn(cell);
+}
+
+Decimal Row::number(std::size_t index) const
+{
+    return numberIn(text(index));
+}
+
+QString Row::text(std::size_t index) const
+{
+    return m_heading ? m_cells.at(index) : QString();
+}
+
+} // namespace telvoran

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/db/status.h"
+#include "platform/db/table.h"
+
+#include <vector>
+
+namespace telvoran {
+
+using Columns = std::vector<ColumnInfo>;
+using ColumnValues = std::vector<ColumnValue>;
+
+/// A value bound to a "?" of a statement.
+struct Parameter {
+    template <typename T>
+        requires std::is_constructible_v<Value, const T&> Parameter(const T& plain) : value(plain) {}
+
+        template <typename Code>
+            requires std::is_enum_v<Code> Parameter(Code code) : value(Decimal(static_cast<qint64>(code))) {}
+
+            Parameter(const ColumnValue& stored) : value(stored.value) {}
+
+            Value value;
+};
+
+using Parameters = std::vector<Parameter>;
+
+/// A statement in plain SQL, with what the dialects write differently kept beside its text.
+///
+/// Values are always bound, never written into the text. Add and multiply amounts in C++: SQLite
+/// would do it in binary floating point.
+struct Sql {
+    Sql(const char* statement) : text(QString::fromUtf8(statement)) {}
+    Sql(QString statement) : text(std::move(statement)) {}
+
+    /// At most that many rows.
+    [[nodiscard]] Sql limit(int rows) const;
+    /// Locks the rows read until the next commit. Only for a query of one table.
+    [[nodiscard]] Sql forUpdateOf(const Columns& columns) const;
+    [[nodiscard]] Sql onLock(OnLock policy) const;
+
+    QString text;
+    int rowLimit = 0;
+    QString lockedColumns;
+    OnLock lockPolicy = OnLock::Retry;
+};
+
+/// "a, b, c"
+QString columnList(const Columns& columns);
+
+/// "a = ? AND b = ?"
+QString equalities(const ColumnValues& values, const QString& separator = QStringLiteral(" AND "));
+
+} // namespace telvoran

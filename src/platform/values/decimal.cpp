@@ -1,0 +1,215 @@
+#include "platform/values/decimal.h"
+
+#include <algorithm>
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+
+// The calling convention of the library that we link: values, rounding and flags as arguments.
+#define DECIMAL_CALL_BY_REFERENCE 0
+#define DECIMAL_GLOBAL_ROUNDING 0
+#define DECIMAL_GLOBAL_EXCEPTION_FLAGS 0
+#include <bid_conf.h>
+#include <bid_functions.h>
+
+namespace telvoran {
+
+struct Decimal::Bits {
+    static BID_UINT128 of(const Decimal& value) { return {{value.m_words[0], value.m_words[1]}}; }
+
+    static Decimal from(BID_UINT128 bits)
+    {
+        Decimal value;
+        value.m_words = {bits.w[0], bits.w[1]};
+        return value;
+    }
+};
+
+namespace {
+
+constexpr _IDEC_round nearest = BID_ROUNDING_TIES_AWAY;
+
+// What lies beyond either limit is the residue of a division, not part of the value. The second
+// limit serves differences, which keep the residue of their larger operands.
+constexpr int trustedDigits = 30;
+constexpr int trustedPlaces = 20;
+
+using ToIntegral = BID_UINT128 (*)(BID_UINT128, _IDEC_flags*);
+
+BID_UINT128 toPlaces(BID_UINT128 value, int places, ToIntegral toIntegral)
+{
+    _IDEC_flags flags = 0;
+    const BID_UINT128 whole = toIntegral(bid128_scalbn(value, places, nearest, &flags), &flags);
+    return bid128_scalbn(whole, -places, nearest, &flags);
+}
+
+BID_UINT128 withoutGuardDigits(BID_UINT128 value)
+{
+    if (bid128_isZero(value))
+        return value;
+    _IDEC_flags flags = 0;
+    const int wholeDigits = bid128_ilogb(value, &flags) + 1;
+    const int places = std::clamp(trustedDigits - wholeDigits, 0, trustedPlaces);
+    return toPlaces(value, places, bid128_round_integral_nearest_away);
+}
+
+/// An optional sign, digits with at most one point, and an optional exponent of one or two digits.
+bool isNumeral(QStringView text)
+{
+    qsizetype at = 0;
+    const auto skip = [&](QStringView anyOf, qsizetype most) {
+        const qsizetype start = at;
+        while (at < text.size() && at - start < most && anyOf.contains(text[at]))
+            ++at;
+        return at - start;
+    };
+    constexpr QStringView digits = u"0123456789";
+    constexpr qsizetype mostDigits = 200;
+
+    skip(u"+-", 1);
+    qsizetype digitCount = skip(digits, mostDigits);
+    if (skip(u".", 1) > 0)
+        digitCount += skip(digits, mostDigits);
+    if (skip(u"eE", 1) > 0) {
+        skip(u"+-", 1);
+        if (skip(digits, 2) == 0)
+            return false;
+    }
+    return digitCount > 0 && at == text.size();
+}
+
+} // namespace
+
+Decimal Decimal::fromInteger(qint64 whole)
+{
+    return Bits::from(bid128_from_int64(whole));
+}
+
+std::optional<Decimal> Decimal::parse(QStringView text)
+{
+    text = text.trimmed();
+    if (!isNumeral(text))
+        return std::nullopt;
+    _IDEC_flags flags = 0;
+    return Bits::from(bid128_from_string(text.toLatin1().data(), nearest, &flags));
+}
+
+Decimal Decimal::rounded(int places) const
+{
+    return Bits::from(toPlaces(withoutGuardDigits(Bits::of(*this)), places, bid128_round_integral_nearest_away));
+}
+
+Decimal Decimal::truncated(int places) const
+{
+    return Bits::from(toPlaces(withoutGuardDigits(Bits::of(*this)), places, bid128_round_integral_zero));
+}
+
+Decimal Decimal::abs() const
+{
+    return Bits::from(bid128_abs(Bits::of(*this)));
+}
+
+bool Decimal::isZero() const
+{
+    return bid128_isZero(Bits::of(*this)) != 0;
+}
+
+qint64 Decimal::toInteger() const
+{
+    _IDEC_flags flags = 0;
+    const qint64 whole = bid128_to_int64_int(withoutGuardDigits(Bits::of(*this)), &flags);
+    if ((flags & BID_INVALID_EXCEPTION) == 0)
+        return whole;
+    return *this < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
+double Decimal::toDouble() const
+{
+    _IDEC_flags flags = 0;
+    return bid128_to_binary64(Bits::of(*this), BID_ROUNDING_TO_NEAREST, &flags);
+}
+
+QString Decimal::toString() const
+{
+    if (isZero())
+        return QStringLiteral("0");
+
+    // The library writes a sign, the coefficient and the exponent: "+1250E-2".
+    std::array<char, 64> buffer{};
+    _IDEC_flags flags = 0;
+    bid128_to_string(buffer.data(), Bits::of(*this), &flags);
+    const QString scientific = QString::fromLatin1(buffer.data());
+    const qsizetype mark = scientific.indexOf(u'E');
+    QString digits = scientific.mid(1, mark - 1);
+    int exponent = QStringView(scientific).mid(mark + 1).toInt();
+
+    for (; exponent < 0 && digits.endsWith(u'0'); ++exponent)
+        digits.chop(1);
+    if (exponent >= 0) {
+        digits += QString(exponent, u'0');
+    } else {
+        digits = digits.rightJustified(1 - exponent, u'0');
+        digits.insert(digits.size() + exponent, u'.');
+    }
+    return scientific.startsWith(u'-') ? u'-' + digits : digits;
+}
+
+QString Decimal::toString(int places) const
+{
+    QString text = rounded(places).toString();
+    if (places <= 0)
+        return text;
+    if (!text.contains(u'.'))
+        text += u'.';
+    return text.leftJustified(text.indexOf(u'.') + 1 + places, u'0');
+}
+
+Decimal Decimal::operator-() const
+{
+    return Bits::from(bid128_negate(Bits::of(*this)));
+}
+
+Decimal& Decimal::operator+=(const Decimal& other)
+{
+    _IDEC_flags flags = 0;
+    return *this = Bits::from(bid128_add(Bits::of(*this), Bits::of(other), nearest, &flags));
+}
+
+Decimal& Decimal::operator-=(const Decimal& other)
+{
+    return *this += -other;
+}
+
+Decimal& Decimal::operator*=(const Decimal& other)
+{
+    _IDEC_flags flags = 0;
+    return *this = Bits::from(bid128_mul(Bits::of(*this), Bits::of(other), nearest, &flags));
+}
+
+Decimal& Decimal::operator/=(const Decimal& other)
+{
+    if (other.isZero())
+        throw std::domain_error("División por cero.");
+    _IDEC_flags flags = 0;
+    return *this = Bits::from(bid128_div(Bits::of(*this), Bits::of(other), nearest, &flags));
+}
+
+int Decimal::compare(const Decimal& other) const
+{
+    _IDEC_flags flags = 0;
+    if (bid128_quiet_less(Bits::of(*this), Bits::of(other), &flags))
+        return -1;
+    return bid128_quiet_less(Bits::of(other), Bits::of(*this), &flags) ? 1 : 0;
+}
+
+Decimal operator""_dec(const char* digits)
+{
+    return Decimal::parse(QString::fromLatin1(digits).remove(u'\'')).value();
+}
+
+std::ostream& operator<<(std::ostream& out, const Decimal& value)
+{
+    return out << value.toString().toStdString();
+}
+
+} // namespace telvoran

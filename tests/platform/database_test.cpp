@@ -1,0 +1,245 @@
+#include "platform/values/text.h"
+#include "schema/schema.h"
+#include "support/fixture.h"
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+// clang-format off
+TELVORAN_TABLE(SAMPLE,
+    (Code,    bigInteger(15).key()),
+    (Account, number(12, 2).key()),
+    (Name,    text(224)),
+    (Tag,     text(6)),
+    (Amount,  number(15, 4)),
+    (Due,     date()),
+    (Stamp,   dateTime()),
+    (Journal, longText(120832)))
+// clang-format on
+
+class DatabaseTest : public ErpTest, public testing::WithParamInterface<Dialect> {
+protected:
+    DatabaseTest() : ErpTest(GetParam()) {}
+
+    void SetUp() override
+    {
+        ErpTest::SetUp();
+        if (IsSkipped())
+            return;
+        createTable(db, SAMPLE::table);
+        for (const int code : {1, 2, 3})
+            db.insert(SAMPLE::table, {SAMPLE::Code(code), SAMPLE::Tag(QString("Ab%1").arg(code))});
+        db.commit();
+    }
+
+    static ColumnValues row(qint64 code) { return {SAMPLE::Code(code)}; }
+    static Decimal amountSeenBy(Database& reader, int code) { return reader.find(row(code))[SAMPLE::Amount]; }
+};
+
+INSTANTIATE_TEST_SUITE_P(On, DatabaseTest, testing::Values(Dialect::Sqlite, Dialect::PostgreSql),
+                         [](const auto& info) { return info.param == Dialect::Sqlite ? "Sqlite" : "PostgreSql"; });
+
+TEST_P(DatabaseTest, ValuesSurviveARoundTrip)
+{
+    QString everyCharacter;
+    for (char16_t code = 32; code <= 255; ++code)
+        everyCharacter += QChar(code);
+    const QString journal = QString("<ñ a=\"'\">?\\ %\r\n").repeated(9000).left(120832);
+    const DateTime stamp{Date(2026, 2, 28), 23h + 59min + 58s};
+    const ColumnValues key{SAMPLE::Code(999'999'999'999'999), SAMPLE::Account(1101020304.07_dec)};
+
+    ASSERT_EQ(db.dialect(), GetParam());
+    ASSERT_TRUE(db.insert(SAMPLE::table, {key[0], key[1], SAMPLE::Name(everyCharacter), SAMPLE::Tag("'\"';--cut"),
+                                          SAMPLE::Amount(-12345678901.23455_dec), SAMPLE::Stamp(stamp + 999ms),
+                                          SAMPLE::Journal(journal)}));
+    db.commit();
+
+    const Row found = other().find(key);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found[SAMPLE::Code], 999'999'999'999'999);
+    EXPECT_EQ(found[SAMPLE::Account], 1101020304.07_dec);
+    EXPECT_EQ(found[SAMPLE::Name], everyCharacter);
+    EXPECT_EQ(found[SAMPLE::Tag], "'\"';--");
+    EXPECT_EQ(found[SAMPLE::Amount], -12345678901.2346_dec);
+    EXPECT_TRUE(found[SAMPLE::Due].isEmpty());
+    EXPECT_EQ(found[SAMPLE::Stamp], stamp);
+    EXPECT_EQ(journal.size(), 120832);
+    EXPECT_TRUE(found[SAMPLE::Journal] == journal);
+    EXPECT_EQ(count("SAMPLE WHERE Due = '0001-01-01' AND Due = ? AND Stamp = ?", {Date(), stamp}), 1);
+}
+
+TEST_P(DatabaseTest, OneStatementTakesWholeAndFractionalNumbers)
+{
+    for (const Decimal& amount : {Decimal(5), 0.0001_dec, Decimal(-7), 2.5_dec}) {
+        db.update({SAMPLE::Amount(amount)}, row(1));
+        EXPECT_EQ(amountSeenBy(db, 1), amount);
+        EXPECT_EQ(count("SAMPLE WHERE Amount = ?", {amount}), 1);
+    }
+}
+
+TEST_P(DatabaseTest, NullAndAMissingRowReadAsBlank)
+{
+    db.execute("UPDATE SAMPLE SET Tag = NULL, Amount = NULL, Due = NULL WHERE Code = 1");
+    for (const Row& blank : {db.find(row(1)), db.find(row(9))}) {
+        EXPECT_EQ(blank[SAMPLE::Tag], "      ");
+        EXPECT_EQ(blank[SAMPLE::Amount], 0);
+        EXPECT_TRUE(blank[SAMPLE::Due].isEmpty());
+    }
+    EXPECT_EQ(db.find(row(9)).status(), DataStatus::NoRow);
+    EXPECT_THROW(db.find(row(1), {SAMPLE::Tag})[SAMPLE::Amount], std::logic_error);
+}
+
+TEST_P(DatabaseTest, TextComparesWithoutPaddingButLikeSeesItAndTheCase)
+{
+    db.update({SAMPLE::Tag("a\\ñ")}, row(3));
+    EXPECT_EQ(db.find(row(1))[SAMPLE::Tag], "Ab1   ");
+    EXPECT_EQ(count("SAMPLE WHERE Tag = ?", {"Ab1"}), 1);
+    EXPECT_EQ(count("SAMPLE WHERE Tag = ?", {"Ab1         "}), 1);
+    EXPECT_EQ(count("SAMPLE WHERE Tag = 'a\\ñ'"), 1);
+
+    const std::pair<const char*, int> patterns[] = {{"Ab%", 2},    {"ab%", 0},   {"Ab1", 0},
+                                                    {"Ab_   ", 2}, {"Ab1 %", 1}, {"a\\_ %", 1}};
+    for (const auto& [pattern, matches] : patterns)
+        EXPECT_EQ(count("SAMPLE WHERE Tag LIKE ?", {pattern}), matches) << pattern;
+}
+
+TEST_P(DatabaseTest, CountsAffectedRowsAndLimitsQueries)
+{
+    EXPECT_EQ(db.execute("UPDATE SAMPLE SET Amount = 1 WHERE Code >= ?", {2}).rowsAffected, 2);
+    EXPECT_EQ(db.update({SAMPLE::Amount(1)}, row(9)).status, DataStatus::NoRow);
+    EXPECT_EQ(db.remove(row(9)).status, DataStatus::NoRow);
+    EXPECT_EQ(db.all(Sql("SELECT Code FROM SAMPLE ORDER BY Code").limit(2)).size(), 2U);
+    EXPECT_EQ(db.remove(row(3)).rowsAffected, 1);
+    EXPECT_EQ(db.first("SELECT s.Code FROM SAMPLE s ORDER BY s.Code DESC")[SAMPLE::Code], 2);
+}
+
+TEST_P(DatabaseTest, RowsOutliveCommitsAndTheSameStatementRunMeanwhile)
+{
+    const Sql query = "SELECT Code FROM SAMPLE WHERE Code >= ? ORDER BY Code";
+    std::vector<std::size_t> nested;
+    for (const Row& each : db.all(query, {1})) {
+        db.update({SAMPLE::Amount(1)}, row(each[SAMPLE::Code]));
+        db.commit();
+        nested.push_back(db.all(query, {each[SAMPLE::Code]}).size());
+    }
+    EXPECT_THAT(nested, ElementsAre(3, 2, 1));
+}
+
+TEST_P(DatabaseTest, ADuplicateLeavesTheTransactionUsable)
+{
+    other().insert(SAMPLE::table, row(7));
+    other().commit();
+
+    db.update({SAMPLE::Amount(10)}, row(1));
+    EXPECT_EQ(db.insert(SAMPLE::table, row(7)).status, DataStatus::Duplicate);
+    db.update({SAMPLE::Amount(20)}, row(2));
+    EXPECT_EQ(amountSeenBy(other(), 1), 0);
+    db.commit();
+
+    EXPECT_EQ(amountSeenBy(other(), 1), 10);
+    EXPECT_EQ(amountSeenBy(other(), 2), 20);
+    EXPECT_TRUE(op.errors.isEmpty());
+}
+
+TEST_P(DatabaseTest, ALockIsReportedOrWaitedFor)
+{
+    ASSERT_TRUE(other().findForUpdate(row(1)));
+    other().update({SAMPLE::Amount(5)}, row(1));
+    EXPECT_EQ(db.findForUpdate(row(1), {}, OnLock::Report).status(), DataStatus::Locked);
+    EXPECT_EQ(db.remove(row(1), OnLock::Report).status, DataStatus::Locked);
+
+    int pauses = 0;
+    op.onPause = [&] {
+        if (++pauses == 3)
+            other().commit();
+    };
+    EXPECT_EQ(db.findForUpdate(row(1))[SAMPLE::Amount], 5);
+    EXPECT_EQ(pauses, 3);
+
+    EXPECT_EQ(other().update({SAMPLE::Amount(6)}, row(1), OnLock::Report).status, DataStatus::Locked);
+    db.commit();
+    EXPECT_TRUE(other().update({SAMPLE::Amount(6)}, row(1), OnLock::Report));
+}
+
+TEST_P(DatabaseTest, AnotherCommitBetweenOurReadAndOurWriteBlocksNothing)
+{
+    EXPECT_EQ(amountSeenBy(db, 1), 0);
+    other().update({SAMPLE::Amount(5)}, row(1));
+    other().commit();
+
+    EXPECT_TRUE(db.update({SAMPLE::Amount(6)}, row(2), OnLock::Report));
+    EXPECT_EQ(amountSeenBy(db, 1), 5);
+}
+
+TEST_P(DatabaseTest, ARefusalIsShownAndWorkGoesOn)
+{
+    db.execute("CREATE TABLE CHECKED (Amount INT CHECK (Amount > 0))");
+    EXPECT_EQ(db.execute("INSERT INTO CHECKED VALUES (?)", {-1}).status, DataStatus::Refused);
+    EXPECT_TRUE(db.execute("INSERT INTO CHECKED VALUES (?)", {1}));
+    ASSERT_EQ(op.errors.size(), 1);
+    EXPECT_TRUE(op.errors[0].startsWith("Error:500. The text for the message is: "));
+}
+
+TEST_P(DatabaseTest, AnAbortCommitsNothingAndALaterConnectWorks)
+{
+    db.update({SAMPLE::Amount(10)}, row(1));
+    EXPECT_THROW(db.first("SELECT Code FROM NOWHERE"), ProgramAborted);
+    ASSERT_EQ(op.errors.size(), 1);
+    EXPECT_TRUE(op.errors[0].contains("nowhere", Qt::CaseInsensitive));
+    EXPECT_TRUE(op.errors[0].endsWith(" Aborting."));
+    EXPECT_FALSE(db.isConnected());
+
+    db.ConnectOnce();
+    EXPECT_EQ(db.findForUpdate(row(1), {}, OnLock::Report).status(), DataStatus::Ok);
+    EXPECT_EQ(amountSeenBy(db, 1), 0);
+}
+
+TEST_F(PostgresTest, PendingWritesSurviveALockedRow)
+{
+    createTable(db, SAMPLE::table);
+    db.insert(SAMPLE::table, {SAMPLE::Code(1)});
+    db.commit();
+    other().findForUpdate({SAMPLE::Code(1)});
+
+    db.insert(SAMPLE::table, {SAMPLE::Code(2)});
+    EXPECT_EQ(db.findForUpdate({SAMPLE::Code(1)}, {}, OnLock::Report).status(), DataStatus::Locked);
+    db.commit();
+    EXPECT_TRUE(other().exists({SAMPLE::Code(2)}));
+}
+
+TEST_F(ErpTest, NoMessageHoldsThePassword)
+{
+    // The driver manager quotes the name of a driver that it cannot load.
+    Database missing({"Driver=/none/s3cret.so", "erp", "s3cret"}, op);
+    EXPECT_THROW(missing.ConnectOnce(), ProgramAborted);
+    ASSERT_EQ(op.errors.size(), 1);
+    EXPECT_TRUE(op.errors[0].contains("/none/***.so")) << op.errors[0].toStdString();
+}
+
+TEST(InstallationDialect, WritesItsOwnClauses)
+{
+    const Dialect dialect = dialectOf("Any other server");
+    const Sql query = "SELECT Tag FROM SAMPLE WHERE Tag LIKE ?";
+    EXPECT_EQ(statementText(dialect, query.limit(20)), "SELECT FIRST 20 Tag FROM SAMPLE WHERE Tag LIKE ?");
+    EXPECT_EQ(statementText(dialect, query.forUpdateOf({SAMPLE::Tag, SAMPLE::Due})),
+              "SELECT Tag FROM SAMPLE WHERE Tag LIKE ? FOR UPDATE OF Tag, Due");
+    EXPECT_THAT(sessionStatements(dialect), ElementsAre("SET LOCK MODE TO NOT WAIT"));
+}
+
+TEST(InstallationDialect, KnowsItsErrors)
+{
+    const auto status = [](const char* state, int code) { return statusOf(Dialect::Installation, {state, code, {}}); };
+    EXPECT_EQ(status("23000", 0), DataStatus::Duplicate);
+    for (const int code : {-239, -268, -100})
+        EXPECT_EQ(status("HY000", code), DataStatus::Duplicate) << code;
+    for (const int code : {-243, -244, -245, -246, -263, -107, -113, -144})
+        EXPECT_EQ(status("HY000", code), DataStatus::Locked) << code;
+    EXPECT_EQ(status("HYT00", 0), DataStatus::Interrupted);
+    EXPECT_EQ(status("08S01", -25582), std::nullopt);
+}
+
+} // namespace
+} // namespace telvoran

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/context.h"
+#include "support/doubles.h"
+#include "support/printers.h"
+
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace telvoran {
+
+/// An empty folder that is the working folder for as long as this lives.
+class WorkingFolder {
+public:
+    WorkingFolder();
+    ~WorkingFolder();
+
+    [[nodiscard]] QString path() const { return m_folder.path(); }
+    [[nodiscard]] QString path(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_previous;
+};
+
+/// A workstation of an installation whose tables are all there, and empty.
+class ErpTest : public testing::Test {
+protected:
+    explicit ErpTest(Dialect dialect = Dialect::Sqlite);
+
+    /// Skips the test when it needs PostgreSQL and no server was started for it.
+    void SetUp() override;
+
+    /// Inserts and commits a row of the table that the columns belong to; its other columns are blank.
+    void add(const ColumnValues& values);
+
+    /// The number of rows in `from`, which is a table with an optional WHERE.
+    int count(const QString& from, const Parameters& parameters = {});
+
+    /// The texts of the audit trail, oldest first, without their padding.
+    QStringList auditTrail();
+
+    /// Another program's connection to the same database. It sees only what has been committed.
+    Database& other();
+
+    WorkingFolder folder;
+    SteppedClock clock;
+    ScriptedOperator op{clock};
+    RecordingHost host;
+    Settings settings;
+    DataSource source;
+    Database db;
+    Context ctx{db, clock, op, host, settings};
+
+private:
+    SteppedClock m_otherClock;
+    ScriptedOperator m_otherOperator{m_otherClock};
+    Database m_other;
+};
+
+/// The same on PostgreSQL, for real row locks.
+class PostgresTest : public ErpTest {
+protected:
+    PostgresTest() : ErpTest(Dialect::PostgreSql) {}
+};
+
+} // namespace telvoran
