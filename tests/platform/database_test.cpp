@@ -71,6 +71,17 @@ TEST_P(DatabaseTest, ValuesSurviveARoundTrip)
     EXPECT_EQ(count("SAMPLE WHERE Due = '0001-01-01' AND Due = ? AND Stamp = ?", {Date(), stamp}), 1);
 }
 
+TEST_P(DatabaseTest, ARollbackDropsWhatIsPendingAndLeavesTheConnectionUsable)
+{
+    db.update({SAMPLE::Amount(5)}, row(1));
+    db.rollback();
+    db.update({SAMPLE::Amount(7)}, row(2));
+    db.commit();
+
+    EXPECT_EQ(amountSeenBy(other(), 1), 0);
+    EXPECT_EQ(amountSeenBy(other(), 2), 7);
+}
+
 TEST_P(DatabaseTest, OneStatementTakesWholeAndFractionalNumbers)
 {
     for (const Decimal& amount : {Decimal(5), 0.0001_dec, Decimal(-7), 2.5_dec}) {

@@ -152,6 +152,21 @@ DataStatus Database::commit()
     return status;
 }
 
+void Database::rollback()
+{
+    if (!isConnected())
+        return;
+    odbc::MaybeError error;
+    if (m_dialect != Dialect::Sqlite)
+        error = m_connection->rollback();
+    else if (m_writing)
+        error = m_connection->run(QStringLiteral("ROLLBACK"));
+    m_writing = false;
+    // Writes that cannot be dropped must not reach a later commit.
+    if (error)
+        EndConnection();
+}
+
 /// A SQLite connection that has read inside a transaction can never write once another has
 /// committed. So it reads outside any, and takes the lock when it first means to write.
 std::optional<DriverError> Database::beginWriting()
@@ -178,6 +193,7 @@ DataStatus Database::run(const QString& text, OnLock onLock, const Attempt& atte
         if (!status)
             AbortProgram(error->message);
         if (status == DataStatus::Interrupted || status == DataStatus::Refused) {
+            ++m_failures;
             m_operator.errorBox("Error:" + QString::number(static_cast<int>(*status))
                                 + ". The text for the message is: " + withoutPassword(error->message));
         }

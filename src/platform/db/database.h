@@ -63,6 +63,11 @@ public:
     Outcome execute(const Sql& statement, const Parameters& parameters = {});
     /// Makes all pending writes durable, and frees every row read for update.
     DataStatus commit();
+    /// Drops all pending writes, whoever made them, and frees every row read for update.
+    void rollback();
+    /// How many statements have ended `Interrupted` or `Refused`. Such a read looks like a missing row,
+    /// so work that must be whole compares this number before and after.
+    [[nodiscard]] int failures() const { return m_failures; }
 
     // The plain statements on one table, written from its declaration. `where` is a list of
     // equalities, such as {LOGIN::LogiWkSt(workstation)}.
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<odbc::Connection> m_connection;
     Dialect m_dialect = Dialect::Installation;
     bool m_writing = false;
+    int m_failures = 0;
     Watcher m_watcher;
 };
 

@@ -263,6 +263,11 @@ MaybeError Connection::run(const QString& text)
     return run(text, {}, 0, ignored);
 }
 
+MaybeError Connection::rollback()
+{
+    return check(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_ROLLBACK), SQL_HANDLE_DBC, m_connection);
+}
+
 MaybeError Connection::commit()
 {
     return check(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_COMMIT), SQL_HANDLE_DBC, m_connection);

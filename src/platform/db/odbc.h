@@ -34,6 +34,7 @@ public:
     MaybeError run(const QString& text, const Parameters& parameters, std::size_t mostRows, Result& result);
     MaybeError run(const QString& text);
     MaybeError commit();
+    MaybeError rollback();
 
 private:
     using Handle = void*;
