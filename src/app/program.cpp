@@ -1,0 +1,28 @@
+#include "app/program.h"
+
+#include "library/controls/application.h"
+
+namespace telvoran {
+
+Program::Program(Application& application, const QString& dataSourceName)
+    : m_application(application), m_db(DeclareConnection(dataSourceName, m_settings), m_operator)
+{
+    m_db.ConnectOnce();
+    m_application.onFailure([this] { m_db.EndConnection(); });
+}
+
+Program::~Program()
+{
+    m_application.onFailure({});
+}
+
+int runProgram(int argc, char** argv, const QString& dataSourceName, const std::function<int(Program&)>& work)
+{
+    Application application(argc, argv);
+    return application.run([&] {
+        Program program(application, dataSourceName);
+        return work(program);
+    });
+}
+
+} // namespace telvoran

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QApplication>
+#include <QTranslator>
+
+#include <functional>
+
+namespace telvoran {
+
+/// Makes Qt's own texts and dialogs Spanish, with the ERP's decimal point, for as long as this lives.
+class SpanishTexts {
+public:
+    SpanishTexts();
+
+private:
+    QTranslator m_translator;
+};
+
+/// What every program of ours is to Qt: Spanish throughout, and with one way of failing.
+///
+/// An exception ends the program with its message, and commits nothing. `ProgramAborted` has shown
+/// its message already.
+class Application final : public QApplication {
+public:
+    Application(int& argc, char** argv);
+
+    /// Runs the program's work, and gives its exit code.
+    int run(const std::function<int()>& work);
+
+    /// Names what drops the uncommitted work before the last message is shown.
+    void onFailure(std::function<void()> dropPendingWork) { m_dropPendingWork = std::move(dropPendingWork); }
+
+    /// An exception cannot travel through Qt's event loops, so one that leaves an event handler ends
+    /// the program from here.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void reportCurrentException();
+
+    SpanishTexts m_spanish;
+    std::function<void()> m_dropPendingWork;
+    bool m_isFailing = false;
+};
+
+} // namespace telvoran

@@ -1,0 +1,85 @@
+#include "library/controls/application.h"
+#include "library/controls/desktop_operator.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+
+void soon(const std::function<void()>& action)
+{
+    QTimer::singleShot(0, action);
+}
+
+TEST(DesktopOperator, KeysOfTheMainWindowWaitInOrderAndSurviveAPause)
+{
+    DesktopOperator op;
+    QLabel window;
+    op.showStatusIn(window);
+
+    QTest::keyClicks(&window, "6");
+    QTest::keyClick(&window, Qt::Key_Shift);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    op.pause(1ms);
+    EXPECT_EQ(op.waitForKey(1h), u'6');
+    EXPECT_EQ(op.waitForKey({}), escapeKey);
+    EXPECT_FALSE(op.waitForKey(1ms));
+
+    soon([&] { QTest::keyClick(&window, Qt::Key_Down); });
+    EXPECT_EQ(op.waitForKey(1h), QChar());
+    soon([&] { op.skipWaits(true); });
+    EXPECT_FALSE(op.waitForKey(1h));
+}
+
+TEST(DesktopOperator, AScreenGetsNoInputWhileItsProcedureWaits)
+{
+    DesktopOperator op;
+    QDialog screen;
+    QLineEdit field(&screen);
+    int commands = 0;
+    const QShortcut command(Qt::Key_F5, &screen, [&] { ++commands; });
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+
+    soon([&] {
+        QTest::keyClicks(&field, "x");
+        QTest::keyClick(&field, Qt::Key_F5);
+        screen.close();
+    });
+    EXPECT_EQ(op.waitForKey(1h), u'x');
+    EXPECT_TRUE(screen.isVisible());
+
+    QTest::keyClicks(&field, "y");
+    QTest::keyClick(&field, Qt::Key_F5);
+    EXPECT_EQ(field.text().toStdString(), "y");
+    EXPECT_EQ(commands, 1);
+}
+
+TEST(DesktopOperator, QuestionsAreSpanishAndEnterTakesThePreselectedAnswer)
+{
+    const SpanishTexts spanish;
+    DesktopOperator op;
+    for (const Answer preselected : {Answer::Yes, Answer::No, Answer::Cancel}) {
+        soon([] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            EXPECT_EQ(box->text().toStdString(), "<b>uno\ndos");
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->button(QMessageBox::Yes)->text().toStdString(), "&Sí");
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(op.ask({.text = "<b>uno\rdos", .preselected = preselected, .offersCancel = true}), preselected);
+    }
+}
+
+} // namespace
+} // namespace telvoran
