@@ -1,21 +1,90 @@
 #include "tables/catalogue.h"
 
+#include "tables/accounts.h"
+#include "tables/attributes.h"
+#include "tables/currencies.h"
+#include "tables/documents.h"
+#include "tables/entries.h"
+#include "tables/events.h"
 #include "tables/folders.h"
 #include "tables/installation.h"
+#include "tables/jobs.h"
+#include "tables/maps.h"
+#include "tables/parties.h"
+#include "tables/payroll.h"
+#include "tables/places.h"
+#include "tables/preferences.h"
+#include "tables/prices.h"
+#include "tables/products.h"
+#include "tables/purchases.h"
+#include "tables/recipes.h"
+#include "tables/stock.h"
+#include "tables/taxes.h"
 
 namespace telvoran {
 
 std::vector<Table> allTables()
 {
+    // clang-format off
     return {
-        AUDITO::table, EMPRES::table, FOLDER::table, LOGIN::table,
-        OPCION::table, RIGHTS::table, SUCU::table,   USUARI::table,
+        RUBROS::table, IMPUTA::table, CONAUT::table, AUXRUB::table, RESTRI::table, AGRRUB::table,
+        GRUPOS::table, ORIGEN::table, TALLES::table, VARIAN::table, COLOR::table, MASTER::table,
+        MASORI::table, MASTAL::table, MASVAR::table, MASCOL::table,
+        MONEDA::table, COTIZA::table,
+        DOCUME::table, DOCULI::table, VENCIM::table, VDTIPO::table, CAETIPO::table, VTIPSUC::table,
+        CABAST::table, LINAST::table, PIEAST::table, NUMAST::table, COSAME::table,
+        EVENTOS::table, INSTAN::table, SUSCRIP::table,
+        FOLDER::table, CARPTI::table,
+        EMPRES::table, SUCU::table, LOGIN::table, USUARI::table, OPCION::table, RIGHTS::table,
+        AUDITO::table,
+        COBOL::table, TASKLIN::table,
+        MAPA::table, MAPTAL::table, MAPVAR::table, MAPCOL::table, CLASES::table,
+        DEUDOR::table, ACREED::table, FAMPRO::table,
+        PERSON::table, HORARI::table, SUEUNI::table, HABYDE::table,
+        PAISES::table, DEPART::table, LOCALI::table,
+        PREFVE::table, PREFCO::table, SPRF::table, CONPRE::table,
+        LISTA::table, PRODPR::table, FECHAP::table, POLITE::table, PERFIL::table,
+        PRODUC::table, FAMILI::table, SUBFAM::table, MEDIDA::table,
+        CDOCUM::table, CDOCUL::table,
+        PRPROM::table, PRMP::table, ZHORAS::table, ACTIVI::table,
+        STKMOV::table, INVFIS::table, INVEFI::table, DEPOSI::table, TRASIE::table, VREPO::table,
+        IVAS::table, IVAS2::table, IVAHIS::table, IMESI::table, DGIRLIN::table,
     };
+    // clang-format on
 }
 
 std::vector<Columns> allIndexes()
 {
-    return {};
+    return {
+        // The loop's passes, the daily report and the posting jobs pick documents by day and state.
+        {DOCUME::DocuFchEmi, DOCUME::DocuStatDG},
+        {DOCUME::DocuStatDG, DOCUME::DocuFchEmi},
+        {DOCUME::DocuFirmaF},
+        {VENCIM::DocuTip, VENCIM::DocuNro},
+        {CAETIPO::VDTiTip},
+        {VTIPSUC::VDTiTip, VTIPSUC::SucuCod},
+        {DEUDOR::Ruc_deudor},
+        {ACREED::Ruc_acreed},
+        {COBOL::CoboStat, COBOL::CoboFech},
+        // Posting.
+        {CABAST::Tipo_diari, CABAST::Fecha_asie, CABAST::Nro_asient},
+        {LINAST::Nro_asient, LINAST::Debe_haber, LINAST::Cod_imputa},
+        {PRODPR::Cod_prod, PRODPR::Cod_lista},
+        // Costing.
+        {STKMOV::Cod_prod, STKMOV::StkmOrden},
+        {STKMOV::Cod_prod, STKMOV::StkMFech},
+        {STKMOV::Cod_prod, STKMOV::Cod_deposi, STKMOV::StkMFech},
+        {TRASIE::RasiTip, TRASIE::RasiNro},
+        {ZHORAS::PrPrProd, ZHORAS::PrPrTipo, ZHORAS::PrPrInicio},
+        {PERSON::Cod_cargo},
+        {SUEUNI::Cod_per, SUEUNI::Fech_liq},
+        // Panels and labels.
+        {PRODUC::ProdCodAlt},
+        {PRODUC::DSTK_COD_P},
+        {PRODUC::DSTK_PROVE},
+        {IMPUTA::Cod_rubro},
+        {POLITE::Cod_famili, POLITE::SFamCod},
+    };
 }
 
 } // namespace telvoran

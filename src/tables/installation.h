@@ -13,6 +13,9 @@ TELVORAN_TABLE(EMPRES,
     (Cod_empres, integer(3).key()),
     (Des_empres, text(40)),   // name
     (Ruc_empres, text(14)),   // tax id
+    (Dir_empres, text(40)),   // fiscal address
+    (Cod_dep,    integer(3)), // its department
+    (Cod_loc,    integer(5)), // and town
     (EmprCertif, text(100)),  // certificate file
     (EmprCertPw, text(20)),   // password of its private key, scrambled
     (EmprWeb,    text(100)),  // mail server, optionally with ":" and a port

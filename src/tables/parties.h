@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/db/table.h"
+
+// Customers and suppliers.
+
+namespace telvoran {
+
+// clang-format off
+
+/// A customer.
+TELVORAN_TABLE(DEUDOR,
+    (Nro_deudor, integer(6).key()),  // customer number
+    (Nom_deudor, text(30)),          // name
+    (DeuRazSoc,  text(50)),          // business name
+    (Ruc_deudor, text(20)),          // tax id, identity card or foreign document
+    (CateTip,    integer(2)),        // class, which says what that id is
+    (Dir_deudor, text(40)),          // address
+    (Cod_pais,   integer(3)),        // country
+    (Cod_dep,    integer(3)),        // department
+    (Cod_loc,    integer(5)),        // locality
+    (Cod_lista,  integer(6)),        // price list
+    (Cod_imputa, number(8, 3)),      // account
+    (CodCobrad,  integer(3)),        // collector
+    (DeudFAElec, date()),            // electronic issuer since
+    (ClieMail2,  text(50)))          // mail address that the authority holds for it
+
+/// A supplier or creditor.
+TELVORAN_TABLE(ACREED,
+    (Nro_acreed, integer(6).key()),  // supplier number
+    (Acr_fecha_, date()),            // entered on
+    (ProvLst1,   integer(6)),        // price list in national currency
+    (ProvLst2,   integer(6)),        // price list in dollars
+    (ProvApLst,  text(1)),           // whether it opens price lists
+    (ProvTrRent, number(6, 2)),      // income tax, in percent
+    (PrTrIVA,    integer(1)),        // VAT treatment
+    (ProvRetTOT, number(6, 2)),      // withholding regime
+    (Nom_acreed, text(30)),          // name
+    (Ruc_acreed, text(14)),          // tax id
+    (Dir_acreed, text(40)),          // address
+    (AcreRzSoc,  text(50)),          // business name
+    (Acr_cod_po, text(12)),          // postal code
+    (Tel_fax_ac, text(30)),          // telephone
+    (Acr_tope_c, number(12, 2)),     // credit limit
+    (Acr_bonifi, number(6, 2)),      // bonus, in percent
+    (ProFax,     text(15)),          // fax
+    (ProeMail,   text(50)),          // mail address
+    (ProvStat,   integer(1)),        // status of the account
+    (ProvRef1,   text(80)),          // first reference
+    (ProvRef2,   text(80)),          // second reference
+    (ProvRetRg,  number(6, 2)),      // kept by the supplier screens
+    (ProvTopeRg, number(12, 2)),     // net limit for withholding receipts
+    (ProvTRMon,  integer(2)),        // currency of that limit
+    (ProvRetIVA, number(6, 2)),      // kept by the supplier screens
+    (ProvFAElec, date()),            // electronic issuer since
+    (DPRO_DESC,  number(6, 2)),      // discount, in percent
+    (DPRO_RF,    number(6, 2)),      // surcharge, in percent
+    (DPRO_TIPDO, integer(3)),        // kept by the supplier screens
+    (PlazValor1, integer(2)),        // first term value
+    (PlazValor2, integer(2)),        // second term value
+    (PlazValor3, integer(2)),        // third term value
+    (Actualiza,  integer(1)),        // kept by the supplier screens
+    (ProvEMail2, text(40)),          // mail address for the receipt of goods
+    (Cod_pais,   integer(3)),        // country
+    (Cod_dep,    integer(3)),        // department
+    (Cod_loc,    integer(5)),        // locality
+    (ZonaCod,    text(4)),           // zone
+    (Cod_ramo,   integer(3)),        // line of business
+    (Cod_imputa, number(8, 3)),      // account
+    (PlazCod,    integer(3)),        // payment term
+    (PoliCod,    integer(3)),        // commercial policy
+    (Acr_ult_li, integer(6)))        // kept for other programs
+
+/// A supplier of a product group.
+TELVORAN_TABLE(FAMPRO,
+    (ProdGrupCo, integer(3).key()),  // group
+    (Nro_acreed, integer(6).key()))  // supplier
+
+// clang-format on
+
+} // namespace telvoran

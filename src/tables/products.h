@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/db/table.h"
+
+// Products and their classification.
+
+namespace telvoran {
+
+// clang-format off
+
+/// A product.
+TELVORAN_TABLE(PRODUC,
+    (Cod_prod,   bigInteger(15).key()),  // article, size and colour, shown 999999999 999 999
+    (Prod_fecha, date()),                // entered on
+    (ProdFactor, number(9, 3)),          // unit factor of its quantities
+    (PridUPre,   number(12, 4)),         // units per price of its new price rows
+    (ProdIMEBA,  number(6, 3)),          // the value shown as "Propio"
+    (Stkmax_pro, number(10, 2)),         // maximum stock
+    (ProdTR,     integer(3)),            // replenishment time
+    (ProdReUT,   text(1)),               // "S" when it needs specifications
+    (DSTK_CONT_, text(1)),               // kept for the legacy system
+    (DSTK_IVA,   integer(1)),            // kept for the legacy system
+    (DSTK_CANT_, integer(2)),            // kept for the legacy system
+    (DSTK_ABIER, text(1)),               // kept for the legacy system
+    (DSTK_TIPET, text(1)),               // label: "N" none, "P" with price, "E" without
+    (DSTK_COD_B, text(1)),               // kept for the legacy system
+    (DSTK_PRECA, text(1)),               // kept for the legacy system
+    (DSTK_MEDPU, text(1)),               // kept for the legacy system
+    (DSTK_SIGUE, text(1)),               // kept for the legacy system
+    (DSTK_DECIM, text(1)),               // "S" when its quantities have decimals
+    (DSTK_PRECI, text(1)),               // kept for the legacy system
+    (DSTK_COLEC, text(1)),               // collection: "G", "I", "V" or "E"
+    (DSTK_DIFPR, integer(1)),            // kept for the legacy system
+    (DSTK_CORTA, text(15)),              // short description
+    (Des_prod,   text(40)),              // description
+    (ProdCodAlt, text(15)),              // alternative code, its bar code
+    (ProdMult,   bigInteger(15)),        // product that it is a multiple of
+    (ProdUCOMFe, date()),                // date of the last purchase
+    (ProdMastCo, bigInteger(10)),        // master product
+    (ProdPeso,   number(12, 4)),         // weight
+    (ProdVol,    number(12, 4)),         // volume
+    (PartiCod,   integer(4)),            // batch
+    (Stkmin_pro, number(10, 2)),         // default minimum stock of a depot
+    (ProdStkMed, number(10, 2)),         // critical stock
+    (Cosdo_prod, number(13, 4)),         // cost, dollars
+    (Cosme_prod, number(13, 4)),         // cost, the other currency
+    (Cosmn_prod, number(13, 4)),         // cost, national currency
+    (Ucodo_prod, number(13, 4)),         // last purchase cost, dollars
+    (Ucomn_prod, number(13, 4)),         // last purchase cost, national currency
+    (Ucomo_prod, number(13, 4)),         // last purchase cost, the other currency
+    (ProdMargen, number(6, 2)),          // profit, in percent
+    (ProdReinE,  number(7, 3)),          // export refund, in percent
+    (ProdDetAbr, text(10)),              // abbreviation; in a withholding receipt, its code
+    (DSTK_COD_P, text(16)),              // code assigned by the supplier
+    (DSTK_FECUL, date()),                // date of the last revaluation
+    (DSTK_BAJA_, text(1)),               // "S" when withdrawn
+    (DSTK_FEMPA, integer(2)),            // packing factor
+    (DSTK_PROVE, integer(6)),            // default supplier
+    (Cod_famili, integer(3)),            // family
+    (SFamCod,    integer(6)),            // subfamily
+    (ProdGrupCo, integer(3)),            // group
+    (ColrCod,    integer(4)),            // colour
+    (VariNro,    integer(1)),            // variant
+    (TalleNro,   integer(3)),            // size
+    (OrigNro,    integer(2)),            // origin
+    (PesoMapa,   integer(6)),            // map that scales its weight
+    (ProdComent, longText(1000)),        // notes
+    (FabrCod,    integer(6)),            // kept for other programs
+    (BSERCod,    integer(6)),            // kept for other programs
+    (Stk_prod,   number(14, 3)),         // kept for other programs
+    (UCOMCant,   number(14, 3)),         // quantity of the last purchase
+    (UCOMMon,    integer(2)))            // kept for other programs
+
+/// A family of products.
+TELVORAN_TABLE(FAMILI,
+    (Cod_famili, integer(3).key()),  // code
+    (Des_famili, text(30)),          // name
+    (FamiPct,    number(5, 2)),      // commission, in percent
+    (FamiLiFiTe, text(1)),           // "S" when it has end-of-season sales
+    (FamiMastPi, bigInteger(10)),    // lowest master code
+    (FamiMastTe, bigInteger(10)),    // highest master code
+    (FamiPrdTes, bigInteger(15)),    // generic product for orders
+    (FamiProdIn, bigInteger(15)),    // product for financial interest
+    (FamiRango,  text(6)),           // preferred range
+    (FamiDecima, text(1)))           // "N" when it refuses decimals
+
+/// A subfamily, which gives its products their behaviour, unit, accounts and tax.
+TELVORAN_TABLE(SUBFAM,
+    (Cod_famili, integer(3).key()),  // family
+    (SFamCod,    integer(6).key()),  // code within the family
+    (PiezActua,  text(1)),           // "S" when it has serial numbers
+    (StkActua,   text(1)),           // "S" when it is stocked
+    (ComActua,   text(1)),           // "S" when it is bought
+    (VenActua,   text(1)),           // "S" when it is sold
+    (PdxActua,   text(1)),           // "S" when it is produced
+    (ORDCActua,  text(1)),           // "S" when it takes purchase orders
+    (PPRCActua,  text(1)),           // "S" when it takes price requests
+    (CstActua,   text(1)),           // "S" when it is costed
+    (LoteActua,  text(1)),           // "S" when it has lots
+    (SFamTipo,   text(2)),           // type; "CT" and "OF" post no cost of sales
+    (SFamAbrv,   text(6)),           // abbreviation
+    (SFamDesc,   text(30)),          // description
+    (SFamPrior,  text(1)),           // priority
+    (SFamReinE,  number(7, 3)),      // export refund, in percent
+    (SFamCodPro, integer(6)),        // supplier on whose behalf it is sold
+    (SFamIVACta, integer(3)),        // kept for other programs
+    (SFamProdAj, bigInteger(15)),    // product for financial adjustments
+    (SfamPromAb, text(1)),           // "X" switches promotions off
+    (SFamPadre,  integer(6)),        // parent subfamily
+    (SFamD2,     text(30)),          // second line of the description
+    (Cod_medida, integer(3)),        // unit of measure
+    (EmpaCod,    integer(3)),        // packing
+    (ElabCod,    integer(3)),        // section that makes it
+    (kPrmCod,    integer(3)),        // general promotion
+    (Com_imputa, number(8, 3)),      // purchases and stock account
+    (Ven_Imputa, number(8, 3)),      // sales account
+    (Cst_Imputa, number(8, 3)),      // cost-of-sales account
+    (Cmo_imputa, number(8, 3)),      // consumption account
+    (ProdIva,    integer(3)))        // default VAT code
+
+/// A unit of measure.
+TELVORAN_TABLE(MEDIDA,
+    (Cod_medida, integer(3).key()),  // code
+    (Des_medida, text(10)))          // name
+
+// clang-format on
+
+} // namespace telvoran

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/db/table.h"
+
+// Purchase documents. Other programs write them.
+
+namespace telvoran {
+
+// clang-format off
+
+/// A purchase document.
+TELVORAN_TABLE(CDOCUM,
+    (CDocuTip,   text(7).key()),     // type
+    (CDocuNro,   integer(7).key()),  // the supplier's number for it
+    (Nro_acreed, integer(6).key()),  // supplier
+    (CDocuCodIv, integer(3)))        // VAT code
+
+/// A line of a purchase document.
+TELVORAN_TABLE(CDOCUL,
+    (CDocuTip,   text(7).key()),     // type of the document
+    (CDocuNro,   integer(7).key()),  // number of the document
+    (Nro_acreed, integer(6).key()),  // supplier
+    (CDocuNroLi, integer(3).key()),  // line number
+    (Cod_prod,   bigInteger(15)),    // product
+    (CDocuCanti, number(14, 3)),     // quantity
+    (CDocuIvaLi, integer(3)))        // VAT code
+
+// clang-format on
+
+} // namespace telvoran

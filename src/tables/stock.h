@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/db/table.h"
+
+// Stock movements, counts and values. Other programs write them.
+
+namespace telvoran {
+
+// clang-format off
+
+/// A movement of one product in one depot. No key of it is relied on.
+TELVORAN_TABLE(STKMOV,
+    (Cod_prod,   bigInteger(15)),  // product
+    (Cod_deposi, integer(3)),      // depot
+    (StkMFech,   date()),          // date
+    (StkmOrden,  text(20)),        // sort key: yyyymmdd, then the order within the day
+    (SisCod,     text(3)),         // system that made it: "COM" purchases, "ST…" stock
+    (StkMTipo,   text(7)),         // type of the document behind it
+    (StkMNro,    integer(7)),      // number of that document
+    (StkMCuen,   integer(6)),      // counterpart of that document
+    (StkMLin,    integer(3)),      // line of that document
+    (StkMLogCan, number(14, 3)),   // quantity; exits are negative
+    (StkMOriCan, number(14, 3)),   // quantity of origin, which breaks ties within a day
+    (StkMBltCan, integer(9)),      // packages; exits are negative
+    (StkMCMNUCo, number(14, 4)),   // its own unit cost, national currency
+    (StkMCMOUCo, number(14, 4)),   // its own unit cost, the account's currency
+    (StkMCUSUCo, number(14, 4)),   // its own unit cost, dollars
+    (StkMCMNPon, number(14, 4)),   // average cost after it, national currency
+    (StkMCMOPon, number(14, 4)),   // average cost after it, the account's currency
+    (StkMCUSPon, number(14, 4)))   // average cost after it, dollars
+
+/// The count of a product in a depot. Depot 0 holds all depots together, with the costs.
+TELVORAN_TABLE(INVFIS,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_deposi, integer(3).key()),      // depot
+    (InvFFch,    date().key()),          // date of the count
+    (InvFStat,   integer(2)),            // state of the count
+    (InvFCant,   number(14, 3)),         // quantity
+    (InvFBlts,   integer(9)),            // packages
+    (InvFPondMN, number(14, 4)),         // average cost, national currency
+    (InvFPondMC, number(14, 4)),         // average cost, dollars
+    (InvFUComMN, number(14, 4)),         // last purchase cost, national currency
+    (InvFUComMC, number(14, 4)),         // last purchase cost, dollars
+    (InvFUComFc, date()))                // date of that purchase
+
+/// An inventory closing.
+TELVORAN_TABLE(INVEFI,
+    (Cod_deposi, integer(3).key()),  // depot; 0 for the whole stock
+    (InvFFch,    date().key()))      // date
+
+/// A depot.
+TELVORAN_TABLE(DEPOSI,
+    (Cod_deposi, integer(3).key()),  // code, 1 to 999
+    (Des_deposi, text(30)))          // name
+
+/// `Cod_deposi` of the counts and closings that stand for all depots together.
+inline constexpr int allDepots = 0;
+
+/// The link of a transfer to a folder.
+TELVORAN_TABLE(TRASIE,
+    (RasiTip,  text(7)),     // type of the transfer
+    (RasiNro,  integer(7)),  // number of the transfer
+    (CarpTipo, text(4)))     // type of the folder
+
+/// The replacement value of a product from a date on.
+TELVORAN_TABLE(VREPO,
+    (Cod_prod,  bigInteger(15).key()),  // product
+    (VRepoFech, date().key()),          // first day on which it holds
+    (VRepoMone, integer(2)),            // currency
+    (VRepoImpo, number(14, 4)))         // value of one unit
+
+// clang-format on
+
+} // namespace telvoran
