@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/values/date.h"
+
+#include <QString>
+
+#include <optional>
+
+// The tax authority's web services. Each call is signed with the loaded certificate, and returns the
+// answer's element with its tags; an empty result means that the authority did not answer.
+
+namespace telvoran {
+
+struct Context;
+
+/// Calls one action: "sobre", "reporte" and "estado" with a whole document, the queries with their elements.
+QString xcall(Context& ctx, const QString& action, const QString& payload);
+
+/// The address of an action, which the flag files of the working folder decide; empty for an unknown one.
+QString authorityAddress(const Context& ctx, const QString& action);
+
+/// What the authority holds of a firm. Both are empty for one that is no electronic issuer.
+struct IssuerListing {
+    Date since;
+    QString mail;
+};
+
+/// Asks about a firm; nothing when the authority did not answer, which is not the same as "not listed".
+/// A tax id that does not begin with a digit is not listed, and nothing is asked.
+std::optional<IssuerListing> askAboutIssuer(Context& ctx, const QString& taxId);
+
+/// The firm's registered mail address; empty when it has none or no answer came.
+QString xRutMail(Context& ctx, const QString& taxId);
+
+/// The day since which the firm is an electronic issuer; empty when it is none or no answer came.
+Date xRutFecha(Context& ctx, const QString& taxId);
+
+/// The state of a CFE.
+QString xStatCFE(Context& ctx, int cfeType, const QString& series, qint64 number);
+
+/// The envelopes that carried a CFE.
+QString xEnviosCFE(Context& ctx, int cfeType, const QString& series, qint64 number);
+
+/// The daily reports of a date: all of them, or that of one sequence.
+QString xStatRep(Context& ctx, Date date, std::optional<int> sequence = std::nullopt);
+
+/// The answer to a daily report. Always empty: the form of this request is not known, so none is sent.
+QString xRespRep(Context& ctx, const QString& receiptId);
+
+/// The CFEs of one type received from a firm between two dates.
+QString xDiaCFE(Context& ctx, const QString& taxId, int cfeType, Date from, Date to);
+
+} // namespace telvoran

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace telvoran {
+
+struct Context;
+
+/// Whether this workstation can call web services. When it cannot, the status message says so.
+bool xHayWS(Context& ctx);
+
+/// Where a service is found.
+struct Endpoint {
+    /// The setting that, when given, replaces scheme, host and port.
+    QString urlSetting;
+    QString hostSetting;
+    /// With its colon; empty for the default of HTTPS.
+    QString port;
+    QString path;
+};
+
+/// Throws `SettingError` when neither of the endpoint's settings is given.
+QString addressOf(const Context& ctx, const Endpoint& endpoint);
+
+/// Posts a SOAP message, offering the loaded certificate. Returns the reply; empty when none came.
+QString callws(Context& ctx, const QString& url, const QString& action, const QString& taxId, const QString& message);
+
+} // namespace telvoran

@@ -1,0 +1,63 @@
+#include "einvoice/signing/key_files.h"
+
+#include "platform/operator.h"
+#include "platform/os/files.h"
+#include "platform/values/text.h"
+
+namespace telvoran {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray contentsOf(const QString& file)
+{
+    return readFile(file).value_or(QByteArray());
+}
+
+} // namespace
+
+std::optional<RsaKey> rsaReadPrivateKey(const QString& file, const QString& password)
+{
+    return RsaKey::privateKey(contentsOf(file), password);
+}
+
+std::optional<RsaKey> rsaReadPrivateKeyInfo(const QString& file)
+{
+    return rsaReadPrivateKey(file, {});
+}
+
+std::optional<RsaKey> rsaReadPublicKey(const QString& file)
+{
+    return RsaKey::publicKey(contentsOf(file));
+}
+
+std::optional<RsaKey> rsaGetPublicKeyFromCert(const QString& file)
+{
+    const auto certificate = X509Certificate::parse(contentsOf(file));
+    return certificate ? certificate->publicKey() : std::nullopt;
+}
+
+QString GetRSAKeyValueFromCert(Operator& op, const QString& file)
+{
+    if (const auto key = rsaGetPublicKeyFromCert(file))
+        return key->keyValue();
+    op.messageBox(u"Cannot read certificate file '%1'"_s.arg(file), {}, BoxIcon::Stop);
+    return {};
+}
+
+Extraction xmakecert(const QString& file, const QString& password)
+{
+    const QString extension = u".pfx"_s;
+    QString base = trimBlanks(file);
+    if (base.endsWith(extension, Qt::CaseInsensitive))
+        base.chop(extension.size());
+    if (!fileExists(base + extension))
+        return Extraction::NoPfxFile;
+    const auto certificate = X509Certificate::fromPkcs12(contentsOf(base + extension), password);
+    const bool written = certificate && writeFile(realPath(base + u".cer"_s), certificate->der())
+                         && writeFile(realPath(base + u".pem"_s), certificate->pem());
+    return written ? Extraction::Done : Extraction::Failed;
+}
+
+} // namespace telvoran
