@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Mail to other firms, at the address that each has registered with the tax authority.
+
+namespace telvoran {
+
+struct Context;
+
+/// How mailing a file ended, by the numbers that the ERP knows.
+enum class MailResult {
+    Sent = 0,
+    NotAnIssuer = 1, ///< or only from a later day
+    NoAddress = 2,
+    Failed = 3, ///< the mail server refused, or the authority did not answer
+    BadSender = 4,
+    NoFile = 5,
+};
+
+/// Mails a customer the file of that name in ENVIADS, and records in the customer's rows since when
+/// it issues electronically, and its address. Commits.
+MailResult pdaemdgi5(Context& ctx, const QString& taxId, const QString& name);
+
+/// Mails a supplier the acknowledgement at that path, and records in the supplier's rows since when
+/// it issues electronically. Commits.
+MailResult pdaemdgi7(Context& ctx, const QString& taxId, const QString& path);
+
+} // namespace telvoran

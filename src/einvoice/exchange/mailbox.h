@@ -1,0 +1,17 @@
+#pragma once
+
+namespace telvoran {
+
+struct Context;
+
+enum class MailboxResult {
+    Done = 0,
+    ServerRefused = 3, ///< a login, a download or a deletion failed
+    BadAddress = 4,    ///< `EmprEMailC` holds no "@"
+};
+
+/// Saves the attachments of the company's mailbox into RECIBIDS, and deletes from the server the
+/// messages that are dealt with or older than yesterday; never one with an attachment unsaved.
+MailboxResult pdaemdgi8(Context& ctx);
+
+} // namespace telvoran

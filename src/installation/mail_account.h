@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/net/mail_session.h"
+
+namespace telvoran {
+
+struct Context;
+
+/// The company's account at its mail server, for one of its addresses.
+struct MailAccount {
+    QString address; ///< without its marker
+    QString loginUser;
+    QString password;
+    bool authenticates = true; ///< towards the SMTP server
+    QString host;
+    int smtpPort = 25;
+};
+
+/// The account that an address (`Email_empr`, `EmprEMailC`) and a server (`EmprWeb`) describe, or
+/// nothing when the address holds no "@".
+///
+/// The login is what precedes the "@"; a leading "[" makes it the whole address, and so does "]",
+/// which also sends without authentication. A port after the host is SMTP's.
+std::optional<MailAccount> mailAccountOf(const QString& addressText, const QString& serverText);
+
+/// The same for the company's server, with the password that all its addresses share: user 666's.
+std::optional<MailAccount> companyMailAccount(Context& ctx, const QString& addressText);
+
+/// Whether a refused login is tried once more, with the whole address as user.
+enum class SecondLogin { No, WithWholeAddress };
+
+/// Sends a message from the account; of `message.from`, only the name counts. False when the server
+/// refused the login or the message.
+[[nodiscard]] bool sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin);
+
+/// How the account's mailbox is opened over POP3.
+MailLogin mailboxLogin(Context& ctx, const MailAccount& account);
+
+} // namespace telvoran

@@ -1,0 +1,72 @@
+#include "platform/net/curl_pool.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+namespace telvoran {
+namespace {
+
+constexpr int pollMilliseconds = 50;
+
+bool startCurl()
+{
+    static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return started;
+}
+
+size_t collect(char* data, size_t /*always 1*/, size_t size, void* target)
+{
+    auto& sink = *static_cast<CurlSink*>(target);
+    if (sink.bytes.size() + static_cast<qsizetype>(size) > sink.limit)
+        return 0;
+    sink.bytes.append(data, static_cast<qsizetype>(size));
+    return size;
+}
+
+} // namespace
+
+CurlTransfer verifyingTransfer(const QString& caFile)
+{
+    CurlTransfer transfer(startCurl() ? curl_easy_init() : nullptr, curl_easy_cleanup);
+    CURL* curl = transfer.get();
+    if (!curl)
+        return transfer;
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, long{CURLSSLOPT_NATIVE_CA});
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, QFile::encodeName(caFile).constData());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
+    return transfer;
+}
+
+CurlPool::CurlPool() : m_pool(startCurl() ? curl_multi_init() : nullptr, curl_multi_cleanup) {}
+
+bool CurlPool::perform(CURL* transfer, const std::function<void()>& whileWaiting) const
+{
+    CURLM* pool = m_pool.get();
+    if (curl_multi_add_handle(pool, transfer) != CURLM_OK)
+        return false;
+    const auto leavePool = qScopeGuard([&] { curl_multi_remove_handle(pool, transfer); });
+    int running = 0;
+    while (curl_multi_perform(pool, &running) == CURLM_OK && running > 0) {
+        if (curl_multi_poll(pool, nullptr, 0, pollMilliseconds, nullptr) != CURLM_OK)
+            return false;
+        if (whileWaiting)
+            whileWaiting();
+    }
+    int queued = 0;
+    const CURLMsg* outcome = curl_multi_info_read(pool, &queued);
+    return outcome && outcome->msg == CURLMSG_DONE && outcome->data.result == CURLE_OK;
+}
+
+void CurlSink::attachTo(CURL* transfer)
+{
+    curl_easy_setopt(transfer, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(transfer, CURLOPT_WRITEDATA, this);
+}
+
+} // namespace telvoran

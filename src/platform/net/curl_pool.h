@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+
+// What SOAP and mail share of libcurl. Only this folder's sources include it.
+
+namespace telvoran {
+
+using CurlTransfer = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+/// A transfer that accepts a TLS peer only when it is the host named, and vouched for by an
+/// authority of that file or, without one, of the system. Null when libcurl cannot make one.
+CurlTransfer verifyingTransfer(const QString& caFile);
+
+/// Runs transfers, and keeps their connections open until it is destroyed.
+class CurlPool {
+public:
+    CurlPool();
+
+    /// False when libcurl could not be set up on this workstation.
+    [[nodiscard]] bool isReady() const { return m_pool != nullptr; }
+
+    /// Runs a transfer to its end; true when it succeeded. `whileWaiting` runs several times a second.
+    [[nodiscard]] bool perform(CURL* transfer, const std::function<void()>& whileWaiting) const;
+
+private:
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> m_pool;
+};
+
+/// Gathers what a transfer receives, and makes it fail beyond a limit.
+struct CurlSink {
+    qsizetype limit = 0;
+    QByteArray bytes{};
+
+    void attachTo(CURL* transfer);
+};
+
+} // namespace telvoran

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/net/mail_message.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Sessions with a mail server. They go over to TLS when the server offers it, and then insist on a
+// certificate that is trusted and names the host.
+
+namespace telvoran {
+
+/// A mail server, and who we are to it.
+struct MailLogin {
+    QString host;
+    int port = 0;
+    /// Nothing for a server that is used without authentication.
+    std::optional<QString> user{};
+    QString password{};
+    /// The authorities to trust; empty for the system's.
+    QString caFile{};
+    /// How long the server may stay silent.
+    std::chrono::seconds timeout{60};
+    /// Called often while the server is waited for.
+    std::function<void()> whileWaiting{};
+};
+
+class MailConnection;
+
+/// One SMTP session, from its login to its destruction.
+class SmtpSession {
+public:
+    SmtpSession();
+    ~SmtpSession();
+
+    /// False when the server cannot be reached, is not trusted or refuses us. May be tried again.
+    [[nodiscard]] bool logIn(const MailLogin& login);
+    /// Whether the server took the message.
+    [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date);
+
+private:
+    std::unique_ptr<MailConnection> m_connection;
+};
+
+/// One POP3 session, from its login to its destruction, which is when deletions take effect.
+/// Messages are counted from 0. After any failure the session is over.
+class Pop3Session {
+public:
+    /// A larger message is not downloaded.
+    static constexpr qint64 largestMessage = 100'000'000;
+
+    Pop3Session();
+    ~Pop3Session();
+
+    /// Ends the session under way, if any, and starts another.
+    [[nodiscard]] bool logIn(const MailLogin& login);
+    [[nodiscard]] std::size_t messageCount() const { return m_messages.size(); }
+    [[nodiscard]] std::optional<QByteArray> receive(std::size_t index);
+    [[nodiscard]] bool remove(std::size_t index);
+
+private:
+    struct Listed {
+        int number = 0;
+        qint64 size = 0;
+    };
+
+    std::unique_ptr<MailConnection> m_connection;
+    std::vector<Listed> m_messages;
+};
+
+} // namespace telvoran
