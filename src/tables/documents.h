@@ -3,6 +3,8 @@
 #include "platform/db/table.h"
 #include "platform/values/text.h"
 
+#include <vector>
+
 // Sales documents, their kinds, and the number ranges that the tax authority grants for them.
 
 namespace telvoran {
@@ -66,6 +68,12 @@ struct DocumentKey {
         return a.number == b.number && sameText(a.type, b.type);
     }
 };
+
+/// The key of a document's row, for `Database::find` and `update`.
+inline std::vector<ColumnValue> documentRow(const DocumentKey& key)
+{
+    return {DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number)};
+}
 
 /// A line of a sales document.
 TELVORAN_TABLE(DOCULI,

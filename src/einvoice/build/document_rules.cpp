@@ -1,0 +1,102 @@
+#include "einvoice/build/document_rules.h"
+
+#include "rates/currency.h"
+
+#include <algorithm>
+
+namespace telvoran {
+
+namespace {
+
+constexpr int kindWidth = VDTIPO::VDTiTip.width;
+constexpr int typeWidth = DOCUME::DocuTip.width;
+constexpr int keyNumberWidth = 8;
+
+bool beginsWithAny(const QString& type, std::initializer_list<QStringView> prefixes)
+{
+    return std::ranges::any_of(prefixes, [&](QStringView prefix) { return type.startsWith(prefix); });
+}
+
+} // namespace
+
+Decimal nonBillableRate()
+{
+    return 99.99_dec;
+}
+
+Decimal nonBillableNegativeRate()
+{
+    return 99.98_dec;
+}
+
+QString kindOf(const QString& type)
+{
+    return fit(type, kindWidth);
+}
+
+QString seriesOf(const QString& type)
+{
+    return trimBlanks(fit(type, typeWidth).mid(kindWidth));
+}
+
+int pgete2(Context& ctx, const QString& type)
+{
+    const Row kind = ctx.db.find({VDTIPO::VDTiTip(kindOf(type))});
+    if (kind)
+        cancelCheck(ctx.op);
+    return kind[VDTIPO::VDocuDGI];
+}
+
+CfeClass cfeClassOf(const QString& type, const QString& customerTaxId, CustomerClass customerClass)
+{
+    if (beginsWithAny(type, {u"REMI", u"NDRE"}))
+        return CfeClass::Remittance;
+    if (beginsWithAny(type, {u"FC", u"NC", u"DC"})) {
+        const bool isConsumer = customerClass == CustomerClass::Person || customerClass == CustomerClass::Foreigner;
+        return isConsumer || isBlank(customerTaxId) ? CfeClass::Ticket : CfeClass::Invoice;
+    }
+    if (beginsWithAny(type, {u"ERES", u"ERDE"}))
+        return CfeClass::Withholding;
+    return type.startsWith(u"EB") ? CfeClass::Boleta : CfeClass::None;
+}
+
+int issuedCfeType(const QString& type, int codeOfKind, CfeClass cfeClass)
+{
+    const bool creditsTicket =
+        type.startsWith(u"NCRF") && codeOfKind == CfeType::invoiceCreditNote && cfeClass == CfeClass::Ticket;
+    return creditsTicket ? CfeType::ticketCreditNote : codeOfKind;
+}
+
+qint64 envelopeNumber(int codeOfKind, int documentNumber)
+{
+    return codeOfKind * qint64{10'000'000} + documentNumber;
+}
+
+QString keyText(const DocumentKey& key)
+{
+    return fit(key.type, typeWidth) + formatNumber(key.number, keyNumberWidth);
+}
+
+std::optional<DocumentKey> keyInAdditionalText(const QString& text)
+{
+    const DocumentKey key{text.left(typeWidth), text.mid(typeWidth, keyNumberWidth).toInt()};
+    return key.number > 0 ? std::optional(key) : std::nullopt;
+}
+
+Decimal receiverThreshold(Context& ctx, Date day)
+{
+    const int indexedUnits = day <= Date(2022, 10, 31) ? 10'000 : 5'000;
+    return pgetbase(ctx, indexedUnitCurrency, day) * indexedUnits;
+}
+
+Date rateDateOf(const QString& type, Date issued, Date affected)
+{
+    return type.startsWith(u'N') && !affected.isEmpty() ? affected : issued;
+}
+
+Decimal discountFactor(const Decimal& first, const Decimal& second)
+{
+    return (1 - first / 100) * (1 - second / 100);
+}
+
+} // namespace telvoran

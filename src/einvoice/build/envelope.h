@@ -1,0 +1,37 @@
+#pragma once
+
+#include "einvoice/build/issuing.h"
+
+// The signed envelope in a document's log, which both ways of issuing begin with.
+
+namespace telvoran {
+
+/// What the cover of one document's envelope says, but for its time stamp.
+struct Cover {
+    QString receiverTaxId;
+    QString issuerTaxId;
+    qint64 number = 0;
+    QString certificate;
+};
+
+/// Loads the company's certificate for it. Without one the operator is told, and there is no cover.
+std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind);
+
+/// The columns of a document that its signing reads and writes.
+Row readSigningColumns(Context& ctx, const DocumentKey& key);
+
+/// Whether such a row is in state 0 with an empty log.
+bool awaitsSignature(const Row& document);
+
+/// Whether such a row is signed, and its envelope file is still to be written.
+bool awaitsFile(const Row& document);
+
+/// Fills and signs the CFE, and commits it in its envelope as the document's log, in state 1. It is on
+/// disk before it goes anywhere, so that no crash can give one document two signatures.
+IssueError signAndStore(Context& ctx, const DocumentKey& key, const Cover& cover);
+
+/// For a document signed earlier: commits a new envelope around the CFE of its log, which is signed
+/// first if it never was.
+IssueError rewrapAndStore(Context& ctx, const DocumentKey& key, const Cover& cover, const Row& document);
+
+} // namespace telvoran

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "einvoice/build/issuing.h"
+#include "einvoice/build/sales_document.h"
+#include "einvoice/xml/types.h"
+
+namespace telvoran {
+
+/// The `version` of every CFE and envelope that we write.
+inline constexpr QLatin1String formatVersion{"1.0"};
+
+/// The CFE of a document, with the one sub-document of its class filled.
+dgi_CFEDefType cfeOf(const SalesDocument& document);
+
+/// A CFE and the time stamp of its signature, or why there is none.
+struct FilledCfe {
+    IssueError error = IssueError::None;
+    dgi_CFEDefType cfe{};
+    QString stamp{};
+};
+
+/// Fills the CFE of a document whose log is empty, and commits. Where the customer's data is missing it
+/// says so in the log, which blocks the document until someone clears it.
+FilledCfe pcargacfe(Context& ctx, const DocumentKey& key);
+
+} // namespace telvoran

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/context.h"
+#include "tables/documents.h"
+
+// From a sales document to its signed CFE, and on to the EFACTUR folder or the outside provider.
+
+namespace telvoran {
+
+/// Why a document was not issued, by the numbers that the audit trail shows.
+enum class IssueError {
+    None = 0,
+    NoEnvelope = 1,     ///< there was nothing to do, or the envelope could not be stored
+    FileNotWritten = 2, ///< signed and stored; a later call files it
+    NoAuthorisation = 7,
+    NoCertificate = 8,
+    NotFillable = 9, ///< no such document, or its log already holds something
+    NoPrincipal = 10,
+    MissingCustomerData = 11,
+};
+
+/// Signs and files a document if it is valid, of a kind that the daemon issues, and has no envelope yet.
+void pdaemdgi(Context& ctx, const DocumentKey& key);
+
+/// Signs a document and files its envelope, or files that of a document signed earlier. Commits.
+IssueError penviacfe(Context& ctx, const DocumentKey& key);
+
+/// Signs a document unless it is signed, and hands its CFE to the outside provider. Commits.
+/// Gives 0 when the document may be posted, else an `IssueError` or the provider's code.
+Decimal pzovenviacfe2(Context& ctx, const DocumentKey& key);
+
+} // namespace telvoran

@@ -1,0 +1,90 @@
+#include "einvoice/build/lookups.h"
+
+#include "einvoice/build/document_rules.h"
+
+namespace telvoran {
+
+namespace {
+
+/// The company's ranges and the branches' differ only in the names of their columns.
+struct RangeColumns {
+    Column<QString> series;
+    Column<int> first;
+    Column<int> last;
+    Column<qint64> number;
+    Column<Date> granted;
+    Column<Date> due;
+};
+
+constexpr RangeColumns companyRanges{CAETIPO::CAETSerie, CAETIPO::CAETInicio, CAETIPO::CAETFinal,
+                                     CAETIPO::CAETNro,   CAETIPO::CAETDFch,   CAETIPO::CAETHFch};
+constexpr RangeColumns branchRanges{VTIPSUC::CAESSerie, VTIPSUC::CAESInicio, VTIPSUC::CAESFinal,
+                                    VTIPSUC::CAESNro,   VTIPSUC::CAESDFch,   VTIPSUC::CAESHFch};
+
+Authorisation latestCovering(Context& ctx, const RangeColumns& range, const ColumnValues& owner, const DocumentKey& key,
+                             Date issued)
+{
+    const QString query = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                              .arg(columnList({range.series, range.first, range.last, range.number, range.due}),
+                                   range.series.tableName, equalities(owner), range.granted.name);
+    // As stored: " A" and "A " are two series here.
+    const QString series = key.type.mid(kindOf(key.type).size());
+
+    Authorisation latest;
+    for (const Row& row : ctx.db.all(query, Parameters(owner.begin(), owner.end()))) {
+        const bool holdsNumber = row[range.first] <= key.number && key.number <= row[range.last];
+        if (holdsNumber && row[range.due] > issued && sameText(row[range.series], series))
+            latest = {0, row[range.number], row[range.first], row[range.last], row[range.due]};
+    }
+    return latest;
+}
+
+} // namespace
+
+Authorisation pgetcae(Context& ctx, const DocumentKey& key)
+{
+    const QString kind = kindOf(key.type);
+    const Row kindRow = ctx.db.find({VDTIPO::VDTiTip(kind)});
+    if (!kindRow)
+        return {};
+    const Row document = ctx.db.find(documentRow(key), {DOCUME::DocuFchEmi, DOCUME::SucuCod});
+    const Date issued = document[DOCUME::DocuFchEmi];
+
+    Authorisation found = latestCovering(ctx, companyRanges, {CAETIPO::VDTiTip(kind)}, key, issued);
+    if (found.number == 0) {
+        const ColumnValues ofBranch{VTIPSUC::VDTiTip(kind), VTIPSUC::SucuCod(document[DOCUME::SucuCod])};
+        found = latestCovering(ctx, branchRanges, ofBranch, key, issued);
+    }
+    found.cfeType = kindRow[VDTIPO::VDocuDGI];
+    return found;
+}
+
+PaymentForm pgetforma(Context& ctx, const DocumentKey& key)
+{
+    DocumentKey invoice = key;
+    if (key.type.startsWith(u"NC")) {
+        const Row note = ctx.db.find(documentRow(key), {DOCUME::DocuAfcTip, DOCUME::DocuAfcNro});
+        invoice = {note[DOCUME::DocuAfcTip], note[DOCUME::DocuAfcNro]};
+    } else if (!key.type.startsWith(u"FC") && !key.type.startsWith(u"DC")) {
+        return PaymentForm::Cash;
+    }
+
+    const Row header = ctx.db.find(documentRow(invoice), {DOCUME::DocuFchEmi});
+    const Sql laterInstalment =
+        "SELECT DocuFchVto FROM VENCIM WHERE DocuTip = ? AND DocuNro = ? AND DocuMonto > 0 AND DocuFchVto > ?";
+    const bool onCredit = header
+                          && ctx.db.first(laterInstalment.limit(1),
+                                          {VENCIM::DocuTip(invoice.type), invoice.number, header[DOCUME::DocuFchEmi]});
+    return onCredit ? PaymentForm::Credit : PaymentForm::Cash;
+}
+
+int pchdced(const QString& text, qint64 number)
+{
+    qint64 digits = number != 0 ? number : leadingNumber(text).toInteger();
+    qint64 sum = 0;
+    for (int weights = 2'987'634; digits > 0; digits /= 10, weights /= 10)
+        sum += (digits % 10) * (weights % 10);
+    return static_cast<int>((10 - sum % 10) % 10);
+}
+
+} // namespace telvoran

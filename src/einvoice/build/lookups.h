@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/context.h"
+#include "tables/documents.h"
+
+// What the filling of a CFE looks up. None of these asks for a cancel: half an answer would be signed.
+
+namespace telvoran {
+
+/// A range of document numbers that the authority has granted: a CAE.
+struct Authorisation {
+    int cfeType = 0;   ///< of the document's kind; 0 when the kind is unknown
+    qint64 number = 0; ///< 0 when no range covers the document
+    int first = 0;
+    int last = 0;
+    Date due{};
+};
+
+/// The range that covers a document: the company's latest or, without one, its branch's latest.
+Authorisation pgetcae(Context& ctx, const DocumentKey& key);
+
+/// `FmaPago`
+enum class PaymentForm { Cash = 1, Credit = 2 };
+
+/// Credit when an instalment falls due after the issue date. A credit note goes by the invoice it affects.
+PaymentForm pgetforma(Context& ctx, const DocumentKey& key);
+
+/// The check digit of a national identity card, given as a number or, when that is 0, as text.
+int pchdced(const QString& text, qint64 number = 0);
+
+} // namespace telvoran

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "einvoice/build/document_rules.h"
+#include "einvoice/build/lookups.h"
+
+#include <vector>
+
+// Everything that goes into a CFE, as read from the database. The rest of the filling only calculates.
+
+namespace telvoran {
+
+/// `IndFact`, and `DLinIndFac`: how a line is taxed.
+enum class BillingIndicator {
+    None = 0,
+    Exempt = 1,
+    MinimumRate = 2,
+    BasicRate = 3,
+    OtherRate = 4,
+    NonBillable = 6,
+    NonBillableNegative = 7,
+    RemittanceReturn = 8,
+    WithholdingReturn = 9,
+    Export = 10,
+    SoldByNonTaxpayer = 13,
+    SoldBySmallTaxpayer = 14,
+    SoldByFarmer = 15,
+};
+
+/// A line with a product.
+struct SalesLine {
+    int number = 0;
+    qint64 product = 0;
+    Decimal quantity{};
+    Decimal price{};
+    Decimal discount{};
+    Decimal bonus{};
+    Decimal net{};
+    Decimal rate{}; ///< of VAT or of a withholding, in percent
+    BillingIndicator indicator = BillingIndicator::None;
+    QString description{}; ///< padded, as stored
+    QString alternativeCode{};
+    QString unit{};
+    QString withholdingCode{};
+};
+
+/// The issuer, a customer or a principal. Its texts are trimmed.
+struct Party {
+    QString taxId{};
+    QString name{};
+    QString address{};
+    QString city{};
+    QString department{};
+    QString country{};
+    QString countryCode{};
+};
+
+/// A customer. Quotes and ampersands are gone from its names and address.
+struct Customer : Party {
+    CustomerClass customerClass{};
+    QString personalName{};
+};
+
+/// A sales document with all that it refers to.
+struct SalesDocument {
+    DocumentKey key{};
+    CfeClass cfeClass = CfeClass::None;
+    int cfeType = 0;
+    Date issued{};
+    QString stamp{}; ///< of the signature
+    QString additionalText{};
+    Authorisation authorisation{};
+    PaymentForm paymentForm = PaymentForm::Cash;
+
+    Party issuer{};
+    int branchCode = 0;
+    Customer customer{};
+    std::optional<Party> principal{}; ///< of a sale on its behalf
+    Decimal receiverThreshold{};
+
+    QString currencyCode{};
+    std::optional<Decimal> exchangeRate{}; ///< of a foreign currency
+    Decimal basicRate{};
+    Decimal minimumRate{};
+
+    std::vector<SalesLine> lines{};
+    Decimal goods{};     ///< the net amount, which stands in for missing lines
+    Decimal goodsRate{}; ///< and its VAT rate
+    Decimal firstDiscount{};
+    Decimal secondDiscount{};
+
+    QString comment{};
+    DocumentKey affected{};
+    int affectedCfeType = 0;
+
+    // From its folder.
+    QString purchaseId{};
+    bool inExportFolder = false;
+    QString saleClause{};
+    int transport = 0;
+
+    [[nodiscard]] bool typeBegins(QStringView prefix) const { return key.type.startsWith(prefix); }
+    /// Whether it corrects another document.
+    [[nodiscard]] bool isNote() const;
+    [[nodiscard]] bool isExport() const;
+    [[nodiscard]] bool isOnBehalf() const;
+    /// What the two discounts on the whole document leave of 1.
+    [[nodiscard]] Decimal globalFactor() const { return discountFactor(firstDiscount, secondDiscount); }
+};
+
+/// Nothing when there is no such document.
+std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key);
+
+/// A text without any of these characters.
+QString without(QString text, QStringView characters);
+
+} // namespace telvoran
