@@ -18,6 +18,7 @@ struct Question {
     BoxIcon icon = BoxIcon::Question;
     Answer preselected = Answer::No;
     bool offersCancel = false;
+    bool isOkOrCancel = false; ///< in place of yes and no; OK answers `Yes`
 };
 
 inline constexpr QChar escapeKey{0x1B};

@@ -117,11 +117,13 @@ Answer DesktopOperator::ask(const Question& question)
 {
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     buttons.setFlag(QMessageBox::Cancel, question.offersCancel);
+    if (question.isOkOrCancel)
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
     const QScopedValueRollback<Wait*> takesInput(m_wait, nullptr);
     const int chosen = showBox(question.text, question.title, question.icon, buttons, qtButton(question.preselected));
     if (chosen == QMessageBox::Cancel)
         return Answer::Cancel;
-    return chosen == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    return chosen == QMessageBox::Yes || chosen == QMessageBox::Ok ? Answer::Yes : Answer::No;
 }
 
 void DesktopOperator::status(const QString& text)

@@ -79,6 +79,9 @@ TEST(DesktopOperator, QuestionsAreSpanishAndEnterTakesThePreselectedAnswer)
         });
         EXPECT_EQ(op.ask({.text = "<b>uno\rdos", .preselected = preselected, .offersCancel = true}), preselected);
     }
+
+    soon([] { qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(op.ask({.text = "uno", .preselected = Answer::Cancel, .isOkOrCancel = true}), Answer::Yes);
 }
 
 } // namespace
