@@ -9,6 +9,8 @@
 
 namespace telvoran {
 
+class CurlPool;
+
 /// A certificate with its private key, both in PEM form.
 struct TlsIdentity {
     QByteArray certificate;
@@ -49,8 +51,7 @@ public:
     void disconnect();
 
 private:
-    struct Connections;
-    std::unique_ptr<Connections> m_connections;
+    std::unique_ptr<CurlPool> m_connections;
 };
 
 } // namespace telvoran
