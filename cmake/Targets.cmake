@@ -22,6 +22,9 @@ function(telvoran_precompiled name)
     add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/precompiled.cpp)
     target_link_libraries(${name} PRIVATE ${arg_LINKS})
     target_precompile_headers(${name} PRIVATE ${arg_HEADERS})
+    # No two builds of a precompiled header are equal byte for byte, so ccache goes by this instead.
+    file(CONFIGURE OUTPUT CMakeFiles/${name}.dir/cmake_pch.hxx.gch.sum
+         CONTENT "${CMAKE_CXX_COMPILER_VERSION} ${Qt6_VERSION} ${GTest_VERSION} ${arg_HEADERS}")
 endfunction()
 
 telvoran_precompiled(precompiled_core HEADERS ${TELVORAN_CORE_HEADERS} LINKS Qt6::Core)
