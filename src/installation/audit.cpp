@@ -1,0 +1,39 @@
+#include "installation/audit.h"
+
+#include "installation/workstation.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int highestUserCode = 999;
+
+/// HH:MM:SS:mmm
+QString auditTime(const DateTime& instant)
+{
+    return instant.timeText() + QString::asprintf(":%03d", static_cast<int>((instant.sinceMidnight % 1s).count()));
+}
+
+} // namespace
+
+void paudit(Context& ctx, int user, const QString& text)
+{
+    if (user <= 0 || user > highestUserCode)
+        user = pgetusua(ctx).code;
+
+    // The time is part of the key: a line that meets another in its millisecond takes the next free one.
+    const auto insertAt = [&](const DateTime& instant) {
+        return ctx.db.insert(AUDITO::table,
+                             {AUDITO::AudiFecha(instant.date), AUDITO::AudiHora(auditTime(instant)),
+                              AUDITO::UsuaCod(user), AUDITO::LogiWkSt(workstationKey(ctx)), AUDITO::AudiTexto(text)});
+    };
+    DateTime instant = ctx.clock.now();
+    while (insertAt(instant).status == DataStatus::Duplicate)
+        instant = std::max(instant + 1ms, ctx.clock.now());
+    ctx.db.commit();
+}
+
+} // namespace telvoran

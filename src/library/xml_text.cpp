@@ -1,0 +1,210 @@
+#include "library/xml_text.h"
+
+#include "platform/values/text.h"
+
+#include <algorithm>
+
+namespace telvoran {
+
+namespace {
+
+constexpr qsizetype notFound = -1;
+
+struct Tags {
+    explicit Tags(const QString& name)
+        : attributed(u'<' + name + u' '), bare(u'<' + name + u'>'), end("</" + name + u'>')
+    {}
+
+    QString attributed;
+    QString bare;
+    QString end;
+};
+
+qsizetype nthIndex(QStringView text, QStringView needle, int occurrence, qsizetype from = 0)
+{
+    qsizetype at = notFound;
+    for (int seen = 0; seen < occurrence; ++seen, from = at + 1) {
+        at = text.indexOf(needle, from);
+        if (at == notFound)
+            break;
+    }
+    return at;
+}
+
+/// The last occurrence that lies wholly before `limit`.
+qsizetype lastIndexBefore(QStringView text, QStringView needle, qsizetype limit)
+{
+    return text.left(std::max<qsizetype>(limit, 0)).lastIndexOf(needle);
+}
+
+/// From a start tag through the ">" of an end tag.
+QString between(const QString& text, qsizetype startTag, qsizetype endTag)
+{
+    if (startTag == notFound || endTag == notFound)
+        return {};
+    const qsizetype close = text.indexOf(u'>', endTag);
+    return close == notFound ? QString() : text.mid(startTag, close + 1 - startTag);
+}
+
+QString nameOfEndTag(const QString& text, qsizetype endTag)
+{
+    return text.mid(endTag + 2, text.indexOf(u'>', endTag) - endTag - 2);
+}
+
+qsizetype enclosingStart(const QString& text, const Tags& tags, qsizetype key, int level)
+{
+    qsizetype start = key + 1;
+    qsizetype closed = lastIndexBefore(text, tags.end, key + 1);
+    while (level > 0) {
+        start = lastIndexBefore(text, tags.attributed, start);
+        if (start == notFound)
+            break;
+        if (closed > start)
+            closed = lastIndexBefore(text, tags.end, closed);
+        else
+            --level;
+    }
+    return start;
+}
+
+qsizetype enclosingEnd(const QString& text, const Tags& tags, qsizetype key, int level)
+{
+    qsizetype end = key - 1;
+    qsizetype opened = text.indexOf(tags.attributed, key);
+    while (level > 0) {
+        end = text.indexOf(tags.end, end + 1);
+        if (end == notFound)
+            break;
+        if (opened != notFound && opened < end)
+            opened = text.indexOf(tags.attributed, opened + 1);
+        else
+            --level;
+    }
+    return end;
+}
+
+} // namespace
+
+QString gettoken(const QString& text, const QString& name, int occurrence)
+{
+    const Tags tags(name);
+    qsizetype start = nthIndex(text, tags.attributed, occurrence);
+    if (start == notFound)
+        start = nthIndex(text, tags.bare, occurrence);
+    if (start == notFound)
+        return {};
+
+    // Each end tag is ours unless one of the two forms has opened more elements than have closed.
+    qsizetype attributed = 0;
+    qsizetype bare = 0;
+    qsizetype closed = 0;
+    for (qsizetype from = start;;) {
+        const qsizetype end = text.indexOf(tags.end, from);
+        if (end == notFound)
+            return {};
+        const QStringView passed = QStringView(text).sliced(from, end - from);
+        attributed += passed.count(tags.attributed);
+        bare += passed.count(tags.bare);
+        if (std::max(attributed, bare) <= ++closed)
+            return between(text, start, end);
+        from = end + tags.end.size();
+    }
+}
+
+QString getValue(const QString& element)
+{
+    const qsizetype end = element.lastIndexOf(u"</");
+    if (end == notFound)
+        return {};
+    const QString opening = u'<' + nameOfEndTag(element, end);
+    const qsizetype start = QStringView(element).first(end).indexOf(opening);
+    if (start == notFound)
+        return {};
+    return element.left(end).mid(start + opening.size() + 1);
+}
+
+QString valueOf(const QString& text, const QString& name)
+{
+    return getValue(gettoken(text, name));
+}
+
+QString getEnvToken(const QString& text, const QString& key, const QString& name, int level)
+{
+    const qsizetype at = text.indexOf(key);
+    if (at == notFound || level < 1)
+        return {};
+    const Tags tags(name);
+    return between(text, enclosingStart(text, tags, at, level), enclosingEnd(text, tags, at, level));
+}
+
+QString getOutToken(const QString& text, const QString& key, int endTag)
+{
+    const qsizetype at = text.indexOf(key);
+    const qsizetype end = at == notFound ? notFound : nthIndex(text, u"</", endTag, at);
+    if (end == notFound)
+        return {};
+    return between(text, lastIndexBefore(text, QString(u'<' + nameOfEndTag(text, end)), at + 1), end);
+}
+
+QString getNextToken(const QString& text, const QString& key, int occurrence, const QString& name)
+{
+    const qsizetype at = nthIndex(text, key, occurrence);
+    if (at == notFound)
+        return {};
+    return between(text, lastIndexBefore(text, QString(u'<' + name), at + 1), text.indexOf(Tags(name).end, at));
+}
+
+QString getInToken(const QString& text, const QString& key)
+{
+    const qsizetype at = text.indexOf(key);
+    const qsizetype start = at + key.size();
+    const qsizetype closingQuote = at == notFound ? notFound : nthIndex(text, u"\"", 2, start);
+    if (closingQuote == notFound)
+        return {};
+    const QString value = trimLeft(text.mid(start, closingQuote - start));
+    return value.startsWith(u'"') ? value.mid(1) : value;
+}
+
+int getDepth(const QString& text, const QString& name)
+{
+    const Tags tags(name);
+    return static_cast<int>(std::max(text.count(tags.attributed), text.count(tags.bare))) + 1;
+}
+
+QString xCleanNS(QString text, const QString& name)
+{
+    const QString tail = u':' + name + u'>';
+    for (qsizetype colon = text.indexOf(tail); colon != notFound;) {
+        const qsizetype open = lastIndexBefore(text, u"<", colon);
+        if (open != notFound) {
+            const qsizetype prefix = open + (text[open + 1] == u'/' ? 2 : 1);
+            text.remove(prefix, colon + 1 - prefix);
+        }
+        colon = text.indexOf(tail, open == notFound ? colon + 1 : open);
+    }
+    return text;
+}
+
+QString xCleanPrefixes(QString text)
+{
+    const QString declaration = QStringLiteral(" xmlns:");
+    for (qsizetype at = text.indexOf(declaration); at != notFound; at = text.indexOf(declaration)) {
+        const QString prefix = text.mid(at + declaration.size()).section(u'=', 0, 0);
+        text.replace(at, declaration.size() + prefix.size(), u' ');
+        text.replace(u'<' + prefix + u':', "<").replace("</" + prefix + u':', "</");
+    }
+    return text;
+}
+
+QString xCleanTags(const QString& text)
+{
+    QString data;
+    for (qsizetype close = text.indexOf(u'>'); close != notFound; close = text.indexOf(u'>', close + 1)) {
+        const qsizetype open = text.indexOf(u'<', close);
+        if (open > close + 1)
+            data += text.mid(close + 1, open - close - 1) + u' ';
+    }
+    return data;
+}
+
+} // namespace telvoran

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// XML read by plain text search, so that what is cut out of a signed message keeps every byte.
+// Names are matched exactly, with their prefix. What is not found gives the empty text.
+
+namespace telvoran {
+
+/// The n-th element of a name, with its tags. Start tags with attributes and bare ones are counted
+/// apart, the former first; a self-closing element is not found.
+QString gettoken(const QString& text, const QString& name, int occurrence = 1);
+
+/// What stands between an element's start tag and its last end tag, as it stands. The start tag is
+/// taken to be bare: of one with attributes, the result begins with them.
+QString getValue(const QString& element);
+
+/// `getValue` of the first element of a name.
+QString valueOf(const QString& text, const QString& name);
+
+/// The element with attributes that encloses the first `key`, level 1 being the innermost of that name.
+QString getEnvToken(const QString& text, const QString& key, const QString& name, int level = 1);
+
+/// The element closed by the n-th end tag after the first `key`.
+QString getOutToken(const QString& text, const QString& key, int endTag = 1);
+
+/// The element of a name around the n-th `key`.
+QString getNextToken(const QString& text, const QString& key, int occurrence, const QString& name);
+
+/// The quoted value after a key such as "Algorithm=".
+QString getInToken(const QString& text, const QString& key);
+
+/// One more than the number of start tags of a name, in the form that occurs more often.
+int getDepth(const QString& text, const QString& name);
+
+/// The text without the prefix of those tags of a name that have no attributes.
+QString xCleanNS(QString text, const QString& name);
+
+/// The text without any declared prefix in its tags.
+QString xCleanPrefixes(QString text);
+
+/// The runs of characters between the tags, each followed by a blank.
+QString xCleanTags(const QString& text);
+
+} // namespace telvoran

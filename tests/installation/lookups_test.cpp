@@ -1,0 +1,128 @@
+#include "installation/audit.h"
+#include "installation/company.h"
+#include "installation/workstation.h"
+#include "platform/values/text.h"
+#include "support/fixture.h"
+#include "tables/folders.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Installation : public ErpTest {
+protected:
+    Row committedLogin(const QString& key = "CAJA1") { return other().find({LOGIN::LogiWkSt(key)}); }
+};
+
+TEST_F(Installation, AFirstLoginCreatesTheRowAndALogoutClearsItsReservation)
+{
+    host.name = "DEPOSITO-CENTRAL";
+    plogin(ctx, 0);
+    plogin(ctx, -1);
+    EXPECT_EQ(count("LOGIN"), 0);
+
+    plogin(ctx, 667);
+    preservar(ctx, "FCCON A-cut", 1234);
+    Row row = committedLogin("DEPOSITO-C");
+    EXPECT_EQ(row[LOGIN::WkStDesc], fit("DETECTADA POR ZOV", 30));
+    EXPECT_EQ(row[LOGIN::WkstUsua], 667);
+    EXPECT_EQ(row[LOGIN::SucuCod], 1);
+    EXPECT_EQ(row[LOGIN::WkstDTip], "FCCON A");
+
+    clock.time = {Date(2026, 3, 5), 14h + 7min + 9s};
+    plogin(ctx, 0);
+    row = committedLogin("DEPOSITO-C");
+    EXPECT_EQ(row[LOGIN::WkstUsua], 0);
+    EXPECT_TRUE(isBlank(row[LOGIN::WkstDTip]));
+    EXPECT_EQ(row[LOGIN::WkstDNro], 0);
+    EXPECT_EQ(row[LOGIN::WksSeNr], fit("05/03/2026 14:07:09", 30));
+}
+
+TEST_F(Installation, AuditLinesOfOneMillisecondAreAllKeptAndCommitWhatIsPending)
+{
+    add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstUsua(12)});
+    clock.time.sinceMidnight = 9h + 5min + 3s + 7ms;
+    db.update({LOGIN::SucuCod(4)}, {LOGIN::LogiWkSt("CAJA1")});
+    for (const int user : {0, -1, 1000, 999})
+        paudit(ctx, user, QString(95, u'ñ'));
+
+    QStringList lines;
+    for (const Row& row : other().all("SELECT * FROM AUDITO ORDER BY AudiHora")) {
+        lines << row[AUDITO::AudiHora] + " " + QString::number(row[AUDITO::UsuaCod]);
+        EXPECT_EQ(row[AUDITO::AudiTexto], QString(80, u'ñ'));
+    }
+    EXPECT_EQ(lines, QStringList({"09:05:03:007 12", "09:05:03:008 12", "09:05:03:009 12", "09:05:03:010 999"}));
+    EXPECT_EQ(committedLogin()[LOGIN::SucuCod], 4);
+}
+
+TEST_F(Installation, TheIdentityTakesTheLowestCompanyAndLeavesMissingRowsBlank)
+{
+    add({EMPRES::Cod_empres(7), EMPRES::Des_empres("Otra")});
+    add({EMPRES::Cod_empres(3), EMPRES::Des_empres("Tres")});
+    add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstUsua(12), LOGIN::SucuCod(5)});
+    add({USUARI::UsuaCod(12), USUARI::UsuaNom("Inés")});
+
+    const WorkstationIdentity identity = puspusu(ctx);
+    EXPECT_EQ(identity.user.name, "Inés      ");
+    EXPECT_EQ(identity.workstation, "CAJA1     ");
+    EXPECT_EQ(identity.branchCode, 5);
+    EXPECT_TRUE(isBlank(identity.branchName));
+    EXPECT_EQ(identity.companyTitle, fit("Tres", 40));
+    EXPECT_EQ(pgetnemp(ctx), blanks(40));
+}
+
+TEST_F(Installation, ABranchWithoutATaxIdUsesTheCompanys)
+{
+    add({EMPRES::Cod_empres(0), EMPRES::Ruc_empres(" 210000000019")});
+    add({SUCU::SucuCod(1), SUCU::SucuRuc("220000000017")});
+    add({SUCU::SucuCod(2)});
+    EXPECT_EQ(pgetruc(ctx, 1), "220000000017  ");
+    for (const int branch : {0, 2, 3})
+        EXPECT_EQ(pgetruc(ctx, branch), "210000000019");
+}
+
+TEST_F(Installation, FlagsAreFolderNumberOneAndTheCutOverDayIsNotYetPast)
+{
+    add({FOLDER::CarpTipo("BRIV"), FOLDER::CarpNro(2)});
+    add({FOLDER::CarpTipo("KWY"), FOLDER::CarpNro(1)});
+    EXPECT_FALSE(pesbrivo(ctx));
+    EXPECT_TRUE(peskwynd(ctx));
+    EXPECT_FALSE(pesapagon(ctx));
+
+    add({FOLDER::CarpTipo("BRIV"), FOLDER::CarpNro(1)});
+    db.update({FOLDER::CarpFch2(clock.today())}, {FOLDER::CarpTipo("KWY")});
+    EXPECT_TRUE(pesbrivo(ctx));
+    EXPECT_FALSE(pesapagon(ctx));
+    clock.advance(24h);
+    EXPECT_TRUE(pesapagon(ctx));
+}
+
+TEST_F(Installation, TheWorkstationsFolderGoesBeforeItsBranchs)
+{
+    EXPECT_EQ(ppathimag(ctx, "EFACTUR"), R"(\EFACTUR\)");
+    add({LOGIN::LogiWkSt("CAJA1"), LOGIN::SucuCod(3), LOGIN::WkStFProPa(R"( D:\Fotos\)")});
+    add({SUCU::SucuCod(3), SUCU::SucuDGIPat(R"(\\srv\erp)"), SUCU::SucuFProPa(R"(E:\)")});
+    EXPECT_EQ(ppathimag(ctx, "EFACTUR"), R"(\\srv\erp\EFACTUR\)");
+    EXPECT_EQ(ppathimag(ctx, "FOTOPRO"), R"(D:\Fotos\FOTOPRO\)");
+    EXPECT_EQ(ppathimag(ctx, "OTRA"), R"(\OTRA\)");
+}
+
+TEST_F(Installation, ARegisteredOptionNeedsTheUsersRight)
+{
+    EXPECT_TRUE(ptienepermiso(ctx, 2150, 12));
+    add({OPCION::MenuCod(2150), OPCION::MenuOpt(12)});
+    add({RIGHTS::MenuCod(2150), RIGHTS::UsuaCod(5), RIGHTS::MenuOpt(12)});
+    EXPECT_FALSE(ptienepermiso(ctx, 2150, 12));
+
+    db.watch([](const QString& statement) {
+        return statement.contains("OPCION") ? std::optional(DriverError{"HYT00", 0, "timed out"}) : std::nullopt;
+    });
+    EXPECT_FALSE(ptienepermiso(ctx, 2150, 12));
+    plogin(ctx, 5);
+    EXPECT_TRUE(ptienepermiso(ctx, 2150, 12));
+}
+
+} // namespace
+} // namespace telvoran
