@@ -128,6 +128,11 @@ QString valueOf(const QString& text, const QString& name)
     return getValue(gettoken(text, name));
 }
 
+QString escapeXml(QString text)
+{
+    return text.replace(u'&', "&amp;").replace(u'<', "&lt;").replace(u'>', "&gt;");
+}
+
 QString getEnvToken(const QString& text, const QString& key, const QString& name, int level)
 {
     const qsizetype at = text.indexOf(key);

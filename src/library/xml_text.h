@@ -18,6 +18,9 @@ QString getValue(const QString& element);
 /// `getValue` of the first element of a name.
 QString valueOf(const QString& text, const QString& name);
 
+/// A text as character data: its "&", "<" and ">" are escaped, and nothing else.
+QString escapeXml(QString text);
+
 /// The element with attributes that encloses the first `key`, level 1 being the innermost of that name.
 QString getEnvToken(const QString& text, const QString& key, const QString& name, int level = 1);
 

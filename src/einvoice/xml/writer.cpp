@@ -1,4 +1,5 @@
 #include "einvoice/xml/xsdt.h"
+#include "library/xml_text.h"
 #include "platform/values/text.h"
 
 // The signing step digests this text as it stands, so it must be its own canonical form: no
@@ -9,11 +10,6 @@ namespace telvoran {
 namespace {
 
 using Form = SdtRow::Form;
-
-QString escaped(QString text)
-{
-    return text.replace(u'&', "&amp;").replace(u'<', "&lt;").replace(u'>', "&gt;");
-}
 
 QString attribute(QLatin1String name, const QString& value)
 {
@@ -27,7 +23,7 @@ QString tagged(const QString& name, const QString& content, const QString& attri
 
 QString written(const SdtRow& row, const QString* text)
 {
-    return isBlank(*text) ? QString() : tagged(row.element, escaped(*text));
+    return isBlank(*text) ? QString() : tagged(row.element, escapeXml(*text));
 }
 
 QString written(const SdtRow& row, const Decimal* number)

@@ -1,0 +1,47 @@
+#include "einvoice/services/web_service.h"
+
+#include "einvoice/signing/certificate.h"
+#include "platform/context.h"
+#include "platform/net/soap_transport.h"
+#include "platform/os/files.h"
+
+namespace telvoran {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+bool xHayWS(Context& ctx)
+{
+    if (!ctx.soap)
+        ctx.soap = std::make_shared<SoapTransport>();
+    if (ctx.soap->available())
+        return true;
+    ctx.op.status(u"En este Puesto no ha sido Registrada la Biblioteca para consumir WebServices"_s);
+    return false;
+}
+
+QString addressOf(const Context& ctx, const Endpoint& endpoint)
+{
+    if (!ctx.settings.has(endpoint.urlSetting))
+        return u"https://"_s + ctx.settings.text(endpoint.hostSetting) + endpoint.port + endpoint.path;
+    const QString base = ctx.settings.text(endpoint.urlSetting);
+    return (base.endsWith(u'/') ? base.chopped(1) : base) + endpoint.path;
+}
+
+QString callws(Context& ctx, const QString& url, const QString& action, const QString& taxId, const QString& message)
+{
+    if (!xHayWS(ctx))
+        return {};
+    const SoapRequest request{
+        .url = url,
+        .action = action,
+        .taxId = taxId,
+        .envelope = message,
+        .identity = ctx.certificate ? ctx.certificate->identity : TlsIdentity(),
+        .caFile = ctx.settings.has(u"CaFile"_s) ? realPath(ctx.settings.text(u"CaFile"_s)) : QString(),
+        .timeout = std::chrono::seconds(ctx.settings.integer(u"SoapTimeout"_s, 60, 1, 3600)),
+    };
+    return ctx.soap->post(request, [&] { ctx.op.pause(0ms); });
+}
+
+} // namespace telvoran

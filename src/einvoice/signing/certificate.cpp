@@ -1,0 +1,127 @@
+#include "einvoice/signing/certificate.h"
+
+#include "einvoice/signing/conversions.h"
+#include "library/dates.h"
+#include "library/scrambler.h"
+#include "platform/context.h"
+#include "platform/os/files.h"
+#include "platform/values/text.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString pemExtension = u".pem"_s;
+
+std::nullptr_t refuse(Context& ctx, const QString& why)
+{
+    ctx.op.messageBox(why, u"Certificado Digital"_s, BoxIcon::Stop);
+    return nullptr;
+}
+
+std::nullptr_t refuseAsExpired(Context& ctx, const QString& notAfter)
+{
+    return refuse(ctx, u"Este Certificado caducó en "_s + notAfter);
+}
+
+bool isPemName(const QString& file)
+{
+    return file.endsWith(u"pem", Qt::CaseInsensitive);
+}
+
+QString withoutExtension(const QString& file)
+{
+    return isPemName(file) ? file.left(file.size() - pemExtension.size()) : file;
+}
+
+QString taxIdOf(const QString& subject)
+{
+    constexpr int labelAndDigits = 15;
+    const qsizetype found = subject.indexOf(u"=RUC");
+    return found < 0 ? u"RUC"_s : subject.mid(found + 1, labelAndDigits);
+}
+
+} // namespace
+
+xCryptoUtils::xCryptoUtils(const X509Certificate& certificate, RsaKey key, QString baseName)
+    : privatekey(std::move(key)), issuername(certificate.issuerName()), issuerserial(certificate.serialNumber()),
+      x509certificate(cnvB64StrFromBytes(certificate.der())), rut(taxIdOf(certificate.subjectName())),
+      base(std::move(baseName)), notafter(certificate.notAfter()), identity{certificate.pem(), privatekey.privatePem()}
+{}
+
+std::shared_ptr<xCryptoUtils> xCryptoUtils::FindCertificate(Context& ctx, const QString& file, const QString& password)
+{
+    const auto certificate = X509Certificate::parse(readFile(file).value_or(QByteArray()));
+    if (!certificate)
+        return refuse(ctx, u"No pudo leerse el Archivo de Certificado '%1'"_s.arg(file.toLower()));
+    if (certificate->serialNumber().isEmpty())
+        return refuse(ctx, u"No pudo leerse el archivo de certificado '%1'"_s.arg(file.toLower()));
+
+    // Local time is compared with the certificate's UTC as text, with no conversion of zones.
+    const QString now = Iso_DateString(ctx.clock);
+    if (now < certificate->notBefore())
+        return refuse(ctx, u"Este Certificado recién será válido a partir de "_s + certificate->notBefore());
+    if (now > certificate->notAfter())
+        return refuseAsExpired(ctx, certificate->notAfter());
+
+    const QString base = withoutExtension(file).toLower();
+    std::optional<RsaKey> key;
+    if (isPemName(file)) {
+        const QString keyFile = withoutExtension(file) + u".pfx"_s;
+        if (!fileExists(keyFile))
+            return refuse(ctx, u"No se encuentra Archivo de Clave Privada '%1'"_s.arg(keyFile.toLower()));
+        key = RsaKey::fromPkcs12(readFile(keyFile).value_or(QByteArray()),
+                                 password.isEmpty() ? base : xencripta(ctx.settings, password));
+    }
+    if (!key)
+        return refuse(ctx, u"No es válida la contraseña"_s);
+    return std::make_shared<xCryptoUtils>(*certificate, *key, base);
+}
+
+QString xCrypCreate(Context& ctx, const QString& file, const QString& scrambledPassword)
+{
+    const QString name = trimBlanks(file);
+    if (!ctx.certificate || ctx.certificate->base != withoutExtension(name).toLower())
+        ctx.certificate = xCryptoUtils::FindCertificate(ctx, name, trimBlanks(scrambledPassword));
+    return ctx.certificate ? ctx.certificate->x509certificate : QString();
+}
+
+void xCrypClose(Context& ctx)
+{
+    ctx.certificate.reset();
+}
+
+void xBye(Context& ctx)
+{
+    xCrypClose(ctx);
+    ctx.soap.reset();
+}
+
+std::shared_ptr<const xCryptoUtils> usableCertificate(Context& ctx)
+{
+    if (ctx.certificate && Iso_DateString(ctx.clock) >= ctx.certificate->notafter) {
+        refuseAsExpired(ctx, ctx.certificate->notafter);
+        xCrypClose(ctx);
+    }
+    return ctx.certificate;
+}
+
+QString pgetcertemp(Context& ctx)
+{
+    const Row company =
+        ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::Des_empres, EMPRES::EmprCertif, EMPRES::EmprCertPw});
+    QString file = trimBlanks(company[EMPRES::EmprCertif]);
+    if (!file.contains(pemExtension))
+        file += pemExtension;
+    if (fileExists(file))
+        return xCrypCreate(ctx, file, company[EMPRES::EmprCertPw]);
+
+    const QString firstWord = company[EMPRES::Des_empres].section(u' ', 0, 0);
+    file = firstWord.toLower() + pemExtension;
+    return fileExists(file) ? xCrypCreate(ctx, file, xencripta(ctx.settings, firstWord)) : QString();
+}
+
+} // namespace telvoran
