@@ -19,9 +19,6 @@ inline constexpr QLatin1String envelopeRejected{"BS"};
 inline constexpr QLatin1String cfeAccepted{"AE"};
 inline constexpr QLatin1String cfeRejected{"BE"};
 
-/// The text inside the first element of that name; empty when there is none.
-QString valueIn(const QString& xml, const QString& element);
-
 /// The first elements of that name: as many as a cover counts, but no more than there are.
 QStringList countedElements(const QString& xml, const QString& element, const QString& count);
 

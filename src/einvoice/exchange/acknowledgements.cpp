@@ -1,0 +1,131 @@
+#include "einvoice/exchange/acknowledgements.h"
+
+#include "einvoice/exchange/replies.h"
+#include "platform/values/text.h"
+
+#include <QRegularExpression>
+
+namespace telvoran {
+namespace {
+
+// The limits of the acknowledgements' schemas.
+constexpr qsizetype longestFileName = 40;
+constexpr int mostCfesInEnvelope = 250;
+
+using CfeAnswer = dgiACKCFEdefTypeACKCFE_Det;
+
+/// Amounts at other VAT rates and perceived taxes are not added, so a CFE with any fails.
+bool addsUp(const dgi_Totales& totals)
+{
+    const Decimal net = totals.mntnetoivatasabasica + totals.mntnogrv + totals.mntnetoivatasamin + totals.mntexpoyasim;
+    const Decimal total = net + totals.mntivatasamin + totals.mntivatasabasica;
+    return total == totals.mnttotal && total + totals.mnttotretenido + totals.montonf == totals.mntpagar;
+}
+
+bool addsUp(const dgi_Totales_Fact_Exp& totals)
+{
+    return totals.mntexpoyasim == totals.mnttotal && totals.mnttotal + totals.montonf == totals.mntpagar;
+}
+
+/// The answer to the part of a CFE that is filled. It gives one reason at most.
+template <typename Part>
+CfeAnswer answerTo(const Part& part, const QString& ownTaxId, bool totalsAddUp = true)
+{
+    const auto& header = part.encabezado;
+    CfeAnswer answer;
+    answer.tipocfe = header.iddoc.tipocfe;
+    answer.serie = header.iddoc.serie;
+    answer.nrocfe = header.iddoc.nro;
+    answer.fechacfe = header.iddoc.fchemis;
+    answer.tmstcfe = part.tmstfirma;
+    answer.estado = cfeAccepted;
+    if (!totalsAddUp || !header.receptor.docrecep.startsWith(ownTaxId)) {
+        answer.estado = cfeRejected;
+        auto& reason = answer.motivosrechazocfs.add();
+        reason.motivo = "E05";
+        reason.glosa = "No cumple validaciones de Formato comprobantes";
+        reason.detalle = totalsAddUp ? "RUT Receptor no coincide" : "Error en Totales del Comprobante";
+    }
+    return answer;
+}
+
+/// An e-Boleta is none of these, and is answered as an empty ticket.
+CfeAnswer answerToCfe(const dgi_CFEDefType& cfe, const QString& ownTaxId)
+{
+    const auto isFilled = [](const auto& part) { return part.encabezado.iddoc.tipocfe > 0; };
+    if (isFilled(cfe.efact))
+        return answerTo(cfe.efact, ownTaxId, addsUp(cfe.efact.encabezado.totales));
+    if (isFilled(cfe.eresg))
+        return answerTo(cfe.eresg, ownTaxId);
+    if (isFilled(cfe.erem))
+        return answerTo(cfe.erem, ownTaxId);
+    if (isFilled(cfe.efact_exp))
+        return answerTo(cfe.efact_exp, ownTaxId, addsUp(cfe.efact_exp.encabezado.totales));
+    if (isFilled(cfe.erem_exp))
+        return answerTo(cfe.erem_exp, ownTaxId);
+    return answerTo(cfe.etck, ownTaxId, addsUp(cfe.etck.encabezado.totales));
+}
+
+template <typename Acknowledgement>
+Acknowledgement addressed(const EnvioCFE_entreEmpresas& envelope, const Arrival& arrival, qint64 id)
+{
+    Acknowledgement answer;
+    answer.version = "1.0";
+    auto& cover = answer.caratula;
+    cover.rucreceptor = arrival.ownTaxId;
+    cover.rucemisor = senderOf(envelope);
+    cover.idrespuesta = id;
+    cover.nomarch = arrival.fileName.toLower().left(longestFileName);
+    cover.fechrecibido = arrival.timeStamp;
+    cover.idemisor = envelope.caratula.idemisor;
+    cover.idreceptor = id;
+    cover.tmst = arrival.timeStamp;
+    return answer;
+}
+
+} // namespace
+
+QString senderOf(const EnvioCFE_entreEmpresas& envelope)
+{
+    static const QRegularExpression taxIdForm(QStringLiteral("^[0-9]{12}$"));
+    const QString taxId = envelope.caratula.rucemisor.trimmed();
+    return taxIdForm.match(taxId).hasMatch() ? taxId : QString();
+}
+
+dgiACKSobredefType envelopeAcknowledgement(const EnvioCFE_entreEmpresas& envelope, const Arrival& arrival, qint64 id,
+                                           const QString& token)
+{
+    const Decimal declared = envelope.caratula.cantcfe;
+    const int found = envelope.cfe_adendas.count();
+
+    auto answer = addressed<dgiACKSobredefType>(envelope, arrival, id);
+    answer.caratula.cantidadcfe = std::clamp<Decimal>(declared.truncated(), 0, mostCfesInEnvelope);
+    if (declared == found) {
+        answer.detalle.estado = envelopeAccepted;
+        answer.detalle.paramconsulta.token = token;
+        answer.detalle.paramconsulta.fechahora = arrival.timeStamp;
+    } else {
+        answer.detalle.estado = envelopeRejected;
+        auto& reason = answer.detalle.motivosrechazos.add();
+        reason.motivo = "S05";
+        reason.glosa = "No coinciden cantidad CFE de carátula y contenido";
+        reason.detalle = "Caratula: " + formatNumber(declared, 4) + " Contenido: " + formatNumber(found, 4);
+    }
+    return answer;
+}
+
+dgiACKCFEdefType cfeAcknowledgement(const EnvioCFE_entreEmpresas& envelope, const Arrival& arrival, qint64 id)
+{
+    auto answer = addressed<dgiACKCFEdefType>(envelope, arrival, id);
+    auto& cover = answer.caratula;
+    for (const CFE_Empresas& item : envelope.cfe_adendas) {
+        CfeAnswer& line = answer.ackcfe_dets.add(answerToCfe(item.cfe, arrival.ownTaxId));
+        line.nro_ordinal = answer.ackcfe_dets.count();
+        (line.estado == cfeAccepted ? cover.cantcfeaceptados : cover.cantcferechazados) += 1;
+    }
+    cover.cantensobre = envelope.cfe_adendas.count();
+    cover.cantresponden = cover.cantcfeaceptados + cover.cantcferechazados;
+    return answer;
+}
+
+} // namespace telvoran

@@ -1,0 +1,234 @@
+#include "einvoice/exchange/outbox.h"
+
+#include "einvoice/build/date_texts.h"
+#include "einvoice/build/document_rules.h"
+#include "einvoice/exchange/firm_mail.h"
+#include "einvoice/exchange/replies.h"
+#include "einvoice/exchange/state_text.h"
+#include "einvoice/services/authority.h"
+#include "einvoice/signing/certificate.h"
+#include "einvoice/store/efactur_store.h"
+#include "einvoice/store/file_names.h"
+#include "library/xml_text.h"
+
+#include <QDir>
+
+// For each envelope: its rows, the commit, the reply's file, and last the move. Wherever the program
+// is stopped, the envelope is then either sent again or wholly recorded.
+
+namespace telvoran {
+namespace {
+
+/// `Motivo` of the reply to an envelope whose number the authority has already taken in.
+constexpr QLatin1String alreadyOnRecord{"S08"};
+
+/// A document of ours, as one of its CFEs names it.
+struct Carried {
+    DocumentKey key;
+    Date issued;
+};
+
+std::optional<Carried> documentIn(const QString& xml)
+{
+    const QString header = gettoken(xml, "Encabezado");
+    const auto key = keyInAdditionalText(valueOf(header, "InfoAdicionalDoc"));
+    if (!key || leadingNumber(valueOf(header, "Nro")) != key->number)
+        return std::nullopt;
+    return Carried{*key, pgetisodate(valueOf(header, "FchEmis"))};
+}
+
+std::vector<Carried> documentsIn(const QString& envelope, const QString& count)
+{
+    std::vector<Carried> documents;
+    for (const QString& cfe : countedElements(envelope, "CFE", count)) {
+        if (const auto document = documentIn(cfe))
+            documents.push_back(*document);
+    }
+    return documents;
+}
+
+QString coverValue(const QString& xml, const QString& element)
+{
+    return valueOf(gettoken(xml, "Caratula"), element);
+}
+
+bool awaitsReply(const Row& row, const Carried& document)
+{
+    return row && row[DOCUME::DocuFchEmi] == document.issued && row[DOCUME::DocuStatus] >= 0
+           && row.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed;
+}
+
+/// Changes the documents that still await the reply, and commits. False when the database failed.
+bool record(Context& ctx, const std::vector<Carried>& documents,
+            const std::function<ColumnValues(const Row&)>& changesOf)
+{
+    bool sound = true;
+    for (const Carried& document : documents) {
+        const Row row = ctx.db.findForUpdate(
+            documentRow(document.key), {DOCUME::DocuStatDG, DOCUME::DocuStatus, DOCUME::DocuFchEmi, DOCUME::DocuXML});
+        const ColumnValues changes = awaitsReply(row, document) ? changesOf(row) : ColumnValues();
+        const bool read = row || row.status() == DataStatus::NoRow;
+        if (!read || (!changes.empty() && !ctx.db.update(changes, documentRow(document.key))))
+            sound = false;
+    }
+    return ctx.db.commit() == DataStatus::Ok && sound;
+}
+
+bool recordAcceptance(Context& ctx, const QString& envelope, const QString& reply)
+{
+    const QString detail = gettoken(reply, "Detalle");
+    const QString queryRecord = "\r\n" + gettoken(detail, "Fechahora") + "\r\n"
+                                + envelopeQuery(coverValue(reply, "IDRespuesta"), valueOf(detail, "Token")) + "\r\n";
+    return record(ctx, documentsIn(envelope, coverValue(reply, "CantidadCFE")),
+                  [&](const Row& row) { return ColumnValues{logWith(row, queryRecord)}; });
+}
+
+/// A document that holds a token was taken in before, and the state query decides on it.
+bool recordRejection(Context& ctx, const std::vector<Carried>& documents, const QString& reasons)
+{
+    return record(ctx, documents, [&](const Row& row) {
+        if (!storedQuery(row).isEmpty())
+            return ColumnValues();
+        return ColumnValues{DOCUME::DocuStatDG(DgiState::EnvelopeRejected),
+                            logWith(row, QString("\r\n" + reasons + "\r\n"))};
+    });
+}
+
+/// An envelope refused as a repetition may be one whose first reply was lost, so it rejects only the
+/// documents that the authority says it lacks. Nothing when the authority does not say.
+std::optional<std::vector<Carried>> rejectedDocuments(Context& ctx, const QString& envelope, const QString& reasons)
+{
+    const std::vector<Carried> documents = documentsIn(envelope, coverValue(envelope, "CantCFE"));
+    if (valueOf(reasons, "Motivo") != alreadyOnRecord)
+        return documents;
+    std::vector<Carried> lacking;
+    for (const Carried& document : documents) {
+        const CfeVerdict verdict = verdictOf(pconsultacfe(ctx, document.key));
+        if (verdict == CfeVerdict::NoAnswer)
+            return std::nullopt;
+        if (verdict == CfeVerdict::NotReceived)
+            lacking.push_back(document);
+    }
+    return lacking;
+}
+
+/// One run over the EFACTUR folder.
+class Outbox {
+public:
+    explicit Outbox(Context& ctx)
+        : m_ctx(ctx), m_store(efacturStore(ctx)), m_today(ctx.clock.today()), m_month(m_store.acceptedIn(m_today))
+    {}
+
+    OutboxResult run()
+    {
+        sweepBitmaps();
+        std::ignore = m_month.make(); // without it no reply can be filed, and the envelopes stay
+        for (const FileEntry& file : m_store.waiting.list("*.xml"))
+            handle(file.name);
+        return m_result;
+    }
+
+private:
+    void sweepBitmaps() const
+    {
+        for (const FileEntry& file : m_store.waiting.list("*.bmp")) {
+            if (file.modified.date < m_today)
+                m_store.waiting.remove(file.name);
+        }
+    }
+
+    void handle(const QString& name)
+    {
+        const FileKind kind = kindOfWaitingFile(name);
+        if (kind == FileKind::Envelope || kind == FileKind::AddendumCopy)
+            m_ctx.op.status("Procesando Sobre " + trimBlanks(name.toLower()));
+        else if (kind != FileKind::Acknowledgement)
+            return;
+
+        const QByteArray bytes = m_store.waiting.read(name);
+        const QString text = QString::fromUtf8(bytes);
+        if (isBlank(text))
+            return;
+        if (kind == FileKind::Envelope)
+            sendEnvelope(name, text);
+        else if (kind == FileKind::AddendumCopy)
+            mailAddendumCopy(name, text, bytes);
+        else
+            mailAcknowledgement(name, text);
+    }
+
+    void sendEnvelope(const QString& name, const QString& envelope)
+    {
+        const QString reply = xcall(m_ctx, "sobre", envelope);
+        const QString state = valueOf(reply, "Estado");
+        if (reply.isEmpty()) {
+            m_result = OutboxResult::NoAnswer;
+        } else if (state == envelopeAccepted) {
+            if (recordAcceptance(m_ctx, envelope, reply))
+                fileWithReply(name, reply, m_month);
+        } else if (state == envelopeRejected) {
+            const QString reasons = gettoken(gettoken(reply, "Detalle"), "MotivosRechazo");
+            const auto rejected = rejectedDocuments(m_ctx, envelope, reasons);
+            if (!rejected)
+                m_result = OutboxResult::NoAnswer;
+            else if (recordRejection(m_ctx, *rejected, reasons))
+                fileWithReply(name, reply, m_store.rejected);
+        }
+    }
+
+    bool fileWithReply(const QString& name, const QString& reply, const StoreFolder& folder) const
+    {
+        return folder.add(replyFileName(coverValue(reply, "IDRespuesta"), name), reply.toUtf8())
+               && m_store.waiting.fileInto(folder, name);
+    }
+
+    /// A customer gets its copy only once the authority has accepted the CFE.
+    void mailAddendumCopy(const QString& name, const QString& text, const QByteArray& bytes) const
+    {
+        const auto document = documentIn(text);
+        if (!document)
+            return;
+        const Row row = m_ctx.db.find(documentRow(document->key), {DOCUME::DocuStatDG});
+        if (row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Accepted)
+            return;
+        const auto mailedName = m_store.mailed.add(mailedAddendumFileName(name), bytes);
+        if (!mailedName)
+            return;
+
+        const MailResult result = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName);
+        if (result != MailResult::Sent)
+            m_store.mailed.remove(*mailedName);
+        if (result == MailResult::Sent || result == MailResult::NotAnIssuer || result == MailResult::NoAddress)
+            m_store.waiting.remove(name);
+    }
+
+    bool mailAcknowledgement(const QString& name, const QString& text) const
+    {
+        const QString supplier = trimBlanks(coverValue(text, "RUCEmisor"));
+        const QString path = QDir::toNativeSeparators(m_store.waiting.pathOf(name));
+        return !supplier.isEmpty() && pdaemdgi7(m_ctx, supplier, path) == MailResult::Sent
+               && m_store.waiting.fileInto(m_store.mailed, name);
+    }
+
+    Context& m_ctx;
+    EfacturStore m_store;
+    Date m_today;
+    StoreFolder m_month;
+    OutboxResult m_result = OutboxResult::Done;
+};
+
+} // namespace
+
+OutboxResult pdaemdgi2(Context& ctx)
+{
+    OutboxResult result = OutboxResult::Done;
+    if (!pgetcertemp(ctx).isEmpty()) {
+        ctx.op.status("El Demonio está consultando Bandeja de Salida ");
+        result = Outbox(ctx).run();
+        ctx.op.status({});
+    }
+    ctx.db.commit();
+    return result;
+}
+
+} // namespace telvoran

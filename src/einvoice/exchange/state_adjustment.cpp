@@ -1,0 +1,64 @@
+#include "einvoice/exchange/state_adjustment.h"
+
+#include "einvoice/build/document_rules.h"
+#include "einvoice/exchange/state_text.h"
+#include "einvoice/signing/certificate.h"
+#include "installation/audit.h"
+
+namespace telvoran {
+namespace {
+
+/// The one `DocuStatus` of a document that is never asked about.
+constexpr int voidStatus = -1;
+
+QString documentLabel(const DocumentKey& key)
+{
+    return fit(key.type, DOCUME::DocuTip.width) + formatNumber(key.number, 8);
+}
+
+/// The audit line commits, so the state and the line that tells of it become durable together.
+AdjustmentResult changeState(Context& ctx, const DocumentKey& key, DgiState from, DgiState to)
+{
+    if (!ctx.db.update({DOCUME::DocuStatDG(to)}, documentRow(key)))
+        return {};
+    const QString message = "DGI: Ajuste de Estado DGI de " + documentLabel(key) + u' '
+                            + formatNumber(static_cast<int>(from), 2) + " -> " + QString::number(static_cast<int>(to));
+    paudit(ctx, 0, message);
+    return {to == DgiState::Accepted ? Adjustment::Accepted : Adjustment::Rejected, message};
+}
+
+AdjustmentResult adjust(Context& ctx, const DocumentKey& key)
+{
+    if (pgetcertemp(ctx).isEmpty())
+        return {Adjustment::NoCertificate, "No se pudo realizar consulta a DGI"};
+    if (pgete2(ctx, key.type) < lowestCfeType)
+        return {};
+    const Row document = ctx.db.findForUpdate(documentRow(key), {DOCUME::DocuStatDG, DOCUME::DocuStatus});
+    if (!document || document[DOCUME::DocuStatus] == voidStatus)
+        return {};
+
+    const CfeVerdict verdict = verdictOf(pconsultacfe(ctx, key));
+    if (verdict == CfeVerdict::NoAnswer)
+        return {Adjustment::NoAnswer, noAnswerText.toString()};
+    ctx.op.status({});
+
+    const auto state = document.as<DgiState>(DOCUME::DocuStatDG);
+    if (verdict == CfeVerdict::Accepted && state < DgiState::Accepted)
+        return changeState(ctx, key, state, DgiState::Accepted);
+    if (verdict == CfeVerdict::Rejected && state >= DgiState::Unsigned)
+        return changeState(ctx, key, state, DgiState::Rejected);
+    if (verdict == CfeVerdict::NotReceived)
+        return {Adjustment::UnknownToAuthority, documentLabel(key) + "  Comprobante Desconocido por DGI"};
+    return {};
+}
+
+} // namespace
+
+AdjustmentResult pajudgi(Context& ctx, const DocumentKey& key)
+{
+    AdjustmentResult result = adjust(ctx, key);
+    ctx.db.commit();
+    return result;
+}
+
+} // namespace telvoran

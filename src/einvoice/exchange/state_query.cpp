@@ -1,0 +1,101 @@
+#include "einvoice/exchange/state_query.h"
+
+#include "einvoice/build/date_texts.h"
+#include "einvoice/build/document_rules.h"
+#include "einvoice/exchange/replies.h"
+#include "einvoice/exchange/state_text.h"
+#include "einvoice/signing/certificate.h"
+#include "library/xml_text.h"
+
+namespace telvoran {
+namespace {
+
+constexpr QStringView acceptedWithoutToken = u"\r\n---\r\nAprobado sin Token";
+constexpr QStringView rejectedWithoutToken = u"\r\n---\r\nRechazado sin Token";
+
+/// A time stamp up to the sign of its zone.
+constexpr qsizetype comparedStampLength = 20;
+
+ColumnValues decided(DgiState state, const Row& document, QStringView remark)
+{
+    return {DOCUME::DocuStatDG(state), logWith(document, remark)};
+}
+
+/// The envelope number gives way to the authority's id of the envelope, if the column can hold it.
+ColumnValues withReplyId(ColumnValues changes, const QString& query)
+{
+    const Decimal id = leadingNumber(valueOf(query, "IdReceptor"));
+    if (DOCUME::DocuIdResp.fits(id))
+        changes.push_back(DOCUME::DocuIdResp(id.toInteger()));
+    return changes;
+}
+
+ColumnValues askByNumber(Context& ctx, const DocumentKey& key, const Row& document)
+{
+    switch (verdictOf(pconsultacfe(ctx, key))) {
+    case CfeVerdict::Accepted:
+        return decided(DgiState::Accepted, document, acceptedWithoutToken);
+    case CfeVerdict::Rejected:
+        return decided(DgiState::Rejected, document, rejectedWithoutToken);
+    default:
+        return {};
+    }
+}
+
+/// One envelope's "BE" may only say that another brought the CFE first.
+ColumnValues confirmRejection(Context& ctx, const DocumentKey& key, const Row& document, const QString& query,
+                              const CfeLine& line)
+{
+    switch (verdictOf(pconsultacfe(ctx, key))) {
+    case CfeVerdict::Accepted:
+        return withReplyId(decided(DgiState::Accepted, document, acceptedWithoutToken), query);
+    case CfeVerdict::Rejected:
+        return decided(DgiState::Rejected, document, QString(line.reasons + "\r\n"));
+    default:
+        return {};
+    }
+}
+
+ColumnValues askByToken(Context& ctx, const DocumentKey& key, const Row& document, const QString& query)
+{
+    showStateQuery(ctx, key);
+    const int type = signedCfeType(document, peqdgi(ctx, key.type));
+    for (const CfeLine& line : askAboutEnvelope(ctx, query, type, key.number).value_or(std::vector<CfeLine>())) {
+        if (!beginsWith(document[DOCUME::DocuFirmaT], line.signedAt.left(comparedStampLength)))
+            continue;
+        if (line.state == cfeAccepted)
+            return withReplyId({DOCUME::DocuStatDG(DgiState::Accepted)}, query);
+        return line.state == cfeRejected ? confirmRejection(ctx, key, document, query, line) : ColumnValues();
+    }
+    return {};
+}
+
+void queryAndStore(Context& ctx, const DocumentKey& key)
+{
+    ColumnValues where = documentRow(key);
+    where.push_back(DOCUME::DocuStatDG(DgiState::Signed));
+    const Row document =
+        ctx.db.findForUpdate(where, {DOCUME::DocuStatDG, DOCUME::DocuXML, DOCUME::DocuIdResp, DOCUME::DocuFirmaT});
+    if (document) {
+        // The reply to the envelope said from when on the authority may be asked.
+        if (pgetisotime(valueOf(document[DOCUME::DocuXML], "Fechahora")) > ctx.clock.now())
+            return;
+        const QString query = storedQuery(document);
+        const ColumnValues changes =
+            query.isEmpty() ? askByNumber(ctx, key, document) : askByToken(ctx, key, document, query);
+        if (!changes.empty())
+            ctx.db.update(changes, documentRow(key));
+    }
+    ctx.op.status(" ");
+}
+
+} // namespace
+
+void pdaemdgi3(Context& ctx, const DocumentKey& key)
+{
+    if (!pgetcertemp(ctx).isEmpty())
+        queryAndStore(ctx, key);
+    ctx.db.commit();
+}
+
+} // namespace telvoran

@@ -1,0 +1,96 @@
+#include "installation/mail_account.h"
+
+#include "library/scrambler.h"
+#include "platform/context.h"
+#include "platform/os/files.h"
+#include "platform/values/text.h"
+#include "tables/installation.h"
+
+#include <algorithm>
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr QChar wholeAddressMarker = u'[';
+constexpr QChar noAuthenticationMarker = u']';
+
+MailLogin loginAt(Context& ctx, const MailAccount& account, int port)
+{
+    return {
+        .host = account.host,
+        .port = port,
+        .user = account.loginUser,
+        .password = account.password,
+        .caFile = realPath(ctx.settings.text("CaFile", {})),
+        .timeout = std::chrono::seconds(ctx.settings.integer("MailTimeout", 60, 1, 3600)),
+        .whileWaiting = [&op = ctx.op] { op.pause(0ms); },
+    };
+}
+
+bool logIn(Context& ctx, SmtpSession& session, const MailAccount& account, SecondLogin secondLogin)
+{
+    MailLogin login = loginAt(ctx, account, account.smtpPort);
+    if (!account.authenticates)
+        login.user.reset();
+    if (session.logIn(login))
+        return true;
+    if (secondLogin == SecondLogin::No)
+        return false;
+    if (login.user)
+        login.user = account.address;
+    return session.logIn(login);
+}
+
+QDateTime zonedNow(const Clock& clock)
+{
+    const DateTime now = clock.now();
+    return {now.date.toQDate(), QTime::fromMSecsSinceStartOfDay(static_cast<int>(now.sinceMidnight.count())),
+            Qt::OffsetFromUTC, static_cast<int>(std::chrono::seconds(clock.utcOffset()).count())};
+}
+
+} // namespace
+
+std::optional<MailAccount> mailAccountOf(const QString& addressText, const QString& serverText)
+{
+    const QString text = trimBlanks(addressText);
+    if (!text.contains(u'@'))
+        return std::nullopt;
+
+    MailAccount account;
+    const bool marked = text.front() == wholeAddressMarker || text.front() == noAuthenticationMarker;
+    account.address = marked ? trimBlanks(text.mid(1)) : text;
+    account.loginUser = marked ? account.address : text.section(u'@', 0, 0);
+    account.authenticates = text.front() != noAuthenticationMarker;
+    account.host = trimBlanks(serverText.section(u':', 0, 0));
+    if (serverText.contains(u':')) {
+        const qint64 port = leadingNumber(serverText.section(u':', 1)).toInteger();
+        account.smtpPort = std::in_range<int>(port) ? static_cast<int>(port) : 0;
+    }
+    return account;
+}
+
+std::optional<MailAccount> companyMailAccount(Context& ctx, const QString& addressText)
+{
+    const Row company = ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprWeb});
+    auto account = mailAccountOf(addressText, company[EMPRES::EmprWeb]);
+    const Row owner = ctx.db.find({USUARI::UsuaCod(posDaemonUser)}, {USUARI::UsuaPwd});
+    if (account && owner)
+        account->password = trimBlanks(xencripta(ctx.settings, trimRight(owner[USUARI::UsuaPwd])));
+    return account;
+}
+
+bool sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin)
+{
+    message.from.address = account.address;
+    SmtpSession session;
+    return logIn(ctx, session, account, secondLogin) && session.send(message, zonedNow(ctx.clock));
+}
+
+MailLogin mailboxLogin(Context& ctx, const MailAccount& account)
+{
+    return loginAt(ctx, account, ctx.settings.integer("Pop3Port", 110, 1, 65535));
+}
+
+} // namespace telvoran
