@@ -20,6 +20,9 @@ TELVORAN_TABLE(RUBROS,
     (Cod_moneda, integer(2)),        // currency it is held in
     (CarpTip,    text(4)))           // default folder type of its lines
 
+/// Chapters, sub-chapters, rubros and sub-rubros only gather the accounts under them.
+constexpr bool isGroupingAccount(int code) { return code % 1000 == 0; }
+
 /// An imputation: the code through which entries post to an account.
 TELVORAN_TABLE(IMPUTA,
     (Cod_imputa, number(8, 3).key()),  // code, shown 9999.999

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace telvoran {
+
+/// What the band at the top of a form says of who is working.
+enum class IdentityBand {
+    None,
+    /// The company's title.
+    Short,
+    /// Also the user, the workstation, the branch and the date.
+    Full,
+};
+
+/// What a form says of itself, whichever engine runs it.
+struct FormHeading {
+    QString caption;
+    /// The screen id, which F2 shows.
+    QString programName;
+    int helpTopic = 0;
+    IdentityBand band = IdentityBand::Short;
+};
+
+/// The pictures of buttons and menu entries. Definitions name them; the widgets draw them.
+enum class Icon {
+    None,
+    Confirm,
+    Exit,
+    Refresh,
+    Help,
+    Add,
+    Delete,
+    Select,
+    First,
+    Previous,
+    Next,
+    Last,
+    Copy,
+    List,
+    Print,
+};
+
+} // namespace telvoran

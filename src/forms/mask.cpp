@@ -1,0 +1,293 @@
+#include "forms/mask.h"
+
+#include "platform/values/text.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace telvoran {
+
+namespace {
+
+const QString shortDatePicture = QStringLiteral("99/99/99");
+const QString longDatePicture = QStringLiteral("99/99/9999");
+const QString dateTimePicture = QStringLiteral("99/99/99 99:99");
+
+bool isDigit(QChar character)
+{
+    return character >= u'0' && character <= u'9';
+}
+
+bool consistsOf(const QString& text, QStringView characters)
+{
+    return std::ranges::all_of(text, [&](QChar character) { return characters.contains(character); });
+}
+
+/// Letter by letter, so that the text never grows as it would with "ß".
+QString inCapitals(QString text)
+{
+    for (QChar& letter : text)
+        letter = letter.toUpper();
+    return text;
+}
+
+/// Lays the digits into the picture from the right. A separator shows only between two digits.
+QString grouped(QString digits, const QString& picture)
+{
+    QString shown;
+    for (auto place = picture.crbegin(); place != picture.crend() && !digits.isEmpty(); ++place) {
+        if (*place == u'9') {
+            shown.prepend(digits.back());
+            digits.chop(1);
+        } else {
+            shown.prepend(*place);
+        }
+    }
+    return digits + shown;
+}
+
+} // namespace
+
+Mask::Mask(const char* picture) : Mask(fromPicture(QString::fromLatin1(picture))) {}
+
+Mask Mask::fromPicture(const QString& picture)
+{
+    Mask mask(Kind::Text, static_cast<int>(picture.size()));
+    if (picture == shortDatePicture || picture == longDatePicture || picture == dateTimePicture) {
+        mask.m_kind = picture == dateTimePicture ? Kind::DateTime : Kind::Date;
+        mask.m_picture = picture;
+    } else if (picture.startsWith(u'9') && consistsOf(picture, u"9,. ")) {
+        mask.m_kind = Kind::Number;
+        mask.m_picture = picture.section(u'.', 0, 0);
+        mask.m_decimals = static_cast<int>(picture.section(u'.', 1).size());
+    } else if (picture.isEmpty() || !consistsOf(picture, u"X")) {
+        throw std::invalid_argument("Not a picture: " + picture.toStdString());
+    }
+    return mask;
+}
+
+Mask Mask::of(const ColumnInfo& column)
+{
+    switch (column.type) {
+    case ColumnType::Text:
+        return text(column.width);
+    case ColumnType::LongText:
+        return memo(column.width);
+    case ColumnType::Date:
+        return fromPicture(shortDatePicture);
+    case ColumnType::DateTime:
+        return fromPicture(dateTimePicture);
+    case ColumnType::Integer:
+    case ColumnType::Number:
+        break;
+    }
+    const QString whole(std::max(1, column.width - column.decimals), u'9');
+    return fromPicture(column.decimals == 0 ? whole : whole + u'.' + QString(column.decimals, u'9'));
+}
+
+Mask Mask::text(int width)
+{
+    return {Kind::Text, width};
+}
+
+Mask Mask::memo(int limit)
+{
+    return {Kind::Memo, limit};
+}
+
+Mask Mask::list(std::vector<Choice> choices)
+{
+    Mask mask(Kind::List, 0);
+    for (const Choice& choice : choices)
+        mask.m_width = std::max(mask.m_width, static_cast<int>(choice.label.size()));
+    mask.m_choices = std::move(choices);
+    return mask;
+}
+
+Mask Mask::check(Value ticked, Value unticked)
+{
+    Mask mask = list({{std::move(ticked), "Sí"}, {std::move(unticked), "No"}});
+    mask.m_kind = Kind::Check;
+    return mask;
+}
+
+Mask Mask::capitals() const
+{
+    Mask mask = *this;
+    mask.m_capitals = true;
+    return mask;
+}
+
+Mask Mask::digitsOnly() const
+{
+    Mask mask = *this;
+    mask.m_signed = false;
+    return mask;
+}
+
+std::optional<int> Mask::choiceOf(const Value& value) const
+{
+    const auto found = std::ranges::find_if(m_choices, [&](const Choice& c) { return sameValue(c.value, value); });
+    if (found == m_choices.end())
+        return std::nullopt;
+    return static_cast<int>(found - m_choices.begin());
+}
+
+Value Mask::blank() const
+{
+    switch (m_kind) {
+    case Kind::Number:
+        return Decimal();
+    case Kind::Date:
+        return Date();
+    case Kind::DateTime:
+        return DateTime();
+    case Kind::Check:
+        return m_choices.back().value;
+    case Kind::List:
+        if (!m_choices.empty() && std::holds_alternative<Decimal>(m_choices.front().value))
+            return Decimal();
+        break;
+    case Kind::Text:
+    case Kind::Memo:
+        break;
+    }
+    return QString();
+}
+
+QString Mask::format(const Value& value) const
+{
+    switch (m_kind) {
+    case Kind::Number:
+        return formatNumber(std::get<Decimal>(value));
+    case Kind::Date: {
+        const Date date = std::get<Date>(value);
+        if (date.isEmpty())
+            return {};
+        return m_picture == longDatePicture ? date.toLongText() : date.toText();
+    }
+    case Kind::DateTime:
+        return isEmpty(value) ? QString() : std::get<DateTime>(value).toText().left(m_width);
+    case Kind::List:
+    case Kind::Check: {
+        const auto place = choiceOf(value);
+        return place ? m_choices[static_cast<std::size_t>(*place)].label : QString();
+    }
+    case Kind::Text:
+    case Kind::Memo:
+        break;
+    }
+    const QString text = trimRight(toText(value));
+    return m_capitals ? inCapitals(text) : text;
+}
+
+QString Mask::formatNumber(const Decimal& number) const
+{
+    const Decimal rounded = number.rounded(m_decimals);
+    const QString plain = rounded.abs().toString(m_decimals);
+    const QString whole = plain.section(u'.', 0, 0);
+    return (rounded < 0 ? "-" : "") + grouped(whole, m_picture) + plain.mid(whole.size());
+}
+
+std::optional<QString> Mask::typed(const QString& text) const
+{
+    switch (m_kind) {
+    case Kind::Number:
+        return typedNumber(text);
+    case Kind::Date:
+    case Kind::DateTime:
+        return typedDate(text);
+    case Kind::List:
+    case Kind::Check:
+        return text;
+    case Kind::Text:
+    case Kind::Memo:
+        break;
+    }
+    if (text.size() > m_width)
+        return std::nullopt;
+    return m_capitals ? inCapitals(text) : text;
+}
+
+std::optional<QString> Mask::typedNumber(QString text) const
+{
+    static const QRegularExpression number(QRegularExpression::anchoredPattern("(-?[0-9]*)(?:\\.([0-9]*))?"));
+
+    text.remove(u',').remove(u' ');
+    const auto parts = number.match(text);
+    const bool fits =
+        parts.hasMatch() && parts.capturedLength(1) <= m_picture.count(u'9') && parts.capturedLength(2) <= m_decimals;
+    if (!fits || (m_decimals == 0 && text.contains(u'.')) || (!m_signed && text.startsWith(u'-')))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> Mask::typedDate(const QString& text) const
+{
+    QString result;
+    qsizetype place = 0;
+    for (const QChar character : text) {
+        const bool atSeparator = place < m_picture.size() && m_picture[place] != u'9';
+        if (isDigit(character)) {
+            if (atSeparator)
+                result += m_picture[place++];
+            if (place++ >= m_picture.size())
+                return std::nullopt;
+            result += character;
+            continue;
+        }
+        // A separator may come early, as in 1/2/26.
+        while (place < m_picture.size() && m_picture[place] == u'9')
+            ++place;
+        if (place >= m_picture.size() || !QStringView(u"/-.: ").contains(character))
+            return std::nullopt;
+        result += m_picture[place++];
+    }
+    return result;
+}
+
+std::optional<Value> Mask::parse(const QString& text) const
+{
+    const auto accepted = typed(trimRight(text));
+    if (!accepted)
+        return std::nullopt;
+
+    switch (m_kind) {
+    case Kind::Number:
+        return Decimal::parse(*accepted).value_or(Decimal());
+    case Kind::Date:
+    case Kind::DateTime:
+        return parseDate(*accepted);
+    case Kind::List:
+    case Kind::Check:
+        for (const Choice& choice : m_choices) {
+            if (sameText(choice.label, text) || sameText(toText(choice.value), text))
+                return choice.value;
+        }
+        return std::nullopt;
+    case Kind::Text:
+    case Kind::Memo:
+        break;
+    }
+    return *accepted;
+}
+
+std::optional<Value> Mask::parseDate(const QString& text) const
+{
+    if (std::ranges::none_of(text, isDigit))
+        return blank();
+
+    const Date date = Date::fromText(text.section(u' ', 0, 0));
+    const QString time = text.section(u' ', 1);
+    const int hours = time.section(u':', 0, 0).toInt();
+    const int minutes = time.section(u':', 1).toInt();
+    if (date.isEmpty() || hours > 23 || minutes > 59)
+        return std::nullopt;
+    if (m_kind == Kind::Date)
+        return date;
+    return DateTime{date, std::chrono::hours(hours) + std::chrono::minutes(minutes)};
+}
+
+} // namespace telvoran

@@ -1,0 +1,89 @@
+#include "forms/panel/conditions.h"
+
+#include "platform/values/text.h"
+
+#include <QRegularExpression>
+
+namespace telvoran {
+
+Condition operator&&(Condition first, const Condition& second)
+{
+    if (!first.text.isEmpty() && !second.text.isEmpty())
+        first.text += " AND ";
+    first.text += second.text;
+    first.parameters.insert(first.parameters.end(), second.parameters.begin(), second.parameters.end());
+    return first;
+}
+
+QString qualified(const ColumnInfo& column)
+{
+    return QString("%1.%2").arg(column.tableName, column.name);
+}
+
+Condition compared(const ColumnInfo& column, const char* comparison, const Value& value)
+{
+    return {QString("%1 %2 ?").arg(qualified(column), comparison), {value}};
+}
+
+Condition atLeast(const ColumnInfo& column, const Value& value)
+{
+    return compared(column, ">=", value);
+}
+
+Condition equalTo(const ColumnInfo& column, const Value& value)
+{
+    return compared(column, "=", value);
+}
+
+Condition equalUnlessZero(const ColumnInfo& column, const Value& value)
+{
+    return isEmpty(value) ? Condition() : equalTo(column, value);
+}
+
+Condition startingWith(const ColumnInfo& column, const Value& typed)
+{
+    return compared(column, "LIKE", trimRight(toText(typed)).leftJustified(column.width, u'%', true));
+}
+
+Condition rangeOfPrefix(const ColumnInfo& column, const Value& typed)
+{
+    // Every collation agrees on the order of the digits, and on that of the plain capitals.
+    static const QRegularExpression plainStart("^[0-9A-Z]*");
+    static const QRegularExpression withoutSuccessor("[9Z]*$");
+
+    const QString lowest = plainStart.match(toText(typed)).captured();
+    if (lowest.isEmpty())
+        return {};
+    QString beyond = QString(lowest).remove(withoutSuccessor);
+    if (beyond.isEmpty())
+        return atLeast(column, lowest);
+    beyond.back() = QChar(beyond.back().unicode() + 1);
+    return atLeast(column, lowest) && compared(column, "<", beyond);
+}
+
+bool matchesLike(QStringView text, QStringView pattern)
+{
+    qsizetype inText = 0;
+    qsizetype inPattern = 0;
+    // After a mismatch the latest "%" takes one character more; earlier ones need never move.
+    qsizetype afterPercent = -1;
+    qsizetype percentCovers = 0;
+    while (inText < text.size()) {
+        const QChar wanted = inPattern < pattern.size() ? pattern[inPattern] : QChar();
+        if (wanted == u'%') {
+            afterPercent = ++inPattern;
+            percentCovers = inText;
+        } else if (inPattern < pattern.size() && (wanted == u'_' || wanted == text[inText])) {
+            ++inPattern;
+            ++inText;
+        } else if (afterPercent >= 0) {
+            inPattern = afterPercent;
+            inText = ++percentCovers;
+        } else {
+            return false;
+        }
+    }
+    return pattern.sliced(inPattern).count(u'%') == pattern.size() - inPattern;
+}
+
+} // namespace telvoran

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "forms/mask.h"
+
+#include <QTableView>
+
+#include <functional>
+#include <vector>
+
+namespace telvoran {
+
+struct GridHeading {
+    QString text;
+    Mask mask;
+};
+
+/// The grid of every screen and panel: typed values shown through their masks. It holds no state
+/// that matters; its owner tells it the rows and the current cell.
+class GridView : public QTableView {
+public:
+    using Cells = std::vector<Value>;
+
+    /// As wide as its columns, and high enough for `visibleRows`.
+    GridView(std::vector<GridHeading> headings, int visibleRows, QWidget* parent = nullptr);
+
+    /// Shows `count` rows, which it asks for as it paints them, also under a message box: a row that
+    /// has gone meanwhile is given as no cells. The scroll position stays.
+    void showRows(int count, std::function<Cells(int row)> cellsOf);
+    /// Marks a cell and its row, and scrolls to it if it was not the current one.
+    void showCurrent(int row, int column);
+
+    [[nodiscard]] const std::vector<GridHeading>& headings() const;
+    [[nodiscard]] std::vector<Cells> rows() const;
+
+    /// Neither a click nor a key moves the current cell by itself.
+    std::function<void(int row, int column)> onCellClicked;
+    std::function<void()> onCellDoubleClicked;
+    /// A left and a right click on a column's heading.
+    std::function<void(int column)> onHeadingClicked;
+    std::function<void()> onHeadingMenu;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void mouseReleaseEvent(QMouseEvent*) override {}
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Model;
+
+    Model* m_model;
+    int m_visibleRows;
+    int m_naturalWidth = 0;
+};
+
+} // namespace telvoran

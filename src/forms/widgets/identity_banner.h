@@ -1,0 +1,14 @@
+#pragma once
+
+#include "forms/form_heading.h"
+#include "platform/context.h"
+
+#include <QWidget>
+
+namespace telvoran {
+
+/// The coloured band at the top of a form: its caption, and as much of the workstation's identity
+/// as the heading asks for.
+QWidget* makeIdentityBanner(Context& ctx, const FormHeading& heading);
+
+} // namespace telvoran
