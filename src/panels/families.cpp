@@ -1,0 +1,58 @@
+#include "panels/panels.h"
+
+#include "forms/panel/panel_window.h"
+#include "panels/behaviours.h"
+#include "tables/products.h"
+
+namespace telvoran {
+
+namespace {
+
+using Field = PanelField;
+
+/// Chooses a family.
+PanelDefinition wselfami()
+{
+    return {
+        .heading = {"Seleccionar Familias", "WSelFami", 263486},
+        .fields = {Field::startValue("Código >=", FAMILI::Cod_famili),
+                   Field::prefix("Nombre ::", FAMILI::Des_famili).capitals()},
+        .list = {.columns = {PanelColumn(" Código ", FAMILI::Cod_famili).help(327916),
+                             PanelColumn(" Descripción ", FAMILI::Des_famili).capitals(),
+                             PanelColumn(" Piso ", FAMILI::FamiMastPi), PanelColumn(" Techo ", FAMILI::FamiMastTe),
+                             PanelColumn(" FinTemp. ", FAMILI::FamiLiFiTe)},
+                 .order = {FAMILI::Cod_famili},
+                 .span = {.caption = "Rango de Maestros", .first = 2, .last = 3}},
+        .add = {opens("tfamili", {Decimal(0)})},
+    };
+}
+
+/// Chooses a subfamily of one family. Its arguments are the family and the subfamily.
+PanelDefinition wselsfam(Context&, Arguments& arguments)
+{
+    const Value family = arguments[0];
+    return {
+        .heading = {"Seleccionar SubFamilia", "WSelSFam", 263616},
+        .fields = {Field("Selección de SubFamilia en Familia", "999").fixedAt(family),
+                   Field::startValue("Código >=", SUBFAM::SFamCod),
+                   Field::prefix("Nombre ::", SUBFAM::SFamDesc).capitals()},
+        .list = {.columns = {PanelColumn(" Subfamilia ", SUBFAM::SFamCod).help(327933),
+                             PanelColumn(" Abreviación ", SUBFAM::SFamAbrv),
+                             PanelColumn(" Descripción ", SUBFAM::SFamDesc).capitals(), behavioursColumn(" Atrib ")},
+                 .order = {SUBFAM::SFamCod},
+                 .where = equalTo(SUBFAM::Cod_famili, family)},
+        .results = {{1, SUBFAM::SFamCod}},
+        .add = {opens("tfamipa", {family})},
+        .tips = {.accented = true},
+    };
+}
+
+} // namespace
+
+void registerFamilyPanels(FormRegistry& forms)
+{
+    forms.add(panelForm("wselfami", {Decimal(0)}, wselfami));
+    forms.add(panelForm("wselsfam", {Decimal(0), Decimal(0)}, wselsfam));
+}
+
+} // namespace telvoran

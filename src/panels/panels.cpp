@@ -1,0 +1,15 @@
+#include "panels/panels.h"
+
+namespace telvoran {
+
+void registerPanels(FormRegistry& forms)
+{
+    registerAttributePanels(forms);
+    registerFamilyPanels(forms);
+    registerAccountPanels(forms);
+    registerImputationPanels(forms);
+    registerProductPanels(forms);
+    registerSupplierPanels(forms);
+}
+
+} // namespace telvoran

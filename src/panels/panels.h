@@ -1,0 +1,23 @@
+#pragma once
+
+#include "forms/form_registry.h"
+
+namespace telvoran {
+
+/// Registers every selection panel.
+void registerPanels(FormRegistry& forms);
+
+/// Groups, origins, sizes, variants, colours and maps.
+void registerAttributePanels(FormRegistry& forms);
+/// Families and subfamilies.
+void registerFamilyPanels(FormRegistry& forms);
+/// Accounts, and the taxes, currencies and folder types that go with them.
+void registerAccountPanels(FormRegistry& forms);
+/// Choosing an imputation, and creating one.
+void registerImputationPanels(FormRegistry& forms);
+/// The product chooser and its four lists.
+void registerProductPanels(FormRegistry& forms);
+/// Suppliers and creditors.
+void registerSupplierPanels(FormRegistry& forms);
+
+} // namespace telvoran

@@ -1,0 +1,197 @@
+#include "panels_fixture.h"
+
+#include "tables/accounts.h"
+#include "tables/attributes.h"
+#include "tables/currencies.h"
+#include "tables/folders.h"
+#include "tables/maps.h"
+#include "tables/parties.h"
+#include "tables/products.h"
+#include "tables/taxes.h"
+
+namespace telvoran {
+namespace {
+
+using testing::ElementsAre;
+using MasterPanels = PanelsTest;
+
+/// A panel over one table, and a row of that table.
+struct Master {
+    QString name;
+    QString title;
+    /// The key first, and then the columns of the other filters, in the order of their fields.
+    ColumnValues row;
+    /// What is typed into each field to find that row.
+    QStringList filters;
+    QString shown;
+    /// The screen that "Agregar" calls, or its error box.
+    QString adds;
+};
+
+TEST_F(MasterPanels, EachFiltersItsOwnColumnsHandsBackItsKeyAndOpensItsScreen)
+{
+    // clang-format off
+    const Master masters[] = {
+        {"wselgrup", "Seleccionar Grupos", {GRUPOS::ProdGrupCo(5), GRUPOS::ProdGrupDe("ACCesorios")},
+         {"5", "acc"}, "5|ACCESORIOS", "tprodgr(0)"},
+        {"wselorig", "Selección de Orígenes", {ORIGEN::OrigNro(5), ORIGEN::OrigDes("CHINA"), ORIGEN::OrigCod("RP")},
+         {"5", "ch", "rp"}, "5|RP|CHINA", "torigen()"},
+        {"wseltalle", "Selección de Talles", {TALLES::TalleNro(5), TALLES::TalleCod("XL"), TALLES::TalleDes("EXTRA")},
+         {"5", "x", "ex"}, "5|XL|EXTRA", "ttalles()"},
+        {"wselvari", "Selección de Variantes", {VARIAN::VariNro(5), VARIAN::VariCod("RAY"), VARIAN::VariDes("a rayas")},
+         {"5", "r", "a r"}, "5|RAY|a rayas", "tvarian()"},
+        {"wselcolr", "Selección de Colores",
+         {COLOR::ColrCod(5), COLOR::ColrAbrv("NAR"), COLOR::ColrDes("ÁMBAR"), COLOR::ColrRed(255), COLOR::ColrGreen(191)},
+         {"5", "n", "ám"}, "5|NAR|ÁMBAR|255|191|0", "tcolor(-1,INS)"},
+        {"wselmapa", "SelMapa", {MAPA::MapaCod(5), MAPA::MapaDes("TELAS"), MAPA::MapaTipo("P")},
+         {"5", "t"}, "5|TELAS|Personalizado", "tmapa()"},
+        {"wselfami", "Seleccionar Familias",
+         {FAMILI::Cod_famili(5), FAMILI::Des_famili("CALZADO"), FAMILI::FamiMastPi(1000), FAMILI::FamiMastTe(9'999'999'999),
+          FAMILI::FamiLiFiTe("S")},
+         {"5", "c"}, "5|CALZADO|1000|9999999999|S", "tfamili(0)"},
+        {"wseliva", "Seleccionar Ivas", {IVAS::Cod_iva(5), IVAS::Des_res_iv("BASICO")},
+         {"5", "b"}, "5|BASICO", "tivas(0)"},
+        {"wselrubro", "Selección de un Rubro", {RUBROS::Cod_rubro(110101001), RUBROS::Nom_rubro("CAJA")},
+         {"110101001", "c"}, "1,1,01,01,001|CAJA", "tplanct(0)"},
+        {"wselmone", "Seleccionar Monedas", {MONEDA::Cod_moneda(5), MONEDA::Nom_moneda("EURO")},
+         {"5", "e"}, "5|EURO", "Solo Permite seleccionar"},
+        {"wselctipo", "Selección de Tipo de Carpeta", {CARPTI::CarpTipo("IMPO"), CARPTI::CarpTipoDe("DESPACHOS")},
+         {"i", "d"}, "IMPO|DESPACHOS", "Solo Permite seleccionar"},
+    };
+    // clang-format on
+    for (const char* screen : {"torigen", "ttalles", "tvarian", "tmapa"})
+        standIn(screen);
+    for (const char* screen : {"tprodgr", "tfamili", "tivas", "tplanct"})
+        standIn(screen, {Decimal(9)});
+    standIn("tcolor", {Decimal(9), QString()});
+
+    for (const Master& master : masters) {
+        SCOPED_TRACE(master.name.toStdString());
+        add(master.row);
+        calls.clear();
+        op.errors.clear();
+        user.expect(master.title, [&](DrivenWindow& panel) {
+            for (qsizetype wrong = 0; wrong <= master.filters.size(); ++wrong) {
+                panel.press(QString("Shift+Tab ").repeated(master.filters.size()));
+                for (qsizetype field = 0; field < master.filters.size(); ++field) {
+                    panel.type(field == wrong ? "999999999" : master.filters[field]);
+                    panel.press("Enter");
+                }
+                EXPECT_EQ(panel.rows(), wrong < master.filters.size() ? QStringList() : QStringList{master.shown});
+            }
+            panel.screenshot(master.name);
+            panel.press("F6 Alt+C");
+        });
+        Arguments arguments;
+        forms.open(ctx, master.name, arguments);
+
+        EXPECT_EQ(arguments, Arguments{master.row.front().value});
+        EXPECT_THAT(calls + op.errors, ElementsAre(master.adds));
+    }
+}
+
+TEST_F(MasterPanels, MapsOfOtherTypesAreNotListedAndEnterConfirmsOnlyInTheLastColumn)
+{
+    add({MAPA::MapaCod(1), MAPA::MapaTipo("X")});
+    add({MAPA::MapaCod(2), MAPA::MapaTipo("E")});
+    expectKeys("SelMapa", "Enter Enter Enter");
+    int map = 0;
+
+    openForm(ctx, "wselmapa", map);
+
+    EXPECT_EQ(map, 2);
+}
+
+TEST_F(MasterPanels, ColoursAreAddedUntilTheScreenIsLeftWithoutOne)
+{
+    QStringList typed{"ROJO", "AZUL"};
+    standIn("tcolor", {Decimal(0), QString()}, [&](Arguments& arguments) {
+        if (typed.isEmpty())
+            arguments[0] = Decimal(-2);
+        else
+            add({COLOR::ColrCod(count("COLOR") + 1), COLOR::ColrAbrv(typed.takeFirst())});
+    });
+    user.expect("Seleccionar Color", [](DrivenWindow& panel) {
+        EXPECT_EQ(panel.focus(), "Abreviación ::");
+        panel.press("F6");
+        EXPECT_THAT(panel.rows(), ElementsAre("2|AZUL||0|0|0", "1|ROJO||0|0|0"));
+        panel.screenshot("wselcolr2");
+        panel.press("Esc");
+    });
+    openForm(ctx, "wselcolr2", 0);
+    EXPECT_EQ(calls, QStringList(3, "tcolor(-1,INS)"));
+
+    // Over an open colour screen, which cannot answer, "Agregar" must still end.
+    standIn("tcolor", {Decimal(0), QString()}, [&](Arguments&) { openForm(ctx, "wselcolr2", 0); });
+    expectKeys("Seleccionar Color", "F6 Esc");
+    openForm(ctx, "tcolor");
+}
+
+TEST_F(MasterPanels, SubfamiliesAreThoseOfOneFamilyAndComeBackInTheSecondArgument)
+{
+    add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(10)});
+    add({SUBFAM::Cod_famili(2), SUBFAM::SFamCod(20), SUBFAM::SFamAbrv("Bota"), SUBFAM::SFamDesc("Botas"),
+         SUBFAM::VenActua("S"), SUBFAM::CstActua("S"), SUBFAM::ComActua("s"), SUBFAM::StkActua("N")});
+    standIn("tfamipa", {Decimal(0)});
+    user.expect("Seleccionar SubFamilia", [](DrivenWindow& panel) {
+        EXPECT_THAT(panel.rows(), ElementsAre("20|Bota|BOTAS| V  T"));
+        panel.screenshot("wselsfam");
+        panel.press("F6 Enter");
+    });
+    int family = 2;
+    int subfamily = 99;
+
+    openForm(ctx, "wselsfam", family, subfamily);
+
+    EXPECT_EQ(std::pair(family, subfamily), std::pair(2, 20));
+    EXPECT_THAT(calls, ElementsAre("tfamipa(2)"));
+}
+
+TEST_F(MasterPanels, OnlyGroupingAccountsAreParents)
+{
+    add({RUBROS::Cod_rubro(100000000), RUBROS::Nom_rubro("ACTIVO")});
+    add({RUBROS::Cod_rubro(110101000), RUBROS::Nom_rubro("CAJAS")});
+    add({RUBROS::Cod_rubro(110101001), RUBROS::Nom_rubro("CAJA CHICA")});
+    user.expect("Seleccionar Rubros Padres", [](DrivenWindow& panel) {
+        EXPECT_THAT(panel.rows(), ElementsAre("1,0,00,00,000|ACTIVO", "1,1,01,01,000|CAJAS"));
+        panel.screenshot("wverpadr");
+        panel.press("Shift+Tab");
+        panel.type("_a");
+        panel.press("F6");
+        EXPECT_THAT(panel.rows(), ElementsAre("1,1,01,01,000|CAJAS"));
+        panel.press("Esc");
+    });
+
+    openForm(ctx, "wverpadr", 0);
+}
+
+TEST_F(MasterPanels, SuppliersOpenEmptyAndAddThroughTheInstallationsScreen)
+{
+    add({ACREED::Nro_acreed(1400), ACREED::Nom_acreed("SAMAN"), ACREED::Ruc_acreed("210000000011")});
+    add({ACREED::Nro_acreed(1500), ACREED::Nom_acreed("SADIA"), ACREED::Ruc_acreed("110000000012")});
+    add({ACREED::Nro_acreed(1600), ACREED::Nom_acreed("CASA"), ACREED::Ruc_acreed("210000000013")});
+    add({ACREED::Nro_acreed(1700), ACREED::Nom_acreed("SAnta"), ACREED::Ruc_acreed("210000000014")});
+    standIn("tacreed", {Decimal(9)});
+    standIn("tkwyacreed", {Decimal(9)});
+    user.expect("Seleccionar Acreedores", [](DrivenWindow& panel) {
+        EXPECT_THAT(panel.rows(), ElementsAre());
+        for (const char* typed : {"sa", "1500", "21"}) {
+            panel.type(typed);
+            panel.press("Enter");
+        }
+        EXPECT_THAT(panel.rows(), ElementsAre("1,700|SANTA|210000000014"));
+        panel.screenshot("wselacre");
+        panel.press("F6 Esc");
+    });
+    openForm(ctx, "wselacre", 0);
+
+    for (const char* flag : {"KWY", "BRIV"}) {
+        add({FOLDER::CarpTipo(flag), FOLDER::CarpNro(1)});
+        expectKeys("Seleccionar Acreedores", "F6 Esc");
+        openForm(ctx, "wselacre", 0);
+    }
+    EXPECT_THAT(calls, ElementsAre("tacreed(0)", "tkwyacreed(0)", "tacreed(0)"));
+}
+
+} // namespace
+} // namespace telvoran
