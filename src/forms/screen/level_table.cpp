@@ -1,0 +1,123 @@
+#include "forms/screen/level_table.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace telvoran {
+
+LevelTable::LevelTable(const LevelDefinition& definition, const ScreenRecord& record, const Columns& keysAbove)
+    : m_definition(definition), m_record(record)
+{
+    for (const ScreenField& field : definition.fields) {
+        if (std::ranges::find(definition.table.columns, field.column) == definition.table.columns.end())
+            continue;
+        m_read.push_back(field.column);
+        if (!field.column.isKey && field.access != ScreenField::Access::Carried)
+            m_updated.push_back(field.column);
+    }
+    for (const ColumnInfo& column : definition.table.columns) {
+        if (!column.isKey || column == ownKey())
+            continue;
+        const auto namesake = std::ranges::find(keysAbove, column.id, &ColumnInfo::id);
+        if (namesake == keysAbove.end())
+            throw std::logic_error(std::string("No level above gives the key column ") + column.name);
+        m_inherited.emplace_back(column, *namesake);
+    }
+}
+
+Row LevelTable::read() const
+{
+    return db().find(wholeKey(), m_read, OnLock::Report);
+}
+
+Row LevelTable::readForUpdate() const
+{
+    const ColumnValues key = wholeKey();
+    const Sql query(
+        QString("SELECT %1 FROM %2 WHERE %3").arg(columnList(m_read), m_definition.table.name, equalities(key)));
+    return db().first(query.forUpdateOf(m_updated).onLock(OnLock::Report), Parameters(key.begin(), key.end()));
+}
+
+Row LevelTable::browse(Browse direction, const Value& key) const
+{
+    const QString comparison = direction == Browse::Above ? ">" : direction == Browse::Below ? "<" : ">=";
+    const Rows found = select(comparison, key, direction == Browse::HighestFrom || direction == Browse::Below, 1);
+    return found.empty() ? Row() : found.front();
+}
+
+Rows LevelTable::rows(int limit) const
+{
+    return select({}, {}, false, limit);
+}
+
+const DeleteGuard* LevelTable::objectingGuard() const
+{
+    for (const DeleteGuard& guard : m_definition.guards) {
+        const Sql referring(QString("SELECT %1 FROM %2 WHERE %1 = ?").arg(guard.column.name, guard.column.tableName));
+        const Row row = db().first(referring.limit(1).onLock(OnLock::Report), {m_record.value(ownKey())});
+        if (row.status() != DataStatus::NoRow)
+            return &guard;
+    }
+    return nullptr;
+}
+
+Outcome LevelTable::insert() const
+{
+    ColumnValues values = inheritedKey();
+    std::ranges::copy(valuesOf(m_read), std::back_inserter(values));
+    return db().insert(m_definition.table, values, OnLock::Report);
+}
+
+Outcome LevelTable::update() const
+{
+    return db().update(valuesOf(m_updated), wholeKey(), OnLock::Report);
+}
+
+Outcome LevelTable::remove() const
+{
+    return db().remove(wholeKey(), OnLock::Report);
+}
+
+ColumnValues LevelTable::valuesOf(const Columns& columns) const
+{
+    ColumnValues values;
+    for (const ColumnInfo& column : columns)
+        values.push_back(column.with(m_record.value(column)));
+    return values;
+}
+
+ColumnValues LevelTable::inheritedKey() const
+{
+    ColumnValues key;
+    for (const auto& [column, namesake] : m_inherited)
+        key.push_back(column.with(m_record.value(namesake)));
+    return key;
+}
+
+ColumnValues LevelTable::wholeKey() const
+{
+    ColumnValues key = inheritedKey();
+    key.push_back(ownKey().with(m_record.value(ownKey())));
+    return key;
+}
+
+Rows LevelTable::select(const QString& comparison, const Value& key, bool descending, int limit) const
+{
+    const ColumnValues inherited = inheritedKey();
+    Parameters parameters(inherited.begin(), inherited.end());
+    QStringList conditions;
+    if (!inherited.empty())
+        conditions << equalities(inherited);
+    if (!comparison.isEmpty()) {
+        conditions << QString("%1 %2 ?").arg(ownKey().name, comparison);
+        parameters.emplace_back(ownKey().with(key));
+    }
+    const Sql query(QString("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
+                        .arg(columnList(m_read), m_definition.table.name, conditions.join(" AND "), ownKey().name,
+                             descending ? " DESC" : ""));
+    return db().all(query.limit(limit).onLock(OnLock::Report), parameters);
+}
+
+} // namespace telvoran

@@ -1,0 +1,388 @@
+#include "forms/screen/maintenance_screen.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace telvoran {
+
+MaintenanceScreen::MaintenanceScreen(Context& ctx, ScreenDefinition definition)
+    : m_definition(std::move(definition)), m_session{ctx, m_definition}
+{
+    m_header = makeLevel(m_definition.header, nullptr);
+    m_level = m_session.header = m_header.get();
+}
+
+std::unique_ptr<ScreenLevel> MaintenanceScreen::makeLevel(const LevelDefinition& definition, ScreenLevel* above)
+{
+    std::unique_ptr<ScreenLevel> level;
+    if (definition.kind == LevelDefinition::Kind::Grid)
+        level = std::make_unique<GridLevel>(m_session, definition, above);
+    else
+        level = std::make_unique<RecordLevel>(m_session, definition, above);
+    m_levels.push_back(level.get());
+    for (const LevelDefinition& lower : definition.below)
+        level->addBelow(makeLevel(lower, level.get()));
+    return level;
+}
+
+// What the user does.
+
+void MaintenanceScreen::open()
+{
+    if (m_definition.start && !m_definition.start(*m_header))
+        return m_session.close();
+
+    if (m_definition.fixedMode == RecordMode::Delete) {
+        if (remove() != Deletion::Locked)
+            return m_session.close();
+        // The screen stays, so that the delete can be tried again.
+        for (int field = m_level->fieldCount() - 1; field >= 0; --field) {
+            if (m_level->canEnter(field))
+                m_field = field;
+        }
+        return;
+    }
+
+    if (!m_definition.header.fixedKey)
+        m_header->reload();
+    else if (mode() == RecordMode::Display)
+        record()->showFixedKey();
+    if (mode() != RecordMode::Display)
+        land(0);
+}
+
+void MaintenanceScreen::focus(const ColumnInfo& column, std::optional<int> row)
+{
+    const auto [target, field] = find(column);
+    if (!isEnabled(ScreenCommand::NextField) || !reach(*target))
+        return;
+    if (row && grid() && !passed(grid()->moveTo(*row)))
+        return;
+    land(field);
+}
+
+void MaintenanceScreen::showPage(int page)
+{
+    const Columns columns = m_definition.layout.pages().at(static_cast<std::size_t>(page))->columns();
+    const auto takesFocus = [this](const ColumnInfo& column) {
+        const Place place = placeOf(column);
+        return place.level.definition().kind == LevelDefinition::Kind::Grid || place.level.canEnter(place.field);
+    };
+    const auto first = std::ranges::find_if(columns, takesFocus);
+    if (first == columns.end() || !isEnabled(ScreenCommand::NextField)) {
+        m_frontPage = page;
+        return;
+    }
+
+    const auto [target, field] = find(*first);
+    if (!reach(*target))
+        return;
+    if (grid())
+        grid()->reload();
+    land(field);
+}
+
+void MaintenanceScreen::type(const Value& value)
+{
+    if (!m_field || isClosed() || !passed(m_level->beginEdit(*m_field)))
+        return;
+    m_level->edit(*m_field, value);
+    if (record() && focusedField()->mask.kind() == Mask::Kind::List)
+        passed(m_level->validateUpTo(*m_field + 1));
+}
+
+void MaintenanceScreen::run(ScreenCommand command)
+{
+    if (!isEnabled(command))
+        return;
+
+    switch (command) {
+    case ScreenCommand::NextField:
+        return nextField();
+    case ScreenCommand::PreviousField:
+        return previousField();
+    case ScreenCommand::Confirm:
+        return confirm();
+    case ScreenCommand::Escape:
+        return escape();
+    case ScreenCommand::Exit:
+        return exit();
+    case ScreenCommand::Delete:
+        remove();
+        return;
+    case ScreenCommand::First:
+        return browse([](RecordLevel& level) { level.navigate(Browse::LowestFrom); });
+    case ScreenCommand::Previous:
+        return browse([](RecordLevel& level) { level.navigate(Browse::Below); });
+    case ScreenCommand::Next:
+        return browse([](RecordLevel& level) { level.navigate(Browse::Above); });
+    case ScreenCommand::Last:
+        return browse([](RecordLevel& level) { level.navigate(Browse::HighestFrom); });
+    case ScreenCommand::Select:
+        return browse(&RecordLevel::select);
+    case ScreenCommand::Prompt:
+        return prompt();
+    }
+}
+
+void MaintenanceScreen::run(const ScreenEvent& event)
+{
+    if (isEnabled(ScreenCommand::Confirm))
+        event.run(*m_header);
+}
+
+// How the screen stands.
+
+bool MaintenanceScreen::isEnabled(ScreenCommand command) const
+{
+    if (isClosed())
+        return false;
+
+    switch (command) {
+    case ScreenCommand::Escape:
+    case ScreenCommand::Exit:
+        return true;
+    case ScreenCommand::First:
+    case ScreenCommand::Previous:
+    case ScreenCommand::Next:
+    case ScreenCommand::Last:
+    case ScreenCommand::Select:
+        return record() && mode() != RecordMode::Display;
+    default:
+        return mode() != RecordMode::Display;
+    }
+}
+
+const ScreenField* MaintenanceScreen::focusedField() const
+{
+    return m_field ? &m_level->field(*m_field) : nullptr;
+}
+
+MaintenanceScreen::Place MaintenanceScreen::placeOf(const ColumnInfo& column) const
+{
+    const auto [holder, field] = find(column);
+    return {*holder, field};
+}
+
+std::pair<ScreenLevel*, int> MaintenanceScreen::find(const ColumnInfo& column) const
+{
+    for (ScreenLevel* candidate : m_levels) {
+        for (int field = 0; field < candidate->fieldCount(); ++field) {
+            if (candidate->field(field).column == column)
+                return {candidate, field};
+        }
+    }
+    throw std::logic_error(std::string("The screen has no field for the column ") + column.name);
+}
+
+// Moving the focus.
+
+void MaintenanceScreen::goTo(ScreenLevel& target, int field)
+{
+    if (reach(target))
+        land(field);
+}
+
+/// Makes a level the current one. Going down writes every level on the way; going up writes nothing.
+bool MaintenanceScreen::reach(ScreenLevel& target)
+{
+    if (&target == m_level)
+        return true;
+
+    const bool goesDown = target.above() && !target.above()->isAbove(*m_level);
+    if (goesDown && !(reach(*target.above()) && completeLevel()))
+        return false;
+    switchTo(target);
+    return !isClosed();
+}
+
+void MaintenanceScreen::switchTo(ScreenLevel& target)
+{
+    m_level->leave();
+    m_level = &target;
+    m_field.reset();
+    if (m_level == m_header.get() && !commit())
+        return m_level->rewindTo(0);
+    if (!isClosed())
+        m_level->enter();
+}
+
+/// Puts the focus on that field, or on the next that takes it, or else on the last that does.
+void MaintenanceScreen::land(int field)
+{
+    if (!advance(field))
+        settleOn(m_level->enterableUpTo(field - 1));
+}
+
+/// Checks the fields up to the first from `from` on that takes the focus. False when none was refused
+/// and none takes it.
+bool MaintenanceScreen::advance(int from)
+{
+    for (int field = from; field < m_level->fieldCount(); ++field) {
+        if (!passed(m_level->validateUpTo(field)))
+            return true;
+        if (m_level->canEnter(field)) {
+            settleOn(field);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MaintenanceScreen::settleOn(std::optional<int> field)
+{
+    m_field = field;
+    m_level->rewindTo(field.value_or(0));
+
+    const ColumnInfo& shown = m_level->field(grid() ? 0 : field.value_or(0)).column;
+    const auto pages = m_definition.layout.pages();
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        if (std::ranges::count(pages[page]->columns(), shown) > 0)
+            m_frontPage = static_cast<int>(page);
+    }
+}
+
+/// After a refusal the focus goes to the refused field, or to the nearest before it that takes it.
+/// When there is none, a level that is being entered cannot be: its key is fixed, and refused.
+bool MaintenanceScreen::passed(ScreenLevel::Refusal refusal)
+{
+    if (!refusal)
+        return true;
+
+    if (const auto field = m_level->enterableUpTo(std::min(*refusal, m_level->fieldCount() - 1)))
+        settleOn(field);
+    else if (m_field)
+        m_level->rewindTo(0);
+    else if (m_level->above())
+        goTo(*m_level->above());
+    else
+        m_session.close();
+    return false;
+}
+
+bool MaintenanceScreen::completeLevel()
+{
+    RecordLevel* const written = record();
+    if (passed(m_level->complete()))
+        return true;
+    if (written && written->takeRefusedInsert() && written->definition().rereadsRefusedInsert && m_field)
+        land(*m_field);
+    return false;
+}
+
+bool MaintenanceScreen::commit()
+{
+    if (!m_session.commitPending)
+        return true;
+    if (m_session.ctx.db.commit() != DataStatus::Ok)
+        return false;
+
+    m_session.commitPending = false;
+    m_frontPage = 0;
+    if (m_definition.afterCommit) {
+        m_session.repaint();
+        m_definition.afterCommit(*m_header);
+    }
+    return true;
+}
+
+// The commands.
+
+void MaintenanceScreen::nextField()
+{
+    if (m_field && advance(*m_field + 1))
+        return;
+    if (record())
+        return confirm();
+
+    // Tab leaves a grid from a row in which there is nothing to write and nothing to move on to.
+    const bool atEnd = !m_field || (grid()->row() == grid()->lastRow() && !grid()->isChanged());
+    if (atEnd && m_level->sibling(1))
+        return goTo(*m_level->sibling(1));
+    if (m_field && completeLevel() && passed(grid()->moveTo(grid()->row() + 1)))
+        land(0);
+}
+
+void MaintenanceScreen::previousField()
+{
+    if (const auto earlier = m_level->enterableUpTo(m_field.value_or(0) - 1))
+        return settleOn(earlier);
+
+    if (m_field && grid() && grid()->row() > 0) {
+        if (passed(grid()->moveTo(grid()->row() - 1)))
+            settleOn(m_level->enterableUpTo(m_level->fieldCount() - 1));
+    } else if (ScreenLevel* before = m_level->sibling(-1)) {
+        goTo(*before);
+    } else if (m_level->above()) {
+        goTo(*m_level->above());
+    }
+}
+
+void MaintenanceScreen::confirm()
+{
+    if (m_definition.fixedMode == RecordMode::Delete) {
+        remove();
+    } else if (grid()) {
+        if (!grid()->hasPassedKey() || completeLevel())
+            land(0);
+    } else if (!m_level->below().empty()) {
+        goTo(*m_level->below().front());
+    } else if (completeLevel()) {
+        switchTo(*m_level);
+        if (!isClosed())
+            land(0);
+    }
+}
+
+void MaintenanceScreen::escape()
+{
+    if (ScreenLevel* next = m_level->sibling(1))
+        goTo(*next);
+    else if (m_level->above())
+        goTo(*m_level->above());
+    else
+        exit();
+}
+
+void MaintenanceScreen::exit()
+{
+    m_level->leave();
+    if (commit())
+        m_session.close();
+}
+
+Deletion MaintenanceScreen::remove()
+{
+    const Deletion deletion = m_level->remove();
+    if (m_level == m_header.get())
+        commit();
+    if (isClosed())
+        return deletion;
+
+    if (deletion == Deletion::Done)
+        m_level->moveOnAfterDelete();
+    if (m_field && (deletion == Deletion::Done || (record() && m_level->canEnter(0))))
+        land(0);
+    return deletion;
+}
+
+void MaintenanceScreen::browse(const std::function<void(RecordLevel&)>& move)
+{
+    RecordLevel& browsed = *record();
+    land(0);
+    if (m_level == &browsed && !isClosed())
+        move(browsed);
+}
+
+void MaintenanceScreen::prompt()
+{
+    const ScreenField* field = focusedField();
+    if (!field || field->promptPanel.isEmpty() || !passed(m_level->beginEdit(*m_field)))
+        return;
+
+    Arguments arguments{m_level->value(field->column)};
+    std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
+    m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+}
+
+} // namespace telvoran

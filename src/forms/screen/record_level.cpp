@@ -1,0 +1,159 @@
+#include "forms/screen/record_level.h"
+
+#include <algorithm>
+
+namespace telvoran {
+
+RecordLevel::RecordLevel(ScreenSession& session, const LevelDefinition& definition, ScreenLevel* above)
+    : ScreenLevel(session, definition, above), m_entry(blankEntry())
+{}
+
+void RecordLevel::enter()
+{
+    ScreenLevel::enter();
+    if (m_inserted)
+        clear();
+}
+
+void RecordLevel::reload()
+{
+    if ((above() && above()->isBlank()) || !show(Browse::LowestFrom, field(0).column.blank()))
+        clear();
+}
+
+void RecordLevel::edit(int place, const Value& value)
+{
+    ScreenLevel::edit(place, value);
+    if (place > 0 && !sameValue(value, savedValue(field(place).column)))
+        m_unsaved = true;
+}
+
+ScreenLevel::Refusal RecordLevel::complete()
+{
+    const Refusal refusal = ScreenLevel::complete();
+    if (!refusal) {
+        m_unsaved = false;
+        m_inserted = mode() == RecordMode::Insert;
+    }
+    return refusal;
+}
+
+Deletion RecordLevel::remove()
+{
+    applyFixedKey();
+    const Deletion deletion = ScreenLevel::remove();
+    if (deletion != Deletion::NothingToDelete)
+        m_validated = 0;
+    if (deletion == Deletion::Vanished && m_session.definition.fixedMode)
+        report(DataStatus::NoRow);
+    return deletion;
+}
+
+void RecordLevel::moveOnAfterDelete()
+{
+    m_imposedMode = m_session.definition.fixedMode;
+    if (definition().fixedKey || !show(Browse::Above, key()))
+        clear();
+}
+
+void RecordLevel::showFixedKey()
+{
+    applyFixedKey();
+    if (const Row row = m_table.read())
+        load(row);
+}
+
+void RecordLevel::navigate(Browse direction)
+{
+    if (definition().fixedKey || !mayDiscard())
+        return;
+    const bool fromHere = direction == Browse::Above || direction == Browse::Below;
+    show(direction, fromHere ? key() : field(0).column.blank());
+}
+
+void RecordLevel::select()
+{
+    if (definition().fixedKey || definition().selectPanel.isEmpty())
+        return;
+    setKey(choose(definition().selectPanel, {key()}));
+    show(Browse::LowestFrom, key());
+}
+
+bool RecordLevel::readKey()
+{
+    applyFixedKey();
+    const Row row = m_table.readForUpdate();
+    const auto fixedMode = m_session.definition.fixedMode;
+
+    if (row.status() == DataStatus::NoRow && fixedMode.value_or(RecordMode::Insert) == RecordMode::Insert) {
+        if (beginNew(key()))
+            m_unsaved = false;
+        return true;
+    }
+    if (!row)
+        return report(row.status());
+    if (fixedMode == RecordMode::Insert)
+        return refuse(alreadyStoredMessage);
+
+    if (mayDiscard())
+        load(row);
+    else
+        setKey(savedKey());
+    return true;
+}
+
+void RecordLevel::load(const Row& row)
+{
+    m_unsaved = m_inserted = false;
+    ScreenLevel::load(row);
+}
+
+void RecordLevel::insertRefused()
+{
+    m_insertRefused = true;
+    m_unsaved = false;
+    m_validated = 0;
+}
+
+void RecordLevel::applyFixedKey()
+{
+    if (definition().fixedKey)
+        setKey(definition().fixedKey(*this));
+}
+
+void RecordLevel::clear()
+{
+    m_entry = blankEntry();
+    m_unsaved = m_inserted = false;
+    reloadBelow();
+}
+
+bool RecordLevel::show(Browse direction, const Value& from)
+{
+    const Row row = m_table.browse(direction, from);
+    if (row)
+        load(row);
+    return static_cast<bool>(row);
+}
+
+std::vector<RecordLevel*> RecordLevel::recordsFromHereDown()
+{
+    std::vector<RecordLevel*> levels{this};
+    for (const auto& level : below()) {
+        if (auto* record = dynamic_cast<RecordLevel*>(level.get()))
+            std::ranges::copy(record->recordsFromHereDown(), std::back_inserter(levels));
+    }
+    return levels;
+}
+
+bool RecordLevel::mayDiscard()
+{
+    const auto levels = recordsFromHereDown();
+    if (std::ranges::any_of(levels, &RecordLevel::m_unsaved) && !confirmed("¿Descarta modificaciones? (S/N)"))
+        return false;
+    for (RecordLevel* level : levels)
+        level->m_unsaved = false;
+    return true;
+}
+
+} // namespace telvoran

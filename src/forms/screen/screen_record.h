@@ -1,0 +1,62 @@
+#pragma once
+
+#include "forms/form_registry.h"
+#include "platform/context.h"
+
+#include <functional>
+#include <optional>
+
+namespace telvoran {
+
+/// What a screen is doing with a record: INS, UPD, DLT or DSP.
+enum class RecordMode { Insert, Update, Delete, Display };
+
+/// "INS", "UPD", "DLT" or "DSP", as callers pass it.
+QString codeOf(RecordMode mode);
+/// Nothing for any other text.
+std::optional<RecordMode> recordModeOf(const QString& code);
+/// What the status bar shows.
+QString captionOf(RecordMode mode);
+
+/// The record of a level (in a grid, the row under the cursor), as the rules of a declaration see it.
+/// The columns of the levels above it can be read and set too; any other throws std::logic_error.
+class ScreenRecord {
+public:
+    virtual ~ScreenRecord() = default;
+
+    [[nodiscard]] virtual Context& context() const = 0;
+    [[nodiscard]] virtual RecordMode mode() const = 0;
+
+    [[nodiscard]] virtual const Value& value(const ColumnInfo& column) const = 0;
+    /// The value as last loaded or written.
+    [[nodiscard]] virtual const Value& savedValue(const ColumnInfo& column) const = 0;
+    /// This is never an unsaved change. A key that changes is validated again before anything else.
+    virtual void set(const ColumnValue& value) = 0;
+
+    template <typename T>
+    T operator[](const Column<T>& column) const
+    {
+        return valueAs<T>(value(column));
+    }
+
+    /// Shows the error box, and gives false for a rule to return.
+    virtual bool refuse(const QString& message) = 0;
+    virtual Answer ask(const Question& question) = 0;
+    /// Opens a panel, and gives what it leaves in its first argument.
+    virtual Value choose(const QString& panel, Arguments arguments) = 0;
+
+    /// Reads the levels below this one again.
+    virtual void reloadBelow() = 0;
+    /// Closes the screen as it stands, without a commit.
+    virtual void closeScreen() = 0;
+};
+
+/// False refuses, once the user has been told why.
+using ScreenRule = std::function<bool(ScreenRecord&)>;
+using ScreenAction = std::function<void(ScreenRecord&)>;
+using ScreenCondition = std::function<bool(const ScreenRecord&)>;
+
+/// The error box for a row that another workstation holds.
+inline constexpr const char* heldByAnotherMessage = "Registro reservado por otro";
+
+} // namespace telvoran

@@ -1,0 +1,348 @@
+#include "support/widgets/screen_fixture.h"
+#include "tables/accounts.h"
+#include "tables/prices.h"
+#include "tables/taxes.h"
+
+namespace telvoran {
+namespace {
+
+const Date january(2026, 1, 1);
+const Date june(2026, 6, 1);
+
+/// A header over two grids, each on its own tab page.
+template <typename Erp>
+class Taxes : public ScreenFixture<Erp> {
+protected:
+    void SetUp() override
+    {
+        Erp::SetUp();
+        if (this->IsSkipped())
+            return;
+        this->add({IMPUTA::Cod_imputa(10), IMPUTA::Cod_rubro(111)});
+        this->add({IMPUTA::Cod_imputa(20), IMPUTA::Cod_rubro(222)});
+        for (const int code : {1, 2}) {
+            this->add({IVAS::Cod_iva(code), IVAS::Des_res_iv("IVA")});
+            this->add({IVAS2::Cod_iva(code), IVAS2::ItemIVA("IC"), IVAS2::Cod_imputa(10), IVAS2::CtaGCI("KEPT")});
+        }
+        this->add({IVAS2::Cod_iva(1), IVAS2::ItemIVA("IV"), IVAS2::Cod_imputa(99)});
+        this->add({IVAHIS::Cod_iva(1), IVAHIS::IvaFchVig(january), IVAHIS::IvaPor(22)});
+        this->open(taxes());
+    }
+
+    static ScreenDefinition taxes()
+    {
+        const LevelDefinition items{
+            .kind = LevelDefinition::Kind::Grid,
+            .table = IVAS2::table,
+            .fields = {ScreenField(IVAS2::ItemIVA).oneOf({"CC", "IC", "IV"}, "Clase"),
+                       ScreenField(IVAS2::Cod_imputa)
+                           .masked("99")
+                           .prompt("choose", {"VEN"})
+                           .lookUp({.in = IMPUTA::Cod_imputa, .gives = {IMPUTA::Cod_rubro}, .entity = "Cuenta"}),
+                       ScreenField(IMPUTA::Cod_rubro).displayOnly()}};
+        const LevelDefinition rates{
+            .kind = LevelDefinition::Kind::Grid,
+            .table = IVAHIS::table,
+            .fields = {ScreenField(IVAHIS::IvaFchVig), ScreenField(IVAHIS::IvaPor).masked("99")}};
+        using namespace layout;
+        return {.heading = {},
+                .header = {.table = IVAS::table,
+                           .fields = {ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)},
+                           .deleteQuestion = "Todo ?",
+                           .below = {items, rates}},
+                .layout = pages({page("Items", {grid(items, 5)}), page("Tasas", {grid(rates, 5)})})};
+    }
+
+    QStringList items() { return this->rows(IVAS2::ItemIVA); }
+    QString storedItems() { return this->committed({IVAS2::Cod_iva, IVAS2::ItemIVA, IVAS2::Cod_imputa}); }
+};
+
+using GridScreen = Taxes<ErpTest>;
+using GridScreenOfTwoUsers = Taxes<PostgresTest>;
+
+const QString itemsAtFirst = "1|IC|10 1|IV|99 2|IC|10";
+
+TEST_F(GridScreen, GridsFollowTheHeaderAndALookupWithoutARowShowsNothing)
+{
+    EXPECT_EQ(items(), (QStringList{"IC|10|111", "IV|99|0"}));
+    run(Next);
+    EXPECT_EQ(items(), QStringList{"IC|10|111"});
+    enter({"5"});
+    EXPECT_EQ(items(), QStringList{});
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(GridScreen, ANewRecordWithItsRowsIsCommittedOnlyOnTheReturnToTheHeader)
+{
+    enter({"5", "NUEVO", "IV", "20"});
+    EXPECT_EQ(shown(), "INS []|0|0") << "a fresh new-entry row";
+    run(Next, Select, Escape);
+    EXPECT_EQ(screen->frontPage(), 1);
+    enter({"", "10", "01/06/26", "14"});
+    EXPECT_EQ(rows(IVAHIS::IvaPor), (QStringList{"|10", "01/06/26|14"})) << "the empty date is a key";
+    EXPECT_EQ(committed({IVAS::Cod_iva}), "1 2");
+
+    run(Escape);
+    EXPECT_EQ(storedItems(), itemsAtFirst + " 5|IV|20");
+    EXPECT_EQ(count("IVAHIS WHERE Cod_iva = 5"), 2);
+    EXPECT_EQ(shown(), "INS [0]|");
+    EXPECT_EQ(items(), QStringList{});
+    EXPECT_EQ(screen->frontPage(), 0);
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(GridScreen, TheFirstEditOfARowReadsItAgainAndSurvivesThat)
+{
+    run(Confirm);
+    enter({"", "", "", ""});
+    EXPECT_EQ(boxes(), "") << "an untouched row is not checked";
+
+    screen->focus(IVAS2::Cod_imputa, 0);
+    enter({"20"});
+    EXPECT_EQ(shown(), "UPD [IV]|99|0");
+    run(Exit);
+    EXPECT_EQ(committed({IVAS2::Cod_iva, IVAS2::Cod_imputa, IVAS2::CtaGCI}), "1|20|KEPT 1|99| 2|10|KEPT");
+}
+
+TEST_F(GridScreen, TypingAKeyMovesToItsRowOrBeginsANewOneAndNeverChangesARowsKey)
+{
+    run(Confirm);
+    enter({"IV"});
+    EXPECT_EQ(shown(), "UPD IV|[99]|0");
+    run(PreviousField);
+    enter({"CC"});
+    EXPECT_EQ(shown(), "INS CC|[0]|0");
+    EXPECT_EQ(items(), (QStringList{"IC|10|111", "IV|99|0"}));
+
+    type("20");
+    run(PreviousField, NextField);
+    EXPECT_EQ(shown(), "INS CC|[20]|0") << "the same free key keeps what was typed";
+    run(PreviousField);
+    enter({"IC"});
+    EXPECT_EQ(shown(), "UPD IC|[10]|111");
+
+    screen->focus(IVAS2::Cod_imputa, 2);
+    type("20");
+    EXPECT_EQ(boxes(), "Campo Clase fuera de rango");
+    EXPECT_EQ(shown(), "INS []|0|0");
+}
+
+TEST_F(GridScreen, ARowMoveWritesChangedValuesAndDropsEverythingElse)
+{
+    screen->focus(IVAS2::Cod_imputa, 0);
+    type("77");
+    screen->focus(IVAS2::ItemIVA, 1);
+    EXPECT_EQ(boxes(), "No existe \"Cuenta\"..");
+    EXPECT_EQ(shown(), "UPD IC|[77]|111");
+    type("20");
+    screen->focus(IVAS2::ItemIVA, 1);
+
+    enter({"IV"});
+    type("10");
+    screen->focus(IVAS2::ItemIVA, 2);
+    enter({"CC"});
+    type("10");
+    screen->focus(IVAS2::Cod_imputa, 1);
+    type("10");
+    run(Escape);
+    EXPECT_EQ(items(), (QStringList{"IC|20|222", "IV|99|0"}));
+
+    run(Exit);
+    EXPECT_EQ(storedItems(), "1|IC|20 1|IV|99 2|IC|10");
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(GridScreen, ConfirmWritesARowOnlyOnceItsKeyHasPassed)
+{
+    screen->focus(IVAS2::ItemIVA, 2);
+    type("CC");
+    run(Confirm);
+    EXPECT_EQ(shown(), "INS [CC]|0|0");
+    EXPECT_EQ(boxes(), "");
+
+    panel("choose", {0, ""}, 20);
+    run(Prompt, NextField, Prompt);
+    EXPECT_EQ(panelCalls, QStringList{"choose 0 VEN"});
+    run(Confirm);
+    EXPECT_EQ(items(), (QStringList{"IC|10|111", "IV|99|0", "CC|20|222"}));
+}
+
+TEST_F(GridScreen, ARefusedInsertKeepsTheRowAndTheCommitThatEarlierWritesAreOwed)
+{
+    enter({"", "OTRO"});
+    screen->focus(IVAS2::ItemIVA, 2);
+    enter({"CC"});
+    db.insert(IVAS2::table, {IVAS2::Cod_iva(1), IVAS2::ItemIVA("CC"), IVAS2::Cod_imputa(10)});
+    enter({"20"});
+    EXPECT_EQ(boxes(), "Ya existe el registro");
+    EXPECT_EQ(shown(), "INS CC|[20]|222");
+
+    run(PreviousField, NextField);
+    EXPECT_EQ(shown(), "UPD CC|[10]|111") << "a row stored since the grid was loaded";
+    run(Exit);
+    EXPECT_EQ(committed({IVAS::Des_res_iv}), "IVA OTRO");
+}
+
+TEST_F(GridScreen, BringingUpAPageWritesTheHeaderAndReadsItsGridAgain)
+{
+    enter({""});
+    db.insert(IVAHIS::table, {IVAHIS::Cod_iva(1), IVAHIS::IvaFchVig(june), IVAHIS::IvaPor(23)});
+    screen->showPage(1);
+    EXPECT_EQ(rows(IVAHIS::IvaPor), (QStringList{"01/01/26|22", "01/06/26|23"}));
+    EXPECT_EQ(shown(), "UPD [01/01/26]|22");
+    screen->focus(IVAS::Des_res_iv);
+    EXPECT_EQ(committed({IVAHIS::IvaPor}), "22 23");
+}
+
+TEST_F(GridScreen, ADeletedRowLeavesTheGridAndAVanishedOneDoesSoUnasked)
+{
+    screen->focus(IVAS2::ItemIVA, 2);
+    run(Delete);
+    screen->focus(IVAS2::ItemIVA, 1);
+    run(Delete);
+    EXPECT_EQ(boxes(), deleteQuestion);
+    EXPECT_EQ(items().size(), 2);
+
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(shown(), "UPD [IC]|10|111");
+    boxes();
+    db.execute("DELETE FROM IVAS2 WHERE Cod_iva = 1");
+    run(Delete);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(shown(), "INS []|0|0");
+    run(Exit);
+    EXPECT_EQ(storedItems(), "2|IC|10");
+}
+
+TEST_F(GridScreen, ACascadeThatFailsStopsBeforeTheHeader)
+{
+    db.watch([](const QString& statement) {
+        return statement.startsWith("DELETE FROM IVAS2") ? std::optional(DriverError{"HYT00", 0, "late"})
+                                                         : std::nullopt;
+    });
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(op.errors.size(), 1);
+    EXPECT_EQ(shown(), "UPD [1]|IVA");
+    EXPECT_EQ(rows(IVAHIS::IvaPor), QStringList{}) << "the last grid goes first";
+    EXPECT_EQ(storedItems(), itemsAtFirst);
+    EXPECT_EQ(committed({IVAS::Cod_iva}), "1 2");
+}
+
+TEST_F(GridScreenOfTwoUsers, ARowThatAnotherHoldsIsRefusedAndACascadeAsksUntilItIsFree)
+{
+    ASSERT_TRUE(other().findForUpdate({IVAS2::Cod_iva(1), IVAS2::ItemIVA("IV")}));
+    screen->focus(IVAS2::Cod_imputa, 1);
+    type("20");
+    EXPECT_EQ(shown(), "UPD [IV]|99|0");
+    run(Delete, Escape, Escape);
+    EXPECT_EQ(boxes(), "Registro reservado por otro / Registro reservado por otro");
+
+    db.watch([this](const QString&) {
+        if (op.errors.size() == 2)
+            other().commit();
+        return std::nullopt;
+    });
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(boxes(), "IVAS2   reservado por otro / IVAS2   reservado por otro / Todo ?");
+    EXPECT_EQ(storedItems(), "2|IC|10");
+    EXPECT_EQ(committed({IVAS::Cod_iva}), "2");
+    EXPECT_EQ(shown(), "UPD [2]|IVA");
+}
+
+/// A list that the caller fixes, its products one at a time, and the prices of each.
+class ThreeLevels : public ScreenFixture<ErpTest> {
+protected:
+    ThreeLevels()
+    {
+        add({LISTA::Cod_lista(1), LISTA::Des_lista("VENTA")});
+        for (const auto& [list, product] : {std::pair{1, 10}, {1, 20}, {2, 15}}) {
+            add({PRODPR::Cod_lista(list), PRODPR::Cod_prod(product), PRODPR::Pcod_iva(1)});
+            add({FECHAP::Cod_lista(list), FECHAP::Cod_prod(product), FECHAP::Fecha_prec(january),
+                 FECHAP::Precio_lis(product)});
+        }
+    }
+
+    void openOn(int list, qint64 product = 0, ScreenAction afterPriceDelete = {})
+    {
+        const LevelDefinition prices{
+            .kind = LevelDefinition::Kind::Grid,
+            .table = FECHAP::table,
+            .fields = {ScreenField(FECHAP::Fecha_prec), ScreenField(FECHAP::Precio_lis).masked("99")},
+            .afterDelete = std::move(afterPriceDelete)};
+        LevelDefinition products{.table = PRODPR::table,
+                                 .fields = {ScreenField(PRODPR::Cod_prod).atLeast(0, "Producto"),
+                                            ScreenField(PRODPR::Upre_imesi).startingAt(1).carried(),
+                                            ScreenField(PRODPR::Pcod_iva)},
+                                 .below = {prices}};
+        if (product != 0)
+            products.fixedKey = [=](ScreenRecord&) { return Value(product); };
+        open({.heading = {},
+              .header = {.table = LISTA::table,
+                         .fields = {ScreenField(LISTA::Cod_lista).atLeast(0, "Lista"), ScreenField(LISTA::Des_lista)},
+                         .fixedKey = [=](ScreenRecord&) { return Value(list); },
+                         .below = {products}},
+              .layout = layout::stack({})});
+    }
+};
+
+TEST_F(ThreeLevels, TheSecondLevelIsBrowsedWithinTheFirstAndCommittedByIt)
+{
+    openOn(1);
+    run(Last, Next);
+    EXPECT_EQ(shown(), "UPD 1|[VENTA]");
+    run(Confirm, Next);
+    EXPECT_EQ(shown(), "UPD [20]|0|1");
+    EXPECT_EQ(rows(FECHAP::Precio_lis), QStringList{"01/01/26|20"});
+
+    enter({"", "2"});
+    run(Escape);
+    enter({"30", "3", "01/06/26", "33"});
+    run(Escape);
+    EXPECT_EQ(shown(), "INS [0]|1|0");
+    EXPECT_EQ(committed({FECHAP::Precio_lis}), "10 15 20");
+
+    run(Escape);
+    EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::Upre_imesi, PRODPR::Pcod_iva}), "10|0|1 15|0|1 20|0|2 30|1|3");
+    EXPECT_EQ(committed({FECHAP::Cod_lista, FECHAP::Cod_prod}), "1|10 1|20 1|30 2|15");
+    EXPECT_EQ(boxes(), "");
+
+    enter({"", ""});
+    type("9");
+    run(Escape);
+    EXPECT_EQ(boxes(), discardQuestion) << "the edits of the level below count";
+}
+
+TEST_F(ThreeLevels, AFixedKeyIsTheOnlyOneReachedAndWhenRefusedSendsTheFocusUp)
+{
+    openOn(1, 20);
+    screen->focus(FECHAP::Precio_lis);
+    EXPECT_EQ(shown(), "UPD 01/01/26|[20]");
+    run(Escape, First);
+    EXPECT_EQ(shown(), "UPD 20|0|[1]");
+
+    openOn(3, -1);
+    run(Confirm);
+    EXPECT_EQ(boxes(), "Campo Producto fuera de rango");
+    EXPECT_EQ(shown(), "UPD 3|[]") << "the new list was written on the way down";
+
+    openOn(-1);
+    EXPECT_EQ(boxes(), "Campo Lista fuera de rango");
+    EXPECT_EQ(shown(), "closed");
+}
+
+TEST_F(ThreeLevels, ACascadeAlsoTakesARowThatMovesWhileItRuns)
+{
+    add({FECHAP::Cod_lista(1), FECHAP::Cod_prod(10), FECHAP::Fecha_prec(june)});
+    openOn(1, 0, [this](ScreenRecord&) { db.update({FECHAP::Fecha_prec(june + 1)}, {FECHAP::Fecha_prec(june)}); });
+    op.answers = {Answer::Yes};
+    run(Confirm, Delete);
+    EXPECT_EQ(shown(), "UPD [20]|0|1");
+    run(Exit);
+    EXPECT_EQ(committed({FECHAP::Cod_prod}), "15 20");
+}
+
+} // namespace
+} // namespace telvoran

@@ -1,0 +1,247 @@
+#include "support/widgets/screen_fixture.h"
+#include "tables/attributes.h"
+#include "tables/maps.h"
+
+namespace telvoran {
+namespace {
+
+template <typename Erp>
+class Sizes : public ScreenFixture<Erp> {
+protected:
+    void SetUp() override
+    {
+        Erp::SetUp();
+        if (this->IsSkipped())
+            return;
+        for (const auto& [number, name] : {std::pair{1, "CHICO"}, {3, "MEDIO"}, {7, "GRANDE"}})
+            this->add({TALLES::TalleNro(number), TALLES::TalleCod(QString(name).left(1)), TALLES::TalleDes(name)});
+        this->open(sizes);
+    }
+
+    QString stored() { return this->committed({TALLES::TalleNro, TALLES::TalleDes}); }
+
+    QStringList transactions;
+    ScreenDefinition sizes{
+        .heading = {},
+        .header = {.table = TALLES::table,
+                   .fields = {ScreenField(TALLES::TalleNro).atLeast(0, "Talle"),
+                              ScreenField(TALLES::TalleCod).startingAt("U").oneOf({"C", "M", "G", "U"}, "Código"),
+                              ScreenField(TALLES::TalleDes)},
+                   .selectPanel = "choose",
+                   .guards = {{MAPTAL::TalleNro2, " Mapa "}, {MASTAL::TalleNro, " Maestro "}}},
+        .layout = layout::stack({}),
+        .afterCommit = [this](ScreenRecord& size) {
+            transactions << codeOf(size.mode()) + " " + QString::number(size[TALLES::TalleNro]);
+        }};
+};
+
+using RecordScreen = Sizes<ErpTest>;
+using RecordScreenOfTwoUsers = Sizes<PostgresTest>;
+
+TEST_F(RecordScreen, NavigatesInKeyOrderAndStaysAtEitherEnd)
+{
+    add({TALLES::TalleNro(-4)});
+    const std::vector<std::pair<ScreenCommand, QString>> steps{
+        {Next, "UPD [3]|M|MEDIO"},     {Next, "UPD [7]|G|GRANDE"}, {Next, "UPD [7]|G|GRANDE"},
+        {Previous, "UPD [3]|M|MEDIO"}, {First, "UPD [1]|C|CHICO"}, {Last, "UPD [7]|G|GRANDE"}};
+    for (const auto& [command, expected] : steps) {
+        run(command);
+        EXPECT_EQ(shown(), expected);
+    }
+
+    enter({"5"});
+    EXPECT_EQ(shown(), "INS 5|[U]|");
+    run(Previous);
+    EXPECT_EQ(shown(), "UPD [3]|M|MEDIO");
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(RecordScreen, AnEmptyTableOpensOnAClearedScreen)
+{
+    db.execute("DELETE FROM TALLES");
+    open(sizes);
+    run(First, Previous, Next, Last, Delete);
+    EXPECT_EQ(shown(), "INS [0]|U|");
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(RecordScreen, AnInsertIsCommittedAndClearsTheScreenWhileAnUpdateStaysOnIt)
+{
+    enter({"0", "", "CERO"});
+    EXPECT_EQ(shown(), "INS [0]|U|");
+    enter({"", ""});
+    EXPECT_EQ(shown(), "UPD 0|U|[CERO]");
+    type("NULO");
+    run(Confirm);
+    EXPECT_EQ(shown(), "UPD [0]|U|NULO");
+
+    EXPECT_EQ(stored(), "0|NULO 1|CHICO 3|MEDIO 7|GRANDE");
+    EXPECT_EQ(transactions, (QStringList{"INS 0", "UPD 0"}));
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(RecordScreen, ChecksRunOnArrivalInALaterFieldAndTheKeysAfterItsRead)
+{
+    enter({"-2"});
+    EXPECT_EQ(boxes(), "Campo Talle fuera de rango");
+    EXPECT_EQ(shown(), "INS [-2]|U|");
+
+    enter({"2"});
+    type("X");
+    run(PreviousField, Delete);
+    EXPECT_EQ(boxes(), "");
+    screen->focus(TALLES::TalleDes);
+    EXPECT_EQ(boxes(), "Campo Código fuera de rango");
+    EXPECT_EQ(shown(), "INS 2|[X]|") << "the same free key keeps what was typed";
+
+    run(Confirm, PreviousField);
+    enter({"4"});
+    EXPECT_EQ(boxes(), "Campo Código fuera de rango");
+    EXPECT_EQ(shown(), "INS 4|[U]|") << "another free key drops it unasked";
+}
+
+TEST_F(RecordScreen, UnsavedEditsAreAskedAboutByNavigationAndByAStoredKey)
+{
+    enter({"", "G"});
+    run(Next);
+    EXPECT_EQ(shown(), "UPD [1]|G|CHICO");
+    enter({"7"});
+    EXPECT_EQ(shown(), "UPD 1|[G]|CHICO");
+
+    run(PreviousField);
+    op.answers = {Answer::Yes};
+    enter({"7"});
+    EXPECT_EQ(shown(), "UPD 7|[G]|GRANDE");
+    EXPECT_EQ(op.questions, QStringList(3, discardQuestion));
+}
+
+TEST_F(RecordScreen, SelectingAndClosingDropEditsUnaskedAndCommitNothing)
+{
+    panel("choose", {0}, 2);
+    enter({"", "G"});
+    run(Select);
+    EXPECT_EQ(panelCalls, QStringList{"choose 1"});
+    EXPECT_EQ(shown(), "UPD [3]|M|MEDIO");
+
+    panel("choose", {0}, 9);
+    run(Select);
+    EXPECT_EQ(shown(), "UPD [9]|M|MEDIO");
+    enter({""});
+    EXPECT_EQ(shown(), "INS 9|[U]|");
+
+    db.execute("DELETE FROM TALLES WHERE TalleNro = 7");
+    run(Escape);
+    EXPECT_EQ(shown(), "closed");
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
+}
+
+TEST_F(RecordScreen, ACommandThatChangesTheKeyCannotOverwriteThatOtherRecord)
+{
+    enter({"", ""});
+    screen->run(ScreenEvent{.label = {}, .run = [](ScreenRecord& size) { size.set(TALLES::TalleNro(7)); }});
+    run(Confirm);
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
+    EXPECT_EQ(transactions, QStringList{"UPD 7"});
+}
+
+TEST_F(RecordScreen, DeletesBehindItsGuardsAndItsQuestion)
+{
+    add({MASTAL::TalleNro(1)});
+    add({MAPTAL::TalleNro2(1)});
+    run(Delete);
+    EXPECT_EQ(boxes(), guardMessage + " Mapa ");
+
+    enter({"3", "G"});
+    run(Delete);
+    EXPECT_EQ(boxes(), deleteQuestion);
+    EXPECT_EQ(shown(), "UPD [3]|M|MEDIO");
+
+    type("2");
+    run(Delete);
+    EXPECT_EQ(boxes(), "") << "a key without a row";
+
+    op.answers = {Answer::Yes, Answer::Yes};
+    type("3");
+    run(Delete);
+    EXPECT_EQ(shown(), "UPD [7]|G|GRANDE");
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [0]|U|");
+    EXPECT_EQ(stored(), "1|CHICO");
+    EXPECT_EQ(transactions, (QStringList{"DLT 3", "DLT 7"}));
+}
+
+TEST_F(RecordScreen, AStatementThatFailsIsNeverTakenForOneThatWorked)
+{
+    QString failing;
+    db.watch([&](const QString& statement) {
+        return statement.contains(failing) ? std::optional(DriverError{"HYT00", 0, "late"}) : std::nullopt;
+    });
+    const auto failsWithOneBox = [&](const QString& statement, ScreenCommand command, const QString& expected) {
+        failing = statement;
+        op.answers = {Answer::Yes};
+        op.errors.clear();
+        run(command);
+        EXPECT_EQ(op.errors.size(), 1) << statement.toStdString();
+        EXPECT_EQ(shown(), expected);
+        failing = "nothing";
+    };
+
+    failsWithOneBox("FROM TALLES", NextField, "UPD [1]|C|CHICO");
+    failsWithOneBox("DELETE", Delete, "UPD [1]|C|CHICO");
+    enter({"", "G"});
+    failsWithOneBox("UPDATE TALLES", Confirm, "UPD 1|G|[CHICO]");
+    failsWithOneBox("COMMIT", Confirm, "UPD [1]|G|CHICO");
+    EXPECT_EQ(transactions, QStringList{});
+
+    run(Exit);
+    EXPECT_EQ(committed({TALLES::TalleCod}), "G G M") << "the commit was still owed";
+}
+
+TEST_F(RecordScreenOfTwoUsers, ARowThatAnotherHoldsIsNeitherEnteredNorDeleted)
+{
+    ASSERT_TRUE(other().findForUpdate({TALLES::TalleNro(1)}));
+    run(NextField, Delete);
+    EXPECT_EQ(op.errors, QStringList(2, "Registro reservado por otro"));
+    EXPECT_EQ(shown(), "UPD [1]|C|CHICO");
+
+    other().commit();
+    run(NextField);
+    EXPECT_EQ(other().findForUpdate({TALLES::TalleNro(1)}, {}, OnLock::Report).status(), DataStatus::Locked);
+    run(Confirm);
+    EXPECT_TRUE(other().findForUpdate({TALLES::TalleNro(1)}, {}, OnLock::Report));
+}
+
+TEST_F(RecordScreenOfTwoUsers, AnUpdateThatMeetsALockOrNoRowKeepsTheEditsUnsaved)
+{
+    enter({"", "G"});
+    db.commit(); // as a panel's own screen would, and so the row is free again
+    ASSERT_TRUE(other().findForUpdate({TALLES::TalleNro(1)}));
+    run(Confirm);
+    other().remove({TALLES::TalleNro(1)});
+    other().commit();
+    run(Confirm, Next);
+
+    EXPECT_EQ(boxes(), "Registro reservado por otro / No se encontró el registro / " + discardQuestion);
+    EXPECT_EQ(shown(), "UPD [1]|G|CHICO");
+    EXPECT_EQ(transactions, QStringList{});
+}
+
+TEST_F(RecordScreenOfTwoUsers, TheLoserOfARaceForAKeyKeepsItsValuesOrIsShownTheWinners)
+{
+    for (const int key : {4, 5}) {
+        sizes.header.rereadsRefusedInsert = key == 5;
+        open(sizes);
+        enter({QString::number(key), ""});
+        type("MIO");
+        other().insert(TALLES::table, {TALLES::TalleNro(key), TALLES::TalleCod("G"), TALLES::TalleDes("SUYO")});
+        other().commit();
+        run(Confirm);
+        EXPECT_EQ(boxes(), "Ya existe el registro");
+        EXPECT_EQ(shown(), key == 4 ? "INS 4|U|[MIO]" : "UPD 5|G|[SUYO]");
+    }
+    EXPECT_EQ(transactions, QStringList{});
+}
+
+} // namespace
+} // namespace telvoran

@@ -1,0 +1,164 @@
+#include "panels/panels.h"
+#include "rates/vat.h"
+#include "screens/screens.h"
+#include "support/widgets/screen_fixture.h"
+#include "support/widgets/window_driver.h"
+#include "tables/accounts.h"
+#include "tables/attributes.h"
+#include "tables/currencies.h"
+#include "tables/installation.h"
+#include "tables/maps.h"
+#include "tables/taxes.h"
+
+#include <QTabBar>
+#include <QTest>
+
+namespace telvoran {
+namespace {
+
+/// The screens and panels in their real windows, worked by keys and clicks.
+class ScreenWindows : public ScreenFixture<ErpTest> {
+protected:
+    ScreenWindows()
+    {
+        registerPanels(forms);
+        registerScreens(forms);
+        add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
+    }
+
+    /// Types each text and presses Enter.
+    static void fill(DrivenWindow& window, const QStringList& texts)
+    {
+        for (const QString& text : texts) {
+            window.type(text);
+            window.press("Enter");
+        }
+    }
+
+    WindowDriver user;
+};
+
+TEST_F(ScreenWindows, APanelAddsThroughItsScreenWhichSelectsThroughThatSamePanel)
+{
+    add({GRUPOS::ProdGrupCo(1), GRUPOS::ProdGrupDe("CALZADO")});
+    user.expect("Seleccionar Grupos", [](DrivenWindow& outer) {
+        outer.press("F6");
+        EXPECT_EQ(outer.rows(), (QStringList{"1|CALZADO", "12|ROPA DE CAMA"}));
+        outer.doubleClickCell(0, 0);
+    });
+    user.expect("Grupos", [](DrivenWindow& groups) {
+        fill(groups, {"12", "ropa de cama"});
+        EXPECT_TRUE(groups.shows("Insertar"));
+        groups.click("Panel de Selección");
+        EXPECT_EQ(groups.text("Descripción"), "ROPA DE CAMA");
+        EXPECT_EQ(groups.focus(), "Grupo");
+        groups.press("F7");
+        EXPECT_EQ(groups.text("Grupo"), "1");
+        groups.press("Esc");
+    });
+    user.expect("Seleccionar Grupos", [](DrivenWindow& inner) {
+        inner.press("F6");
+        inner.doubleClickCell(1, 0);
+    });
+
+    int code = 0;
+    openForm(ctx, "wselgrup", code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(ScreenWindows, AClickPastARefusedFieldLeavesTheFocusOnIt)
+{
+    user.expect("Color", [](DrivenWindow& colour) {
+        fill(colour, {"petróleo", "petr"});
+        colour.type("300");
+        QTest::mouseClick(colour.field("Color Azul"), Qt::LeftButton);
+        EXPECT_EQ(colour.focus(), "Color Rojo");
+        fill(colour, {"0", "95"});
+        colour.type("115");
+        QTest::mouseClick(colour.field("Color"), Qt::LeftButton);
+        EXPECT_EQ(colour.focus(), "ColrDes") << "the code is never entered";
+        colour.press("Alt+C");
+    });
+    openForm(ctx, "tcolor", -1, "INS");
+    EXPECT_EQ(boxes(), "Campo ColrRed fuera de rango");
+    EXPECT_EQ(committed({COLOR::ColrDes, COLOR::ColrRed, COLOR::ColrGreen, COLOR::ColrBlue}), "PETRÓLEO|0|95|115");
+}
+
+TEST_F(ScreenWindows, ANewAccountsImputationIsChosenForANewTaxCodeThatIsStoredInOneCommit)
+{
+    add({RUBROS::Cod_rubro(211'010'000)});
+    add({MONEDA::Cod_moneda(1), MONEDA::Nom_moneda("PESOS")});
+    user.expect("Plan de cuentas", [](DrivenWindow& accounts) {
+        fill(accounts, {"211010001", "iva ventas", "1"});
+        accounts.press("Alt+C Esc");
+    });
+    user.expect("Alta Imputación desde Rubros", [](DrivenWindow& panel) { fill(panel, {"2110.001"}); });
+    openForm(ctx, "tplanct");
+
+    int commits = 0;
+    db.watch([&](const QString& statement) {
+        commits += statement == "COMMIT";
+        return std::nullopt;
+    });
+    user.expect("Impuestos y Retenciones", [](DrivenWindow& taxes) {
+        fill(taxes, {"3", "basica", "iv"});
+        taxes.press("F4 Enter Down Down Enter");
+        EXPECT_EQ(taxes.rows(), (QStringList{"IV|2110.001|IVA VENTAS|Gravado a Tasa Básica", "|||"}));
+        taxes.press("Esc");
+        fill(taxes, {"310207"});
+        taxes.press("Ctrl+A");
+        fill(taxes, {"01072007", "23", ""});
+        taxes.press("Up Tab");
+        taxes.type("22");
+        taxes.press("Down Esc Esc");
+    });
+    user.expect("Seleccionar Imputación", [](DrivenWindow& chooser) { chooser.press("Alt+C"); });
+    user.expect("Seleccionar por Rubros", [](DrivenWindow& list) { list.doubleClickCell(0, 0); });
+    openForm(ctx, "tivas");
+
+    EXPECT_EQ(boxes(), "Fecha no válida");
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(committed({IVAS2::Cod_iva, IVAS2::Cod_imputa, IVAS2::IvaEqDGI}), "3|2110.001|3");
+    EXPECT_EQ(pgetiva(ctx, 3, clock.today()), 22);
+}
+
+TEST_F(ScreenWindows, AMapGetsLinesOnItsThreePagesAndIsDeletedWithThem)
+{
+    add({TALLES::TalleNro(38), TALLES::TalleCod("M")});
+    add({VARIAN::VariNro(1), VARIAN::VariCod("LIS")});
+    add({COLOR::ColrCod(12), COLOR::ColrAbrv("AZUL")});
+    const auto lines = [this] {
+        return committed({MAPA::MapaTipo}) + " " + committed({MAPTAL::TalleNro1, MAPTAL::TallePct}) + " "
+               + committed({MAPVAR::VariPct}) + " " + committed({MAPCOL::ColrCod2});
+    };
+    user.expect("Mapa", [&](DrivenWindow& map) {
+        fill(map, {"7", "camisas"});
+        map.press("Down Enter");
+        fill(map, {"38", "38", "112.5"});
+        map.press("Ctrl+Tab");
+        fill(map, {"1", "", "90"});
+        auto* tabs = map.widget()->findChild<QTabBar*>();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        fill(map, {"12", "12"});
+        EXPECT_EQ(map.rows(), (QStringList{"12|AZUL|12|AZUL", "|||"}));
+        map.press("Esc");
+        EXPECT_EQ(lines(), "E 38|112.5 90 12");
+
+        map.click("Va al Primer Registro");
+        map.clickCell(0, 4);
+        fill(map, {"110"});
+        QTest::mouseClick(map.field("Mapa"), Qt::LeftButton);
+        EXPECT_EQ(lines(), "E 38|110 90 12");
+
+        op.answers = {Answer::Yes};
+        map.choose("Eliminar");
+        map.widget()->close();
+    });
+    openForm(ctx, "tmapa");
+    EXPECT_EQ(boxes(), "Eliminar toda la información en Mapa ?");
+    EXPECT_EQ(lines(), "   ");
+}
+
+} // namespace
+} // namespace telvoran
