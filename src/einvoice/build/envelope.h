@@ -14,7 +14,7 @@ struct Cover {
     QString certificate;
 };
 
-/// Loads the company's certificate for it. Without one the operator is told, and there is no cover.
+/// Loads the company's certificate for it. Nothing when that or its tax id cannot be had; the operator is told.
 std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind);
 
 /// The columns of a document that its signing reads and writes.

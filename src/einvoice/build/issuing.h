@@ -14,7 +14,7 @@ enum class IssueError {
     FileNotWritten = 2, ///< signed and stored; a later call files it
     NoAuthorisation = 7,
     NoCertificate = 8,
-    NotFillable = 9, ///< no such document, or its log already holds something
+    NotFillable = 9, ///< the document could not be read, or its log already holds something
     NoPrincipal = 10,
     MissingCustomerData = 11,
 };

@@ -107,7 +107,7 @@ struct SalesDocument {
     [[nodiscard]] Decimal globalFactor() const { return discountFactor(firstDiscount, secondDiscount); }
 };
 
-/// Nothing when there is no such document.
+/// Nothing when there is no such document, or when a read failed: that would pass for a missing row.
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key);
 
 /// A text without any of these characters.

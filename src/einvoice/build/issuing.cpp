@@ -1,0 +1,157 @@
+#include "einvoice/build/issuing.h"
+
+#include "einvoice/build/document_rules.h"
+#include "einvoice/build/envelope.h"
+#include "einvoice/signing/addendum.h"
+#include "einvoice/store/efactur_store.h"
+#include "einvoice/store/file_names.h"
+#include "installation/audit.h"
+#include "library/xml_text.h"
+#include "tables/parties.h"
+
+// The row is committed as signed, then the files are written, and only then is `DocuSobre` set. After a
+// crash or a failed write the document is therefore offered again, and filed with the same signature.
+
+namespace telvoran {
+
+namespace {
+
+/// A customer whose id reads higher is taken for a company, and gets a copy of its own.
+constexpr int highestIdWithoutCopy = 10'000'000;
+
+/// One signed document on its way into the EFACTUR folder.
+class Filing {
+public:
+    Filing(Context& ctx, DocumentKey key, Cover cover)
+        : m_ctx(ctx), m_failuresBefore(ctx.db.failures()), m_key(std::move(key)), m_cover(std::move(cover)),
+          m_folder(efacturStore(ctx).waiting), m_document(ctx.db.find(documentRow(m_key)))
+    {
+        const Row customer = ctx.db.find({DEUDOR::Nro_deudor(m_document[DOCUME::Nro_deudor])}, {DEUDOR::Ruc_deudor});
+        m_needsCopy = leadingNumber(customer[DEUDOR::Ruc_deudor]) > highestIdWithoutCopy;
+    }
+
+    /// For a document signed just now.
+    IssueError fileToday() { return fileUnderFirstFree({referenceOn(m_ctx.clock.today())}); }
+
+    /// For one signed earlier. A file of its own that an interrupted call left keeps its name, or the
+    /// authority would get the CFE twice. Today's date is for a name that never comes free.
+    IssueError fileLate()
+    {
+        if (const auto reference = referenceOfOwnFile())
+            return fileUnderFirstFree({*reference});
+        return fileUnderFirstFree({referenceOn(m_document[DOCUME::DocuFirmaF]), referenceOn(m_ctx.clock.today())});
+    }
+
+private:
+    [[nodiscard]] QString reference(const QString& day) const { return day + u'_' + QString::number(m_cover.number); }
+    [[nodiscard]] QString referenceOn(Date day) const { return reference(day.toCompact()); }
+
+    [[nodiscard]] QString fileName(const QString& reference) const
+    {
+        return envelopeFileName(m_cover.issuerTaxId, reference);
+    }
+
+    [[nodiscard]] std::optional<DocumentKey> documentIn(const QString& name) const
+    {
+        return keyInAdditionalText(valueOf(QString::fromUtf8(m_folder.read(name)), "InfoAdicionalDoc"));
+    }
+
+    [[nodiscard]] std::optional<QString> referenceOfOwnFile() const
+    {
+        const QString pattern = reference("????????");
+        for (const FileEntry& file : m_folder.list(fileName(pattern))) {
+            if (documentIn(file.name) == m_key)
+                return withoutExtension(file.name).right(pattern.size());
+        }
+        return std::nullopt;
+    }
+
+    /// A name holds neither series nor kind, so two documents can claim the same.
+    [[nodiscard]] bool isFree(const QString& reference) const
+    {
+        const auto holdsNoOther = [&](const QString& name) { return documentIn(name).value_or(m_key) == m_key; };
+        const QString name = fileName(reference);
+        return holdsNoOther(name) && (!m_needsCopy || holdsNoOther(addendumFileName(name)));
+    }
+
+    IssueError fileUnderFirstFree(const QStringList& references)
+    {
+        if (m_ctx.db.failures() != m_failuresBefore)
+            return IssueError::FileNotWritten; // the folder or the customer is not known for sure
+        const auto free = std::ranges::find_if(references, [&](const QString& each) { return isFree(each); });
+        if (free == references.end() || !m_folder.replace(fileName(*free), m_document[DOCUME::DocuXML].toUtf8()))
+            return IssueError::FileNotWritten;
+        if (m_needsCopy)
+            xAdenda(m_folder.pathOf(fileName(*free)), m_document[DOCUME::DocuComent], m_document[DOCUME::DocuAdenda]);
+
+        if (!m_ctx.db.update({DOCUME::DocuSobre(*free)}, documentRow(m_key)))
+            return IssueError::FileNotWritten;
+        paudit(m_ctx, workstationUser,
+               "ENVIA A DGI " + fit(m_key.type, DOCUME::DocuTip.width) + formatNumber(m_key.number, 7) + u' '
+                   + trimBlanks(m_document[DOCUME::DocuDigest]));
+        return IssueError::None;
+    }
+
+    Context& m_ctx;
+    int m_failuresBefore;
+    DocumentKey m_key;
+    Cover m_cover;
+    StoreFolder m_folder;
+    Row m_document;
+    bool m_needsCopy = false;
+};
+
+IssueError signAndFile(Context& ctx, const DocumentKey& key)
+{
+    const int code = pgete2(ctx, key.type);
+    if (code == 0)
+        return IssueError::None;
+    const auto cover = prepareCover(ctx, key, code);
+    if (!cover)
+        return IssueError::NoCertificate;
+
+    const Row document = readSigningColumns(ctx, key);
+    if (awaitsSignature(document)) {
+        const IssueError error = signAndStore(ctx, key, *cover);
+        return error == IssueError::None ? Filing(ctx, key, *cover).fileToday() : error;
+    }
+    if (awaitsFile(document)) {
+        const IssueError error = rewrapAndStore(ctx, key, *cover, document);
+        return error == IssueError::None ? Filing(ctx, key, *cover).fileLate() : error;
+    }
+    return IssueError::NoEnvelope;
+}
+
+bool isIssuedByDaemon(const QString& type)
+{
+    const CfeClass cfeClass = cfeClassOf(type, {}, {});
+    return !kindOf(type).endsWith(u' ') && cfeClass != CfeClass::None && cfeClass != CfeClass::Boleta;
+}
+
+bool lacksEnvelope(Context& ctx, const DocumentKey& key)
+{
+    const Row document = ctx.db.find(documentRow(key), {DOCUME::DocuStatus, DOCUME::DocuStatDG, DOCUME::DocuSobre});
+    return document && document[DOCUME::DocuStatus] >= 0
+           && (document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned || awaitsFile(document));
+}
+
+} // namespace
+
+void pdaemdgi(Context& ctx, const DocumentKey& key)
+{
+    if (isIssuedByDaemon(key.type) && lacksEnvelope(ctx, key)) {
+        ctx.op.status("Procesando Comprobante " + fit(key.type, DOCUME::DocuTip.width) + u' '
+                      + formatNumber(key.number, 7));
+        penviacfe(ctx, key);
+    }
+    ctx.op.status(" ");
+}
+
+IssueError penviacfe(Context& ctx, const DocumentKey& key)
+{
+    const IssueError error = signAndFile(ctx, key);
+    ctx.db.commit();
+    return error;
+}
+
+} // namespace telvoran

@@ -1,0 +1,208 @@
+#include "einvoice/build/sales_document.h"
+
+#include "library/dates.h"
+#include "library/program.h"
+#include "rates/currency.h"
+#include "rates/vat.h"
+#include "tables/folders.h"
+#include "tables/installation.h"
+#include "tables/parties.h"
+#include "tables/places.h"
+#include "tables/products.h"
+
+namespace telvoran {
+
+namespace {
+
+constexpr int purchaseIdWidth = 50;
+
+QString firstGiven(const QString& preferred, const QString& other)
+{
+    return trimBlanks(isBlank(preferred) ? other : preferred);
+}
+
+QString cleaned(const QString& text)
+{
+    return trimBlanks(without(text, u"\"&'"));
+}
+
+void readTown(Context& ctx, Party& party, int department, int locality)
+{
+    party.department = trimBlanks(ctx.db.find({DEPART::Cod_dep(department)})[DEPART::Des_dep]);
+    party.city = trimBlanks(ctx.db.find({LOCALI::Cod_loc(locality)})[LOCALI::Des_loc]);
+}
+
+void readCountry(Context& ctx, Party& party, int code)
+{
+    const Row country = ctx.db.find({PAISES::Cod_pais(code)});
+    party.country = trimBlanks(country[PAISES::Des_pais]);
+    party.countryCode = trimBlanks(country[PAISES::PaisSufijo]);
+}
+
+Party readIssuer(Context& ctx)
+{
+    const Row row = ctx.db.find({EMPRES::Cod_empres(ownCompany)});
+    Party issuer{.taxId = trimBlanks(row[EMPRES::Ruc_empres]),
+                 .name = trimBlanks(row[EMPRES::Des_empres]),
+                 .address = trimBlanks(row[EMPRES::Dir_empres])};
+    readTown(ctx, issuer, row[EMPRES::Cod_dep], row[EMPRES::Cod_loc]);
+    return issuer;
+}
+
+Customer readCustomer(Context& ctx, int number)
+{
+    Customer customer;
+    const Row row = ctx.db.find({DEUDOR::Nro_deudor(number)});
+    if (!row)
+        return customer;
+    customer.customerClass = row.as<CustomerClass>(DEUDOR::CateTip);
+    customer.taxId = trimBlanks(row[DEUDOR::Ruc_deudor]);
+    customer.name = cleaned(firstGiven(row[DEUDOR::DeuRazSoc], row[DEUDOR::Nom_deudor]));
+    customer.personalName = cleaned(row[DEUDOR::Nom_deudor]);
+    customer.address = cleaned(row[DEUDOR::Dir_deudor]);
+    readTown(ctx, customer, row[DEUDOR::Cod_dep], row[DEUDOR::Cod_loc]);
+    readCountry(ctx, customer, row[DEUDOR::Cod_pais]);
+    return customer;
+}
+
+Party readPrincipal(Context& ctx, int supplier)
+{
+    const Row row = ctx.db.find({ACREED::Nro_acreed(supplier)},
+                                {ACREED::Ruc_acreed, ACREED::AcreRzSoc, ACREED::Nom_acreed, ACREED::Cod_pais});
+    Party principal{.taxId = trimBlanks(row[ACREED::Ruc_acreed]),
+                    .name = firstGiven(row[ACREED::AcreRzSoc], row[ACREED::Nom_acreed])};
+    readCountry(ctx, principal, row[ACREED::Cod_pais]);
+    return principal;
+}
+
+int readBranchCode(Context& ctx, int branch)
+{
+    const int atAuthority = ctx.db.find({SUCU::SucuCod(branch)}, {SUCU::SucuCDGI})[SUCU::SucuCDGI];
+    return atAuthority > 0 ? atAuthority : branch;
+}
+
+void readRates(Context& ctx, const Row& header, SalesDocument& document)
+{
+    const Date day = rateDateOf(document.key.type, document.issued, header[DOCUME::DocuAfcFch]);
+    const int currency = header[DOCUME::DocuMoneda];
+    document.currencyCode = trimBlanks(ctx.db.find({MONEDA::Cod_moneda(currency)})[MONEDA::MonEquDGI]);
+    if (currency > nationalCurrency) {
+        const Decimal stored = header[DOCUME::DocuCotiza];
+        document.exchangeRate = stored > 0 ? stored : pxchange(ctx, 1, currency, nationalCurrency, day);
+    }
+    const VatClasses vat = pcargar(ctx, day);
+    document.basicRate = vat.basic.rate;
+    document.minimumRate = vat.minimum.rate;
+    document.receiverThreshold = receiverThreshold(ctx, ctx.clock.today());
+}
+
+void readFolder(Context& ctx, const Row& header, SalesDocument& document)
+{
+    const Row folder =
+        ctx.db.find({FOLDER::CarpTipo(header[DOCUME::CarpTipo]), FOLDER::CarpNro(header[DOCUME::CarpNro])},
+                    {FOLDER::CarpDes2, FOLDER::CarpNro4, FOLDER::CarpViaTra});
+    document.purchaseId = folder[FOLDER::CarpDes2].left(purchaseIdWidth);
+    document.inExportFolder = header[DOCUME::CarpTipo].startsWith(u"CE");
+    document.saleClause = trimBlanks(folder[FOLDER::CarpNro4]);
+    document.transport = folder[FOLDER::CarpViaTra];
+}
+
+std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
+{
+    const Sql query = "SELECT L.DocuNroLin, L.Cod_prod, L.DocuCantid, L.Precio, L.DocuDescLi, L.DocuBoniLi,"
+                      " L.DocuNetoLi, L.Por_iva, L.DLinIndFac, P.Des_prod, P.ProdCodAlt, P.ProdDetAbr, M.Des_medida"
+                      " FROM DOCULI L"
+                      " LEFT JOIN PRODUC P ON P.Cod_prod = L.Cod_prod"
+                      " LEFT JOIN SUBFAM S ON S.Cod_famili = P.Cod_famili AND S.SFamCod = P.SFamCod"
+                      " LEFT JOIN MEDIDA M ON M.Cod_medida = S.Cod_medida"
+                      " WHERE L.DocuTip = ? AND L.DocuNro = ? AND L.DocuNroLin >= 1 AND L.Cod_prod > 0"
+                      " ORDER BY L.DocuNroLin";
+    std::vector<SalesLine> lines;
+    for (const Row& row : ctx.db.all(query, {DOCULI::DocuTip(key.type), key.number})) {
+        lines.push_back({.number = row[DOCULI::DocuNroLin],
+                         .product = row[DOCULI::Cod_prod],
+                         .quantity = row[DOCULI::DocuCantid],
+                         .price = row[DOCULI::Precio],
+                         .discount = row[DOCULI::DocuDescLi],
+                         .bonus = row[DOCULI::DocuBoniLi],
+                         .net = row[DOCULI::DocuNetoLi],
+                         .rate = row[DOCULI::Por_iva],
+                         .indicator = row.as<BillingIndicator>(DOCULI::DLinIndFac),
+                         .description = row[PRODUC::Des_prod],
+                         .alternativeCode = trimBlanks(row[PRODUC::ProdCodAlt]),
+                         .unit = row[MEDIDA::Des_medida],
+                         .withholdingCode = trimBlanks(row[PRODUC::ProdDetAbr])});
+    }
+    return lines;
+}
+
+QString additionalText(const DocumentKey& key, int customer)
+{
+    return keyText(key) + formatNumber(customer, 7) + " [ " + getprogramname() + u' ' + xGetVersion()
+           + " ] ZOV Consultores";
+}
+
+} // namespace
+
+bool SalesDocument::isNote() const
+{
+    return typeBegins(u"NC") || typeBegins(u"DC") || typeBegins(u"NDRE") || typeBegins(u"ERDE");
+}
+
+bool SalesDocument::isExport() const
+{
+    const int type = CfeType::ordinary(cfeType);
+    return (cfeClass == CfeClass::Invoice || cfeClass == CfeClass::Remittance) && type >= CfeType::exportInvoice
+           && type <= CfeType::exportRemittance;
+}
+
+bool SalesDocument::isOnBehalf() const
+{
+    const int type = CfeType::ordinary(cfeType);
+    return type >= CfeType::firstOnBehalf && type <= CfeType::lastOnBehalf;
+}
+
+std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key)
+{
+    const int failuresBefore = ctx.db.failures();
+    const Row header = ctx.db.find(documentRow(key));
+    if (!header)
+        return std::nullopt;
+
+    SalesDocument document{
+        .key = key,
+        .issued = header[DOCUME::DocuFchEmi],
+        .stamp = firstGiven(header[DOCUME::DocuFirmaT], Iso_DateString(ctx.clock)),
+        .additionalText = additionalText(key, header[DOCUME::Nro_deudor]),
+        .authorisation = pgetcae(ctx, key),
+        .paymentForm = pgetforma(ctx, key),
+        .issuer = readIssuer(ctx),
+        .branchCode = readBranchCode(ctx, header[DOCUME::SucuCod]),
+        .customer = readCustomer(ctx, header[DOCUME::Nro_deudor]),
+        .lines = readLines(ctx, key),
+        .goods = header[DOCUME::DocuMerca],
+        .goodsRate = header[DOCUME::DocuPorIva],
+        .firstDiscount = header[DOCUME::DocuDto1],
+        .secondDiscount = header[DOCUME::DocuDto2],
+        .comment = trimBlanks(header[DOCUME::DocuComent]),
+        .affected = {header[DOCUME::DocuAfcTip], header[DOCUME::DocuAfcNro]},
+    };
+    document.cfeClass = cfeClassOf(key.type, document.customer.taxId, document.customer.customerClass);
+    document.cfeType = issuedCfeType(key.type, document.authorisation.cfeType, document.cfeClass);
+    readRates(ctx, header, document);
+    readFolder(ctx, header, document);
+    if (document.isOnBehalf() && header[DOCUME::DocuProvee] > 0)
+        document.principal = readPrincipal(ctx, header[DOCUME::DocuProvee]);
+    if (document.isNote() && document.affected.number > 0)
+        document.affectedCfeType = peqdgi(ctx, document.affected.type);
+    if (ctx.db.failures() != failuresBefore)
+        return std::nullopt;
+    return document;
+}
+
+QString without(QString text, QStringView characters)
+{
+    return text.removeIf([&](QChar character) { return characters.contains(character); });
+}
+
+} // namespace telvoran

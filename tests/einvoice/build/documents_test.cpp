@@ -1,0 +1,240 @@
+#include "einvoice/build/issuing.h"
+#include "platform/os/files.h"
+#include "support/einvoice/invoicing_fixture.h"
+#include "tables/currencies.h"
+#include "tables/folders.h"
+
+// Every expected amount here is worked out by hand.
+
+namespace telvoran {
+namespace {
+
+using sandbox::ParsedXml;
+
+/// "Element" or "Parent/Element", and the texts of all such elements with "|" between them.
+using Expected = std::vector<std::pair<QByteArray, QString>>;
+
+struct Case {
+    const char* what;
+    DocumentKey key;
+    int customer;
+    std::vector<TestLine> lines;
+    ColumnValues header;
+    const char* subDocument;
+    Expected expected;
+};
+
+QString textsOf(const ParsedXml& cfe, const QByteArray& path)
+{
+    const auto names = path.split('/');
+    const ParsedXml scope = names.size() > 1 ? cfe.find(names.first()) : cfe;
+    QStringList texts;
+    for (const ParsedXml& element : scope.all(names.last()))
+        texts << element.text().replace(u'\n', u' ').trimmed();
+    return texts.join(u'|');
+}
+
+class Documents : public InvoicingTest {
+protected:
+    QString issue(const Case& each)
+    {
+        addDocument(each.key, each.customer, each.lines, each.header);
+        EXPECT_EQ(penviacfe(ctx, each.key), IssueError::None);
+        const QString reference = trimBlanks(stored(each.key)[DOCUME::DocuSobre]);
+        const auto file = readFile("EFACTUR/Sob_210000000019_" + reference + ".xml");
+        const ParsedXml part = ParsedXml::parse(file.value_or("")).find("CFE").find(each.subDocument);
+        EXPECT_TRUE(part);
+        for (const auto& [path, texts] : each.expected)
+            EXPECT_EQ(textsOf(part, path), texts) << path.constData();
+        return QString::fromUtf8(file.value_or(""));
+    }
+
+    void check(const std::vector<Case>& cases)
+    {
+        for (const Case& each : cases) {
+            SCOPED_TRACE(each.what);
+            EXPECT_TRUE(judged(issue(each)));
+        }
+    }
+
+    static ColumnValues affecting(const QString& type, int number)
+    {
+        return {DOCUME::DocuAfcTip(type), DOCUME::DocuAfcNro(number)};
+    }
+
+    const std::vector<TestLine> oneLine{TestLine()};
+    const ColumnValue inDollars = DOCUME::DocuMoneda(dollarCurrency);
+};
+
+// clang-format off
+
+TEST_F(Documents, Tickets)
+{
+    check({
+        // The discounts of 10% and 5% leave 0.855. Basic: 256.50 -> 219.31, VAT 48.25. Minimum: 83.33 -> 71.25,
+        // VAT 7.125 -> 7.13. Gross units: 85.5 * 1.22 = 104.31, and 33.33333 * 1.1 -> 36.6667.
+        {"every rate, with discounts on lines and on the whole", {"FCTIK A", 10}, walkInCustomer,
+         {{.quantity = 3, .discount = 10, .bonus = 5},
+          {.quantity = 2.5_dec, .price = 33.33333_dec, .rate = 10, .product = 999},
+          {.price = 0}, {.quantity = 0}, {.product = 0},
+          {.price = 50, .rate = 0, .product = withholdingProduct},
+          {.price = -0.4_dec, .rate = 99.98_dec, .product = 999}},
+         {DOCUME::DocuDto1(10), DOCUME::DocuDto2(5)}, "eTck",
+         {{"TmstFirma", "2026-03-10T10:00:00-03:00"},
+          {"TipoCFE", "101"}, {"Serie", "A"}, {"Nro", "10"}, {"FchEmis", "2026-03-10"}, {"MntBruto", "1"}, {"FmaPago", "1"},
+          {"Emisor", "210000000019 Perez  Cia S.A. 4 Ruta 1 km 51 Libertad San Jose"}, {"Receptor", ""},
+          {"TpoMoneda", "UYU"}, {"TpoCambio", ""}, {"MntNoGrv", "42.75"},
+          {"MntNetoIvaTasaMin", "71.25"}, {"IVATasaMin", "10"}, {"MntIVATasaMin", "7.13"},
+          {"MntNetoIVATasaBasica", "219.31"}, {"IVATasaBasica", "22"}, {"MntIVATasaBasica", "48.25"},
+          {"MntTotal", "388.69"}, {"MontoNF", "-0.34"}, {"MntPagar", "388.35"}, {"CantLinDet", "4"},
+          {"NroLinDet", "1|2|3|4"}, {"IndFact", "3|2|1|7"},
+          {"NomItem", "yerba montana n1|hijo natural|Dto. \"Socio\"|hijo natural"},
+          {"CodItem", "Interno 1001000000|Alternativ 7730000000017"}, {"UniMed", "KILO|UNID|UNID|UNID"},
+          {"Cantidad", "3|2.5|1|1"}, {"PrecioUnitario", "104.31|36.67|50|0.4"},
+          {"DescuentoMonto", "45.37|13.29|7.25"}, {"MontoItem", "267.56|78.38|42.75|-0.4"},
+          {"DRG_Item", "1 D 2 Descuento Global 14.5 1|2 D 2 Descuento Global 14.5 2|3 D 2 Descuento Global 14.5 3"},
+          {"CAEData", "90260000101 1 999999 2028-01-01"}, {"Referencia", ""}}},
+        {"a total of 0", {"FCTIK A", 11}, walkInCustomer, {{.discount = 100}}, {}, "eTck",
+         {{"Totales", "UYU 0 1 0"}, {"PrecioUnitario", "0"}, {"MontoItem", "0"}}},
+        {"no lines, and no customer row", {"FCTIK A", 12}, 99, {},
+         {DOCUME::DocuMerca(1000), DOCUME::DocuPorIva(22)}, "eTck",
+         {{"Totales", "UYU 1000 22 220 1220 1 1220"}, {"Item", "1 3 Rec.TB 1 N/A 1220 1220"}}},
+        {"just at 5,000 indexed units", {"FCTIK A", 13}, personCustomer, {{.price = 30'000}}, {}, "eTck",
+         {{"Receptor", ""}}},
+        {"above them, in dollars", {"FCTIK A", 14}, personCustomer, {{.price = 750.01_dec}},
+         {inDollars, DOCUME::DocuCotiza(40)}, "eTck", {{"Receptor", "3 UY 12345672"}, {"TpoCambio", "40"}}},
+        {"marks that a ticket does not admit", {"FCTIK A", 15}, walkInCustomer,
+         {{.indicator = 13}, {.rate = 5}, {.price = 50, .indicator = 7}, {.price = 20, .rate = 99.99_dec}},
+         {DOCUME::DocuProvee(principalSupplier)}, "eTck",
+         {{"IndFact", "3|4|7|6"}, {"MntTotal", "122"}, {"MontoNF", "-30"}, {"Compl_Fiscal", ""}}},
+        {"on a principal's behalf", {"FCAJT A", 16}, walkInCustomer, oneLine,
+         {DOCUME::DocuProvee(principalSupplier)}, "eTck",
+         {{"Compl_Fiscal_Data", "210000000019 2 UY 217777770011 Granja Norte"}}},
+        {"a credit note", {"NCTIK A", 17}, walkInCustomer, oneLine, affecting("FCTIK B", 10), "eTck",
+         {{"TipoCFE", "102"}, {"Referencia/Referencia", "1 101 B 10"}}},
+        {"an NCRF note to a consumer", {"NCRFA A", 18}, personCustomer, oneLine, affecting("VIEJA A", 3), "eTck",
+         {{"TipoCFE", "102"}, {"CAE_ID", "90260000112"}, {"Referencia/Referencia", "1 1 Devolucion"}}},
+        {"a bare debit note", {"DCTIK A", 19}, walkInCustomer, oneLine, {}, "eTck",
+         {{"Referencia/Referencia", "1 101 A 4"}}},
+    });
+}
+
+TEST_F(Documents, Invoices)
+{
+    add({FOLDER::CarpTipo("PEDI"), FOLDER::CarpNro(5), FOLDER::CarpDes2(QString(49, u'x') + "YZ")});
+    add({VENCIM::DocuTip("FCFAC A"), VENCIM::DocuNro(20), VENCIM::DocuMonto(5), VENCIM::DocuFchVto(clock.today() + 1)});
+    add({VENCIM::DocuTip("FCFAC A"), VENCIM::DocuNro(21), VENCIM::DocuMonto(0), VENCIM::DocuFchVto(clock.today() + 1)});
+    add({VENCIM::DocuTip("FCFAC A"), VENCIM::DocuNro(21), VENCIM::DocuMonto(5), VENCIM::DocuFchVto(clock.today())});
+    add({COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(Date(2026, 2, 2)), COTIZA::Imp_cotiz(38)});
+    check({
+        // The unit is 1.2346 for the amount, 8.6422, and 1.23 as written. VAT: 8.64 * 0.22 = 1.9008.
+        {"in dollars, on credit", {"FCFAC A", 20}, companyCustomer, {{.quantity = 7, .price = 1.23456_dec}},
+         {inDollars, DOCUME::CarpTipo("PEDI"), DOCUME::CarpNro(5)}, "eFact",
+         {{"TipoCFE", "111"}, {"FmaPago", "2"}, {"MntBruto", ""},
+          {"Receptor", "2 UY 211234560018 El Nandu S.R.L. OHiggins 1520 Libertad San Jose URUGUAY " + QString(49, u'x') + "Y"},
+          {"Totales", "USD 39.126 8.64 22 1.9 10.54 1 10.54"}, {"PrecioUnitario", "1.23"}, {"MontoItem", "8.64"}}},
+        {"to a customer without an address, of an unknown branch", {"FCFAC A", 21}, smallTaxpayer, oneLine,
+         {DOCUME::SucuCod(0)}, "eFact", {{"FmaPago", "1"}, {"DirRecep", "N/A"}, {"CdgDGISucur", "0"}}},
+        {"a credit note, at the rate and on the terms of its invoice", {"NCFAC A", 22}, companyCustomer, oneLine,
+         {inDollars, DOCUME::DocuAfcTip("FCFAC A"), DOCUME::DocuAfcNro(20), DOCUME::DocuAfcFch(Date(2026, 2, 2))},
+         "eFact", {{"TpoCambio", "38"}, {"FmaPago", "2"}, {"Referencia/Referencia", "1 111 A 20"}}},
+        {"a debit note with a reason", {"DCFAC A", 23}, companyCustomer, {},
+         {DOCUME::DocuMerca(200), DOCUME::DocuPorIva(10), DOCUME::DocuComent("Mora <30> días")}, "eFact",
+         {{"Item", "1 2 Rec.TB 1 N/A 200 200"}, {"MntTotal", "220"}, {"Referencia/Referencia", "1 1 Mora 30 dias"}}},
+        {"on a principal's behalf, with a certification number", {"FCAJF A", 2}, companyCustomer, oneLine,
+         {DOCUME::DocuProvee(principalSupplier)}, "eFact", {{"FmaPago", "2"}, {"DocMdte", "217777770011"}}},
+        {"a contingency invoice", {"FCCON A", 952'001}, companyCustomer, oneLine, {}, "eFact",
+         {{"TipoCFE", "211"}, {"FmaPago", "2"}}},
+    });
+}
+
+TEST_F(Documents, Exports)
+{
+    add({FOLDER::CarpTipo("CEXP"), FOLDER::CarpNro(1), FOLDER::CarpNro4("CIF")});
+    check({
+        {"with the terms of its folder", {"FCEXP A", 130}, foreignCustomer,
+         {{.quantity = 10, .price = 12.345_dec}, {.price = 30, .indicator = 6}},
+         {inDollars, DOCUME::CarpTipo("CEXP"), DOCUME::CarpNro(1)}, "eFact_Exp",
+         {{"ClauVenta", "CIF"}, {"ModVenta", "1"}, {"ViaTransp", "8"}, {"DocRecepExt", "BR-4455"},
+          {"Receptor", "4 BR BR-4455 Gaucho Ltda Rua Sete 80 N/A N/A BRASIL"},
+          {"Totales", "USD 39.126 123.45 123.45 2 30 153.45"}, {"IndFact", "10|6"}, {"MontoItem", "123.45|30"}}},
+        {"without folder or lines", {"FCEXP A", 150}, foreignCustomer, {}, {DOCUME::DocuMerca(70)}, "eFact_Exp",
+         {{"ClauVenta", "N/A"}, {"ViaTransp", "1"}, {"Item", "1 10 Rec.TB 1 N/A 70 70"}, {"MntTotal", "70"}}},
+        {"certification invoice 2", {"FCEXP A", 2}, foreignCustomer, oneLine, {}, "eFact_Exp",
+         {{"FmaPago", "2"}, {"ClauVenta", "FOB"}, {"ViaTransp", "2"}, {"Referencia/Referencia", "1 124 A 1"}}},
+        {"certification credit note 2", {"NCEXP A", 2}, foreignCustomer, oneLine, {}, "eFact_Exp",
+         {{"ClauVenta", "FOB"}, {"ModVenta", ""}, {"ViaTransp", "8"}, {"NomItem", "Dto.pago adelantado"},
+          {"Referencia/Referencia", "1 1 121 A 1 Devolucion"}}},
+        {"a debit note", {"DCEXP A", 9}, foreignCustomer, {}, {DOCUME::DocuMerca(5)}, "eFact_Exp",
+         {{"ClauVenta", "N/A"}, {"NomItem", "Recargo"}, {"Referencia/Referencia", "1 121 A 3"}}},
+        {"a contingency credit note", {"NCEXC A", 9}, foreignCustomer, oneLine, affecting("FCEXP A", 130), "eFact_Exp",
+         {{"TipoCFE", "222"}, {"Referencia/Referencia", "1 121 A 130"}}},
+    });
+}
+
+TEST_F(Documents, Remittances)
+{
+    check({
+        {"to a person, with an unpriced and an empty line", {"REMIT A", 40}, personCustomer,
+         {{.quantity = 1.2345_dec, .price = 0}, {.quantity = 0}}, {}, "eRem",
+         {{"TipoTraslado", "1"}, {"Receptor", "3 UY 12345672 Kiosco Maria N/A N/A"}, {"Totales", "1"},
+          {"NroLinDet", "2|4"}, {"Cantidad", "1.235|0"}, {"IndFact", ""}}},
+        {"a return without lines", {"NDREM A", 41}, smallTaxpayer, {}, affecting("REMIT A", 40), "eRem",
+         {{"Receptor", "Huerta Sur N/A N/A"}, {"IndFact", "8"}, {"Referencia/Referencia", "1 181 A 40"}}},
+        // 1.23457 * 0.855 = 1.05555735, and a hundred of them 105.555735.
+        {"an export", {"REMIX A", 42}, foreignCustomer,
+         {{.quantity = 100, .price = 1.23457_dec, .discount = 10, .bonus = 5}}, {inDollars}, "eRem_Exp",
+         {{"ClauVenta", "CIF"}, {"ModVenta", "2"}, {"ViaTransp", "1"}, {"PrecioUnitario", "1.055557"},
+          {"MontoItem", "105.56"}, {"Totales", "USD 39.126 105.56 105.56 1 105.56"}}},
+        {"an export to a free zone", {"REMIX A", 1}, companyCustomer, oneLine, {}, "eRem_Exp",
+         {{"ClauVenta", "FOB"}, {"ViaTransp", "2"}, {"DocRecep", "211234560018"}, {"PaisRecep", "URUGUAY"}}},
+    });
+}
+
+TEST_F(Documents, WithholdingReceipts)
+{
+    const TestLine withheld{.price = 100.05_dec, .rate = 10, .product = withholdingProduct};
+    check({
+        // Each line withholds 10.005: the code's total adds rounded lines, the grand total rounds their sum.
+        {"two lines of one code, and one without a code", {"ERESG A", 50}, companyCustomer,
+         {withheld, withheld, {.rate = 3}}, {}, "eResg",
+         {{"Receptor", "2 UY 211234560018 El Nandu S.R.L."}, {"MntTotRetenido", "23.01"},
+          {"Totales/RetencPercep", "2183114 20.02|N/A 3"},
+          {"Item", "2 2183114 10 100.05 10.01|4 2183114 10 100.05 10.01|6 N/A 3 100 3"}, {"Referencia", ""}}},
+        {"a return with a certification number", {"ERDEV A", 1}, personCustomer, {withheld}, {}, "eResg",
+         {{"Receptor", "3 UY 12345672 Maria Gomez"}, {"MntTotRetenido", "-10.01"},
+          {"Totales/ValRetPerc", "-10.01"}, {"Item", "2 9 2183114 10 100.05 10.01"},
+          {"Referencia/Referencia", "1 1 111 A 25 Devolucion|2 111 A 30"}}},
+        {"a negative line", {"ERESG A", 51}, foreignCustomer,
+         {{.quantity = -1, .rate = 12, .product = withholdingProduct}}, {}, "eResg",
+         {{"Receptor", "4 BR BR-4455 Gaucho Ltda BRASIL"}, {"MntTotRetenido", "-12"}, {"Item", "2 9 2183114 12 100 12"}}},
+        {"no lines", {"ERESG A", 52}, companyCustomer, {}, {DOCUME::DocuMerca(100), DOCUME::DocuPorIva(22)}, "eResg",
+         {{"MntTotRetenido", "22"}}},
+    });
+}
+
+TEST_F(Documents, Boletas)
+{
+    check({
+        {"from a small taxpayer", {"EBOLE A", 60}, smallTaxpayer,
+         {{.quantity = 4, .price = 25.5_dec, .rate = 0}, {.price = 3, .rate = 0, .indicator = 6}}, {}, "eBoleta",
+         {{"MntBruto", "1"}, {"TipoDocRecep", "2"}, {"IndFact", "14|6"}, {"Totales", "UYU 102 2 3 105"}}},
+        {"from a person", {"EBOLE A", 61}, personCustomer, oneLine, {}, "eBoleta",
+         {{"DocRecep", "12345672"}, {"IndFact", "13"}, {"MontoItem", "122"}, {"MntTotal", "100"}}},
+        {"from a company, without lines", {"EBOLE A", 62}, companyCustomer, {}, {DOCUME::DocuMerca(9)}, "eBoleta",
+         {{"IndFact", "13"}, {"MntTotal", "9"}}},
+    });
+}
+
+// The schema admits neither of these, and no change of ours could make them true.
+TEST_F(Documents, AnInvoiceKindKeepsItsCodeWhoeverTheCustomerIs)
+{
+    issue({"abroad", {"FCFAC A", 70}, foreignCustomer, oneLine, {}, "eFact",
+           {{"TipoDocRecep", "4"}, {"CodPaisRecep", "BR"}, {"DocRecep", "BR-4455"}}});
+    issue({"to a consumer", {"FCFAC A", 71}, personCustomer, oneLine, {}, "eTck", {{"TipoCFE", "111"}}});
+}
+
+// clang-format on
+
+} // namespace
+} // namespace telvoran

@@ -1,0 +1,375 @@
+#include "einvoice/build/issuing.h"
+
+#include "einvoice/store/efactur_store.h"
+#include "support/einvoice/invoicing_fixture.h"
+#include "tables/folders.h"
+#include "tables/installation.h"
+#include "tables/parties.h"
+
+#include <QDir>
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+using sandbox::Behaviour;
+using sandbox::ParsedXml;
+using sandbox::Service;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class Issuing : public InvoicingTest {
+protected:
+    using InvoicingTest::InvoicingTest;
+
+    static QStringList waitingFiles() { return QDir("EFACTUR").entryList(QDir::Files, QDir::Name); }
+    static QString waiting(const QString& name) { return QString::fromUtf8(StoreFolder("EFACTUR").read(name)); }
+
+    DgiState stateOf(const DocumentKey& key) { return stored(key).as<DgiState>(DOCUME::DocuStatDG); }
+    QString referenceOf(const DocumentKey& key) { return trimBlanks(stored(key)[DOCUME::DocuSobre]); }
+    QString digestOf(const DocumentKey& key) { return trimBlanks(stored(key)[DOCUME::DocuDigest]); }
+
+    const DocumentKey invoice{"FCFAC A", 1234};
+    const QString envelopeName = "Sob_210000000019_20260310_1110001234.xml";
+    const QString copyName = "Sob_210000000019_20260310_1110001234AD.xml";
+};
+
+TEST_F(Issuing, SignsStoresFilesAndAuditsADocumentOnce)
+{
+    addDocument(invoice, companyCustomer, {TestLine()},
+                {DOCUME::DocuComent("Señal & <saldo>"), DOCUME::DocuAdenda("Gracias")});
+
+    pdaemdgi(ctx, invoice);
+    pdaemdgi(ctx, invoice);
+
+    ASSERT_THAT(waitingFiles(), ElementsAre(envelopeName, copyName));
+    const QString envelope = waiting(envelopeName);
+    const ParsedXml parsed = ParsedXml::parse(envelope);
+    const Row row = stored(invoice);
+    EXPECT_EQ(stateOf(invoice), DgiState::Signed);
+    EXPECT_EQ(row[DOCUME::DocuXML], envelope);
+    EXPECT_EQ(row[DOCUME::DocuFirmaT], "2026-03-10T10:00:00-03:00");
+    EXPECT_EQ(row[DOCUME::DocuFirmaF], Date(2026, 3, 10));
+    EXPECT_EQ(row[DOCUME::DocuIdResp], 1'110'001'234);
+    EXPECT_EQ(referenceOf(invoice), "20260310_1110001234");
+    EXPECT_EQ(digestOf(invoice), parsed.text("DigestValue"));
+    EXPECT_EQ(parsed.text("RutReceptor"), settings.text("DgiRut"));
+    EXPECT_THAT(parsed.text("InfoAdicionalDoc").toStdString(),
+                testing::MatchesRegex(R"(FCFAC A    1234      1 \[ telvoran [0-9.]+ \] ZOV Consultores)"));
+    EXPECT_THAT(auditTrail(), ElementsAre("ENVIA A DGI FCFAC A   1234 " + digestOf(invoice)));
+    EXPECT_THAT(op.statuses, ElementsAre("Procesando Comprobante FCFAC A    1234",
+                                         "Procesando Comprobante FCFAC A    1234", " ", " "));
+
+    const QString copy = waiting(copyName);
+    EXPECT_EQ(ParsedXml::parse(copy).text("RutReceptor"), customerTaxId);
+    EXPECT_EQ(ParsedXml::parse(copy).text("Observaciones"), fit("Señal & <saldo>", 60));
+    for (QString text : {envelope, copy}) {
+        EXPECT_TRUE(judged(text));
+        EXPECT_FALSE(judged(text.replace("<MntPagar>122<", "<MntPagar>123<")));
+    }
+}
+
+TEST_F(Issuing, AStoredStampIsKeptAndTheFlagFileChoosesTheTestReceiver)
+{
+    settings.set("DgiRutPrueba", "219999830019");
+    ASSERT_TRUE(writeFile("_dgiprueba.txt", ""));
+    const auto ticket =
+        addDocument({"FCTIK A", 7}, personCustomer, {TestLine()}, {DOCUME::DocuFirmaT("2026-03-08T21:15:00-03:00")});
+
+    pdaemdgi(ctx, ticket);
+
+    ASSERT_THAT(waitingFiles(), ElementsAre("Sob_210000000019_20260310_1010000007.xml"));
+    const ParsedXml envelope = ParsedXml::parse(waiting(waitingFiles().first()));
+    EXPECT_EQ(envelope.text("RutReceptor"), "219999830019");
+    EXPECT_EQ(envelope.text("Fecha"), "2026-03-08T21:15:00-03:00");
+    EXPECT_EQ(envelope.text("TmstFirma"), "2026-03-08T21:15:00-03:00");
+    EXPECT_EQ(stored(ticket)[DOCUME::DocuFirmaF], Date(2026, 3, 8));
+}
+
+TEST_F(Issuing, ThePickPassesOverWhatIsNotItsToIssue)
+{
+    add({VDTIPO::VDTiTip("FCAB"), VDTIPO::VDocuDGI(101)});
+    const std::vector<std::pair<DocumentKey, ColumnValues>> documents{
+        {{"EBOLE A", 9}, {}},
+        {{"FCAB  A", 9}, {}},
+        {{"FCTIK A", 9}, {DOCUME::DocuStatus(-1)}},
+        {{"FCTIK A", 10}, {DOCUME::DocuStatDG(DgiState::EnvelopeRejected)}},
+    };
+    for (const auto& [key, header] : documents)
+        pdaemdgi(ctx, addDocument(key, companyCustomer, {TestLine()}, header));
+    pdaemdgi(ctx, {"FCTIK A", 11});
+
+    EXPECT_THAT(op.statuses, testing::Each(QString(" ")));
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+}
+
+TEST_F(Issuing, ADocumentThatCannotBeIssuedStaysUnsigned)
+{
+    const std::vector<std::tuple<DocumentKey, std::vector<TestLine>, IssueError>> cases{
+        {{"FCNOE A", 9}, {TestLine()}, IssueError::None}, // not electronic
+        {{"FCTIK C", 9}, {TestLine()}, IssueError::NoAuthorisation},
+        {{"FCAJT A", 9}, {TestLine()}, IssueError::NoPrincipal},
+        {{"FCTIK A", 9}, std::vector<TestLine>(450), IssueError::NoEnvelope}, // longer than the log
+    };
+    for (const auto& [key, lines, error] : cases) {
+        EXPECT_EQ(penviacfe(ctx, addDocument(key, walkInCustomer, lines)), error) << key.type.toStdString();
+        EXPECT_EQ(stateOf(key), DgiState::Unsigned);
+        EXPECT_EQ(stored(key)[DOCUME::DocuXML], "");
+    }
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+    EXPECT_THAT(op.errors, IsEmpty());
+}
+
+TEST_F(Issuing, MissingCustomerDataBlocksTheDocument)
+{
+    db.update({DEUDOR::Dir_deudor("'&'")}, {DEUDOR::Nro_deudor(companyCustomer)});
+    addDocument(invoice, companyCustomer);
+
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::MissingCustomerData);
+    db.update({DEUDOR::Dir_deudor("Sarandí 5")}, {DEUDOR::Nro_deudor(companyCustomer)});
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::NoEnvelope);
+    EXPECT_EQ(pzovenviacfe2(ctx, invoice), 9);
+
+    EXPECT_EQ(stored(invoice)[DOCUME::DocuXML], "<Motivos>Faltan Datos del Cliente</Motivos>\r\n(10/03/2026 10:00:00)");
+    EXPECT_EQ(stateOf(invoice), DgiState::Unsigned);
+}
+
+TEST_F(Issuing, NothingIsStoredWithoutAUsableCertificate)
+{
+    addDocument(invoice, companyCustomer);
+    clock.time.date = Date(2050, 6, 1); // it has expired since it was loaded
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::NoCertificate);
+    EXPECT_THAT(op.messages, testing::SizeIs(1));
+
+    op.errors.clear();
+    setCompany({EMPRES::EmprCertif("ausente.pem")});
+    EXPECT_EQ(pzovenviacfe2(ctx, invoice), 8);
+    EXPECT_THAT(op.errors, ElementsAre("No se encontró Certificado Digital"));
+
+    EXPECT_EQ(stateOf(invoice), DgiState::Unsigned);
+    EXPECT_EQ(stored(invoice)[DOCUME::DocuXML], "");
+}
+
+TEST_F(Issuing, AFileThatCouldNotBeWrittenIsFiledLaterWithTheSameSignature)
+{
+    addDocument(invoice, companyCustomer);
+    ASSERT_TRUE(QDir().rename("EFACTUR", "away"));
+
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::FileNotWritten);
+    EXPECT_EQ(stateOf(invoice), DgiState::Signed);
+    EXPECT_EQ(referenceOf(invoice), "");
+    EXPECT_THAT(auditTrail(), IsEmpty());
+    const QString digest = digestOf(invoice);
+
+    ASSERT_TRUE(QDir().rename("away", "EFACTUR"));
+    clock.advance(24h);
+    pdaemdgi(ctx, invoice);
+
+    ASSERT_THAT(waitingFiles(), ElementsAre(envelopeName, copyName));
+    EXPECT_EQ(referenceOf(invoice), "20260310_1110001234");
+    EXPECT_EQ(ParsedXml::parse(waiting(envelopeName)).text("DigestValue"), digest);
+    EXPECT_EQ(ParsedXml::parse(waiting(envelopeName)).text("Fecha"), "2026-03-10T10:00:00-03:00");
+    EXPECT_TRUE(judged(waiting(envelopeName)));
+    EXPECT_TRUE(judged(waiting(copyName)));
+}
+
+TEST_F(Issuing, AnUnsignedCfeInTheLogOfASignedRowIsSignedAndWrapped)
+{
+    penviacfe(ctx, addDocument(invoice, companyCustomer));
+    const QString log = stored(invoice)[DOCUME::DocuXML];
+    const auto start = log.indexOf("<eFact>");
+    const QString bare = "<CFE version=\"1.0\">" + log.mid(start, log.indexOf("<Signature") - start) + "</CFE>";
+    setDocument(invoice, {DOCUME::DocuSobre(""), DOCUME::DocuXML("nothing to sign")});
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::NoEnvelope);
+
+    setDocument(invoice, {DOCUME::DocuXML(bare)});
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::None);
+
+    EXPECT_EQ(stored(invoice)[DOCUME::DocuXML], waiting(envelopeName));
+    EXPECT_TRUE(judged(waiting(envelopeName)));
+}
+
+TEST_F(Issuing, WhereverItCrashesADocumentEndsWithOneSignatureInOneFile)
+{
+    struct Crash {};
+    for (int crashAt = 1;; ++crashAt) {
+        SCOPED_TRACE(crashAt);
+        // Every other document was stamped on an earlier day than its file is named for.
+        for (const QString& stamp : {QString(), QString("2026-03-08T09:00:00-03:00")}) {
+            const DocumentKey key{"FCFAC A", 100 * crashAt + static_cast<int>(stamp.size())};
+            addDocument(key, companyCustomer, {TestLine()}, {DOCUME::DocuFirmaT(stamp)});
+            const auto filesOfIt = [&] {
+                return waitingFiles().filter(QString::number(1'110'000'000 + key.number) + u'.');
+            };
+            int writes = 0;
+            db.watch([&](const QString& statement) -> std::optional<DriverError> {
+                if (!statement.startsWith(u"SELECT") && ++writes == crashAt)
+                    throw Crash();
+                return std::nullopt;
+            });
+            try {
+                penviacfe(ctx, key);
+                ASSERT_GT(crashAt, 5);
+                return db.watch({});
+            } catch (const Crash&) {
+                db.watch({});
+                db.EndConnection();
+                db.ConnectOnce();
+            }
+            const QString mayHaveBeenSent = filesOfIt().isEmpty() ? QString() : waiting(filesOfIt().first());
+
+            clock.advance(24h);
+            pdaemdgi(ctx, key);
+
+            ASSERT_THAT(filesOfIt(), ElementsAre("Sob_210000000019_" + referenceOf(key) + ".xml"));
+            EXPECT_TRUE(waiting(filesOfIt().first()).contains(digestOf(key)));
+            EXPECT_TRUE(mayHaveBeenSent.isEmpty() || mayHaveBeenSent.contains(digestOf(key)));
+            EXPECT_EQ(auditTrail().filter(digestOf(key)).size(), 1);
+        }
+    }
+}
+
+TEST_F(Issuing, AStatementThatTheServerInterruptsNeverChangesWhatIsSignedAndFiled)
+{
+    penviacfe(ctx, addDocument(invoice, companyCustomer));
+    const QString digest = digestOf(invoice);
+
+    for (int failAt = 1, statements = 1; statements >= failAt; ++failAt) {
+        SCOPED_TRACE(failAt);
+        setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuSobre("")});
+        ASSERT_TRUE(removeFile("EFACTUR/" + envelopeName) && removeFile("EFACTUR/" + copyName));
+        clock.advance(1s); // or the audit line needs more statements each time
+        statements = 0;
+        db.watch([&](const QString&) {
+            return ++statements == failAt ? std::optional(DriverError{"HYT00", 0, "timed out"}) : std::nullopt;
+        });
+        pdaemdgi(ctx, invoice);
+        db.watch({});
+        statements += 1; // once more, with no failure
+
+        pdaemdgi(ctx, invoice);
+
+        ASSERT_THAT(waitingFiles(), ElementsAre(envelopeName, copyName));
+        ASSERT_EQ(ParsedXml::parse(waiting(envelopeName)).text("DigestValue"), digest);
+        ASSERT_EQ(ParsedXml::parse(waiting(envelopeName)).text("RUCEmisor"), companyTaxId);
+    }
+}
+
+TEST_F(Issuing, TwoSeriesWithOneNumberNeverReplaceEachOthersFiles)
+{
+    pdaemdgi(ctx, addDocument(invoice, companyCustomer));
+    const QString first = waiting(envelopeName);
+    const auto twin = addDocument({"FCFAC B", invoice.number}, companyCustomer);
+
+    EXPECT_EQ(penviacfe(ctx, twin), IssueError::FileNotWritten);
+    EXPECT_EQ(waiting(envelopeName), first);
+
+    // The first envelope has been sent, but its copy waits, and will for ever if it is rejected.
+    ASSERT_TRUE(removeFile("EFACTUR/" + envelopeName));
+    EXPECT_EQ(penviacfe(ctx, twin), IssueError::FileNotWritten);
+    EXPECT_THAT(waitingFiles(), ElementsAre(copyName));
+
+    clock.advance(24h);
+    EXPECT_EQ(penviacfe(ctx, twin), IssueError::None);
+    EXPECT_EQ(referenceOf(twin), "20260311_1110001234");
+    EXPECT_EQ(ParsedXml::parse(waiting(copyName)).text("Serie"), "A");
+}
+
+class IssuingBesideOthers : public Issuing {
+protected:
+    IssuingBesideOthers() : Issuing(Dialect::PostgreSql) {}
+};
+
+TEST_F(IssuingBesideOthers, WhatAnotherProgramStoresMeanwhileIsNotOverwritten)
+{
+    addDocument(invoice, companyCustomer);
+    bool interfered = false;
+    db.watch([&](const QString& statement) -> std::optional<DriverError> {
+        if (statement.contains(u"FROM DOCULI") && !std::exchange(interfered, true))
+            other().update({DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuXML("theirs")}, documentRow(invoice));
+        return std::nullopt;
+    });
+    op.onPause = [&] { other().commit(); };
+
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::NoEnvelope);
+
+    db.watch({});
+    EXPECT_EQ(stored(invoice)[DOCUME::DocuXML], "theirs");
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+    EXPECT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1235}, companyCustomer)), IssueError::None);
+}
+
+class Provider : public Issuing {
+protected:
+    Provider()
+    {
+        settings.set("UcfeCertPassword", "proveedor");
+        settings.set("DgiQrHost", "https://qr.example");
+        sandbox::writeCompanyCertificate(folder.path("kwynd7"), {.serialNumber = "77", .password = "proveedor"});
+    }
+
+    const DocumentKey key{"FCDOT A", 1234};
+};
+
+TEST_F(Provider, GetsTheSignedCfeWhichTheLoopThenFilesToo)
+{
+    addDocument(key, companyCustomer, {TestLine()}, {DOCUME::DocuFchEmi(Date(2026, 3, 9))});
+    clock.time.sinceMidnight = 5h + 4min + 3s + 250ms;
+
+    EXPECT_EQ(pzovenviacfe2(ctx, key), 0);
+
+    EXPECT_EQ(stateOf(key), DgiState::Signed);
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
+    const ParsedXml request = ParsedXml::parse(standIn.received(Service::ProviderInbox).at(0).message).find("req");
+    QStringList fields;
+    for (const ParsedXml& parent : {request.find("Req"), request}) {
+        for (const ParsedXml& field : parent.children())
+            fields << (field.text().size() > 200 ? field.name() : field.name() + u'=' + field.text());
+    }
+    EXPECT_THAT(fields, ElementsAre("Certificado", "CfeXmlOTexto", "CodComercio=ZOV", "CodTerminal=ZOV-01",
+                                    "DatosQr=https://qr.example/consultaQR/cfe?210000000019,111,A,1234,09/03/2026,"
+                                        + digestOf(key),
+                                    "FechaReq=20260310", "HoraReq=050403", "IdReq=1", "NumeroCfe=1234", "Serie=A",
+                                    "TipoCfe=111", "TipoMensaje=300", "Uuid=2026031005040318243250", "Req",
+                                    "RequestDate=20260310", "Tout=30000", "CodComercio=ZOV", "CodTerminal=ZOV-01"));
+
+    pdaemdgi(ctx, key);
+    const ParsedXml envelope = ParsedXml::parse(waiting(envelopeName));
+    EXPECT_TRUE(judged(waiting(envelopeName)));
+    EXPECT_EQ(envelope.text("X509Certificate"), envelope.find("CFE").text("X509Certificate"));
+    EXPECT_NE(envelope.text("X509Certificate"), request.text("Certificado"));
+}
+
+TEST_F(Provider, ADocumentSignedBeforeIsSentAsItIsUnlessItWasRejected)
+{
+    pdaemdgi(ctx, addDocument(key, companyCustomer));
+    const QString log = stored(key)[DOCUME::DocuXML];
+    clock.advance(19h);
+    standIn.script(Service::ProviderInbox, Behaviour::Reject);
+    standIn.script(Service::ProviderInbox, Behaviour::Garbage);
+
+    EXPECT_EQ(pzovenviacfe2(ctx, key), 11);
+    EXPECT_EQ(pzovenviacfe2(ctx, key), -1);
+    setDocument(key, {DOCUME::DocuStatDG(DgiState::Accepted)});
+    EXPECT_EQ(pzovenviacfe2(ctx, key), 0);
+    setDocument(key, {DOCUME::DocuStatDG(DgiState::Rejected)});
+    EXPECT_EQ(pzovenviacfe2(ctx, key), 9);
+
+    ASSERT_EQ(standIn.received(Service::ProviderInbox).size(), 3);
+    EXPECT_TRUE(log.contains(standIn.received(Service::ProviderInbox).back().document.trimmed()));
+    EXPECT_EQ(stored(key)[DOCUME::DocuXML], log);
+}
+
+TEST_F(Provider, IsNotCalledOnTheFirstFirmsInstallations)
+{
+    add({FOLDER::CarpTipo("BRIV"), FOLDER::CarpNro(1)});
+
+    EXPECT_EQ(pzovenviacfe2(ctx, addDocument(key, companyCustomer)), 0);
+
+    EXPECT_EQ(stateOf(key), DgiState::Signed);
+    EXPECT_THAT(standIn.received(Service::ProviderInbox), IsEmpty());
+}
+
+} // namespace
+} // namespace telvoran
