@@ -1,0 +1,142 @@
+#include "sandbox/demo.h"
+#include "tables/installation.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <iostream>
+
+namespace telvoran::sandbox {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int usageError = 2;
+constexpr auto usage = R"(Usage:
+  telvoran-sandbox make DIR              make DIR the working folder of an invented company
+  telvoran-sandbox serve DIR             the same, and serve its outside world until Ctrl+C
+  telvoran-sandbox demo [--check [DIR]]  let Telvoran live a day and a night of that company
+)";
+
+constexpr auto beatInterval = 60s;
+
+int make(const QString& folder)
+{
+    Company company(folder);
+    if (company.isNew())
+        stockWithWork(company);
+    return EXIT_SUCCESS;
+}
+
+int serve(const QString& folder)
+{
+    static volatile std::sig_atomic_t isEnding = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, [](int) { isEnding = 1; });
+
+    Company company(folder);
+    OutsideWorld world(company);
+    world.rememberReports();
+    if (company.isNew()) {
+        stockWithWork(company);
+        world.mailSupplierInvoice(5521, company.today());
+    }
+    std::cout
+        << "The tax authority, the central bank, the provider and the mail server are up. In another terminal:\n\n"
+        << "    cd " << company.folder().path().toStdString() << " && . ./env.sh && Telvoran\n\n"
+        << "Ctrl+C stops them." << std::endl;
+
+    for (QDeadlineTimer nextBeat(0); isEnding == 0; QThread::msleep(100)) {
+        if (nextBeat.hasExpired()) {
+            company.beatForSiblings(SystemClock().now());
+            nextBeat.setRemainingTime(beatInterval);
+        }
+    }
+    return EXIT_SUCCESS;
+}
+
+int verdict(const QStringList& faults)
+{
+    std::cout << (faults.isEmpty() ? "\nAll went as it should." : "\nWhat went wrong:") << '\n';
+    for (const QString& fault : faults)
+        std::cout << "  " << fault.toStdString() << '\n';
+    std::cout.flush();
+    return faults.isEmpty() ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int runUnattended(Company& company)
+{
+    const VirtualDisplay display;
+    Demo demo(company, display.name(), 0ms, std::cout);
+    QStringList faults = demo.play();
+    if (faults.isEmpty() && !demo.daemon().stop())
+        faults << "The program did not stop at \"666\" and No";
+    return verdict(faults + demo.inspect());
+}
+
+int runOnDisplay(Company& company, const QString& display)
+{
+    Demo demo(company, display, 1500ms, std::cout);
+    DaemonProcess& daemon = demo.daemon();
+    const QStringList faults = demo.play();
+    if (!daemon.isRunning() && daemon.exitCode() == EXIT_SUCCESS)
+        return EXIT_SUCCESS;
+    const int code = verdict(faults + demo.inspect());
+    std::cout << "\nThe daemon goes on. To stop it, type 666 in its window or close that, and answer No." << std::endl;
+    while (daemon.isRunning()) {
+        company.beatForSiblings(daemon.now());
+        daemon.waitUntil([] { return false; }, beatInterval);
+    }
+    return code;
+}
+
+int demo(bool unattended, QString folder)
+{
+    if (folder.isEmpty()) {
+        QTemporaryDir made(QDir::temp().filePath("telvoran-demo-XXXXXX"));
+        made.setAutoRemove(false);
+        folder = made.path();
+    }
+    if (QDir(folder).exists("erp.sqlite"))
+        throw std::runtime_error("The demo makes a new company, and " + folder.toStdString() + " holds one already.");
+
+    Company company(folder);
+    std::cout << "A day and a night of an invented company, in " << company.folder().path().toStdString() << "\n\n";
+    const QString display = qEnvironmentVariable("DISPLAY");
+    return unattended || display.isEmpty() ? runUnattended(company) : runOnDisplay(company, display);
+}
+
+int dispatch(const QStringList& arguments)
+{
+    const QString command = arguments.value(0);
+    if (command == "make" && arguments.size() == 2)
+        return make(arguments[1]);
+    if (command == "serve" && arguments.size() == 2)
+        return serve(arguments[1]);
+    const bool checks = arguments.value(1) == "--check";
+    if (command == "demo" && arguments.size() <= (checks ? 3 : 1))
+        return demo(checks, arguments.value(2));
+    std::cerr << usage;
+    return usageError;
+}
+
+} // namespace
+
+} // namespace telvoran::sandbox
+
+int main(int argc, char** argv)
+{
+    const QCoreApplication application(argc, argv);
+    try {
+        return telvoran::sandbox::dispatch(QCoreApplication::arguments().mid(1));
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    } catch (const telvoran::ProgramAborted&) {
+        // The database's message has been printed.
+    }
+    return EXIT_FAILURE;
+}
