@@ -1,0 +1,251 @@
+#include "daemon/scheduling_loop.h"
+
+#include "daemon/watchdog.h"
+#include "installation/audit.h"
+#include "installation/heartbeat.h"
+#include "platform/os/files.h"
+#include "platform/values/text.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int daysOfIssuing = 4;
+constexpr int daysOfStateQueries = 31;
+constexpr const char* restingText = "El Demonio Descansa . . .";
+
+DocumentKey keyOf(const Row& document)
+{
+    return {document[DOCUME::DocuTip], document[DOCUME::DocuNro]};
+}
+
+/// A series of two characters marks a type that the passes leave to other programs.
+bool awaitsEnvelope(const Row& document)
+{
+    const bool isUnsigned = document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned;
+    return document[DOCUME::DocuTip].at(5) == u' ' && (isUnsigned || isBlank(document[DOCUME::DocuSobre]));
+}
+
+/// One run of the loop. Nothing of it is stored: a new run starts afresh.
+class Run {
+public:
+    Run(Context& ctx, const LoopSteps& steps, const std::function<bool()>& stopRequested)
+        : m_ctx(ctx), m_steps(steps), m_stopRequested(stopRequested)
+    {}
+
+    void untilStopped();
+
+private:
+    void probe();
+    void pass();
+    void issueTodaysDocuments();
+    void issueRecentDocuments();
+    void followSentDocuments();
+    void workTimeWindows();
+    void closeDay();
+    void runNightlySteps();
+    void workJobs();
+
+    /// Works the rows, up to the first after which the run is found cancelled.
+    template <typename Items, typename Work>
+    void forEach(const Items& items, Work work)
+    {
+        for (const auto& item : items) {
+            work(item);
+            if (isCancelled())
+                break;
+        }
+    }
+
+    bool isCancelled();
+    bool isStoppedDuring(std::chrono::seconds wait);
+    void commitAndRestLong();
+    void commit() { m_mustProbe = m_ctx.db.commit() != DataStatus::Ok; }
+    void beat() { pdaemts(m_ctx, erpDaemonUser); }
+    void audit(const QString& text) { paudit(m_ctx, erpDaemonUser, text); }
+
+    Context& m_ctx;
+    const LoopSteps& m_steps;
+    const std::function<bool()>& m_stopRequested;
+
+    /// While a company is being certified, the authority does not answer the probe's question.
+    bool m_mustProbe = !fileExists("_dgicertificacion.txt");
+    /// Of the last pass or unanswered probe; a pass on a later date begins a new day.
+    Date m_date;
+    bool m_nightIsDone = false;
+    bool m_isEnding = false;
+};
+
+void Run::untilStopped()
+{
+    // The last run may have left the provider's certificate loaded, or none.
+    m_steps.loadCertificate();
+    while (!m_isEnding && !m_stopRequested()) {
+        if (m_mustProbe)
+            probe();
+        else
+            pass();
+    }
+}
+
+void Run::probe()
+{
+    m_ctx.op.status("El Demonio está chequeando respuesta de DGI");
+    m_mustProbe = !m_steps.probeAuthority();
+    if (!m_mustProbe)
+        return;
+    m_ctx.op.status("El Demonio no puede trabajar porque no hay respuesta de DGI");
+    if (isStoppedDuring(120s))
+        return;
+    m_date = m_ctx.clock.today();
+    issueTodaysDocuments();
+}
+
+void Run::pass()
+{
+    m_ctx.op.status("El Demonio Despierta . . .");
+    const DateTime now = m_ctx.clock.now();
+    const bool isNewDay = now.date > std::exchange(m_date, now.date);
+    watchDaemons(m_ctx, now, [this] { return isCancelled(); });
+    if (isNewDay) {
+        m_ctx.op.status("El Demonio está Consultando Cotización del día");
+        m_steps.fetchDollarRate();
+        m_nightIsDone = false;
+    }
+
+    issueRecentDocuments();
+    m_steps.readMailbox();
+    if (m_steps.workOutbox())
+        followSentDocuments();
+    m_steps.sendDailyReports();
+    m_steps.answerSuppliers();
+    commit();
+
+    m_ctx.op.status(restingText);
+    if (!isStoppedDuring(60s))
+        workTimeWindows();
+}
+
+void Run::issueTodaysDocuments()
+{
+    const Rows documents = m_ctx.db.all("SELECT DocuTip, DocuNro FROM DOCUME"
+                                        " WHERE DocuStatDG = ? AND DocuFchEmi = ? AND DocuStatus >= 0"
+                                        " ORDER BY DocuTip, DocuNro",
+                                        {DgiState::Unsigned, m_date});
+    forEach(documents, [this](const Row& document) { m_steps.issueDocument(keyOf(document)); });
+}
+
+void Run::issueRecentDocuments()
+{
+    const Rows documents = m_ctx.db.all("SELECT DocuTip, DocuNro, DocuStatDG, DocuSobre FROM DOCUME"
+                                        " WHERE DocuStatDG IN (?, ?) AND DocuFchEmi BETWEEN ? AND ? AND DocuStatus >= 0"
+                                        " ORDER BY DocuFchEmi, DocuTip, DocuNro",
+                                        {DgiState::Unsigned, DgiState::Signed, m_date - daysOfIssuing, m_date});
+    forEach(documents, [this](const Row& document) {
+        if (awaitsEnvelope(document)) {
+            beat();
+            m_steps.issueDocument(keyOf(document));
+        }
+    });
+}
+
+void Run::followSentDocuments()
+{
+    const Rows documents = m_ctx.db.all("SELECT DocuTip, DocuNro, DocuFirmaF FROM DOCUME"
+                                        " WHERE DocuStatDG = ? AND DocuFchEmi >= ?"
+                                        " ORDER BY DocuFchEmi, DocuTip, DocuNro",
+                                        {DgiState::Signed, m_date - daysOfStateQueries});
+    bool adjustmentsAreAnswered = true;
+    forEach(documents, [&](const Row& document) {
+        if (document[DOCUME::DocuFirmaF] >= m_date - 1)
+            m_steps.queryState(keyOf(document));
+        else if (adjustmentsAreAnswered)
+            adjustmentsAreAnswered = m_steps.adjustState(keyOf(document));
+    });
+}
+
+void Run::workTimeWindows()
+{
+    const auto time = m_ctx.clock.now().toWholeSeconds().sinceMidnight;
+    if (time > 2h && time < 3h)
+        closeDay();
+    else if (time > 3h && time < 4h && !m_nightIsDone)
+        runNightlySteps();
+    else if (time >= 5h && time < 8h)
+        workJobs();
+}
+
+void Run::closeDay()
+{
+    m_ctx.op.status("El Demonio está cerrando el día");
+    if (m_steps.closeDay(m_date - 1))
+        audit("Completado Reporte Diario");
+    commitAndRestLong();
+}
+
+void Run::runNightlySteps()
+{
+    audit("Procesa Devolución de IVA");
+    m_steps.refundVat(m_date - 1);
+    audit("Completada Devolución de IVA->Fact Gest.");
+    beat();
+    m_steps.invoiceFees(m_date - 1);
+    audit("Completada Facturación Gestoría (3)-> Dep. Sobres.");
+    beat();
+    m_steps.purgeEnvelopes();
+    audit("Completada Depuración de Sobres -> RepDiarios.");
+    beat();
+    m_steps.reviewDailyReports();
+    m_nightIsDone = true;
+    audit("Completada Revisión de Reportes Diarios.");
+    beat();
+    m_steps.annulPreSales();
+    audit("Completada Anulación de Preventas sin Levantar");
+    commitAndRestLong();
+}
+
+void Run::workJobs()
+{
+    requeueAbandonedJobs(m_ctx);
+    forEach(waitingJobs(m_ctx), [this](const JobKey& job) {
+        beat();
+        m_steps.advanceJob(job);
+        m_ctx.op.waitForKey(1s);
+    });
+    // The job window ends in no commit of its own, and leaves no failure to probe for.
+    m_mustProbe = false;
+}
+
+bool Run::isCancelled()
+{
+    if (cancelCheck(m_ctx.op) || m_stopRequested())
+        m_isEnding = true;
+    return m_isEnding;
+}
+
+bool Run::isStoppedDuring(std::chrono::seconds wait)
+{
+    const auto six = [this](std::chrono::seconds timeout) { return m_ctx.op.waitForKey(timeout) == u'6'; };
+    const bool isStopped = (six(wait) && six(1s) && six(1s)) || m_stopRequested();
+    m_isEnding = m_isEnding || isStopped;
+    return isStopped;
+}
+
+void Run::commitAndRestLong()
+{
+    commit();
+    m_ctx.op.status(restingText);
+    m_ctx.op.waitForKey(600s);
+}
+
+} // namespace
+
+void PDemZovBvo(Context& ctx, const LoopSteps& steps, const std::function<bool()>& stopRequested)
+{
+    Run(ctx, steps, stopRequested).untilStopped();
+}
+
+} // namespace telvoran

@@ -1,0 +1,72 @@
+#include "daemon/watchdog.h"
+
+#include "daemon/events.h"
+#include "installation/heartbeat.h"
+#include "platform/values/text.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int minutesPerDay = 1440;
+constexpr int tenthsPerMinute = 600;
+constexpr int tolerance = 30 * tenthsPerMinute;
+
+/// The counter has four digits.
+constexpr int highestCounter = 9990;
+
+bool isDueForEvent(int latePasses)
+{
+    return latePasses <= highestCounter && (latePasses % 10 + 10) % 10 == 8;
+}
+
+void escalate(Context& ctx, const Row& daemon, const Decimal& minutes)
+{
+    const int user = daemon[USUARI::UsuaCod];
+    const QString message = "Detectado Atraso de Demonio " + formatNumber(user, 3) + " " + daemon[USUARI::UsuaNom]
+                            + " de " + formatNumber(minutes, 6, 2) + " Minutos.";
+    ctx.op.status(message);
+
+    const int latePasses = daemon[USUARI::EscaCod];
+    if (isDueForEvent(latePasses))
+        pevento(ctx, {.code = lateDaemonEvent, .user = user, .account = erpDaemonUser, .memo = message});
+    pdaemts(ctx, user, latePasses > highestCounter ? 1 : latePasses + 1);
+
+    ctx.op.waitForKey(2s);
+    ctx.op.status({});
+}
+
+} // namespace
+
+Decimal minutesLate(const DateTime& now, Date beatDate, const Decimal& beatTenths)
+{
+    const int days = now.date - beatDate;
+    const Decimal tenths = tenthsSinceMidnight(now);
+    if (days > 1)
+        return days * minutesPerDay + tenths / tenthsPerMinute;
+    if (days == 1 && tenths > tolerance)
+        return minutesPerDay + (tenths - beatTenths) / tenthsPerMinute;
+    if (days == 0 && tenths - beatTenths > tolerance)
+        return (tenths - beatTenths) / tenthsPerMinute;
+    return 0;
+}
+
+void watchDaemons(Context& ctx, const DateTime& now, const std::function<bool()>& isCancelled)
+{
+    const Rows daemons = ctx.db.all("SELECT UsuaCod, UsuaNom, UsuaPwdFec, Escalon, EscaCod FROM USUARI"
+                                    " WHERE UsuaCod BETWEEN ? AND ? ORDER BY UsuaCod",
+                                    {posDaemonUser, labelsDaemonUser});
+    for (const Row& daemon : daemons) {
+        if (daemon[USUARI::UsuaCod] == erpDaemonUser)
+            pdaemts(ctx, erpDaemonUser);
+        else if (const Decimal late = minutesLate(now, daemon[USUARI::UsuaPwdFec], daemon[USUARI::Escalon]); late > 0)
+            escalate(ctx, daemon, late);
+        if (isCancelled())
+            break;
+    }
+}
+
+} // namespace telvoran
