@@ -68,7 +68,7 @@ std::vector<Columns> allIndexes()
         {COBOL::CoboStat, COBOL::CoboFech},
         // Posting.
         {CABAST::Tipo_diari, CABAST::Fecha_asie, CABAST::Nro_asient},
-        {LINAST::Nro_asient, LINAST::Debe_haber, LINAST::Cod_imputa},
+        {LINAST::Nro_asient, LINAST::Debe_haber, LINAST::Cod_imputa, LINAST::CarpNro},
         {PRODPR::Cod_prod, PRODPR::Cod_lista},
         // Costing.
         {STKMOV::Cod_prod, STKMOV::StkmOrden},

@@ -1,0 +1,121 @@
+#include "accounting/sales_posting.h"
+
+#include "accounting/line_writer.h"
+#include "accounting/sale_lookup.h"
+#include "installation/audit.h"
+#include "rates/currency.h"
+
+#include <QScopeGuard>
+
+// Posting has two phases. The first looks everything up: it holds no row, commits freely and may wait
+// for the operator. The second locks the document and writes all of it under one commit.
+
+namespace telvoran {
+
+namespace {
+
+/// What is audited once nothing is pending.
+using Remarks = QStringList;
+
+QString remarkOn(const Row& document, const QString& what)
+{
+    return "(V)" + what + ": " + document[DOCUME::DocuTip] + u' '
+           + padLeft(QString::number(document[DOCUME::DocuNro]), 6) + u' '
+           + formatNumber(document[DOCUME::Nro_deudor], 6);
+}
+
+/// Nothing when the document is to be posted; otherwise what there is to say about leaving it.
+std::optional<Remarks> reasonToLeave(const Row& document)
+{
+    if (!document || document[DOCUME::DocuStatus] < 0 || document[DOCUME::DocuNAsie] < 0)
+        return Remarks{};
+    if (document[DOCUME::DocuNAsie] > 0)
+        return Remarks{remarkOn(document, "Asiento Existente")};
+    return std::nullopt;
+}
+
+/// Without a rate, every line of a foreign-currency document would be worth 0 pesos.
+bool hasRate(Context& ctx, const Row& document)
+{
+    return !pxchange(ctx, 1, document[DOCUME::DocuMoneda], nationalCurrency, exchangeDateOf(document)).isZero();
+}
+
+std::vector<ValuedLine> valuedLinesOf(Context& ctx, const Sale& sale)
+{
+    std::vector<ValuedLine> lines;
+    for (const EntryLine& line : entryLinesOf(sale)) {
+        if (auto withValue = valued(ctx, line))
+            lines.push_back(std::move(*withValue));
+    }
+    return lines;
+}
+
+ColumnValues rowOf(const DocumentKey& key)
+{
+    return {DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number)};
+}
+
+void markPosted(Context& ctx, const Sale& sale)
+{
+    for (const SoldItem& item : sale.items) {
+        if (item.cost && item.cost->fillsPrecio2) {
+            ctx.db.update({DOCULI::Precio2(item.cost->unit.national)},
+                          {DOCULI::DocuTip(sale.key.type), DOCULI::DocuNro(sale.key.number),
+                           DOCULI::DocuNroLin(item.lineNumber)});
+        }
+    }
+    ColumnValues mark{DOCUME::DocuNAsie(sale.entries.sales)};
+    if (sale.singleAmount && sale.singleAmount->isReservation)
+        mark.push_back(DOCUME::DocuDUA(formatNumber(sale.singleAmount->account, 8, 3)));
+    ctx.db.update(mark, rowOf(sale.key));
+}
+
+/// Nothing when a statement failed, and then nothing is written.
+std::optional<Remarks> writeWhole(Context& ctx, const Sale& sale, std::span<const ValuedLine> lines)
+{
+    const int failuresBefore = ctx.db.failures();
+    const auto dropWhatIsPending = qScopeGuard([&ctx] { ctx.db.rollback(); });
+
+    const Row document =
+        ctx.db.findForUpdate(rowOf(sale.key), {DOCUME::DocuTip, DOCUME::DocuNro, DOCUME::Nro_deudor, DOCUME::DocuStatus,
+                                               DOCUME::DocuNAsie, DOCUME::DocuDUA});
+    if (ctx.db.failures() != failuresBefore)
+        return std::nullopt;
+    if (auto reason = reasonToLeave(document))
+        return reason;
+
+    markPosted(ctx, sale);
+    auto remarks = pgrlinew(ctx, lines);
+    const bool isWhole = remarks && ctx.db.failures() == failuresBefore;
+    return isWhole && ctx.db.commit() == DataStatus::Ok ? remarks : std::nullopt;
+}
+
+Remarks post(Context& ctx, const DocumentKey& key)
+{
+    const int failuresBefore = ctx.db.failures();
+    const Row document = readSalesDocument(ctx, key);
+    if (auto reason = reasonToLeave(document))
+        return *reason;
+    if (!hasRate(ctx, document))
+        return {remarkOn(document, "Sin Cotización")};
+    const auto sale = lookUpSale(ctx, document);
+    if (!sale)
+        return {remarkOn(document, "Sin Número de Asiento")};
+    const auto lines = valuedLinesOf(ctx, *sale);
+
+    // What is pending is not ours to drop. And a read that failed has passed for a missing account or rate.
+    ctx.db.commit();
+    const auto remarks = ctx.db.failures() == failuresBefore ? writeWhole(ctx, *sale, lines) : std::nullopt;
+    return remarks.value_or(Remarks{remarkOn(document, "Asiento No Grabado")});
+}
+
+} // namespace
+
+void pasiven2(Context& ctx, const DocumentKey& key)
+{
+    for (const QString& remark : post(ctx, key))
+        paudit(ctx, workstationUser, remark);
+    ctx.db.commit();
+}
+
+} // namespace telvoran
