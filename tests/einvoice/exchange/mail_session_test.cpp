@@ -1,0 +1,130 @@
+#include "installation/mail_account.h"
+#include "sandbox/mail_servers.h"
+#include "support/fixture.h"
+
+#include <QScopeGuard>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace telvoran {
+namespace {
+
+const MailMessage greeting{.to = {"tu@alla.example"}, .subject = "Hola", .body = "uno\r.\r..dos"};
+
+class MailSessions : public ErpTest {
+protected:
+    bool send(const sandbox::SmtpServer& server, const QString& sender, SecondLogin secondLogin = SecondLogin::No,
+              const MailMessage& message = greeting)
+    {
+        MailAccount account = mailAccountOf(sender, server.hostAndPort()).value();
+        account.password = "secreto";
+        return sendMail(ctx, account, message, secondLogin);
+    }
+};
+
+TEST(MailAccounts, FollowTheMarkerAndThePort)
+{
+    const auto told = [](const char* address, const char* server) {
+        const auto account = mailAccountOf(address, server);
+        return !account ? "none"
+                        : QStringList{account->address, account->loginUser, account->authenticates ? "login" : "open",
+                                      account->host, QString::number(account->smtpPort)}
+                              .join(u'|');
+    };
+
+    EXPECT_EQ(told(" yo@casa.uy ", "correo "), "yo@casa.uy|yo|login|correo|25");
+    EXPECT_EQ(told("[ yo@casa.uy", "correo :587x"), "yo@casa.uy|yo@casa.uy|login|correo|587");
+    EXPECT_EQ(told("]yo@casa.uy", "correo:"), "yo@casa.uy|yo@casa.uy|open|correo|0");
+    EXPECT_EQ(told("[yo", "correo"), "none");
+}
+
+TEST_F(MailSessions, LogInASecondTimeOnlyWhenAsked)
+{
+    const sandbox::SmtpServer server({"yo@casa.example", "secreto"});
+
+    EXPECT_FALSE(send(server, "yo@casa.example"));
+    EXPECT_FALSE(send(server, "]yo@casa.example", SecondLogin::WithWholeAddress));
+    EXPECT_TRUE(send(server, "yo@casa.example", SecondLogin::WithWholeAddress));
+
+    ASSERT_EQ(server.messages().size(), 1U);
+    const sandbox::SubmittedMail mail = server.messages().front();
+    EXPECT_EQ(mail.login, "yo@casa.example");
+    EXPECT_EQ(mail.sender, "yo@casa.example");
+    EXPECT_EQ(mail.recipient, "tu@alla.example");
+    EXPECT_TRUE(mail.bytes.contains("\r\n\r\nuno\r\n.\r\n..dos"));
+}
+
+TEST_F(MailSessions, ReportARecipientThatIsRefusedOrCouldAddACommand)
+{
+    const sandbox::SmtpServer server;
+
+    for (const char* address : {"tu@refused.example", "tu@alla.example>\r\nRCPT TO:<otro@mal.example", ""})
+        EXPECT_FALSE(send(server, "]yo@casa.example", SecondLogin::No, {.to = {address}})) << address;
+    EXPECT_TRUE(send(server, "]yo@casa.example"));
+
+    ASSERT_EQ(server.messages().size(), 1U);
+    EXPECT_EQ(server.messages().front().login, "");
+}
+
+TEST_F(MailSessions, GoOverToTlsWithATrustedServerOnly)
+{
+    const sandbox::MailServerSetup setup{"yo", "secreto", sandbox::writeServerCertificate(folder.path("correo"))};
+    const sandbox::SmtpServer smtp(setup);
+    sandbox::Pop3Server pop3(setup);
+    const QByteArray message = "Subject: puntos\r\n\r\n.\r\n..\r\n.fin\r\n";
+    pop3.deliver(message);
+    MailLogin login{.host = "127.0.0.1", .port = pop3.port(), .user = "yo", .password = "secreto"};
+    Pop3Session session;
+
+    EXPECT_FALSE(send(smtp, "yo@casa.example"));
+    EXPECT_FALSE(session.logIn(login));
+
+    settings.set("CaFile", login.caFile = setup.tls->certificateFile);
+    ASSERT_TRUE(send(smtp, "yo@casa.example"));
+    EXPECT_TRUE(smtp.messages().at(0).encrypted);
+    ASSERT_TRUE(session.logIn(login));
+    EXPECT_EQ(session.receive(0), message);
+}
+
+TEST_F(MailSessions, DeleteNothingByTheNumbersOfABrokenSession)
+{
+    sandbox::Pop3Server server({"yo", "secreto"});
+    server.deliver("Subject: uno\r\n\r\n");
+    server.deliver("Subject: dos\r\n\r\n");
+    Pop3Session session;
+    ASSERT_TRUE(session.logIn({.host = "127.0.0.1", .port = server.port(), .user = "yo", .password = "secreto"}));
+
+    // The connection breaks, and the server would take a new one.
+    for (int descriptor = 3; descriptor < 256; ++descriptor) {
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET
+            && ntohs(peer.sin_port) == server.port())
+            shutdown(descriptor, SHUT_RDWR);
+    }
+
+    EXPECT_FALSE(session.remove(0));
+}
+
+TEST_F(MailSessions, GiveUpOnASilentServerWithTheWindowAlive)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const auto closing = qScopeGuard([&] { close(listener); });
+    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    settings.set("MailTimeout", "1");
+    int pauses = 0;
+    op.onPause = [&] { ++pauses; };
+
+    const auto account = mailAccountOf("yo@casa.example", "127.0.0.1:" + QString::number(ntohs(address.sin_port)));
+    EXPECT_FALSE(sendMail(ctx, *account, greeting, SecondLogin::No));
+    EXPECT_GT(pauses, 0);
+}
+
+} // namespace
+} // namespace telvoran

@@ -1,0 +1,177 @@
+#include "einvoice/exchange/mailbox.h"
+#include "einvoice/exchange/outbox.h"
+#include "einvoice/exchange/received_envelopes.h"
+#include "exchange_fixture.h"
+#include "platform/net/mail_session.h"
+#include "tables/installation.h"
+
+#include <QDirIterator>
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Mailbox : public ExchangeTest {
+protected:
+    /// Written by hand, as a stranger would: nothing stands between a name and the wire.
+    void deliver(const QByteArray& subject, const std::vector<MailAttachment>& attachments,
+                 const QByteArray& arrival = "10 Mar 2026 09:00:00 -0300",
+                 const QByteArray& sender = "cfe@alla.example")
+    {
+        QByteArray text = "Received: by casa.example; " + arrival + "\r\nFrom: " + sender + "\r\nSubject: " + subject
+                          + "\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nHola\r\n";
+        for (const MailAttachment& attachment : attachments) {
+            text += "--b\r\nContent-Disposition: attachment; filename*=UTF-8''"
+                    + attachment.name.toUtf8().toPercentEncoding() + "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+            for (qsizetype at = 0; at < attachment.bytes.size(); at += 57)
+                text += attachment.bytes.mid(at, 57).toBase64() + "\r\n";
+        }
+        pop3().deliver(text + "--b--\r\n");
+    }
+
+    QStringList subjectsOnServer()
+    {
+        QStringList subjects;
+        for (const QByteArray& message : pop3().messages())
+            subjects << parseMail(message.left(300)).subject;
+        return subjects;
+    }
+
+    /// Every file of the working folder that is not in a sub-folder of EFACTUR, but for the database.
+    [[nodiscard]] std::map<QString, QByteArray> filesOutside() const
+    {
+        std::map<QString, QByteArray> files;
+        for (QDirIterator each(".", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); each.hasNext();) {
+            const QString path = each.next();
+            if (!path.contains(u".sqlite") && !(path.startsWith(u"./EFACTUR/") && path.count(u'/') > 2))
+                files[path] = readFile(path).value();
+        }
+        return files;
+    }
+
+    void pass()
+    {
+        EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::Done);
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        pdaemdgi6(ctx);
+        clock.advance(1min);
+    }
+};
+
+TEST_F(Mailbox, SavesEveryAttachmentAndDeletesWhatIsDealtWithOrOld)
+{
+    deliver("sobre", {{"SOB_1.XML", "uno"}, {"1.pdf", "pdf"}});
+    deliver("acuse", {{"M_2.xml", "dos"}});
+    deliver("acuse de cfe", {{"me_3.xml", "tres"}});
+    deliver("rebote", {}, "10 Mar 2026 09:00:00 -0300", "PostMaster@alla.example");
+    deliver("carta", {{"foto.jpg", "jpg"}, {"vacío.txt", ""}});
+    deliver("ayer", {}, "9 Mar 2026 03:00:00 +0000");
+    deliver("anteayer", {{"lista.txt", "precios"}}, "9 Mar 2026 02:59:59 +0000");
+    deliver("sin fecha", {}, "hace tiempo");
+
+    EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::Done);
+
+    EXPECT_EQ(namesIn(store.received),
+              (QStringList{"1.pdf", "M_2.xml", "SOB_1.XML", "foto.jpg", "lista.txt", "me_3.xml"}));
+    EXPECT_EQ(store.received.read("SOB_1.XML"), "uno");
+    EXPECT_EQ(subjectsOnServer(), (QStringList{"carta", "ayer", "sin fecha"}));
+}
+
+TEST_F(Mailbox, DeletesNothingThatItCouldNotSave)
+{
+    deliver("nuevo", {{"Sob_1.xml", "uno"}});
+    deliver("viejo", {{"a.pdf", "pdf"}, {"Sob_2.xml", "dos"}}, "1 Mar 2026 09:00:00 -0300");
+    {
+        const BlockedFolder blocked(store.received);
+        pdaemdgi8(ctx);
+    }
+    EXPECT_EQ(subjectsOnServer(), (QStringList{"nuevo", "viejo"}));
+
+    pdaemdgi8(ctx);
+
+    EXPECT_EQ(namesIn(store.received), (QStringList{"Sob_1.xml", "Sob_2.xml", "a.pdf"}));
+    EXPECT_EQ(subjectsOnServer(), QStringList());
+}
+
+TEST_F(Mailbox, GetsPastAMessageThatItCannotReceive)
+{
+    deliver("antes", {{"Sob_1.xml", "uno"}});
+    pop3().deliver("Subject: enorme\r\n\r\n" + QByteArray(Pop3Session::largestMessage, 'x') + "\r\n");
+    deliver("después", {{"Sob_2.xml", "dos"}});
+
+    EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::ServerRefused);
+
+    EXPECT_EQ(namesIn(store.received), (QStringList{"Sob_1.xml", "Sob_2.xml"}));
+    EXPECT_EQ(subjectsOnServer(), QStringList{"enorme"});
+    EXPECT_TRUE(op.statuses.contains("El Demonio está Consultando Bandeja de Entrada .."));
+}
+
+TEST_F(Mailbox, ReportsABadAddressAndARefusedLogin)
+{
+    pop3();
+    EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::Done);
+    setCompany({EMPRES::EmprEMailC("[efactura@casa.example")});
+    EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::ServerRefused);
+    setCompany({EMPRES::EmprEMailC("efactura")});
+    EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::BadAddress);
+}
+
+TEST_F(Mailbox, AHostileOneChangesNothingOutsideAndLosesNoGoodEnvelope)
+{
+    smtp();
+    ASSERT_TRUE(writeFile("secreto.txt", supplierTaxId));
+    const auto good = [](int id) { return supplierEnvelope(id, {{}}); };
+    const QByteArray entity =
+        "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + folder.path("secreto.txt").toUtf8() + "\">]>";
+    const QByteArray large(20'000'000, 'z');
+    deliver("arriba", {{"../Sob_x.xml", good(1)}, {"..\\Rep_x.xml", "<Reporte/>"}});
+    deliver("fuera", {{"../../_dgiprueba.txt", "x"}, {folder.path("empresa.pem"), "x"}, {"..", "x"}});
+    deliver("primero", {{"Sob_A.xml", good(2)}});
+    deliver("segundo", {{"Sob_A.xml", good(3)}});
+    deliver("pdf delante", {{"factura.pdf", "%PDF"}, {"copia.xml", good(4)}, {"Sob_A.xml", good(4)}});
+    deliver("cortado", {{"Sob_cortado.xml", good(90).chopped(40)}});
+    deliver("entidad", {{"Sob_entidad.xml", entity + supplierEnvelope(91, {{}}, {}, "&x;")}});
+    deliver("grande", {{"Sob_grande.xml", large}, {"Sob_" + QString(400, u'ñ') + ".xml", good(5)}});
+    deliver("extraño", {{"Sob_B.xml", supplierEnvelope(92, {{}}, {}, "219000000011")}});
+    pop3().deliver(QByteArray("\0\xff\r\n--\r\n", 8));
+    const auto before = filesOutside();
+
+    ASSERT_EQ(pdaemdgi8(ctx), MailboxResult::Done);
+    EXPECT_EQ(filesOutside(), before);
+    pass();
+    deliver("tercero", {{"Sob_A.xml", good(6)}});
+    pass();
+    pass();
+    clock.advance(48h);
+    pass();
+
+    QList<QByteArray> filed;
+    for (const QString& name : namesIn(store.accepted))
+        filed << store.accepted.read(name);
+    QStringList answers;
+    for (const sandbox::SubmittedMail& mail : smtp().messages()) {
+        const QString text = QString::fromUtf8(parseMail(mail.bytes).attachments.at(0).bytes);
+        EXPECT_TRUE(judged(text));
+        const auto answer = sandbox::ParsedXml::parse(text);
+        answers << answer.name() + answer.text("IDEmisor");
+    }
+    for (int id = 1; id <= 6; ++id) {
+        EXPECT_EQ(filed.count(good(id)), 1) << id;
+        EXPECT_EQ(answers.count("ACKSobre" + QString::number(id)), 1) << id;
+        EXPECT_EQ(answers.count("ACKCFE" + QString::number(id)), 1) << id;
+    }
+    EXPECT_EQ(answers.size(), 12);
+    EXPECT_EQ(namesIn(store.rejected), (QStringList{"sob_cortado.xml", "sob_entidad.xml"}));
+    EXPECT_TRUE(store.received.holds("Sob_grande.xml", large));
+    EXPECT_EQ(subjectsOnServer(), QStringList{""});
+    EXPECT_TRUE(standIn.received(sandbox::Service::Envelope).empty());
+
+    // Only the answers to the stranger are left waiting, and they held no pass up.
+    auto after = filesOutside();
+    EXPECT_EQ(after.erase("./EFACTUR/M_36000000_sob_b.xml") + after.erase("./EFACTUR/ME_36000000_sob_b.xml"), 2U);
+    EXPECT_EQ(after, before);
+}
+
+} // namespace
+} // namespace telvoran

@@ -1,0 +1,253 @@
+#include "einvoice/exchange/firm_mail.h"
+#include "einvoice/exchange/outbox.h"
+#include "einvoice/exchange/state_query.h"
+#include "exchange_fixture.h"
+#include "platform/net/mail_message.h"
+#include "tables/installation.h"
+#include "tables/parties.h"
+
+#include <QFile>
+
+namespace telvoran {
+namespace {
+
+using sandbox::Behaviour;
+using sandbox::Service;
+
+const DocumentKey ticket{"FCTIK A", 7};
+const QString ticketFile = "Sob_210000000019_20260310_1010000007.xml";
+const DocumentKey invoice{"FCFAC A", 8};
+const QString invoiceCopy = "Sob_210000000019_20260310_1110000008AD.xml";
+const QString mailedCopy = "sob_210000000019_20260310_1110000008.xml";
+
+class Outbox : public ExchangeTest {
+protected:
+    /// Leaves the addendum copy of an accepted invoice waiting.
+    void acceptInvoice()
+    {
+        issue(invoice, companyCustomer);
+        pdaemdgi2(ctx);
+        pdaemdgi3(ctx, invoice);
+        ASSERT_EQ(namesIn(store.waiting), QStringList{invoiceCopy});
+    }
+
+    void leaveAcknowledgement(const QString& name, const QString& supplier)
+    {
+        const QString text = "<ACKSobre><Caratula><RUCEmisor>" + supplier + "</RUCEmisor></Caratula></ACKSobre>";
+        ASSERT_TRUE(store.waiting.add(name, text.toUtf8()));
+    }
+
+    StoreFolder march = store.acceptedIn(Date(2026, 3, 1));
+};
+
+TEST_F(Outbox, FilesAnAcceptedEnvelopeBesideItsReplyAndLogsTheToken)
+{
+    const QString envelope = logOf(issue(ticket));
+    clock.time.date = Date(2026, 4, 1);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    const StoreFolder april = store.accepted.subFolder("2026-04");
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(april), (QStringList{"M_1001_" + ticketFile.toLower(), ticketFile.toLower()}));
+    EXPECT_EQ(april.read(ticketFile.toLower()), envelope.toUtf8());
+    EXPECT_TRUE(april.read("M_1001_" + ticketFile.toLower()).contains("<Estado>AS</Estado>"));
+    EXPECT_EQ(stateOf(ticket), DgiState::Signed);
+    EXPECT_EQ(logOf(ticket), envelope
+                                 + "\r\n<Fechahora>2026-03-10T10:00:00-03:00</Fechahora>\r\n<ConsultaCFE "
+                                   "xmlns=\"http://dgi.gub.uy\"><IdReceptor>1001</IdReceptor><Token>dG9rZW4tMTAwMQ=="
+                                   "</Token></ConsultaCFE>\r\n");
+    EXPECT_TRUE(op.statuses.contains("Procesando Sobre " + ticketFile.toLower()));
+    EXPECT_EQ(standIn.complaints(), QStringList());
+}
+
+TEST_F(Outbox, MarksOnlyTheDocumentsThatStillAwaitARejectedEnvelope)
+{
+    const ColumnValues changes[] = {
+        {DOCUME::DocuStatus(-1)}, {DOCUME::DocuFchEmi(Date(2026, 3, 9))}, {DOCUME::DocuStatDG(DgiState::Accepted)}};
+    int number = 0;
+    for (const ColumnValues& change : changes)
+        setDocument(issue({ticket.type, ++number}), change);
+    const QString envelope = logOf(issue(ticket));
+    standIn.always(Service::Envelope, Behaviour::Reject);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(namesIn(store.rejected).size(), 8);
+    EXPECT_EQ(count("DOCUME WHERE DocuStatDG = -2"), 1);
+    EXPECT_EQ(stateOf(ticket), DgiState::EnvelopeRejected);
+    EXPECT_TRUE(logOf(ticket).startsWith(envelope + "\r\n<MotivosRechazo><Motivo>S04</Motivo>"));
+    EXPECT_TRUE(logOf(ticket).endsWith("</MotivosRechazo>\r\n"));
+}
+
+TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
+{
+    smtp();
+    issue(ticket);
+    issue({ticket.type, 9});
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    standIn.script(Service::Envelope, Behaviour::Silence);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
+    EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
+
+    standIn.scriptAnswer(Service::Envelope, "<ACKSobre><Estado>XX</Estado></ACKSobre>");
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
+}
+
+TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
+{
+    issue(ticket);
+    standIn.scriptAnswer(Service::Envelope, "<ACKSobre><Caratula><IDRespuesta>/../../9</IDRespuesta><CantidadCFE>"
+                                            "99999999999999</CantidadCFE></Caratula><Detalle><Estado>AS</Estado>"
+                                            "<Token>t</Token></Detalle></ACKSobre>");
+
+    pdaemdgi2(ctx);
+
+    EXPECT_TRUE(march.has("M_9_" + ticketFile.toLower()));
+    EXPECT_EQ(logOf(ticket).count("<ConsultaCFE"), 1);
+}
+
+TEST_F(Outbox, CommitsTheTokenBeforeFilingAndDoesNotRejectTheRepetition)
+{
+    issue(ticket);
+    ASSERT_TRUE(march.make());
+    {
+        const BlockedFolder blocked(march);
+        pdaemdgi2(ctx);
+    }
+    ASSERT_EQ(namesIn(store.waiting), QStringList{ticketFile});
+    ASSERT_TRUE(logOf(ticket).contains("<ConsultaCFE"));
+    standIn.script(Service::Envelope, Behaviour::Reject);
+
+    pdaemdgi2(ctx);
+
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(stateOf(ticket), DgiState::Signed);
+}
+
+TEST_F(Outbox, LeavesTheEnvelopeWaitingWhenItDiesBeforeTheCommit)
+{
+    struct Killed {};
+    issue(ticket);
+    db.watch([](const QString& statement) -> std::optional<DriverError> {
+        if (statement == u"COMMIT")
+            throw Killed();
+        return std::nullopt;
+    });
+
+    EXPECT_THROW(pdaemdgi2(ctx), Killed);
+
+    db.watch({});
+    EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
+    EXPECT_EQ(namesIn(march), QStringList());
+}
+
+TEST_F(Outbox, RejectsAnotherSeriesWhoseEnvelopeNumberIsOnRecord)
+{
+    issue(ticket);
+    pdaemdgi2(ctx);
+    const DocumentKey twin = issue({"FCTIK B", ticket.number});
+
+    pdaemdgi2(ctx);
+
+    EXPECT_EQ(stateOf(twin), DgiState::EnvelopeRejected);
+}
+
+TEST_F(Outbox, SweepsOldBitmapsAndLeavesWhatIsNotItsOwn)
+{
+    const QStringList kept{"M_sin_emisor.xml", "Rep_1.xml", "Sob_vacio.xml", "hoy.BMP"};
+    for (const QString& name : kept + QStringList{"ayer.bmp"}) {
+        QFile file(store.waiting.pathOf(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        file.write(name.startsWith(u"Sob") ? "  " : "<a/>");
+        file.setFileTime(QDate(2026, 3, name == u"hoy.BMP" ? 10 : 9).startOfDay(), QFile::FileModificationTime);
+    }
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(namesIn(store.waiting), kept);
+    EXPECT_TRUE(standIn.received(Service::Envelope).empty());
+}
+
+TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
+{
+    smtp();
+    acceptInvoice();
+    add({DEUDOR::Nro_deudor(90), DEUDOR::Ruc_deudor(customerTaxId), DEUDOR::Nom_deudor("Sucursal Ñ")});
+    const QByteArray copy = store.waiting.read(invoiceCopy);
+    EXPECT_TRUE(smtp().messages().empty());
+
+    pdaemdgi2(ctx);
+
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(store.mailed.read(mailedCopy), copy);
+    ASSERT_EQ(smtp().messages().size(), 1U);
+    EXPECT_EQ(smtp().messages()[0].recipient, "cfe@cliente.example");
+    const ReceivedMail mail = parseMail(smtp().messages()[0].bytes);
+    EXPECT_EQ(mail.from.name, companyName);
+    EXPECT_EQ(mail.to.name, "Sucursal Ñ");
+    EXPECT_EQ(mail.subject, mailedCopy);
+    EXPECT_EQ(mail.body.trimmed(), "Envío de Sobre con CFE " + mailedCopy);
+    EXPECT_EQ(mail.attachments.at(0).name, mailedCopy);
+    EXPECT_EQ(mail.attachments.at(0).bytes, copy);
+    EXPECT_EQ(count("DEUDOR WHERE ClieMail2 = 'cfe@cliente.example' AND DeudFAElec = ?", {Date(2020, 5, 4)}), 2);
+}
+
+TEST_F(Outbox, GivesACopyUpOnlyForACustomerThatCannotTakeIt)
+{
+    smtp();
+    acceptInvoice();
+    const QByteArray copy = store.waiting.read(invoiceCopy);
+    const struct {
+        Date since;
+        const char* address;
+        const char* sender;
+        MailResult result;
+        bool stays;
+    } cases[] = {
+        {clock.today() + 1, "cfe@cliente.example", "efactura@casa.example", MailResult::NotAnIssuer, false},
+        {clock.today(), "", "efactura@casa.example", MailResult::NoAddress, false},
+        {clock.today(), "cfe@refused.example", "efactura@casa.example", MailResult::Failed, true},
+        {clock.today(), "cfe@cliente.example", "otro@casa.example", MailResult::Failed, true},
+        {clock.today(), "cfe@cliente.example", "efactura", MailResult::BadSender, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(static_cast<int>(each.result));
+        authority.listIssuer(customerTaxId, each.since, each.address);
+        setCompany({EMPRES::EmprEMailC(each.sender)});
+        ASSERT_TRUE(store.waiting.add(invoiceCopy, copy) && store.mailed.add(mailedCopy, copy));
+
+        EXPECT_EQ(pdaemdgi5(ctx, customerTaxId, mailedCopy), each.result);
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+        EXPECT_EQ(store.waiting.has(invoiceCopy), each.stays);
+        EXPECT_EQ(namesIn(store.mailed), QStringList());
+    }
+    EXPECT_EQ(pdaemdgi5(ctx, customerTaxId, mailedCopy), MailResult::NoFile);
+    EXPECT_EQ(pdaemdgi5(ctx, "219000000011", mailedCopy), MailResult::NotAnIssuer);
+    EXPECT_TRUE(smtp().messages().empty());
+}
+
+TEST_F(Outbox, MailsAcknowledgementsInOrderWithASecondLoginAndKeepsAStrangers)
+{
+    const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
+    setCompany({EMPRES::EmprWeb(server.hostAndPort())});
+    leaveAcknowledgement("ME_1_sob_a.xml", supplierTaxId);
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    leaveAcknowledgement("ME_2_sob_b.xml", "219000000011");
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"ME_2_sob_b.xml"});
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", "me_1_sob_a.xml"}));
+    ASSERT_EQ(server.messages().size(), 2U);
+    const ReceivedMail mail = parseMail(server.messages()[0].bytes);
+    EXPECT_EQ(mail.to.name + ' ' + mail.to.address, "Granja Norte cfe@proveedor.example");
+    EXPECT_EQ(mail.subject, folder.path("EFACTUR/M_1_sob_a.xml"));
+    EXPECT_EQ(mail.attachments.at(0).name, "M_1_sob_a.xml");
+    EXPECT_EQ(other().find({ACREED::Nro_acreed(principalSupplier)})[ACREED::ProvFAElec], Date(2019, 1, 2));
+}
+
+} // namespace
+} // namespace telvoran

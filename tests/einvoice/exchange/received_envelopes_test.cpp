@@ -1,0 +1,154 @@
+#include "einvoice/exchange/received_envelopes.h"
+#include "exchange_fixture.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+namespace {
+
+using sandbox::ParsedXml;
+
+class ReceivedEnvelopes : public ExchangeTest {
+protected:
+    AnswerResult answer(const QByteArray& envelope, const QString& name = "Sob_A.xml")
+    {
+        EXPECT_TRUE(store.received.replace(name, envelope));
+        return packcfe(ctx, store.received.pathOf(name));
+    }
+
+    /// An answer that waits to be mailed, which must validate and verify.
+    ParsedXml soundAnswer(const QString& name)
+    {
+        EXPECT_TRUE(judged(QString::fromUtf8(store.waiting.read(name)))) << name.toStdString();
+        return ParsedXml::parse(store.waiting.read(name));
+    }
+
+    static QString valuesOf(const ParsedXml& parent, std::initializer_list<const char*> names)
+    {
+        QStringList values;
+        for (const char* name : names)
+            values << parent.text(name);
+        return values.join(u'|');
+    }
+};
+
+TEST_F(ReceivedEnvelopes, GetBothAnswersWithALineForEachCfe)
+{
+    const QString wrongTotals = "<MntNoGrv>10</MntNoGrv><MntTotal>10</MntTotal><MntPagar>10.01</MntPagar>";
+    const std::pair<SupplierCfe, const char*> cases[] = {
+        {{}, "1|111|B|501|2026-03-09|AE|"},
+        {{.part = "eTck", .type = 101, .receiver = "2100000000190"}, "2|101|B|502|2026-03-09|AE|"},
+        {{.totals = "<MntNoGrv>0.1</MntNoGrv><MntExpoyAsim>0.2</MntExpoyAsim><MntNetoIvaTasaMin>10</MntNetoIvaTasaMin>"
+                    "<MntIVATasaMin>1</MntIVATasaMin><MntTotal>11.30</MntTotal><MntTotRetenido>2</MntTotRetenido>"
+                    "<MontoNF>-0.3</MontoNF><MntPagar>13</MntPagar>"},
+         "3|111|B|503|2026-03-09|AE|"},
+        {{.receiver = customerTaxId}, "4|111|B|504|2026-03-09|BE|RUT Receptor no coincide"},
+        {{.receiver = customerTaxId, .totals = wrongTotals},
+         "5|111|B|505|2026-03-09|BE|Error en Totales del Comprobante"},
+        {{.totals = "<MntNetoIVAOtra>5</MntNetoIVAOtra><MntTotal>5</MntTotal>"},
+         "6|111|B|506|2026-03-09|BE|Error en Totales del Comprobante"},
+        {{.part = "eResg", .type = 182, .totals = wrongTotals}, "7|182|B|507|2026-03-09|AE|"},
+        {{.part = "eRem", .type = 181, .receiver = ""}, "8|181|B|508|2026-03-09|BE|RUT Receptor no coincide"},
+        {{.part = "eFact_Exp",
+          .type = 121,
+          .totals = "<MntExpoyAsim>7</MntExpoyAsim><MntTotal>7</MntTotal><MontoNF>1</MontoNF><MntPagar>8</MntPagar>"},
+         "9|121|B|509|2026-03-09|AE|"},
+        {{.part = "eFact_Exp", .type = 121}, "10|121|B|510|2026-03-09|BE|Error en Totales del Comprobante"},
+        {{.part = "eRem_Exp", .type = 124}, "11|124|B|511|2026-03-09|AE|"},
+        {{.part = "eBoleta", .type = 151}, "12|||||BE|RUT Receptor no coincide"},
+    };
+    std::vector<SupplierCfe> cfes;
+    for (const auto& each : cases)
+        cfes.push_back(each.first);
+    settings.set("AckToken", QString(128, u'Z'));
+
+    ASSERT_EQ(answer(supplierEnvelope(77, cfes)), AnswerResult::Filed);
+
+    EXPECT_EQ(namesIn(store.received), QStringList());
+    EXPECT_EQ(store.accepted.read("sob_a.xml"), supplierEnvelope(77, cfes));
+    const ParsedXml onEnvelope = soundAnswer("M_36000000_sob_a.xml");
+    const ParsedXml onCfes = soundAnswer("ME_36000000_sob_a.xml");
+    for (const ParsedXml* each : {&onEnvelope, &onCfes}) {
+        EXPECT_EQ(valuesOf(*each, {"RUCReceptor", "RUCEmisor", "IDRespuesta", "NomArch", "IDEmisor", "Tmst"}),
+                  "210000000019|217777770011|36000000|sob_a.xml|77|2026-03-10T10:00:00-03:00");
+    }
+    EXPECT_EQ(valuesOf(onEnvelope, {"CantidadCFE", "Estado", "Token"}), "12|AS|" + QString(128, u'Z'));
+    EXPECT_EQ(valuesOf(onCfes, {"CantenSobre", "CantResponden", "CantCFEAceptados", "CantCFERechazados", "TmstCFE"}),
+              "12|12|6|6|2026-03-09T18:00:00-03:00");
+    const auto lines = onCfes.all("ACKCFE_Det");
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        EXPECT_EQ(
+            valuesOf(lines[index], {"Nro_ordinal", "TipoCFE", "Serie", "NroCFE", "FechaCFE", "Estado", "Detalle"}),
+            cases[index].second);
+    }
+}
+
+TEST_F(ReceivedEnvelopes, WhoseCoverMiscountsAreRejectedInTheSchemasOwnWords)
+{
+    const QString name = "sob_peña_&_cía_" + QString(30, u'9') + ".xml";
+
+    ASSERT_EQ(answer(supplierEnvelope(1, {{}, {}}, 999), name), AnswerResult::Filed);
+
+    EXPECT_EQ(namesIn(store.rejected), QStringList{name});
+    ASSERT_EQ(namesIn(store.waiting), QStringList{"M_36000000_" + name});
+    const ParsedXml rejection = soundAnswer("M_36000000_" + name);
+    EXPECT_EQ(valuesOf(rejection, {"Estado", "Token"}), "BS|");
+    EXPECT_EQ(valuesOf(rejection.find("MotivosRechazo"), {"Motivo", "Glosa", "Detalle"}),
+              "S05|No coinciden cantidad CFE de carátula y contenido|Caratula:  999 Contenido:    2");
+    const QString tampered = QString::fromUtf8(store.waiting.read("M_36000000_" + name)).replace(">BS<", ">AS<");
+    EXPECT_NE(sandbox::signatureFault(tampered, "ACKSobre"), "");
+}
+
+TEST_F(ReceivedEnvelopes, AnEmptyOneAtMidnightIsAcceptedWithItsZerosWritten)
+{
+    clock.time.sinceMidnight = {};
+
+    ASSERT_EQ(answer(supplierEnvelope(0, {})), AnswerResult::Filed);
+
+    ASSERT_EQ(namesIn(store.waiting), QStringList{"M_0_sob_a.xml"});
+    EXPECT_EQ(valuesOf(soundAnswer("M_0_sob_a.xml"), {"IDRespuesta", "IDEmisor", "CantidadCFE", "Estado"}), "0|0|0|AS");
+}
+
+TEST_F(ReceivedEnvelopes, AreSkippedByNameOrNamespaceAndUnansweredWithoutASender)
+{
+    const QByteArray good = supplierEnvelope(1, {{}});
+    const std::pair<const char*, QByteArray> files[] = {
+        {"Sob a.xml", good},
+        {"m_1_sob_a.xml", good},
+        {"sobrino.xml", "<carta/>"},
+        {"sob_cortado.xml", good.chopped(9)},
+        {"sob_nadie.xml", supplierEnvelope(1, {{}}, {}, "")},
+        {"sob_raro.xml", supplierEnvelope(1, {{}}, {}, "2&lt;/x&gt;")},
+    };
+    for (const auto& [name, bytes] : files)
+        ASSERT_TRUE(store.received.add(name, bytes));
+
+    pdaemdgi6(ctx);
+
+    EXPECT_EQ(namesIn(store.received), (QStringList{"Sob a.xml", "m_1_sob_a.xml", "sobrino.xml"}));
+    EXPECT_EQ(namesIn(store.rejected), (QStringList{"sob_cortado.xml", "sob_nadie.xml", "sob_raro.xml"}));
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+}
+
+TEST_F(ReceivedEnvelopes, StayWithoutAnyAnswerUnlessAllCanBeDone)
+{
+    const QByteArray envelope = supplierEnvelope(1, {{}});
+    EXPECT_EQ(packcfe(ctx, store.received.pathOf("sob_ido.xml")), AnswerResult::NoFile);
+    {
+        const BlockedFolder blocked(store.accepted);
+        EXPECT_EQ(answer(envelope), AnswerResult::NotWritten);
+    }
+    // There is room in a file's name for "M_" and the id, but not for "ME_".
+    const QString longName = "sob" + QString(237, u'a') + ".xml";
+    EXPECT_EQ(answer(envelope, longName), AnswerResult::NotWritten);
+    db.update({LOGIN::SucuCod(0)}, {LOGIN::LogiWkSt(host.name)});
+    EXPECT_EQ(answer(envelope), AnswerResult::NoBranch);
+    setCompany({EMPRES::EmprCertif("ninguno.pem")});
+    EXPECT_EQ(answer(envelope), AnswerResult::NoCertificate);
+
+    EXPECT_EQ(namesIn(store.received), (QStringList{"Sob_A.xml", longName}));
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+}
+
+} // namespace
+} // namespace telvoran
