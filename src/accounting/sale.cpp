@@ -128,11 +128,6 @@ bool isWithholding(const QString& documentType)
     return beginsWith(documentType, "ERESG") || beginsWith(documentType, "ERDEV");
 }
 
-Decimal discountFactor(const Decimal& first, const Decimal& second)
-{
-    return (1 - first / 100) * (1 - second / 100);
-}
-
 std::vector<EntryLine> entryLinesOf(const Sale& sale)
 {
     Draft draft(sale);

@@ -3,6 +3,7 @@
 #include "accounting/entry_line.h"
 #include "accounting/sale_account.h"
 #include "costing/unit_cost.h"
+#include "rates/discount.h"
 #include "rates/vat.h"
 #include "tables/documents.h"
 
@@ -82,9 +83,6 @@ struct Sale {
     Decimal discountAccount{};
     Decimal roundingAccount{};
 };
-
-/// What is left of 1 after two discounts in percent, one on top of the other.
-Decimal discountFactor(const Decimal& first, const Decimal& second);
 
 /// The lines of both entries, in the order in which they are written. Some may have no amount.
 std::vector<EntryLine> entryLinesOf(const Sale& sale);

@@ -202,7 +202,7 @@ SingleAmount singleAmountOf(Context& ctx, const Rules& rules, const Sale& sale, 
 
 } // namespace
 
-Row readSalesDocument(Context& ctx, const DocumentKey& key)
+Row readDocumentToPost(Context& ctx, const DocumentKey& key)
 {
     return ctx.db.first("SELECT DocuTip, DocuNro, Nro_deudor, DocuStatus, DocuNAsie, DocuDUA, DocuFchEmi, DocuAfcFch,"
                         " DocuMoneda, SucuCod, Cod_sector, Cod_seccio, CarpTipo, CarpNro, DocuDto1, DocuDto2, DocuIva,"

@@ -5,7 +5,7 @@
 namespace telvoran {
 
 /// The columns of a document that posting needs.
-Row readSalesDocument(Context& ctx, const DocumentKey& key);
+Row readDocumentToPost(Context& ctx, const DocumentKey& key);
 
 /// The date of a document's rates and costs: for a note, that of the document it affects, if it says so.
 Date exchangeDateOf(const Row& document);

@@ -93,7 +93,7 @@ std::optional<Remarks> writeWhole(Context& ctx, const Sale& sale, std::span<cons
 Remarks post(Context& ctx, const DocumentKey& key)
 {
     const int failuresBefore = ctx.db.failures();
-    const Row document = readSalesDocument(ctx, key);
+    const Row document = readDocumentToPost(ctx, key);
     if (auto reason = reasonToLeave(document))
         return *reason;
     if (!hasRate(ctx, document))

@@ -94,9 +94,4 @@ Date rateDateOf(const QString& type, Date issued, Date affected)
     return type.startsWith(u'N') && !affected.isEmpty() ? affected : issued;
 }
 
-Decimal discountFactor(const Decimal& first, const Decimal& second)
-{
-    return (1 - first / 100) * (1 - second / 100);
-}
-
 } // namespace telvoran

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/context.h"
+#include "rates/discount.h"
 #include "tables/documents.h"
 
 #include <optional>
@@ -69,8 +70,5 @@ Decimal receiverThreshold(Context& ctx, Date day);
 
 /// The day whose rates apply: for a note, that of the document it affects, when given.
 Date rateDateOf(const QString& type, Date issued, Date affected);
-
-/// What is left of 1 after two discounts in percent, one applied after the other.
-Decimal discountFactor(const Decimal& first, const Decimal& second);
 
 } // namespace telvoran
