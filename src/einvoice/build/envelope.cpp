@@ -2,8 +2,10 @@
 
 #include "einvoice/build/date_texts.h"
 #include "einvoice/build/filling.h"
+#include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/xml_signature.h"
+#include "einvoice/xml/cover.h"
 #include "einvoice/xml/namespaces.h"
 #include "installation/company.h"
 #include "library/xml_text.h"
@@ -34,22 +36,15 @@ QString newEnvelope(const Cover& cover, const FilledCfe& filled)
     return envelope.toXml();
 }
 
-/// Written as text, since not one byte of the signed CFE may change.
 QString envelopeAround(const QString& signedCfe, const Cover& cover, const QString& stamp)
 {
+    const QString coverText =
+        coverOfOneCfe(cover.receiverTaxId, cover.issuerTaxId, QString::number(cover.number), stamp, cover.certificate);
     return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" ?>
 <EnvioCFE version="1.0" xmlns="%1">
-<Caratula version="1.0">
-<RutReceptor>%2</RutReceptor>
-<RUCEmisor>%3</RUCEmisor>
-<Idemisor>%4</Idemisor>
-<CantCFE>1</CantCFE>
-<Fecha>%5</Fecha>
-<X509Certificate>%6</X509Certificate>
-</Caratula>
-%7</EnvioCFE>)")
-        .arg(cfeNamespace, cover.receiverTaxId, cover.issuerTaxId, QString::number(cover.number), stamp,
-             cover.certificate, signedCfe);
+%2
+%3</EnvioCFE>)")
+        .arg(cfeNamespace, coverText, signedCfe);
 }
 
 /// Commits the envelope with further values, unless another program has changed the row meanwhile. An
@@ -80,7 +75,7 @@ std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int code
     const QString issuer = pgetruc(ctx);
     if (ctx.db.failures() != failuresBefore)
         return std::nullopt;
-    return Cover{.receiverTaxId = ctx.settings.text(fileExists("_dgiprueba.txt") ? "DgiRutPrueba" : "DgiRut"),
+    return Cover{.receiverTaxId = ctx.settings.text(fileExists(testServiceFlagFile) ? "DgiRutPrueba" : "DgiRut"),
                  .issuerTaxId = issuer,
                  .number = envelopeNumber(codeOfKind, key.number),
                  .certificate = certificate};

@@ -23,7 +23,7 @@ Endpoint endpointOf(AuthorityService service)
         return {u"DgiUrlConsultas"_s, host, u":6440"_s, u"/efactura/ws_consultas"_s};
     if (fileExists(u"_dgihomologacion.txt"_s))
         return {u"DgiUrlCertificacion"_s, host, u":6443"_s, u"/efactura/ws_certificacion"_s};
-    if (fileExists(u"_dgiprueba.txt"_s))
+    if (fileExists(testServiceFlagFile))
         return {u"DgiUrlPrueba"_s, host, u":6443"_s, u"/ePrueba/ws_eprueba"_s};
     return {u"DgiUrl"_s, host, {}, u"/efactura/ws_efactura"_s};
 }

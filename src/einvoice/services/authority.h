@@ -13,6 +13,9 @@ namespace telvoran {
 
 struct Context;
 
+/// While this file is in the working folder, envelopes are addressed and sent to the authority's test service.
+inline constexpr QLatin1String testServiceFlagFile{"_dgiprueba.txt"};
+
 /// Calls one action: "sobre", "reporte" and "estado" with a whole document, the queries with their elements.
 QString xcall(Context& ctx, const QString& action, const QString& payload);
 

@@ -1,5 +1,6 @@
 #include "einvoice/signing/addendum.h"
 
+#include "einvoice/xml/cover.h"
 #include "einvoice/xml/namespaces.h"
 #include "library/xml_text.h"
 #include "platform/os/files.h"
@@ -23,28 +24,22 @@ QString addendumText(const QString& text)
 
 QString addendumCopy(const QString& envelope, const QString& observations, const QString& notes)
 {
+    const QString cover =
+        coverOfOneCfe(trimBlanks(valueOf(envelope, u"DocRecep"_s)), trimBlanks(valueOf(envelope, u"RUCEmisor"_s)),
+                      trimBlanks(valueOf(envelope, u"Idemisor"_s)), valueOf(envelope, u"Fecha"_s),
+                      valueOf(envelope, u"X509Certificate"_s));
     return uR"(<?xml version="1.0" encoding="UTF-8"?>
 <EnvioCFE_entreEmpresas version="1.0" xmlns="%1">
-<Caratula version="1.0">
-<RutReceptor>%2</RutReceptor>
-<RUCEmisor>%3</RUCEmisor>
-<Idemisor>%4</Idemisor>
-<CantCFE>1</CantCFE>
-<Fecha>%5</Fecha>
-<X509Certificate>%6</X509Certificate>
-</Caratula>
+%2
 <CFE_Adenda>
-%7
+%3
 <Adenda>
-<Observaciones>%8</Observaciones>
-<Notas>%9</Notas>
+<Observaciones>%4</Observaciones>
+<Notas>%5</Notas>
 </Adenda>
 </CFE_Adenda>
-</EnvioCFE_entreEmpresas>)"_s.arg(cfeNamespace, trimBlanks(valueOf(envelope, u"DocRecep"_s)),
-                                  trimBlanks(valueOf(envelope, u"RUCEmisor"_s)),
-                                  trimBlanks(valueOf(envelope, u"Idemisor"_s)), valueOf(envelope, u"Fecha"_s),
-                                  valueOf(envelope, u"X509Certificate"_s), gettoken(envelope, u"CFE"_s),
-                                  addendumText(observations), addendumText(notes));
+</EnvioCFE_entreEmpresas>)"_s.arg(cfeNamespace, cover, gettoken(envelope, u"CFE"_s), addendumText(observations),
+                                  addendumText(notes));
 }
 
 QString addendumPath(const QString& envelopeFile)
