@@ -1,0 +1,94 @@
+#include "einvoice/exchange/daily_report.h"
+
+#include "einvoice/exchange/report_summaries.h"
+#include "einvoice/exchange/state_adjustment.h"
+#include "einvoice/services/web_service.h"
+#include "einvoice/signing/certificate.h"
+#include "einvoice/signing/xml_signature.h"
+#include "einvoice/store/efactur_store.h"
+#include "einvoice/store/file_names.h"
+#include "installation/company.h"
+#include "library/dates.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+
+namespace {
+
+/// The folder in which each of a date's reports lies is all that is known of it.
+DailyReport searchSequence(const EfacturStore& store, const QString& taxId, Date date)
+{
+    for (int sequence = 1;; ++sequence) {
+        const QString name = reportFileName(taxId, date, sequence);
+        if (store.waiting.hasInAnyCase(name))
+            return {ReportOutcome::StillWaiting, sequence};
+        if (!store.rejected.hasInAnyCase(name))
+            return {store.accepted.hasInAnyCase(name) ? ReportOutcome::AlreadyAccepted : ReportOutcome::Written,
+                    sequence};
+    }
+}
+
+/// Stops at the first question that goes unanswered: the rest are reported as they are stored.
+void adjustStates(Context& ctx, Date date)
+{
+    if (!xHayWS(ctx))
+        return;
+    for (const DocumentKey& key : documentsSignedOn(ctx, date)) {
+        if (pajudgi(ctx, key).outcome == Adjustment::NoAnswer)
+            return;
+    }
+}
+
+/// Signed; empty when it cannot be signed, or when a failed read may have left something out.
+QString signedReport(Context& ctx, const QString& taxId, Date date, int sequence)
+{
+    ReporteDefType report;
+    report.caratula.version = "1.0";
+    report.caratula.rucemisor = taxId;
+    report.caratula.fecharesumen = date.toIso();
+    report.caratula.secenvio = sequence;
+    report.caratula.tmstfirmaenv = Iso_DateString(ctx.clock);
+
+    adjustStates(ctx, date);
+    const int failuresBefore = ctx.db.failures();
+    const Decimal ticketThreshold = receiverThreshold(ctx, date);
+    for (const ReportedDocument& document : readReportedDocuments(ctx, date))
+        addToReport(report, document, ticketThreshold);
+    return ctx.db.failures() == failuresBefore ? xCryptoSign(ctx, report.toXml(), "Reporte") : QString();
+}
+
+} // namespace
+
+Date electronicInvoicingStart(Context& ctx)
+{
+    return ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprAlElec})[EMPRES::EmprAlElec];
+}
+
+DailyReport prepdiar(Context& ctx, Date date, int sequence)
+{
+    if (date < electronicInvoicingStart(ctx))
+        return {ReportOutcome::BeforeElectronicInvoicing, sequence};
+    if (pgetcertemp(ctx).isEmpty())
+        return {ReportOutcome::NoCertificate, sequence};
+    const EfacturStore store = efacturStore(ctx);
+    if (!store.waiting.exists())
+        return {ReportOutcome::NoFolder, sequence};
+    // Without them the report is still written, and waits until it can be filed.
+    std::ignore = store.accepted.make();
+    std::ignore = store.rejected.make();
+
+    const QString taxId = pgetruc(ctx);
+    if (sequence == nextFreeSequence) {
+        const DailyReport found = searchSequence(store, taxId, date);
+        if (found.outcome != ReportOutcome::Written)
+            return found;
+        sequence = found.sequence;
+    }
+
+    const QString name = reportFileName(taxId, date, sequence);
+    if (!store.waiting.replace(name, signedReport(ctx, taxId, date, sequence).toUtf8()))
+        return {ReportOutcome::NotWritten, sequence};
+    return {ReportOutcome::Written, sequence, store.waiting.pathOf(name)};
+}
+
+} // namespace telvoran

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "einvoice/exchange/report_documents.h"
+
+namespace telvoran {
+
+/// What one document adds to a daily report, in national currency and rounded to cents.
+struct ReportedAmounts {
+    /// Of all its lines, the non-billable ones too. It only decides whether a ticket is above the threshold.
+    Decimal net{};
+    Decimal basic{};
+    Decimal basicVat{};
+    Decimal minimum{};
+    Decimal minimumVat{};
+    Decimal exempt{};
+    Decimal withheld{};
+    Decimal exported{};
+};
+
+/// All 0 for an annulled document.
+ReportedAmounts reportedAmounts(const ReportedDocument& document, bool isExport);
+
+} // namespace telvoran

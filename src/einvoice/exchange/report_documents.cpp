@@ -1,0 +1,108 @@
+#include "einvoice/exchange/report_documents.h"
+
+#include "rates/currency.h"
+#include "rates/vat.h"
+#include "tables/installation.h"
+#include "tables/parties.h"
+
+namespace telvoran {
+
+namespace {
+
+/// The one negative `DocuStatus` that is still reported.
+constexpr int reportedVoidStatus = -8;
+
+Rows signedOn(Context& ctx, Date date)
+{
+    return ctx.db.all("SELECT d.DocuTip, d.DocuNro, d.DocuStatDG, d.DocuFchEmi, d.DocuAfcFch, d.DocuMoneda,"
+                      " d.DocuCotiza, d.DocuMerca, d.DocuPorIva, d.DocuDto1, d.DocuDto2, d.SucuCod,"
+                      " c.Ruc_deudor, c.CateTip, s.SucuCDGI"
+                      " FROM DOCUME d LEFT OUTER JOIN DEUDOR c ON c.Nro_deudor = d.Nro_deudor"
+                      " LEFT OUTER JOIN SUCU s ON s.SucuCod = d.SucuCod"
+                      " WHERE d.DocuFirmaF = ? AND (d.DocuStatus >= 0 OR d.DocuStatus = ?)"
+                      " ORDER BY d.DocuTip, d.SucuCod, d.DocuNro",
+                      {date, reportedVoidStatus});
+}
+
+DocumentKey keyOf(const Row& row)
+{
+    return {row[DOCUME::DocuTip], row[DOCUME::DocuNro]};
+}
+
+CfeClass reportedClass(const Row& row)
+{
+    const QString type = row[DOCUME::DocuTip];
+    if (type.startsWith(u"ER"))
+        return CfeClass::Withholding;
+    const CfeClass cfeClass = cfeClassOf(type, row[DEUDOR::Ruc_deudor], row.as<CustomerClass>(DEUDOR::CateTip));
+    return cfeClass == CfeClass::Boleta ? CfeClass::None : cfeClass;
+}
+
+Decimal currencyFactor(Context& ctx, const Row& row)
+{
+    const Decimal quoted = pxchange(ctx, 1, row[DOCUME::DocuMoneda], nationalCurrency, row[DOCUME::DocuFchEmi]);
+    return quoted.isZero() ? row[DOCUME::DocuCotiza] : quoted;
+}
+
+std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
+{
+    std::vector<SalesLine> lines;
+    for (const Row& row : ctx.db.all("SELECT DocuCantid, Precio, DocuNetoLi, Por_iva, DLinIndFac FROM DOCULI"
+                                     " WHERE DocuTip = ? AND DocuNro = ? AND DocuNroLin > 0 ORDER BY DocuNroLin",
+                                     {DOCULI::DocuTip(key.type), key.number})) {
+        lines.push_back({.quantity = row[DOCULI::DocuCantid],
+                         .price = row[DOCULI::Precio],
+                         .net = row[DOCULI::DocuNetoLi],
+                         .rate = row[DOCULI::Por_iva],
+                         .indicator = row.as<BillingIndicator>(DOCULI::DLinIndFac)});
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date)
+{
+    std::vector<DocumentKey> keys;
+    for (const Row& row : signedOn(ctx, date))
+        keys.push_back(keyOf(row));
+    return keys;
+}
+
+std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
+{
+    std::vector<ReportedDocument> documents;
+    VatClasses vat;
+    std::optional<Date> vatDate;
+    for (const Row& row : signedOn(ctx, date)) {
+        const DocumentKey key = keyOf(row);
+        const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
+        const CfeClass cfeClass = reportedClass(row);
+        const int codeOfKind = pgete2(ctx, key.type);
+        if (codeOfKind == 0 || cfeClass == CfeClass::None || state == DgiState::Unsigned
+            || state == DgiState::EnvelopeRejected)
+            continue;
+
+        const Date rateDate = rateDateOf(key.type, row[DOCUME::DocuFchEmi], row[DOCUME::DocuAfcFch]);
+        if (std::exchange(vatDate, rateDate) != rateDate)
+            vat = pcargar(ctx, rateDate, vat);
+        documents.push_back({
+            .key = key,
+            .state = state,
+            .cfeClass = cfeClass,
+            .cfeType = issuedCfeType(key.type, codeOfKind, cfeClass),
+            .branchCode = row[SUCU::SucuCDGI] > 0 ? row[SUCU::SucuCDGI] : row[DOCUME::SucuCod],
+            .issued = row[DOCUME::DocuFchEmi],
+            .basicRate = vat.basic.rate,
+            .minimumRate = vat.minimum.rate,
+            .currencyFactor = currencyFactor(ctx, row),
+            .discountFactor = discountFactor(row[DOCUME::DocuDto1], row[DOCUME::DocuDto2]),
+            .lines = readLines(ctx, key),
+            .goods = row[DOCUME::DocuMerca],
+            .goodsRate = row[DOCUME::DocuPorIva],
+        });
+    }
+    return documents;
+}
+
+} // namespace telvoran

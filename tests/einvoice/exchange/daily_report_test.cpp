@@ -1,0 +1,328 @@
+#include "einvoice/exchange/daily_report.h"
+#include "einvoice/exchange/report_review.h"
+#include "einvoice/exchange/report_sending.h"
+#include "einvoice/store/efactur_store.h"
+#include "support/einvoice/authority_fixture.h"
+#include "tables/currencies.h"
+#include "tables/documents.h"
+#include "tables/installation.h"
+#include "tables/parties.h"
+#include "tables/taxes.h"
+
+#include <QDir>
+
+namespace telvoran {
+namespace {
+
+using sandbox::Behaviour;
+using sandbox::ParsedXml;
+using sandbox::Service;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+const Date today(2026, 3, 10);
+const Date day = today - 1;
+const QString firstName = "Rep_210000000019_20260309_1.xml";
+
+/// The leaves of an element, as "name=value name=value".
+QString flat(const ParsedXml& element)
+{
+    QStringList parts;
+    for (const ParsedXml& child : element.children())
+        parts << flat(child);
+    return parts.isEmpty() ? element.name() + '=' + element.text() : parts.join(' ');
+}
+
+QStringList namesIn(const StoreFolder& folder)
+{
+    QStringList names;
+    for (const FileEntry& file : folder.list("*"))
+        names << file.name;
+    return names;
+}
+
+class DailyReports : public AuthorityTest {
+protected:
+    DailyReports()
+    {
+        add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstDGIPat(folder.path())});
+        makeFolder("EFACTUR");
+        for (const auto& [code, name, rate] : {std::tuple{1, "BASICA", 22}, {2, "MINIMA", 10}}) {
+            add({IVAS::Cod_iva(code), IVAS::Des_res_iv(name)});
+            add({IVAHIS::Cod_iva(code), IVAHIS::IvaFchVig(Date(2007, 7, 1)), IVAHIS::IvaPor(rate)});
+        }
+        for (const auto& [kind, code] :
+             {std::pair{"FCCON", 101}, {"FCCRE", 111}, {"NCRFA", 112}, {"FCTAL", 201}, {"EBOLE", 151}})
+            add({VDTIPO::VDTiTip(kind), VDTIPO::VDocuDGI(code)});
+    }
+
+    /// Unless `changes` say otherwise: accepted, signed and issued on `day` in branch 1, for 100 pesos plus 22 %.
+    void addDocument(const QString& type, int number, const ColumnValues& changes = {})
+    {
+        add({DOCUME::DocuTip(type), DOCUME::DocuNro(number), DOCUME::DocuStatDG(DgiState::Accepted),
+             DOCUME::DocuFirmaF(day), DOCUME::DocuFchEmi(day), DOCUME::SucuCod(1), DOCUME::DocuMoneda(nationalCurrency),
+             DOCUME::DocuMerca(100), DOCUME::DocuPorIva(22)});
+        if (!changes.empty())
+            db.update(changes, {DOCUME::DocuTip(type), DOCUME::DocuNro(number)});
+        db.commit();
+    }
+
+    /// Builds the report of `day`, which must pass the judge.
+    ParsedXml build()
+    {
+        const DailyReport report = prepdiar(ctx, day);
+        EXPECT_EQ(report.outcome, ReportOutcome::Written);
+        const QString text = QString::fromUtf8(readFile(report.file).value_or(QByteArray()));
+        EXPECT_TRUE(judged(text));
+        return ParsedXml::parse(text);
+    }
+
+    /// From now on the server cancels every statement that holds this text.
+    void interrupt(const QString& text)
+    {
+        db.watch([text](const QString& statement) {
+            return statement.contains(text) ? std::optional(DriverError{"HYT00"}) : std::nullopt;
+        });
+    }
+
+    [[nodiscard]] EfacturStore store() const { return EfacturStore(folder.path("EFACTUR")); }
+};
+
+TEST_F(DailyReports, ADayWithoutDocumentsHasOnlyItsCover)
+{
+    const ParsedXml report = build();
+    EXPECT_EQ(flat(report.find("Caratula")), "RUCEmisor=210000000019 FechaResumen=2026-03-09 SecEnvio=1 "
+                                             "TmstFirmaEnv=2026-03-10T10:00:00-03:00 CantComprobantes=0");
+    EXPECT_EQ(report.children().size(), 2U);
+    EXPECT_THAT(namesIn(store().waiting), ElementsAre(firstName));
+}
+
+TEST_F(DailyReports, CountsWhatWasSignedThatDayByItsStateAfterAskingTheAuthority)
+{
+    add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(day - 3), COTIZA::MoneIndice(6)});
+    addDocument("FCCON A", 2, {DOCUME::DocuStatDG(DgiState::Signed)});
+    addDocument("FCCON A", 1, {DOCUME::DocuMerca(30000.01_dec), DOCUME::DocuPorIva(0)});
+    addDocument("FCCON A", 3, {DOCUME::DocuStatDG(DgiState::Signed)});
+    authority.rememberCfe({101, "A", 3}, "BE");
+    addDocument("FCCON A", 4, {DOCUME::DocuStatDG(DgiState::Annulled), DOCUME::DocuStatus(-8)});
+    addDocument("FCCON A", 5, {DOCUME::DocuStatDG(DgiState::EnvelopeRejected)});
+    addDocument("FCCON A", 6, {DOCUME::DocuStatDG(DgiState::EnvelopeRejected)});
+    authority.rememberCfe({101, "A", 6}, "AE");
+    addDocument("FCCON A", 7, {DOCUME::DocuStatDG(DgiState::Unsigned)});
+    addDocument("FCCON A", 8, {DOCUME::DocuStatus(-1)});
+    addDocument("FCCON A", 9, {DOCUME::DocuFirmaF(today)});
+    addDocument("FCXXX A", 1);
+    addDocument("EBOLE A", 1);
+    addDocument("NCRFA A", 1);
+    addDocument("FCTAL B", 50, {DOCUME::DocuPorIva(10)});
+
+    const ParsedXml report = build();
+    EXPECT_EQ(report.text("CantComprobantes"), "7");
+    EXPECT_EQ(flat(report.find("Rsmn_Tck")),
+              "TipoComp=101 Fecha=2026-03-09 CodSuc=1 TotMntNoGrv=30000.01 TotMntIVATasaBas=200 MntIVATasaBas=44 "
+              "IVATasaMin=10 IVATasaBas=22 TotMntTotal=30244.01 "
+              "CantDocsUtil=5 CantDocsMay_topeUI=1 CantDocsAnulados=2 CantDocsEmi=3 "
+              "Serie=A NroDesde=1 NroHasta=4 Serie=A NroDesde=6 NroHasta=6 Serie=A NroDesde=3 NroHasta=4");
+    EXPECT_EQ(report.find("Rsmn_Tck_Nota_Credito").text("TotMntTotal"), "122");
+    EXPECT_EQ(flat(report.find("Rsmn_Tck_Cont")),
+              "TipoComp=201 Fecha=2026-03-09 CodSuc=1 TotMntIVATasaMin=100 "
+              "MntIVATasaMin=10 IVATasaMin=10 IVATasaBas=22 TotMntTotal=110 CantCFCEmi=1");
+}
+
+TEST_F(DailyReports, AmountsGoByBranchAndIssueDateInPesos)
+{
+    add({DEUDOR::Nro_deudor(7), DEUDOR::Ruc_deudor("211111110013"), DEUDOR::CateTip(1)});
+    add({MONEDA::Cod_moneda(dollarCurrency)});
+    add({SUCU::SucuCod(2), SUCU::SucuCDGI(31)});
+    add({COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(day), COTIZA::Imp_cotiz(40)});
+    const ColumnValues inDollars{DOCUME::Nro_deudor(7), DOCUME::DocuMoneda(dollarCurrency), DOCUME::DocuCotiza(39)};
+    addDocument("FCCRE A", 1, inDollars);
+    addDocument("FCCRE A", 2, inDollars);
+    db.update({DOCUME::DocuFchEmi(day - 1)}, {DOCUME::DocuNro(2)});
+    addDocument("FCCRE A", 3, {DOCUME::Nro_deudor(7), DOCUME::SucuCod(2), DOCUME::DocuDto1(10), DOCUME::DocuDto2(5)});
+    for (const int line : {0, 1, 2})
+        add({DOCULI::DocuTip("FCCRE A"), DOCULI::DocuNro(3), DOCULI::DocuNroLin(line), DOCULI::DocuNetoLi(500)});
+
+    QStringList totals;
+    for (const ParsedXml& item : build().find("Rsmn_Fac").all("Mnts_FyT_Item"))
+        totals << item.text("Fecha") + ' ' + item.text("CodSuc") + ' ' + item.text("TotMntTotal");
+    EXPECT_THAT(totals, ElementsAre("2026-03-09 1 4880", "2026-03-08 1 4758", "2026-03-09 31 855"))
+        << "122 at the day's 40; 122 at the document's own 39, for want of a rate; 1000 less 10 % and 5 %";
+}
+
+TEST_F(DailyReports, ASilentAuthorityIsAskedOnceAndTheStoredStatesAreReported)
+{
+    addDocument("FCCON A", 1, {DOCUME::DocuStatDG(DgiState::Signed)});
+    addDocument("FCCON A", 2);
+    standIn.alwaysAtAuthority(Behaviour::Silence);
+    EXPECT_EQ(build().text("CantDocsEmi"), "2");
+    EXPECT_EQ(standIn.received(Service::CfeState).size(), 1U);
+}
+
+TEST_F(DailyReports, ARejectedReportIsFollowedByTheNextSequenceUntilOneIsAccepted)
+{
+    const auto search = [&] {
+        const DailyReport report = prepdiar(ctx, day);
+        return std::pair(report.outcome, report.sequence);
+    };
+    EXPECT_EQ(search(), std::pair(ReportOutcome::Written, 1));
+    EXPECT_EQ(search(), std::pair(ReportOutcome::StillWaiting, 1));
+
+    standIn.script(Service::Report, Behaviour::Reject);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(namesIn(store().rejected), ElementsAre("M_1001_" + firstName.toLower(), firstName.toLower()));
+    EXPECT_EQ(search(), std::pair(ReportOutcome::Written, 2));
+
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre("rep_210000000019_20260309_2.xml"));
+    EXPECT_EQ(search(), std::pair(ReportOutcome::AlreadyAccepted, 2));
+    EXPECT_THAT(namesIn(store().waiting), IsEmpty());
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 BR", "2 AR"));
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
+}
+
+TEST_F(DailyReports, AReportStaysUntilAnAnswerIsFiled)
+{
+    for (const int back : {3, 2, 1, 0})
+        prepdiar(ctx, day - back);
+    ASSERT_TRUE(writeFile("EFACTUR/Rep_blank.xml", "  ") && writeFile("EFACTUR/Sob_1.xml", "<a/>"));
+    standIn.script(Service::Report, Behaviour::Silence);
+    standIn.scriptAnswer(Service::Report, "<Estado>BA</Estado>");
+    standIn.scriptAnswer(Service::Report, "<Caratula><IDReceptor>../../7</IDReceptor></Caratula><Estado>BR</Estado>");
+
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+    EXPECT_THAT(namesIn(store().waiting), ElementsAre("Rep_210000000019_20260306_1.xml",
+                                                      "Rep_210000000019_20260307_1.xml", "Rep_blank.xml", "Sob_1.xml"));
+    EXPECT_THAT(namesIn(store().rejected),
+                ElementsAre("M_7_rep_210000000019_20260308_1.xml", "rep_210000000019_20260308_1.xml"));
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre(firstName.toLower()));
+    EXPECT_EQ(standIn.received(Service::Report).size(), 4U);
+}
+
+TEST_F(DailyReports, AFailureLeavesNoFileAndWipesNone)
+{
+    setCompany({EMPRES::EmprAlElec(day)});
+    EXPECT_EQ(prepdiar(ctx, day - 1).outcome, ReportOutcome::BeforeElectronicInvoicing);
+    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    const QByteArray waiting = store().waiting.read(firstName);
+
+    addDocument("FCCON A", 1);
+    interrupt("DOCULI");
+    EXPECT_EQ(prepdiar(ctx, day, 1).outcome, ReportOutcome::NotWritten) << "a document's lines could not be read";
+    db.watch({});
+
+    clock.time.date = Date(2050, 1, 1);
+    EXPECT_EQ(prepdiar(ctx, day, 1).outcome, ReportOutcome::NotWritten) << "the certificate has just expired";
+    EXPECT_EQ(store().waiting.read(firstName), waiting);
+    EXPECT_EQ(prepdiar(ctx, today).outcome, ReportOutcome::NoCertificate);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoCertificate);
+
+    clock.time.date = today;
+    QDir("EFACTUR").removeRecursively();
+    EXPECT_EQ(prepdiar(ctx, today).outcome, ReportOutcome::NoFolder);
+}
+
+class ReportReview : public DailyReports {
+protected:
+    /// The last day that the review looks at.
+    const Date last = today - 10;
+
+    /// The reports of a date, from sequence 1 on.
+    void listed(Date date, const QStringList& states)
+    {
+        for (int sequence = 1; sequence <= states.size(); ++sequence)
+            authority.rememberReport(date, sequence, states[sequence - 1]);
+    }
+
+    /// "state/sequence" of each date that has a row, as another program sees them.
+    QStringList recorded()
+    {
+        QStringList rows;
+        for (const Row& row :
+             other().all("SELECT Arbitraje_, MoneIndice FROM COTIZA WHERE Cod_moneda = 98 ORDER BY Fecha_coti"))
+            rows << row[COTIZA::Arbitraje_].toString() + '/' + row[COTIZA::MoneIndice].toString();
+        return rows;
+    }
+
+    QStringList rebuilt() { return namesIn(store().waiting).replaceInStrings("Rep_210000000019_", ""); }
+};
+
+TEST_F(ReportReview, RebuildsWhatIsMissingRejectedOrQuestioned)
+{
+    add({USUARI::UsuaCod(erpDaemonUser)});
+    setCompany({EMPRES::EmprAlElec(Date(2026, 2, 22))});
+    listed(Date(2026, 2, 22), {"BR", "BR", "AR"});
+    listed(Date(2026, 2, 23), {"BR", "DR", "BR"});
+    listed(Date(2026, 2, 24), QStringList(9, "BR"));
+    listed(Date(2026, 2, 25), QStringList(10, "BR"));
+    listed(Date(2026, 2, 26), {"ER"});
+    listed(Date(2026, 2, 28), {"FR"});
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(recorded(), ElementsAre("1/3", "4/2", "2/9", "2/10", "5/1", "6/1"));
+    EXPECT_THAT(rebuilt(), ElementsAre("20260224_10.xml", "20260226_2.xml", "20260227_1.xml"));
+    EXPECT_EQ(db.find({USUARI::UsuaCod(erpDaemonUser)})[USUARI::UsuaPwdFec], today);
+
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(recorded(), ElementsAre("1/3", "4/2", "1/10", "2/10", "1/2", "1/1", "6/1"));
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
+}
+
+TEST_F(ReportReview, SilenceAtAnyQuestionResendsNoAcceptedReport)
+{
+    setCompany({EMPRES::EmprAlElec(last)});
+    listed(last, {"AR"});
+    // The list, sequence 2, and sequence 1.
+    for (const int answered : {0, 1, 2}) {
+        for (const auto failure : {Behaviour::Silence, Behaviour::Fault, Behaviour::Garbage}) {
+            standIn.script(Service::ReportState, Behaviour::Normal, answered);
+            standIn.always(Service::ReportState, failure);
+            pdaemdgi10(ctx);
+            EXPECT_THAT(rebuilt(), IsEmpty());
+            EXPECT_THAT(recorded(), ElementsAre("0/0"));
+        }
+    }
+    standIn.always(Service::ReportState, Behaviour::Normal);
+    interrupt("UPDATE COTIZA");
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty()) << "nor does a state that could not be stored";
+
+    db.watch({});
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(recorded(), ElementsAre("1/1"));
+}
+
+TEST_F(ReportReview, LooksFromAHundredToTenDaysBackAndTakesAnEmptyElementForAnEmptyList)
+{
+    standIn.scriptAnswer(Service::ReportState, "<Ackconsultaenviosreporte xmlns=\"http://dgi.gub.uy\"/>");
+    standIn.script(Service::ReportState, Behaviour::Fault, 89);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20251130_1.xml", "20260228_1.xml"));
+}
+
+TEST_F(ReportReview, ACancelLeavesOnlyTheFirstDateToRebuild)
+{
+    setCompany({EMPRES::EmprAlElec(last - 3)});
+    listed(last - 1, {"BR"});
+    op.keys = escapeKey;
+    op.answers = {Answer::Yes};
+    pdaemdgi10(ctx);
+    EXPECT_THAT(recorded(), ElementsAre("2/1"));
+    EXPECT_THAT(rebuilt(), ElementsAre("20260225_1.xml"));
+}
+
+TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
+{
+    for (const QString id : {"12", "123", "12"}) {
+        standIn.scriptAnswer(Service::ReportState, "<Ackconsultaenviosreporte><DatosReporte><IdReceptor>" + id
+                                                       + "</IdReceptor><Estado>AR</Estado></DatosReporte>"
+                                                         "</Ackconsultaenviosreporte>");
+    }
+    EXPECT_EQ(pstatrep(ctx, last).sequence, 1);
+}
+
+} // namespace
+} // namespace telvoran

@@ -1,0 +1,132 @@
+#include "einvoice/exchange/report_amounts.h"
+#include "einvoice/exchange/report_summaries.h"
+#include "einvoice/signing/xml_signature.h"
+#include "support/einvoice/authority_fixture.h"
+
+namespace telvoran {
+namespace {
+
+using enum BillingIndicator;
+using testing::ElementsAre;
+
+const Date day(2026, 3, 9);
+const Decimal threshold = 30'000;
+
+ReportedDocument document(int cfeType, CfeClass cfeClass, const QString& type = "FCCON A", int number = 1)
+{
+    return {.key = {type, number},
+            .cfeClass = cfeClass,
+            .cfeType = cfeType,
+            .branchCode = 1,
+            .issued = day,
+            .basicRate = 22,
+            .minimumRate = 10,
+            .goods = 100,
+            .goodsRate = 22};
+}
+
+QStringList texts(const sdtCollection<RDU_Item>& ranges)
+{
+    QStringList all;
+    for (const RDU_Item& range : ranges)
+        all << range.serie + range.nrodesde.toString() + '-' + range.nrohasta.toString();
+    return all;
+}
+
+TEST(ReportedAmounts, AreDiscountedAndConvertedBeforeTheyAreRoundedOnce)
+{
+    ReportedDocument invoice = document(111, CfeClass::Invoice);
+    invoice.discountFactor = 0.855_dec;
+    invoice.currencyFactor = 40.5_dec;
+    invoice.lines = {{.net = 6, .rate = 22},
+                     {.net = 4, .rate = 22},
+                     {.net = 2, .rate = 10},
+                     {.net = 3, .rate = 0},
+                     {.net = 5, .rate = 22, .indicator = NonBillable},
+                     {.net = -1, .rate = 0, .indicator = NonBillableNegative},
+                     {.quantity = 1, .price = 7, .net = 7, .rate = 99.99_dec}};
+
+    // Each is its sum times 34.6275.
+    const ReportedAmounts amounts = reportedAmounts(invoice, false);
+    EXPECT_EQ(amounts.net, 900.32_dec);
+    EXPECT_EQ(amounts.basic, 346.28_dec);
+    EXPECT_EQ(amounts.basicVat, 76.18_dec);
+    EXPECT_EQ(amounts.minimum, 69.26_dec);
+    EXPECT_EQ(amounts.minimumVat, 6.93_dec);
+    EXPECT_EQ(amounts.exempt, 103.88_dec);
+    EXPECT_EQ(amounts.withheld, 0);
+    EXPECT_EQ(reportedAmounts(invoice, true).exported, 891) << "22 at 40.5, without the discounts";
+}
+
+TEST(ReportedAmounts, AWithholdingGoesByPriceAndItsReturnSubtractsAtEveryRate)
+{
+    for (const auto& [type, total] : {std::pair{"ERESG A", 395_dec}, {"ERDEV A", -395_dec}}) {
+        ReportedDocument receipt = document(182, CfeClass::Withholding, type);
+        for (const Decimal& rate : {22_dec, 10_dec, 7.5_dec, 0_dec})
+            receipt.lines.push_back({.quantity = 2, .price = 500, .net = 1, .rate = rate});
+        ReporteDefType report;
+        addToReport(report, receipt, threshold);
+        EXPECT_EQ(report.rsmn_resg.rsmndata.montos.Item(1)->totmntretenido, total);
+    }
+}
+
+TEST(ReportSummaries, RangesGrowUpwardsWithinASeriesAndAreNeverJoined)
+{
+    ReporteDefType report;
+    for (const int number : {6, 5, 7})
+        addToReport(report, document(101, CfeClass::Ticket, "FCCON A", number), threshold);
+    addToReport(report, document(101, CfeClass::Ticket, "FCCONAA", 8), threshold);
+    EXPECT_THAT(texts(report.resm_tck.rsmndata.rngdocsutil), ElementsAre("A6-7", "A5-5", "AA8-8"));
+}
+
+TEST(ReportSummaries, OnlyTicketsStrictlyAboveTheThresholdAreCountedApart)
+{
+    ReporteDefType report;
+    for (const Decimal& net : {30000_dec, 30000.01_dec}) {
+        for (ReportedDocument each : {document(101, CfeClass::Ticket), document(101, CfeClass::Invoice)}) {
+            each.goods = net;
+            each.goodsRate = 5;
+            addToReport(report, each, threshold);
+        }
+    }
+    EXPECT_EQ(report.resm_tck.rsmndata.cantdocsmay_topeui, 1);
+    EXPECT_EQ(report.resm_tck.rsmndata.montos.Item(1)->totmnttotal, 0) << "5 % is no rate of VAT";
+}
+
+using ReportSchema = SigningTest;
+
+TEST_F(ReportSchema, EveryTypeWithEveryClassGivesAValidReport)
+{
+    const std::map<CfeClass, std::vector<int>> typesOfClass{
+        {CfeClass::Ticket, {101, 102, 103, 201, 131, 132, 133, 231, 111, 112, 113, 211, 141, 142, 143, 241}},
+        {CfeClass::Invoice, {101, 102, 103, 201, 131, 132, 133, 231, 111, 112, 113,
+                             211, 141, 142, 143, 241, 121, 122, 123, 221, 124, 224}},
+        {CfeClass::Remittance, {121, 122, 123, 221, 181, 281, 124, 224}},
+        {CfeClass::Withholding, {182, 282}},
+    };
+    for (const auto& [cfeClass, types] : typesOfClass) {
+        for (const DgiState state : {DgiState::Accepted, DgiState::Annulled}) {
+            ReporteDefType report;
+            report.caratula.version = "1.0";
+            report.caratula.rucemisor = companyTaxId;
+            report.caratula.fecharesumen = day.toIso();
+            report.caratula.tmstfirmaenv = "2026-03-10T02:00:01-03:00";
+            for (int cfeType = 100; cfeType < 300; ++cfeType) {
+                ReportedDocument each = document(cfeType, cfeClass);
+                each.state = state;
+                addToReport(report, each, 0);
+            }
+
+            const QString signedReport = xCryptoSign(ctx, report.toXml(), "Reporte");
+            EXPECT_TRUE(judged(signedReport));
+            std::vector<int> summarised;
+            for (const auto& type : sandbox::ParsedXml::parse(signedReport).all("TipoComp"))
+                summarised.push_back(type.text().toInt());
+            EXPECT_EQ(summarised, types);
+            EXPECT_EQ(report.caratula.cantcomprobantes, 200);
+        }
+    }
+}
+
+} // namespace
+} // namespace telvoran
