@@ -75,12 +75,6 @@ inline std::vector<ColumnValue> documentRow(const DocumentKey& key)
     return {DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number)};
 }
 
-/// What is left of 1 after two discounts in percent, one applied after the other.
-inline Decimal discountFactor(const Decimal& first, const Decimal& second)
-{
-    return (1 - first / 100) * (1 - second / 100);
-}
-
 /// A line of a sales document.
 TELVORAN_TABLE(DOCULI,
     (DocuTip,    text(7).key()),     // type of the document
