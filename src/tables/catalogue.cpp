@@ -79,10 +79,11 @@ std::vector<Columns> allIndexes()
         {PERSON::Cod_cargo},
         {SUEUNI::Cod_per, SUEUNI::Fech_liq},
         // Panels and labels.
-        {PRODUC::ProdCodAlt},
-        {PRODUC::DSTK_COD_P},
-        {PRODUC::DSTK_PROVE},
-        {IMPUTA::Cod_rubro},
+        {PRODUC::ProdCodAlt, PRODUC::Cod_prod},
+        {PRODUC::DSTK_COD_P, PRODUC::Cod_prod},
+        {PRODUC::DSTK_PROVE, PRODUC::Cod_prod},
+        {PRODUC::Cod_famili, PRODUC::Cod_prod},
+        {IMPUTA::Cod_rubro, IMPUTA::Cod_imputa},
         {POLITE::Cod_famili, POLITE::SFamCod},
     };
 }
