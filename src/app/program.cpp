@@ -7,6 +7,7 @@ namespace telvoran {
 Program::Program(Application& application, const QString& dataSourceName)
     : m_application(application), m_db(DeclareConnection(dataSourceName, m_settings), m_operator)
 {
+    m_context.forms = &m_forms;
     m_db.ConnectOnce();
     m_application.onFailure([this] { m_db.EndConnection(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/all_forms.h"
 #include "library/controls/desktop_operator.h"
 #include "platform/context.h"
 
@@ -26,6 +27,7 @@ private:
     SystemHost m_host;
     DesktopOperator m_operator;
     Database m_db;
+    FormRegistry m_forms = allForms();
     Context m_context{m_db, m_clock, m_operator, m_host, m_settings};
 };
 

@@ -73,6 +73,7 @@ private:
                     const int row = form->rowCount();
                     form->addWidget(caption, row, 0);
                     form->addLayout(line = new QHBoxLayout, row, 1, Qt::AlignLeft);
+                    line->setSpacing(6);
                 } else {
                     line->addSpacing(field.caption.isEmpty() ? 0 : 12);
                     line->addWidget(caption);

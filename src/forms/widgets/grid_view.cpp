@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -169,6 +170,17 @@ void GridView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy))
         QTableView::keyPressEvent(event);
+}
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // The style's own mark of the current cell is lost in the highlight of its row.
+    if (hasFocus() && currentIndex().isValid()) {
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.drawRect(visualRect(currentIndex()).adjusted(1, 1, -2, -2));
+    }
 }
 
 void GridView::resizeEvent(QResizeEvent* event)
