@@ -82,16 +82,16 @@ ColumnValues identityOf(const ValuedLine& line, const HeldEntry& entry)
 
 std::optional<int> findEqualLine(Context& ctx, const ValuedLine& line, const HeldEntry& entry)
 {
-    ColumnValues where = identityOf(line, entry);
-    const bool hasWholeType = line.folder.type.size() >= LINAST::CarpTipo.width;
-    if (hasWholeType)
-        where.push_back(LINAST::CarpTipo(line.folder.type));
-    const Sql query("SELECT Nro_renglo, CarpTipo FROM LINAST WHERE " + equalities(where));
-    for (const Row& equal : ctx.db.all(hasWholeType ? query.limit(1) : query, {where.begin(), where.end()})) {
-        if (beginsWith(equal[LINAST::CarpTipo], line.folder.type))
-            return equal[LINAST::Nro_renglo];
-    }
-    return std::nullopt;
+    const ColumnValues identity = identityOf(line, entry);
+    Parameters parameters(identity.begin(), identity.end());
+    parameters.emplace_back(LINAST::CarpTipo(line.folder.type));
+    // If any type begins with ours, the first from ours on does. That order also keeps a server that has
+    // no statistics yet from walking the whole entry by its key.
+    const Row next = ctx.db.first("SELECT Nro_renglo, CarpTipo FROM LINAST WHERE " + equalities(identity)
+                                      + " AND CarpTipo >= ? ORDER BY CarpTipo",
+                                  parameters);
+    const bool isEqual = next && beginsWith(next[LINAST::CarpTipo], line.folder.type);
+    return isEqual ? std::optional(next[LINAST::Nro_renglo]) : std::nullopt;
 }
 
 /// The number of the line that took the amount, if one did.

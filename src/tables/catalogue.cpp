@@ -68,7 +68,8 @@ std::vector<Columns> allIndexes()
         {COBOL::CoboStat, COBOL::CoboFech},
         // Posting.
         {CABAST::Tipo_diari, CABAST::Fecha_asie, CABAST::Nro_asient},
-        {LINAST::Nro_asient, LINAST::Debe_haber, LINAST::Cod_imputa, LINAST::CarpNro},
+        // Were the entry first, a server without statistics would use it for reads by key, and walk the entry.
+        {LINAST::Cod_imputa, LINAST::Debe_haber, LINAST::Nro_asient, LINAST::CarpNro, LINAST::CarpTipo},
         {PRODPR::Cod_prod, PRODPR::Cod_lista},
         // Costing.
         {STKMOV::Cod_prod, STKMOV::StkmOrden},
