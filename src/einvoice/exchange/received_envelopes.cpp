@@ -37,7 +37,7 @@ struct Verdict {
 QString ackToken(const Settings& settings)
 {
     static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$"));
-    const QString token = settings.text("AckToken", QString(tokenLength, u'A'));
+    QString token = settings.text("AckToken", QString(tokenLength, u'A'));
     if (token.size() != tokenLength || !base64.match(token).hasMatch())
         throw Settings::malformed("AckToken", "un texto de 128 caracteres en base64");
     return token;

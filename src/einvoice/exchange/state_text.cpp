@@ -68,7 +68,7 @@ QString pconsultacfe(Context& ctx, const DocumentKey& key)
     if (state == cfeAccepted)
         return acceptedText();
 
-    const QString text = state == cfeRejected ? envelopeReport(ctx, key, cfeType) : QString();
+    QString text = state == cfeRejected ? envelopeReport(ctx, key, cfeType) : QString();
     ctx.op.status(" ");
     return text;
 }

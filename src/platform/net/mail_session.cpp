@@ -42,9 +42,9 @@ curl_socket_t refuseSocket(void* /*unused*/, curlsocktype /*unused*/, curl_socka
     return CURL_SOCKET_BAD;
 }
 
-size_t readFrom(char* data, size_t size, size_t count, void* source)
+size_t readFrom(char* data, size_t /*always 1*/, size_t size, void* source)
 {
-    return static_cast<size_t>(static_cast<QBuffer*>(source)->read(data, static_cast<qint64>(size * count)));
+    return static_cast<size_t>(static_cast<QBuffer*>(source)->read(data, static_cast<qint64>(size)));
 }
 
 MailConnection::Options commandWithoutData(const char* command)

@@ -15,6 +15,7 @@ protected:
     void pass()
     {
         pdaemdgi2(ctx);
+        EXPECT_EQ(count("DOCUME WHERE DocuStatDG = ?", {DgiState::EnvelopeRejected}), 0);
         pdaemdgi3(ctx, byToken);
         pajudgi(ctx, byNumber);
         pajudgi(ctx, refused);
@@ -47,8 +48,6 @@ TEST_P(SilentAuthority, CostsNoCopyAndRejectsNothingAndAllSettlesAfterwards)
     EXPECT_EQ(store.waiting.list("*AD.xml").size() + smtp().messages().size(), 2U);
 
     standIn.always(service, Behaviour::Normal);
-    pdaemdgi2(ctx);
-    EXPECT_EQ(count("DOCUME WHERE DocuStatDG = -2"), 0);
     pass();
     pass();
 
