@@ -74,6 +74,8 @@ TEST_F(ScreenWindows, AClickPastARefusedFieldLeavesTheFocusOnIt)
         colour.type("300");
         QTest::mouseClick(colour.field("Color Azul"), Qt::LeftButton);
         EXPECT_EQ(colour.focus(), "Color Rojo");
+        QTest::keyClicks(colour.field("Color Azul"), "7");
+        EXPECT_EQ(colour.text("Color Rojo") + " " + colour.text("Color Azul"), "300 0");
         fill(colour, {"0", "95"});
         colour.type("115");
         QTest::mouseClick(colour.field("Color"), Qt::LeftButton);
@@ -123,6 +125,26 @@ TEST_F(ScreenWindows, ANewAccountsImputationIsChosenForANewTaxCodeThatIsStoredIn
     EXPECT_EQ(pgetiva(ctx, 3, clock.today()), 22);
 }
 
+TEST_F(ScreenWindows, TheCellBeingEditedIsAlwaysInView)
+{
+    add({IVAS::Cod_iva(1)});
+    for (int year = 1990; year < 2020; ++year)
+        add({IVAHIS::Cod_iva(1), IVAHIS::IvaFchVig(Date(year, 1, 1))});
+    user.expect("Impuestos y Retenciones", [](DrivenWindow& taxes) {
+        taxes.press("Alt+C Esc");
+        const std::vector<std::pair<QString, QString>> moves{
+            {"Ctrl+End", ""}, {"Up", "01/01/2019"}, {"PgUp", "01/01/2011"}, {"Ctrl+Home", "01/01/1990"}};
+        for (const auto& [keys, date] : moves) {
+            taxes.press(keys);
+            const QWidget* cell = taxes.field("Vigencia");
+            EXPECT_EQ(taxes.text("Vigencia"), date);
+            EXPECT_TRUE(cell->parentWidget()->rect().contains(cell->geometry())) << keys.toStdString();
+        }
+        taxes.click("Vuelve al Dialogo Anterior");
+    });
+    openForm(ctx, "tivas");
+}
+
 TEST_F(ScreenWindows, AMapGetsLinesOnItsThreePagesAndIsDeletedWithThem)
 {
     add({TALLES::TalleNro(38), TALLES::TalleCod("M")});
@@ -145,7 +167,9 @@ TEST_F(ScreenWindows, AMapGetsLinesOnItsThreePagesAndIsDeletedWithThem)
         map.press("Esc");
         EXPECT_EQ(lines(), "E 38|112.5 90 12");
 
+        clock.advance(std::chrono::hours(14));
         map.click("Va al Primer Registro");
+        EXPECT_TRUE(map.shows("11/03/26"));
         map.clickCell(0, 4);
         fill(map, {"110"});
         QTest::mouseClick(map.field("Mapa"), Qt::LeftButton);

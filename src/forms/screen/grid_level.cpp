@@ -25,6 +25,7 @@ void GridLevel::reload()
     }
     m_row = 0;
     forgetChanges();
+    report(stored.status);
 }
 
 ScreenLevel::Refusal GridLevel::beginEdit(int place)

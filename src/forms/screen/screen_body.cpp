@@ -179,7 +179,13 @@ QWidget* ScreenBody::makeEditor(MaintenanceScreen::Place place, GridView* grid)
     FieldEditor* editor = FieldEditor::create(field.mask, place.level.context().clock, grid ? grid->viewport() : this);
     editor->widget()->setToolTip(field.toolTip);
     editor->widget()->setAccessibleName(field.label.isEmpty() ? field.column.name : trimBlanks(field.label));
-    editor->onEdited = [this, editor] { onTyped(editor->value()); };
+    editor->onEdited = [this, editor] {
+        // A drop or a pop-up can change a field that the engine has not let the focus into.
+        if (editor == focusedEditor())
+            onTyped(editor->value());
+        else
+            showState(false);
+    };
     m_editors.push_back({place, editor, grid});
     return editor->widget();
 }

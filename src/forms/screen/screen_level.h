@@ -121,7 +121,7 @@ protected:
     /// Begins a new record for a key without a row, and says whether it has: one that was begun for
     /// the same key keeps what was typed.
     bool beginNew(const Value& freeKey);
-    /// Tells the user why a statement failed, unless the database has; always false.
+    /// Tells the user why a statement failed, if it did and the database has not; always false.
     bool report(DataStatus status);
     DataStatus deleteRow();
     bool confirmed(const QString& question);

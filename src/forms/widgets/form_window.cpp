@@ -164,6 +164,7 @@ void FormWindow::perform(const Action& action)
         if (!m_finished)
             refresh();
         m_statusBar->showMessage(m_ctx.forms->status());
+        showTodayInBanner(*this, m_ctx.clock.today());
     } catch (...) {
         m_failure = std::current_exception();
         finish();

@@ -140,8 +140,10 @@ const std::vector<GridHeading>& GridView::headings() const
 std::vector<GridView::Cells> GridView::rows() const
 {
     std::vector<Cells> rows;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        rows.push_back(m_model->cellsOf(row));
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (Cells cells = m_model->cellsOf(row); cells.size() == headings().size())
+            rows.push_back(std::move(cells));
+    }
     return rows;
 }
 

@@ -30,6 +30,7 @@ public:
     void showCurrent(int row, int column);
 
     [[nodiscard]] const std::vector<GridHeading>& headings() const;
+    /// Without a screen's empty new-entry row, which lacks cells.
     [[nodiscard]] std::vector<Cells> rows() const;
 
     /// Neither a click nor a key moves the current cell by itself.

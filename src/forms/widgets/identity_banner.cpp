@@ -13,6 +13,7 @@ namespace telvoran {
 namespace {
 
 constexpr int branchNameShown = 15;
+constexpr const char* todayRole = "today";
 
 QLabel* plainLabel(const QString& text, const char* role, const QString& toolTip = {})
 {
@@ -26,15 +27,17 @@ QLabel* plainLabel(const QString& text, const char* role, const QString& toolTip
 QLayout* workstationLine(const WorkstationIdentity& identity, Date today)
 {
     auto* line = new QHBoxLayout;
-    const auto add = [line](const QString& caption, const QString& value, const QString& toolTip) {
+    line->setSpacing(6);
+    const auto add = [line](const QString& caption, const QString& value, const QString& toolTip,
+                            const char* role = "value") {
         line->addWidget(plainLabel(caption, "caption"));
-        line->addWidget(plainLabel(value, "value", toolTip));
+        line->addWidget(plainLabel(value, role, toolTip));
         line->addSpacing(14);
     };
     add("Usuario", identity.user.name, "Nombre de Usuario para ZOV");
     add("Puesto", identity.workstation, "Nombre de la Estación de Trabajo");
     add("Sucursal", identity.branchName.left(branchNameShown), "Sucursal Activa");
-    add("Fecha", today.toText(), "Fecha del Puesto");
+    add("Fecha", today.toText(), "Fecha del Puesto", todayRole);
     line->addStretch();
     return line;
 }
@@ -63,6 +66,12 @@ QWidget* makeIdentityBanner(Context& ctx, const FormHeading& heading)
     if (heading.band != IdentityBand::None)
         layout->addWidget(plainLabel(company, "company", "Nombre de la Empresa"), 0, 1, Qt::AlignRight);
     return banner;
+}
+
+void showTodayInBanner(const QWidget& window, Date today)
+{
+    if (auto* label = window.findChild<QLabel*>(todayRole))
+        label->setText(today.toText());
 }
 
 } // namespace telvoran

@@ -11,4 +11,7 @@ namespace telvoran {
 /// as the heading asks for.
 QWidget* makeIdentityBanner(Context& ctx, const FormHeading& heading);
 
+/// Keeps the date right in a window that stays open past midnight.
+void showTodayInBanner(const QWidget& window, Date today);
+
 } // namespace telvoran

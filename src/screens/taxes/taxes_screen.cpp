@@ -104,7 +104,7 @@ ScreenDefinition tivas(int openingCode)
                               {CARPTI::CTiCodIVA, " Tipo de Carpeta "}},
                    .deleteQuestion = "Eliminar toda la información en Ivas ?",
                    .below = {items, rates}},
-        .layout = stack({row({code, description}), grid(items, 5), beside({grid(rates, 6), note({})})}),
+        .layout = stack({row({code, description}), beside({grid(items, 8), grid(rates, 8)})}),
     };
     if (openingCode != 0)
         screen.header.fixedKey = [openingCode](ScreenRecord&) { return Value(openingCode); };
