@@ -1,0 +1,175 @@
+#include "labels/label_layout.h"
+
+#include "labels/bar_code.h"
+#include "library/basics.h"
+#include "platform/values/text.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace telvoran {
+
+namespace {
+
+constexpr qreal pointsPerInch = 72;
+constexpr qreal leftEdge = 4;
+constexpr qreal rightEdge = labelSize.width() - leftEdge;
+constexpr const char* amountPicture = "9999999.99";
+
+/// A place on a line, in points from the label's top left corner.
+struct Slot {
+    qreal baseline;
+    qreal left = leftEdge;
+    qreal right = rightEdge;
+    Qt::AlignmentFlag alignment = Qt::AlignLeft;
+};
+
+QFont fontOf(const char* family, QFont::StyleHint hint)
+{
+    QFont font(family);
+    font.setStyleHint(hint);
+    font.setBold(true);
+    return font;
+}
+
+/// Draws in points, on a device of any resolution.
+class Sheet {
+public:
+    Sheet(QPainter& page, QFont font)
+        : m_page(page), m_font(std::move(font)), m_dotsPerPoint(page.device()->logicalDpiX() / pointsPerInch)
+    {}
+
+    /// A text that is too wide for its slot is narrowed, never cut.
+    void write(const QString& text, qreal size, const Slot& slot, QFont::Weight weight = QFont::Bold)
+    {
+        // Fonts come in whole pixels, so one large size is measured and then scaled.
+        constexpr int drawnSize = 100;
+        m_font.setPixelSize(drawnSize);
+        m_font.setWeight(weight);
+        const QString shown = trimBlanks(text);
+        const qreal drawnWidth = QFontMetricsF(m_font).horizontalAdvance(shown);
+        if (drawnWidth <= 0)
+            return;
+
+        const qreal room = slot.right - slot.left;
+        const qreal width = std::min(drawnWidth * size / drawnSize, room);
+        const qreal before = slot.alignment == Qt::AlignRight ? 1 : slot.alignment == Qt::AlignHCenter ? 0.5 : 0;
+        m_page.save();
+        m_page.scale(m_dotsPerPoint, m_dotsPerPoint);
+        m_page.translate(slot.left + before * (room - width), slot.baseline);
+        m_page.scale(width / drawnWidth, size / drawnSize);
+        m_page.setFont(m_font);
+        m_page.drawText(QPointF(), shown);
+        m_page.restore();
+    }
+
+    /// Each module is a whole number of the printer's dots: bars of uneven widths do not scan.
+    void drawBars(const BarCode& code, qreal top, qreal bottom)
+    {
+        const auto count = static_cast<int>(code.modules.size());
+        const int pageWidth = dots(labelSize.width());
+        const int module = std::max(1, pageWidth / std::max(1, count + 2 * code.quietZone));
+        const int left = (pageWidth - count * module) / 2;
+
+        const auto begin = code.modules.begin();
+        for (auto bar = begin; bar != code.modules.end();) {
+            const auto space = std::find(bar, code.modules.end(), false);
+            m_page.fillRect(left + static_cast<int>(bar - begin) * module, dots(top),
+                            static_cast<int>(space - bar) * module, dots(bottom - top), Qt::black);
+            bar = std::find(space, code.modules.end(), true);
+        }
+    }
+
+private:
+    [[nodiscard]] int dots(qreal points) const { return qRound(points * m_dotsPerPoint); }
+
+    QPainter& m_page;
+    QFont m_font;
+    qreal m_dotsPerPoint;
+};
+
+BarCode barCodeOf(const Label& label)
+{
+    constexpr qint64 highestEanArticle = 9'999'999;
+    const QString code = trimBlanks(label.alternativeCode);
+    if (ProductCode(label.product).article <= highestEanArticle) {
+        if (BarCode ean = xean13(code.left(12)); !ean.modules.empty())
+            return ean;
+    }
+    return code39(code);
+}
+
+/// A code that no symbol can hold is still printed, to be keyed in.
+void drawFoot(Sheet& sheet, const Label& label, qreal top)
+{
+    const BarCode code = barCodeOf(label);
+    sheet.drawBars(code, top, 63);
+    sheet.write(code.modules.empty() ? label.alternativeCode : code.text, 6.5,
+                {.baseline = 69, .alignment = Qt::AlignHCenter}, QFont::Normal);
+}
+
+QString threeDigits(qint64 number)
+{
+    return padLeft(QString::number(number), 3, u'0');
+}
+
+/// The colour is left out: all colours of a size share their label.
+QString codeLine(const Label& label)
+{
+    const ProductCode code(label.product);
+    return QString::number(code.article) + u'/' + threeDigits(code.size());
+}
+
+Decimal totalFinanced(const Label& label)
+{
+    return label.instalment * label.instalments;
+}
+
+} // namespace
+
+void drawPriceLabel(QPainter& page, const Label& label)
+{
+    Sheet sheet(page, fontOf("Courier New", QFont::Monospace));
+    sheet.write(threeDigits(label.family), 8, {11});
+    sheet.write(codeLine(label), 10, {11, 30, rightEdge, Qt::AlignRight});
+
+    sheet.write("Contado:", 8, {20});
+    sheet.write(formatPicture(label.cashPrice, amountPicture), 8, {20, 60, rightEdge, Qt::AlignRight});
+
+    sheet.write(formatPicture(label.instalments, "9999"), 8, {29, leftEdge, 19, Qt::AlignRight}, QFont::Normal);
+    sheet.write("*", 8, {29, 21});
+    sheet.write(formatPicture(label.instalment, amountPicture), 8, {29, 27, 71, Qt::AlignRight});
+    sheet.write("PTF", 8, {29, 77});
+    sheet.write(formatPicture(totalFinanced(label), amountPicture), 8, {29, 94, rightEdge, Qt::AlignRight});
+
+    sheet.write(label.description, 10, {39});
+    drawFoot(sheet, label, 43);
+}
+
+void drawPlainLabel(QPainter& page, const Label& label)
+{
+    Sheet sheet(page, fontOf("Arial", QFont::SansSerif));
+    sheet.write(label.description, 9, {12});
+    const QString price = label.cashPrice > 0 ? "$ " + label.cashPrice.toString(2) : QString();
+
+    if (isBlank(label.alternativeCode)) {
+        sheet.write(price, 30, {.baseline = 49, .alignment = Qt::AlignHCenter});
+        sheet.write(codeLine(label), 7, {67}, QFont::Normal);
+        return;
+    }
+
+    sheet.write(codeLine(label), 7, {21, leftEdge, 60}, QFont::Normal);
+    sheet.write("Fam. " + threeDigits(label.family), 7, {29, leftEdge, 60}, QFont::Normal);
+    sheet.write(price, 17, {29, 62, rightEdge, Qt::AlignRight});
+    const bool isFinanced = label.instalments > 0 && label.instalment > 0;
+    if (isFinanced) {
+        const QString plan = QString("%1 cuotas de $ %2   PTF $ %3")
+                                 .arg(label.instalments)
+                                 .arg(label.instalment.toString(2), totalFinanced(label).toString(2));
+        sheet.write(plan, 7, {.baseline = 38, .alignment = Qt::AlignRight}, QFont::Normal);
+    }
+    drawFoot(sheet, label, isFinanced ? 42 : 34);
+}
+
+} // namespace telvoran
