@@ -67,7 +67,10 @@ ScreenLevel::Refusal GridLevel::moveTo(int row)
     if (row == m_row)
         return std::nullopt;
 
-    if (m_row != lastRow() && m_firstEdit > 0) {
+    if (definition().asksBeforeLeavingRow) {
+        if (isChanged() && !discardConfirmed())
+            return m_validated;
+    } else if (m_row != lastRow() && m_firstEdit > 0) {
         setKey(savedKey());
         if (const Refusal refusal = complete())
             return refusal;
@@ -121,9 +124,12 @@ Deletion GridLevel::remove()
 void GridLevel::moveOnAfterDelete()
 {
     m_imposedMode = m_session.definition.fixedMode;
-    m_rows.erase(m_rows.begin() + m_row);
-    if (m_row == lastRow() && m_row > 0)
-        --m_row;
+    const int deleted = m_row;
+    if (definition().reloadsAfterDelete)
+        reload();
+    else
+        m_rows.erase(m_rows.begin() + deleted);
+    m_row = std::max(0, std::min(deleted, lastRow() - 1));
 }
 
 bool GridLevel::removeWithRecordAbove()

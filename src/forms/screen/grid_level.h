@@ -30,7 +30,7 @@ public:
     [[nodiscard]] bool hasPassedKey() const { return m_validated > 0; }
 
     /// Writes a stored row whose values were changed, and a refusal cancels the move. A new row, and
-    /// one whose first change was its key, are dropped.
+    /// one whose first change was its key, are dropped. A grid that asks first drops any row.
     Refusal moveTo(int row);
 
 private:

@@ -149,7 +149,7 @@ std::vector<RecordLevel*> RecordLevel::recordsFromHereDown()
 bool RecordLevel::mayDiscard()
 {
     const auto levels = recordsFromHereDown();
-    if (std::ranges::any_of(levels, &RecordLevel::m_unsaved) && !confirmed("¿Descarta modificaciones? (S/N)"))
+    if (std::ranges::any_of(levels, &RecordLevel::m_unsaved) && !discardConfirmed())
         return false;
     for (RecordLevel* level : levels)
         level->m_unsaved = false;

@@ -34,6 +34,10 @@ struct LevelDefinition {
     QString deleteQuestion = "Realmente desea eliminar estos datos?";
     /// After "Ya existe el registro" the key is validated again at once, not at the next move.
     bool rereadsRefusedInsert = false;
+    /// Moving off a grid's changed row asks whether to discard it, and never writes it.
+    bool asksBeforeLeavingRow = false;
+    /// A grid is read again after a delete, whose consequences may have changed its other rows.
+    bool reloadsAfterDelete = false;
 
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};

@@ -15,8 +15,8 @@ struct FieldLookup {
     ColumnInfo in;
     /// Its columns that the record takes; they are blank while there is no row.
     Columns gives{};
-    /// The name in the error box `No existe "Moneda"..`.
-    QString entity;
+    /// The name in the error box `No existe "Moneda"..`. A lookup without one only shows, and never refuses.
+    QString entity{};
     /// Zero or blank needs no row.
     bool optional = false;
     /// For a chain of lookups, the column that holds the code; otherwise it is the field's own.

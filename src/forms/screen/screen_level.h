@@ -125,6 +125,7 @@ protected:
     bool report(DataStatus status);
     DataStatus deleteRow();
     bool confirmed(const QString& question);
+    bool discardConfirmed() { return confirmed("¿Descarta modificaciones? (S/N)"); }
 
     ScreenSession& m_session;
     LevelTable m_table;
