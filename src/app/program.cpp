@@ -8,6 +8,7 @@ Program::Program(Application& application, const QString& dataSourceName)
     : m_application(application), m_db(DeclareConnection(dataSourceName, m_settings), m_operator)
 {
     m_context.forms = &m_forms;
+    m_context.missingPriceDialog = &m_missingPrice;
     m_db.ConnectOnce();
     m_application.onFailure([this] { m_db.EndConnection(); });
 }

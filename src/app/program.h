@@ -3,6 +3,7 @@
 #include "app/all_forms.h"
 #include "library/controls/desktop_operator.h"
 #include "platform/context.h"
+#include "screens/prices/missing_price.h"
 
 #include <functional>
 
@@ -28,6 +29,7 @@ private:
     DesktopOperator m_operator;
     Database m_db;
     FormRegistry m_forms = allForms();
+    MissingPriceWindow m_missingPrice;
     Context m_context{m_db, m_clock, m_operator, m_host, m_settings};
 };
 
