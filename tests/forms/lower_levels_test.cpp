@@ -3,6 +3,8 @@
 #include "tables/prices.h"
 #include "tables/taxes.h"
 
+#include <random>
+
 namespace telvoran {
 namespace {
 
@@ -228,6 +230,45 @@ TEST_F(GridScreen, ACascadeThatFailsStopsBeforeTheHeader)
     EXPECT_EQ(rows(IVAHIS::IvaPor), QStringList{}) << "the last grid goes first";
     EXPECT_EQ(storedItems(), itemsAtFirst);
     EXPECT_EQ(committed({IVAS::Cod_iva}), "1 2");
+}
+
+TEST_F(GridScreen, NoSequenceOfActionsStoresARowThatFailedItsChecksOrHasNoHeader)
+{
+    db.execute("DELETE FROM IVAS2 WHERE Cod_imputa = 99");
+    open(taxes());
+    panel("choose", {0, ""}, 20);
+    const Columns targets{IVAS::Cod_iva,     IVAS::Des_res_iv,  IVAS2::ItemIVA, IVAS2::Cod_imputa,
+                          IMPUTA::Cod_rubro, IVAHIS::IvaFchVig, IVAHIS::IvaPor};
+    const std::vector<Value> values{"CC", "IC", "XX", 0, 1, 10, 20, january, june, Date()};
+    std::mt19937 random(1);
+    const auto below = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    const auto anyOf = [&](const auto& choices) { return choices[random() % choices.size()]; };
+
+    for (int step = 0; step < 20'000; ++step) {
+        op.answers = {below(3) == 0 ? Answer::Yes : Answer::No};
+        const ScreenField* field = screen->focusedField();
+        ASSERT_NE(field, nullptr) << step;
+        if (const int dice = below(20); dice < 10) {
+            if (const Value value = anyOf(values); value.index() == field->initial.index())
+                screen->type(value);
+        } else if (dice < 15) {
+            run(NextField);
+        } else if (dice < 18) {
+            run(ScreenCommand(below(static_cast<int>(Prompt) + 1)));
+        } else if (dice < 19) {
+            screen->focus(anyOf(targets), below(4));
+        } else {
+            screen->showPage(below(2));
+        }
+        if (!screen->isClosed())
+            continue;
+        ASSERT_EQ(count("IVAS2 WHERE ItemIVA NOT IN ('CC', 'IC') OR Cod_imputa NOT IN (10, 20)"), 0) << step;
+        for (const QString table : {"IVAS2", "IVAHIS"}) {
+            ASSERT_EQ(count(table + " WHERE Cod_iva NOT IN (SELECT Cod_iva FROM IVAS)"), 0) << step;
+            ASSERT_EQ(other().first("SELECT COUNT(*) FROM " + table).number(), count(table)) << step;
+        }
+        open(taxes());
+    }
 }
 
 TEST_F(GridScreenOfTwoUsers, ARowThatAnotherHoldsIsRefusedAndACascadeAsksUntilItIsFree)
