@@ -117,6 +117,13 @@ std::weak_ordering compareValues(const AnyValue& a, const AnyValue& b)
         a);
 }
 
+bool matchesByPrefix(const AnyValue& value, const AnyValue& sought)
+{
+    if (compareValues(value, sought) == 0)
+        return true;
+    return xtype(value) == TypeLetter::Text && beginsWith(std::get<QString>(value), std::get<QString>(sought));
+}
+
 AnyValue addValues(const AnyValue& a, const AnyValue& b)
 {
     const auto* number = std::get_if<Decimal>(&b);

@@ -45,6 +45,9 @@ QString textOf(const AnyValue& value);
 /// std::invalid_argument for values of different types.
 std::weak_ordering compareValues(const AnyValue& a, const AnyValue& b);
 
+/// The ERP's ordinary equality: a text matches one that it begins with. Throws as `compareValues` does.
+bool matchesByPrefix(const AnyValue& value, const AnyValue& sought);
+
 /// Two numbers added, two texts joined, or days added to a date. Throws std::invalid_argument for
 /// anything else.
 AnyValue addValues(const AnyValue& a, const AnyValue& b);

@@ -66,11 +66,10 @@ void Array::checksize(int row)
 
 int Array::find(const AnyValue& value, int column, std::optional<int> lastRow) const
 {
-    const auto* prefix = m_findsByPrefix ? std::get_if<QString>(&value) : nullptr;
     for (int row = 1; row <= lastRow.value_or(m_tope); ++row) {
         const AnyValue& element = get(row, column);
         try {
-            if (compareValues(element, value) == 0 || (prefix && beginsWith(std::get<QString>(element), *prefix)))
+            if (m_findsByPrefix ? matchesByPrefix(element, value) : compareValues(element, value) == 0)
                 return row;
         } catch (const std::invalid_argument& error) {
             Error(error.what(), {}, column);

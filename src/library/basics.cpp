@@ -99,6 +99,20 @@ QStringList applyWordWrap(const QString& text, int width)
     return lines;
 }
 
+QStringList linesOf(QString text)
+{
+    QStringList lines = text.replace("\r\n", "\n").replace(u'\r', u'\n').split(u'\n');
+    if (lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool isName(const QString& text)
+{
+    const auto fits = [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_'); };
+    return !text.isEmpty() && !text.front().isDigit() && std::ranges::all_of(text, fits);
+}
+
 quint16 buf2word(QByteArrayView buffer)
 {
     return static_cast<quint16>(littleEndian(buffer, 2));

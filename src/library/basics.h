@@ -42,6 +42,12 @@ T xmin(const T& a, const T& b)
 /// The text in lines of at most that width, broken at blanks where there are any.
 QStringList applyWordWrap(const QString& text, int width);
 
+/// The lines of a text, whichever way they end; none for the empty text.
+QStringList linesOf(QString text);
+
+/// Whether a text can stand as a name: letters, digits and "_", and no digit first.
+bool isName(const QString& text);
+
 /// The number in a buffer's first two bytes, least significant first.
 quint16 buf2word(QByteArrayView buffer);
 

@@ -133,17 +133,55 @@ MaybeError bind(SQLHANDLE statement, std::vector<Binding>& bindings)
     return std::nullopt;
 }
 
-Row::Heading headingOf(SQLHANDLE statement)
+ColumnType columnTypeOf(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return ColumnType::Integer;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return ColumnType::Number;
+    case SQL_TYPE_DATE:
+        return ColumnType::Date;
+    case SQL_TYPE_TIMESTAMP:
+        return ColumnType::DateTime;
+    default:
+        return ColumnType::LongText;
+    }
+}
+
+QList<ResultColumn> columnsOf(SQLHANDLE statement)
 {
     SQLSMALLINT count = 0;
     SQLNumResultCols(statement, &count);
-    std::vector<std::uint64_t> ids;
+    QList<ResultColumn> columns;
     for (SQLUSMALLINT column = 1; column <= count; ++column) {
         std::array<char, 256> name{};
-        SQLDescribeCol(statement, column, narrow(name.data()), static_cast<SQLSMALLINT>(name.size()), nullptr, nullptr,
-                       nullptr, nullptr, nullptr);
-        ids.push_back(columnId(name.data()));
+        SQLSMALLINT type = 0;
+        SQLSMALLINT decimals = 0;
+        SQLULEN size = 0;
+        SQLDescribeCol(statement, column, narrow(name.data()), static_cast<SQLSMALLINT>(name.size()), nullptr, &type,
+                       &size, &decimals, nullptr);
+        columns.append({QString::fromLatin1(name.data()),
+                        {.type = columnTypeOf(type),
+                         .width = static_cast<int>(size),
+                         .decimals = decimals,
+                         .id = columnId(name.data())}});
     }
+    return columns;
+}
+
+Row::Heading headingOf(const QList<ResultColumn>& columns)
+{
+    std::vector<std::uint64_t> ids;
+    for (const ResultColumn& column : columns)
+        ids.push_back(column.info.id);
     return std::make_shared<const std::vector<std::uint64_t>>(std::move(ids));
 }
 
@@ -273,6 +311,21 @@ MaybeError Connection::commit()
     return check(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_COMMIT), SQL_HANDLE_DBC, m_connection);
 }
 
+MaybeError Connection::commitEachStatement()
+{
+    return check(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, attribute(SQL_AUTOCOMMIT_ON), 0), SQL_HANDLE_DBC,
+                 m_connection);
+}
+
+MaybeError Connection::tryPreparing(const QString& text)
+{
+    Prepared statement;
+    auto error = prepare(text, statement);
+    if (!error)
+        SQLFreeHandle(SQL_HANDLE_STMT, statement.handle);
+    return error;
+}
+
 MaybeError Connection::prepare(const QString& text, Prepared& statement)
 {
     const SQLRETURN allocated = SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &statement.handle);
@@ -290,9 +343,12 @@ MaybeError Connection::prepare(const QString& text, Prepared& statement)
 
 MaybeError Connection::fetch(Prepared& statement, std::size_t mostRows, Result& result) const
 {
-    if (!statement.heading || statement.heading->empty())
-        statement.heading = headingOf(statement.handle);
-    if (statement.heading->empty()) {
+    if (statement.columns.isEmpty()) {
+        statement.columns = columnsOf(statement.handle);
+        statement.heading = headingOf(statement.columns);
+    }
+    result.columns = statement.columns;
+    if (result.columns.isEmpty()) {
         SQLLEN count = 0;
         SQLRowCount(statement.handle, &count);
         result.rowsAffected = std::max<qint64>(count, 0);

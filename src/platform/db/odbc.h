@@ -13,10 +13,17 @@ namespace telvoran::odbc {
 
 using MaybeError = std::optional<DriverError>;
 
+/// A column of a result, as the driver describes it.
+struct ResultColumn {
+    QString name;
+    ColumnInfo info;
+};
+
 /// What a statement gave: rows, or the count of those that it changed.
 struct Result {
     Rows rows;
     qint64 rowsAffected = 0;
+    QList<ResultColumn> columns;
 };
 
 class Connection {
@@ -34,6 +41,10 @@ public:
     MaybeError run(const QString& text, const Parameters& parameters, std::size_t mostRows, Result& result);
     MaybeError run(const QString& text);
     MaybeError commit();
+    /// From now on the driver begins no transaction: each statement stands alone, unless one begins it.
+    MaybeError commitEachStatement();
+    /// Has the driver check a statement without running it.
+    MaybeError tryPreparing(const QString& text);
     MaybeError rollback();
 
 private:
@@ -41,6 +52,7 @@ private:
 
     struct Prepared {
         Handle handle = nullptr;
+        QList<ResultColumn> columns;
         Row::Heading heading;
     };
 

@@ -1,5 +1,7 @@
 #include "platform/os/host.h"
 
+#include "platform/os/desktop.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -26,12 +28,7 @@ bool SystemHost::start(const QString& program, const QStringList& arguments)
 bool SystemHost::open(const QString& path)
 {
     // An absolute path cannot be taken for an option.
-    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-#ifdef Q_OS_WIN
-    return start("explorer.exe", {file});
-#else
-    return start("xdg-open", {file});
-#endif
+    return openOnDesktop(*this, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 QString executableName(const QString& baseName)

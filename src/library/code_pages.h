@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The single-byte character sets of older file formats. A character that one lacks becomes "?".
+
+namespace telvoran {
+
+QByteArray toWindows1252(const QString& text);
+QString fromWindows1252(const QByteArray& bytes);
+
+QByteArray toDos850(const QString& text);
+QString fromDos850(const QByteArray& bytes);
+
+} // namespace telvoran

@@ -1,0 +1,156 @@
+#include "library/reports/dbase.h"
+
+#include "library/code_pages.h"
+#include "platform/os/files.h"
+#include "platform/values/text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <shapefil.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace telvoran {
+
+namespace {
+
+constexpr int longestName = 10;
+constexpr int widestField = 254;
+constexpr const char* windowsCodePage = "LDID/3";
+
+using TableFile = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
+
+TableFile openTable(const QString& path, const char* mode)
+{
+    const QString file = QFileInfo(realPath(path)).suffix().isEmpty() ? path + ".dbf" : path;
+    return {DBFOpen(QFile::encodeName(realPath(file)).constData(), mode), DBFClose};
+}
+
+bool isInDosCodePage(DBFHandle table)
+{
+    const QByteArray codePage = DBFGetCodePage(table);
+    return codePage == "LDID/1" || codePage == "LDID/2";
+}
+
+CursorField fieldAt(DBFHandle table, int place)
+{
+    std::array<char, XBASE_FLDNAME_LEN_READ + 1> name{};
+    CursorField field;
+    DBFGetFieldInfo(table, place, name.data(), &field.width, &field.decimals);
+    field.name = QString::fromLatin1(name.data());
+    const char type = DBFGetNativeFieldType(table, place);
+    field.type = type == 'N' || type == 'F' ? TypeLetter::Number
+                 : type == 'D'              ? TypeLetter::Date
+                 : type == 'L'              ? TypeLetter::Logical
+                                            : TypeLetter::Text;
+    return field;
+}
+
+AnyValue valueOfCell(const QString& cell, TypeLetter type)
+{
+    if (type == TypeLetter::Date)
+        return Date(QDate::fromString(cell, u"yyyyMMdd"));
+    if (type == TypeLetter::Logical)
+        return !cell.isEmpty() && QStringView(u"TtYy").contains(cell.front());
+    return xcast(cell, type);
+}
+
+QString cellOf(const AnyValue& value, const CursorField& field, int width)
+{
+    if (const auto* date = std::get_if<Date>(&value))
+        return date->isEmpty() ? QString() : date->toCompact();
+    if (const auto* number = std::get_if<Decimal>(&value))
+        return formatNumber(*number, width, field.decimals);
+    return plainText(value, field);
+}
+
+bool addField(DBFHandle table, const CursorField& field)
+{
+    QString name = field.name.left(longestName);
+    for (int copy = 2; DBFGetFieldIndex(table, name.toLatin1().constData()) >= 0; ++copy)
+        name = field.name.left(longestName - QString::number(copy).size()) + QString::number(copy);
+
+    const TypeLetter type = field.type == TypeLetter::DateTime ? TypeLetter::Text : field.type;
+    const int width = type == TypeLetter::Date ? 8 : std::clamp(plainWidth(field), 1, widestField);
+    return DBFAddNativeFieldType(table, name.toLatin1().constData(), static_cast<char>(type), width, field.decimals)
+           >= 0;
+}
+
+bool writeCell(DBFHandle table, std::size_t row, std::size_t place, const AnyValue& value, const CursorField& field)
+{
+    const int width = fieldAt(table, static_cast<int>(place)).width;
+    const QString cell = fit(cellOf(value, field, width), width);
+    QByteArray bytes = isInDosCodePage(table) ? toDos850(cell) : toWindows1252(cell);
+    return DBFWriteAttributeDirectly(table, static_cast<int>(row), static_cast<int>(place), bytes.data()) != 0;
+}
+
+bool writeChanges(DBFHandle table, const Cursor& before, const std::vector<CursorField>& fields,
+                  const std::vector<Cursor::Record>& records)
+{
+    const auto known = static_cast<std::ptrdiff_t>(before.fields().size());
+    if (!std::all_of(fields.begin() + known, fields.end(),
+                     [table](const auto& field) { return addField(table, field); }))
+        return false;
+
+    const auto& old = before.storedRecords();
+    for (std::size_t row = 0; row < records.size(); ++row) {
+        for (std::size_t place = 0; place < fields.size(); ++place) {
+            const bool isKept = row < old.size() && place < old[row].size() && old[row][place] == records[row][place];
+            if (!isKept && !writeCell(table, row, place, records[row][place], fields[place]))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
+{
+    const TableFile table = openTable(path, "rb");
+    if (!table)
+        return std::nullopt;
+
+    Cursor cursor;
+    for (int place = 0; place < DBFGetFieldCount(table.get()); ++place)
+        cursor.addField(fieldAt(table.get(), place));
+    const auto decode = isInDosCodePage(table.get()) ? fromDos850 : fromWindows1252;
+    for (int row = 0; row < DBFGetRecordCount(table.get()); ++row) {
+        if (deleted == DeletedRecords::Skip && DBFIsRecordDeleted(table.get(), row))
+            continue;
+        Cursor::Record record;
+        for (const CursorField& field : cursor.fields()) {
+            const char* cell = DBFReadStringAttribute(table.get(), row, static_cast<int>(record.size()));
+            if (!cell)
+                return std::nullopt;
+            record.push_back(valueOfCell(decode(cell), field.type));
+        }
+        cursor.xappe(record);
+    }
+    cursor.xgoTop();
+    return cursor;
+}
+
+std::optional<QByteArray> tableFileBytes(const Cursor& cursor)
+{
+    const QTemporaryDir scratch;
+    const QString path = scratch.filePath("table.dbf");
+    TableFile table(DBFCreateEx(QFile::encodeName(path).constData(), windowsCodePage), DBFClose);
+    if (!table || !writeChanges(table.get(), Cursor(), cursor.fields(), cursor.records()))
+        return std::nullopt;
+    table.reset();
+    return readFile(path);
+}
+
+bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now)
+{
+    if (asRead.fields().size() == now.fields().size() && asRead.storedRecords() == now.storedRecords())
+        return true;
+    const TableFile table = openTable(path, "rb+");
+    return table && writeChanges(table.get(), asRead, now.fields(), now.storedRecords());
+}
+
+} // namespace telvoran

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "library/reports/cursor.h"
+
+// dBASE table files.
+
+namespace telvoran {
+
+enum class DeletedRecords { Skip, Keep };
+
+/// A table file as a cursor, at its first record; a name without extension gets ".dbf". Nothing
+/// when it cannot be read.
+std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted = DeletedRecords::Skip);
+
+/// A cursor as a table file. Names are cut to 10 characters and texts to 254; a date-time becomes text.
+std::optional<QByteArray> tableFileBytes(const Cursor& cursor);
+
+/// Writes into a table file what a cursor has changed and gained since it was read, with all its
+/// records, as `asRead`. Everything else in the file stays untouched.
+bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now);
+
+} // namespace telvoran

@@ -1,0 +1,90 @@
+#include "library/reports/report.h"
+
+#include "library/reports/dbase.h"
+
+namespace telvoran {
+
+namespace {
+
+QString numberFormatOf(std::optional<int> decimals)
+{
+    if (!decimals)
+        return "0";
+    return *decimals > 0 ? "#,##0." + QString(*decimals, u'0') : "#,##0";
+}
+
+} // namespace
+
+void Report::xbegin(bool valueMode, TotalsPosition totals)
+{
+    m_definition = {valueMode, totals};
+}
+
+void Report::xcommentOnCell(const QString& text, int row, int column)
+{
+    m_definition.cellComment = text;
+    m_definition.cellCommentAt = {std::max(row, 1), std::max(column, 1)};
+}
+
+void Report::xnewatt(const QString& name, TypeLetter type, int width, std::optional<int> decimals,
+                     std::optional<Summary> total, bool freezes)
+{
+    m_definition.fields.push_back({name, type, width, decimals.value_or(0)});
+    m_definition.presentation.push_back({total, freezes, type == TypeLetter::Number ? numberFormatOf(decimals) : ""});
+}
+
+void Report::xaddatt(const QString& name, TypeLetter type, int width, std::optional<int> decimals,
+                     std::optional<Summary> total, bool freezes)
+{
+    micursor().addField({name, type, width, decimals.value_or(0)});
+    xnewatt(name, type, width, decimals, total, freezes);
+}
+
+void Report::xend()
+{
+    if (!m_definition.fields.empty())
+        replaceCursor(Cursor(m_definition.fields));
+}
+
+void Report::use(Cursor cursor)
+{
+    for (const CursorField& field : cursor.fields())
+        xnewatt(field.name, field.type, field.width, field.decimals);
+    replaceCursor(std::move(cursor));
+}
+
+bool Report::xuse(const QString& tableFile)
+{
+    const bool saved = replaceCursor({});
+    m_definition = {};
+    m_pivotTables.clear();
+    if (tableFile.isEmpty())
+        return saved;
+    m_cursor = readTableFile(tableFile, DeletedRecords::Keep);
+    if (m_cursor)
+        m_file = {tableFile, *m_cursor};
+    return saved && m_cursor;
+}
+
+bool Report::xDBFtoCursor(const QString& tableFile, const std::function<bool(const Cursor::Fields&)>& condition,
+                          bool structureOnly)
+{
+    const auto table = readTableFile(tableFile);
+    if (!table)
+        return false;
+    try {
+        return replaceCursor(structureOnly ? Cursor(table->fields()) : condition ? table->where(condition) : *table);
+    } catch (const std::exception&) {
+        return false; // the condition does not fit this table
+    }
+}
+
+bool Report::replaceCursor(std::optional<Cursor> cursor)
+{
+    const bool saved = !m_file || updateTableFile(m_file->path, m_file->asRead, micursor());
+    m_file.reset();
+    m_cursor = std::move(cursor);
+    return saved;
+}
+
+} // namespace telvoran
