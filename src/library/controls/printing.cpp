@@ -1,0 +1,110 @@
+#include "library/controls/printing.h"
+
+#include "library/basics.h"
+#include "platform/os/files.h"
+#include "platform/values/text.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace telvoran {
+
+namespace {
+
+QByteArray richText(const QStringList& lines)
+{
+    QByteArray text = R"({\rtf1\ansi{\fonttbl{\f0\fmodern Courier New;}}\f0\fs18 )";
+    for (const QString& line : lines) {
+        for (const QChar character : line) {
+            const bool isPlain = character >= u' ' && character <= u'z' && character != u'\\';
+            text += isPlain ? QByteArray(1, character.toLatin1())
+                            : "\\u" + QByteArray::number(static_cast<qint16>(character.unicode())) + '?';
+        }
+        text += "\\par\r\n";
+    }
+    return text + '}';
+}
+
+QFont fontThatFits(const QStringList& lines, const QPrinter& printer, double width)
+{
+    constexpr double usualSize = 9;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(usualSize);
+    const QFontMetricsF metrics(font, &printer);
+    double widest = width;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    font.setPointSizeF(usualSize * width / widest);
+    return font;
+}
+
+} // namespace
+
+TextPrinter::TextPrinter() : m_device(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+
+TextPrinter::~TextPrinter() = default;
+
+void TextPrinter::outputfile(const QString& name, const QString& format)
+{
+    m_device->setDocName(isBlank(name) ? "dummy" : trimBlanks(name));
+    m_format = trimBlanks(format).toUpper() == u"RTF" ? DocumentFormat::Rtf : DocumentFormat::Printed;
+}
+
+bool TextPrinter::choosePrinter()
+{
+    return QPrintDialog(m_device.get(), QApplication::activeModalWidget()).exec() == QDialog::Accepted;
+}
+
+bool TextPrinter::print(const QStringList& lines, bool hasHeading)
+{
+    if (std::exchange(m_format, DocumentFormat::Printed) == DocumentFormat::Rtf) {
+        const QString name = m_device->docName();
+        return writeFile(name.endsWith(u".rtf", Qt::CaseInsensitive) ? name : name + ".rtf", richText(lines));
+    }
+
+    QPainter painter;
+    if (!painter.begin(m_device.get()))
+        return false;
+    const double margin = 0.4 * m_device->resolution();
+    const QRectF area = QRectF(0, 0, m_device->width(), m_device->height()).adjusted(margin, margin, -margin, -margin);
+    painter.setFont(fontThatFits(lines, *m_device, area.width()));
+    const double lineHeight = QFontMetricsF(painter.font(), m_device.get()).lineSpacing();
+
+    double y = area.top();
+    const auto printLine = [&](const QString& line) { painter.drawText(QPointF(area.left(), y += lineHeight), line); };
+    const auto beginPage = [&] {
+        y = area.top();
+        if (!hasHeading)
+            return;
+        printLine(lines.value(0));
+        y += lineHeight / 3;
+        painter.drawLine(QLineF(area.left(), y, area.right(), y));
+    };
+
+    beginPage();
+    for (const QString& line : lines.mid(hasHeading ? 1 : 0)) {
+        if (y + lineHeight > area.bottom() && m_device->newPage())
+            beginPage();
+        printLine(line);
+    }
+    return painter.end();
+}
+
+bool TextPrinter::lpr(const QString& text)
+{
+    return print(linesOf(text));
+}
+
+bool TextPrinter::xxprint(const QString& text)
+{
+    const bool printed = choosePrinter() && print({text});
+    m_device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return printed;
+}
+
+} // namespace telvoran
