@@ -65,7 +65,8 @@ private:
 
         addMenuEntry(Menu::Actions, "Confirmar", confirms, {Qt::ALT | Qt::Key_C}, Icon::Confirm);
         addMenuEntry(Menu::Actions, "Cerrar", closes, {Qt::Key_Escape}, Icon::Exit);
-        addMenuEntry(Menu::Actions, "Renovar", [this] { update(); }, {Qt::Key_F5}, Icon::Refresh);
+        addMenuEntry(
+            Menu::Actions, "Renovar", [this] { update(); }, {Qt::Key_F5}, Icon::Refresh);
         addScreenIdEntry();
         addMenuEntry(Menu::Actions, "Seleccionar", selects, {Qt::Key_F4}, Icon::Select);
         for (const char* move : {"Primero", "Anterior", "Siguiente", "Ultimo"})

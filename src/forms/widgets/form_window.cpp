@@ -1,5 +1,6 @@
 #include "forms/widgets/form_window.h"
 
+#include "forms/export/grid_export.h"
 #include "forms/form_registry.h"
 #include "forms/help.h"
 #include "forms/widgets/icons.h"
@@ -142,8 +143,17 @@ void FormWindow::help()
     showHelp(m_ctx, m_heading.helpTopic);
 }
 
+void FormWindow::offerGridExports()
+{
+    for (QTableView* table : findChildren<QTableView*>()) {
+        if (auto* grid = dynamic_cast<GridView*>(table))
+            grid->onHeadingMenu = [this, grid] { perform([&] { gridmenu(m_ctx, *grid); }); };
+    }
+}
+
 void FormWindow::run()
 {
+    offerGridExports();
     perform([] {});
     if (!m_finished) {
         adjustSize();

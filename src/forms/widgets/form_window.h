@@ -81,6 +81,7 @@ protected:
 
 private:
     void addStatusBar();
+    void offerGridExports();
     bool handleKey(QWidget* target, const QKeyEvent& key);
 
     Context& m_ctx;

@@ -35,8 +35,9 @@ Decimal numberAt(const Array& table, int row, int column)
 } // namespace
 
 ChartControl::ChartControl(QWidget* parent)
-    : QWidget(parent), m_chart(new QChart),
-      m_axes{{Axis::Category, new QCategoryAxis}, {Axis::Value, new QValueAxis}, {Axis::SecondaryValue, new QValueAxis}}
+    : QWidget(parent), m_chart(new QChart), m_axes{{Axis::Category, new QCategoryAxis},
+                                                   {Axis::Value, new QValueAxis},
+                                                   {Axis::SecondaryValue, new QValueAxis}}
 {
     m_chart->addAxis(m_axes[Axis::Category], Qt::AlignBottom);
     m_chart->addAxis(m_axes[Axis::Value], Qt::AlignLeft);

@@ -32,7 +32,8 @@ public:
 
     /// A row holds its labels, a value for each series and, with `hasMissingMask`, a number whose
     /// bit j-1 says that series j has no value there. By default the series are all other columns.
-    void setChartData(const Array& table, int rows, int labelColumns = 1, int seriesCount = 0, bool hasMissingMask = false);
+    void setChartData(const Array& table, int rows, int labelColumns = 1, int seriesCount = 0,
+                      bool hasMissingMask = false);
     void setSeriesAttributes(int number, SeriesAttributes attributes);
     /// The empty text hides a title.
     void setAxisTitle(Axis axis, const QString& title);

@@ -57,7 +57,8 @@ void printListing(Operator& op, const Cursor& cursor)
 std::optional<std::size_t> browse(const Cursor& cursor, const QString& title, bool offersChoice)
 {
     CursorModel model(cursor);
-    QDialog window(QApplication::activeModalWidget(), Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    QDialog window(QApplication::activeModalWidget(),
+                   Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     window.setWindowTitle(title);
     window.resize(720, 440);
 

@@ -18,7 +18,8 @@ void xbrowse(Operator& op, PassThrough* xhandler, const QString& table);
 /// Writes a report's cursor, or the fields of a comma-separated list, in a format: those of
 /// `exportToFile`, "PRN" (printer), "SCR" (screen) or "MSE" (`toExcel`, with `file` as the sheet's
 /// name). The format is XL5 when none is given.
-void xexport(Context& ctx, const Report& report, const QString& file, const QString& format, const QString& fieldList = {});
+void xexport(Context& ctx, const Report& report, const QString& file, const QString& format,
+             const QString& fieldList = {});
 
 /// The file chooser, for types written as "description:extension;…". Empty when it is cancelled.
 QString xgetFile(const QString& fileTypes = {});

@@ -62,7 +62,8 @@ double convertPixelsToTwips(double pixels, Qt::Orientation direction)
 {
     constexpr double twipsPerInch = 1440;
     const QScreen* screen = QApplication::primaryScreen();
-    return pixels * twipsPerInch / (direction == Qt::Horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY());
+    return pixels * twipsPerInch
+           / (direction == Qt::Horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY());
 }
 
 QWidget* findFormByTag(const QString& tag)

@@ -80,7 +80,8 @@ int treeview::add(int parent, const QString& text, const QString& image, const Q
 
 QString treeview::usableImage(const QString& key) const
 {
-    const bool isUsable = !m_images || m_images->existeIcono(key) || m_images->overlay(key.section(u'.', 0, 0), key.section(u'.', 1));
+    const bool isUsable =
+        !m_images || m_images->existeIcono(key) || m_images->overlay(key.section(u'.', 0, 0), key.section(u'.', 1));
     return isUsable ? key : "none";
 }
 
@@ -94,7 +95,8 @@ int treeview::replicate(int source, int destination, bool withRoot)
     // Listed before anything is added, since the destination may lie inside the subtree.
     QHash<const QTreeWidgetItem*, int> copies{{withRoot ? root->parent() : root, destination}};
     for (const QTreeWidgetItem* item : subtreeOf(root).mid(withRoot ? 0 : 1))
-        copies[item] = add(copies.value(item->parent()), item->text(0), item->data(0, Image).toString(), item->data(0, Extra).toString());
+        copies[item] = add(copies.value(item->parent()), item->text(0), item->data(0, Image).toString(),
+                           item->data(0, Extra).toString());
     return copies[root];
 }
 
@@ -199,7 +201,8 @@ void treeview::setChecked(QTreeWidgetItem* item, bool checked)
 {
     const QSignalBlocker notTheUser(this);
     item->setData(0, Checked, checked);
-    item->setData(0, Qt::CheckStateRole, m_showsCheckboxes ? QVariant(checked ? Qt::Checked : Qt::Unchecked) : QVariant());
+    item->setData(0, Qt::CheckStateRole,
+                  m_showsCheckboxes ? QVariant(checked ? Qt::Checked : Qt::Unchecked) : QVariant());
 }
 
 void treeview::takeUsersCheck(QTreeWidgetItem* item)
@@ -293,7 +296,8 @@ QTreeWidgetItem* treeview::nodeFor(const char* method, int index) const
 {
     QTreeWidgetItem* item = m_nodes.value(index - 1);
     if (!item)
-        m_operator.messageBox(QString("zov.treeview.%1 -> No existe el nodo %2.").arg(method).arg(index), {}, BoxIcon::None);
+        m_operator.messageBox(QString("zov.treeview.%1 -> No existe el nodo %2.").arg(method).arg(index), {},
+                              BoxIcon::None);
     return item;
 }
 

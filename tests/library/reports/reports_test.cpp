@@ -1,0 +1,259 @@
+#include "library/reports/dbase.h"
+#include "library/reports/export_files.h"
+#include "library/reports/pass_through.h"
+#include "library/reports/spreadsheet.h"
+#include "platform/os/files.h"
+#include "support/fixture.h"
+#include "support/tool_output.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+namespace {
+
+using enum TypeLetter;
+using testing::ElementsAre;
+
+QStringList columnOf(const Cursor& cursor, std::size_t place)
+{
+    QStringList texts;
+    for (const Cursor::Record& record : cursor.records())
+        texts << textOf(record[place]);
+    return texts;
+}
+
+class Reports : public ErpTest {
+protected:
+    Reports()
+    {
+        // The workbooks and PDFs go to the temporary folder.
+        qputenv("TMPDIR", folder.path().toUtf8());
+    }
+    ~Reports() override { qputenv("TMPDIR", m_temporaryFolder); }
+
+    void declareSales(TotalsPosition totals)
+    {
+        report.xbegin(false, totals);
+        report.xnewatt("Local", Text, 10, {}, {}, true);
+        report.xnewatt("Rubro", Text, 10);
+        report.xnewatt("Mes", Number, 2);
+        report.xnewatt("Importe", Number, 10, 2, Summary::Sum);
+        report.xnewatt("Unidades", Number, 5, 1, Summary::Average);
+        report.xend();
+        const auto add = [this](const char* shop, const char* line, int month, Decimal amount, int units) {
+            report.micursor().xappe({QString(shop), QString(line), Decimal(month), amount, Decimal(units)});
+        };
+        add("Unión", "Ropa", 1, 1000.10_dec, 1);
+        add("Centro", "Ropa", 1, 200.20_dec, 2);
+        add("Centro", "Bazar", 2, 30.05_dec, 3);
+        add("Centro", "Ropa", 2, 4, 6);
+        add("Centro", "Ropa", 2, 0.65_dec, 3);
+    }
+
+    static Cursor products()
+    {
+        Cursor cursor(
+            {{"Codigo", Number, 15}, {"Descripcion_1", Text, 14}, {"Descripcion_2", Number, 8, 2}, {"Alta", Date, 8}});
+        cursor.xappe({Decimal(123456789001), QString("Ñandú \"Pérez\""), -12.5_dec, telvoran::Date(2026, 3, 10)});
+        cursor.xappe({Decimal(7), QString("=1+1"), 0.25_dec});
+        return cursor;
+    }
+
+    Report report;
+
+private:
+    QByteArray m_temporaryFolder = qEnvironmentVariable("TMPDIR", "/tmp").toUtf8();
+};
+
+TEST(FieldNames, AreMadeOfAnyText)
+{
+    const std::pair<QString, QString> cases[] = {{"Código", "C_DIGO"},
+                                                 {"1 Precio", "X1_PRECIO"},
+                                                 {" Fecha de alta ", "FECHA_DE_ALTA"},
+                                                 {"_total", "X_TOTAL"},
+                                                 {"", "X"}};
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(xvalatt(text), name);
+    EXPECT_EQ(xgetFullName(" datos", "xls"), "DATOS.XLS");
+    EXPECT_EQ(xgetFullName("datos.xls", "XLS"), "DATOS.XLS");
+    EXPECT_EQ(xgetFullName("", "XLS"), ".XLS");
+}
+
+TEST_F(Reports, ACursorKeepsItsOrderAsItIsFilled)
+{
+    Cursor cursor({{"Nombre", Text, 4}, {"Precio", Number, 6, 1}});
+    cursor.xindexon("precio", SortOrder::Descending);
+    Array rows(2, 2);
+    rows.assign(1, {QString("Peras"), 2.25_dec});
+    cursor.xAppendFrom(rows);
+    cursor.xreplace("nombre", QString("Uva"));
+    cursor.xaddrepl("PRECIO", Decimal(5));
+    EXPECT_EQ(columnOf(cursor, 1), QStringList({"5", "2.3"}));
+
+    cursor.xindexon("Nombre");
+    ASSERT_TRUE(cursor.xseek(QString("Pe")));
+    EXPECT_EQ(textOf(cursor.xvalue("Nombre")), "Pera");
+    cursor.xskip();
+    EXPECT_EQ(textOf(cursor.xvalue("Nombre")), "Uva");
+    cursor.xskip();
+    EXPECT_TRUE(cursor.xeof());
+
+    EXPECT_EQ(cursor.findAtt("rec"), "PRECIO");
+    EXPECT_FALSE(cursor.assertAtt("precio", Text));
+    EXPECT_THROW(cursor.xappe({Decimal(1)}), std::invalid_argument);
+}
+
+TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
+{
+    for (const QString format : {"XLS", "XL5", "WK1", "WKS", "DBF"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file = format + "." + (format == u"XL5" ? "xls" : format.toLower());
+        ASSERT_TRUE(exportToFile(op, products(), file, format));
+
+        // Read as values, since each format has its own way of showing a date.
+        const QString text = outputOf("ssconvert", {"-T", "Gnumeric_stf:stf_csv", file, "fd://1"});
+        const QString names = format == u"DBF" ? "DESCRIPCIO,DESCRIPCI2" : "DESCRIPCION_1,DESCRIPCION_2";
+        EXPECT_EQ(text,
+                  "CODIGO," + names + ",ALTA\n123456789001,\"Ñandú \"\"Pérez\"\"\",-12.5,2026/03/10\n7,=1+1,0.25,\n");
+    }
+}
+
+TEST_F(Reports, TextFiles)
+{
+    ASSERT_TRUE(exportToFile(op, products(), "a.txt", "TXT")
+                && exportToFile(op, products().projected("alta, codigo"), "a.dat", "DAT"));
+    EXPECT_EQ(readFile("a.txt"), "123456789001\t\"\xD1"
+                                 "and\xFA \"\"P\xE9rez\"\"\"\t-12.50\t10/03/2026\r\n7\t\"=1+1\"\t0.25\t\"\"\r\n");
+    EXPECT_EQ(readFile("a.dat"), "10/03/2026   123456789001\r\n                        7\r\n");
+}
+
+TEST_F(Reports, AFormatThatIsTooSmallLosesNoRowInSilence)
+{
+    Cursor many({{"N", Number, 5}, {"T", Text, 40}});
+    for (int number = 1; number <= 10000; ++number)
+        many.xappe({Decimal(number), QString(40, u'x')});
+    EXPECT_FALSE(exportToFile(op, many, "a.wk1", "WK1"));
+    EXPECT_FALSE(fileExists("a.wk1"));
+    EXPECT_FALSE(exportToFile(op, many, "missing\\a.txt", "TXT"));
+    EXPECT_EQ(op.errors.size(), 2);
+
+    ASSERT_TRUE(exportToFile(op, many, "a.xls", "XL5"));
+    EXPECT_EQ(sheetRows("a.xls").value(10000), "10000|" + QString(40, u'x'));
+}
+
+TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
+{
+    ASSERT_TRUE(exportToFile(op, products(), "items.dbf", "DBF"));
+    EXPECT_TRUE(
+        report.xDBFtoCursor("ITEMS", [](const auto& field) { return field("codigo") == AnyValue(Decimal(7)); }));
+    EXPECT_EQ(columnOf(report.micursor(), 1), QStringList{"=1+1"});
+    EXPECT_FALSE(report.xDBFtoCursor("items", [](const auto& field) { return isEmptyValue(field("none")); }));
+    EXPECT_FALSE(report.xDBFtoCursor("missing"));
+
+    ASSERT_TRUE(report.xuse("items.dbf"));
+    report.xaddatt("Stock", Number, 4, 0);
+    report.micursor().xreplace("stock", Decimal(3));
+    report.micursor().xappe({Decimal(8), QString("Más")});
+    ASSERT_TRUE(report.xuse());
+    EXPECT_EQ(report.xSelect(), nullptr);
+
+    const Cursor saved = readTableFile("items.dbf").value();
+    EXPECT_EQ(columnOf(saved, 1), QStringList({"Ñandú \"Pérez\"", "=1+1", "Más"}));
+    EXPECT_EQ(columnOf(saved, 4), QStringList({"3", "0", "0"}));
+}
+
+TEST_F(Reports, AWorkbookHasItsTextsTotalsAndPivotTable)
+{
+    declareSales(TotalsPosition::AboveHeading);
+    report.xheader("=Tienda");
+    report.xtitle("Ventas");
+    report.xfoot("Fin");
+    PivotTable& table = report.xBeginTable({.name = "Por local", .totals = GrandTotals::Both});
+    table.xRowField("local", true);
+    table.xRowField("rubro");
+    table.xColField("mes", false, SortOrder::Descending);
+    table.xDataField("importe");
+    table.xFieldText("importe", "Pesos");
+    table.xItemText("mes", "1", "Enero");
+    table.xNumberFormat("data", "0.00");
+    PivotTable& counted = report.xBeginTable({.name = "Sin/bazar"});
+    counted.xPageField("rubro");
+    counted.xItemHidden("rubro", "Bazar");
+    counted.xRowField("local");
+    counted.xRowField("no such field");
+    counted.xDataField("rubro", Summary::Count);
+    counted.xDataField("unidades", Summary::Maximum);
+
+    toExcel(ctx, report, "Datos");
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_THAT(sheetRows(host.opened[0], "Datos"),
+                ElementsAre("=Tienda", "", "Ventas", "", "|||1,235.00|3.0", "", "LOCAL|RUBRO|MES|IMPORTE|UNIDADES",
+                            "Unión|Ropa|1|1,000.10|1.0", "Centro|Ropa|1|200.20|2.0", "Centro|Bazar|2|30.05|3.0",
+                            "Centro|Ropa|2|4.00|6.0", "Centro|Ropa|2|0.65|3.0", "Fin"));
+    EXPECT_THAT(sheetRows(host.opened[0], "Por local").mid(2),
+                ElementsAre("Ventas", "Por local", "", "||2|Enero|Total general", "LOCAL|RUBRO|Pesos|Pesos|Pesos",
+                            "Centro|Bazar|30.05||30.05", "|Ropa|4.65|200.20|204.85",
+                            "Total Centro||34.70|200.20|234.90", "Unión|Ropa||1000.10|1000.10",
+                            "Total Unión|||1000.10|1000.10", "Total general||34.70|1200.30|1235.00"));
+    EXPECT_THAT(sheetRows(host.opened[0], "Sin bazar").mid(5),
+                ElementsAre("RUBRO|(Varios elementos)", "", "LOCAL|Cuenta de RUBRO|Máx. de UNIDADES", "Centro|3|6",
+                            "Unión|1|1"));
+}
+
+TEST_F(Reports, ValueModeShowsTheFirstValueThatIsThere)
+{
+    report.xbegin(true, TotalsPosition::UnderData);
+    report.xnewatt("Dato", Text, 9);
+    report.xnewatt("V1", Date, 8);
+    report.xnewatt("V2", Number, 5, 2, Summary::Sum);
+    report.xend();
+    report.micursor().xappe({QString(" Alta"), telvoran::Date(2026, 3, 1), Decimal(1)});
+    report.micursor().xappe({QString("Stock"), telvoran::Date(), Decimal(12)});
+    host.canStart = false;
+
+    toExcel(ctx, report);
+    EXPECT_THAT(sheetRows(host.opened.value(0)), ElementsAre("DATO|Valor", "Alta|01/03/2026", "Stock|12"));
+    EXPECT_EQ(op.messages, QStringList{"Imposible abrir aplicación Microsoft Excel"});
+}
+
+TEST_F(Reports, ATabDelimitedSheetIsReadUpToItsFirstEmptyRow)
+{
+    ASSERT_TRUE(writeFile(
+        "in.txt", "C\xF3"
+                  "digo de barras\tNombre\tAlta\r\n12.5\t\"A\t\"\"b\"\"\"\t10/03/26\r\nx\t7\t\r\n\t\t\r\n1\tno\t\r\n"));
+    ASSERT_TRUE(fromexcel(report, "in.txt"));
+    EXPECT_TRUE(report.micursor().assertAtt("C_DIGO_DE_", Number));
+    EXPECT_EQ(columnOf(report.micursor(), 0), QStringList({"12.5", "0"}));
+    EXPECT_EQ(columnOf(report.micursor(), 1), QStringList({"A\t\"b\"", "7"}));
+    EXPECT_EQ(report.micursor().xvalue("alta"), AnyValue(telvoran::Date(2026, 3, 10)));
+    EXPECT_FALSE(fromexcel(report, "missing.txt"));
+}
+
+TEST_F(Reports, AnRtfBecomesAPdfWithItsText)
+{
+    ASSERT_TRUE(makeFolder("DOCS") && writeFile("DOCS/Carta.RTF", R"({\rtf1\ansi Se\'f1or cliente\par})"));
+    const QString pdf = xrtf2pdf(op, "DOCS\\Carta.RTF ");
+    EXPECT_EQ(pdf, folder.path("carta.pdf"));
+    EXPECT_EQ(outputOf("pdftotext", {pdf, "-"}).trimmed(), "Señor cliente");
+    EXPECT_EQ(xrtf2pdf(op, "missing.rtf"), "");
+}
+
+TEST_F(PostgresTest, APassThroughWorksInItsOwnTransactionsAndOnlyReportsFailure)
+{
+    const auto xhandler = PassThrough::open(source.address + ";UID=" + source.user);
+    ASSERT_TRUE(xhandler);
+    xhandler->beginWork();
+    EXPECT_TRUE(xhandler->execSQL("insert into USUARI (UsuaCod, UsuaNom, Escalon) values (5, 'Inés', 1.25)"));
+    EXPECT_EQ(count("USUARI"), 0);
+    xhandler->commitWork();
+    EXPECT_EQ(count("USUARI"), 1);
+
+    ASSERT_TRUE(xhandler->prepareSQL("select UsuaNom, Escalon, UsuaPwdFec from USUARI") && xhandler->execSQL());
+    EXPECT_FALSE(xhandler->execSQL("select from nowhere"));
+    EXPECT_FALSE(readTable(xhandler.get(), "USUARI; delete from USUARI"));
+    EXPECT_EQ(readTable(xhandler.get(), "USUARI").value().records().size(), 1U);
+    EXPECT_THAT(xhandler->micursor.records().at(0),
+                ElementsAre(AnyValue(QString("Inés")), AnyValue(1.25_dec), AnyValue(telvoran::Date())));
+}
+
+} // namespace
+} // namespace telvoran
