@@ -110,7 +110,8 @@ TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
         ASSERT_TRUE(exportToFile(op, products(), file, format));
 
         // Read as values, since each format has its own way of showing a date.
-        const QString text = outputOf("ssconvert", {"-T", "Gnumeric_stf:stf_csv", file, "fd://1"});
+        QString text = outputOf("ssconvert", {"-T", "Gnumeric_stf:stf_csv", file, "fd://1"});
+        text.remove("\"        \""); // dBASE's empty date
         const QString names = format == u"DBF" ? "DESCRIPCIO,DESCRIPCI2" : "DESCRIPCION_1,DESCRIPCION_2";
         EXPECT_EQ(text,
                   "CODIGO," + names + ",ALTA\n123456789001,\"Ñandú \"\"Pérez\"\"\",-12.5,2026/03/10\n7,=1+1,0.25,\n");
