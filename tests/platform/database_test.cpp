@@ -221,6 +221,16 @@ TEST_F(PostgresTest, PendingWritesSurviveALockedRow)
     EXPECT_TRUE(other().exists({SAMPLE::Code(2)}));
 }
 
+TEST_F(PostgresTest, ACommitThatMeetsALockIsNeverTakenForDone)
+{
+    // A deferred key is checked by the commit itself.
+    db.execute("CREATE TABLE LATE (Code INT UNIQUE DEFERRABLE INITIALLY DEFERRED)");
+    db.commit();
+    other().execute("INSERT INTO LATE VALUES (1)");
+    ASSERT_TRUE(db.execute("INSERT INTO LATE VALUES (1)"));
+    EXPECT_THROW(db.commit(), ProgramAborted);
+}
+
 TEST_F(ErpTest, NoMessageHoldsThePassword)
 {
     // The driver manager quotes the name of a driver that it cannot load.

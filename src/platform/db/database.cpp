@@ -142,11 +142,16 @@ DataStatus Database::commit()
     if (!isConnected())
         return DataStatus::Ok;
     const QString text = QStringLiteral("COMMIT");
-    const DataStatus status = run(text, OnLock::Retry, [&]() -> odbc::MaybeError {
+    // Only SQLite keeps a transaction whose commit met a lock. A server has dropped it, and a second
+    // try would succeed in committing nothing.
+    const OnLock onLock = m_dialect == Dialect::Sqlite ? OnLock::Retry : OnLock::Report;
+    const DataStatus status = run(text, onLock, [&]() -> odbc::MaybeError {
         if (m_dialect != Dialect::Sqlite)
             return m_connection->commit();
         return m_writing ? m_connection->run(text) : std::nullopt;
     });
+    if (status == DataStatus::Locked)
+        AbortProgram("La base de datos no pudo confirmar la transacción.");
     if (status == DataStatus::Ok)
         m_writing = false;
     return status;
