@@ -88,7 +88,7 @@ void DaemonProcess::setClock(const DateTime& now)
 {
     const QDateTime wanted(now.date.toQDate(),
                            QTime::fromMSecsSinceStartOfDay(static_cast<int>(now.sinceMidnight.count())));
-    m_clockOffset = std::chrono::seconds(QDateTime::currentDateTime().secsTo(wanted));
+    m_clockOffset = std::chrono::seconds(QDateTime::currentDateTime().secsTo(wanted) + 1);
     if (!writeFile(m_clockFile, QString::asprintf("%+lld\n", static_cast<long long>(m_clockOffset.count())).toLatin1()))
         throw std::runtime_error("Cannot write " + m_clockFile.toStdString() + ".");
 }
@@ -113,7 +113,6 @@ bool DaemonProcess::waitUntil(const std::function<bool()>& isDone, std::chrono::
 bool DaemonProcess::hurryUntil(const std::function<bool()>& isDone, std::chrono::milliseconds pace,
                                std::chrono::seconds timeout)
 {
-    const qsizetype known = complaints().size();
     QString window;
     QDeadlineTimer nextKey(pace);
     bool done = false;
@@ -123,10 +122,10 @@ bool DaemonProcess::hurryUntil(const std::function<bool()>& isDone, std::chrono:
             if (window.isEmpty()) {
                 window = mainWindow();
             } else if (!done && nextKey.hasExpired()) {
-                press(window, {"period"});
+                nudge(window);
                 nextKey.setRemainingTime(pace);
             }
-            return done || (complaints().size() > known && !openBox().isEmpty());
+            return done || (!complaints().isEmpty() && !openBox().isEmpty());
         },
         timeout);
     return done;
@@ -190,7 +189,15 @@ QString DaemonProcess::complaints()
 void DaemonProcess::press(const QString& window, const QStringList& keys) const
 {
     if (!window.isEmpty())
-        xdotool(QStringList{"key", "--window", window} + keys);
+        xdotool(QStringList{"windowfocus", window, "key"} + keys);
+}
+
+/// A key for a window that need not have the focus, since the display may be a person's.
+void DaemonProcess::nudge(const QString& window) const
+{
+    xdotool({"key", "--window", window, "period"});
+    // xdotool leaves the key down when the focus moves in mid-stroke.
+    xdotool({"keyup", "period"});
 }
 
 QString DaemonProcess::windowTitled(const QString& pattern) const

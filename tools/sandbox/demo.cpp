@@ -43,12 +43,8 @@ std::vector<Demo::Scene> Demo::scenes()
     const Date today = m_company.today();
     const Date tomorrow = today + 1;
     return {
-        {{today, 17h},
-         {{"The central bank's dollar rate is stored.",
-           [=, this] {
-               const Row rate = m_company.db().find({COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(today)});
-               return rate[COTIZA::Imp_cotiz] == OutsideWorld::dollarRate();
-           }},
+        {{today, 17h + 5min},
+         {{"The central bank's dollar rate is stored.", [=, this] { return hasDollarRate(today); }},
           {"The day's documents are signed and sent, and the authority rules on each.",
            [this] {
                return !finds("DOCUME WHERE DocuStatDG IN (?, ?)", {DgiState::Unsigned, DgiState::Signed});
@@ -65,9 +61,11 @@ std::vector<Demo::Scene> Demo::scenes()
                return mailed(OutsideWorld::supplierMail, "m_") == 1 && mailed(OutsideWorld::supplierMail, "me_") == 1
                       && m_world.mailbox.messages().empty();
            }}}},
-        {{today, 20h},
+        {{today, 20h + 30min},
          {{"The labels daemon has stopped beating: the supervisor is mailed a notice.",
            [this] { return !m_world.mailTo("sistemas@nandubay.example").empty(); }}}},
+        // A pass knows the date on which it began, so one must begin before the clock reaches a window.
+        {{tomorrow, 20min}, {{"The new day gets its rate.", [=, this] { return hasDollarRate(tomorrow); }}}},
         {{tomorrow, 2h + 10min},
          {{"The daily report is sent, accepted and filed.",
            [=, this] { return isAudited("Completado Reporte Diario") && reportIsFiled(today); }}}},
@@ -122,6 +120,12 @@ QStringList Demo::inspect()
 bool Demo::finds(const QString& from, const Parameters& parameters) const
 {
     return m_company.db().first("SELECT COUNT(*) FROM " + from, parameters).number() > 0;
+}
+
+bool Demo::hasDollarRate(Date day) const
+{
+    return m_company.db().exists(
+        {COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(day), COTIZA::Imp_cotiz(OutsideWorld::dollarRate())});
 }
 
 bool Demo::isAudited(const QString& text) const

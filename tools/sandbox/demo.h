@@ -36,6 +36,7 @@ private:
 
     std::vector<Scene> scenes();
     [[nodiscard]] bool finds(const QString& from, const Parameters& parameters = {}) const;
+    [[nodiscard]] bool hasDollarRate(Date day) const;
     [[nodiscard]] bool isAudited(const QString& text) const;
     [[nodiscard]] bool reportIsFiled(Date day);
     [[nodiscard]] int mailed(const char* address, const QString& attachmentPrefix) const;

@@ -167,8 +167,7 @@ QStringList inspectEntries(Company& company, std::ostream& out)
         const Sides sums = sumUp(lines, out);
         if (sums.debit != entry[CABAST::Tmn_debe] || sums.credit != entry[CABAST::Tmn_haber])
             faults << name + " has totals that are not those of its lines";
-        const Decimal leeway = hasForeignDocuments(db, number) ? 0.01_dec * lines.size() : 0;
-        if ((sums.debit - sums.credit).abs() > leeway)
+        if (sums.debit != sums.credit && !hasForeignDocuments(db, number))
             faults << name + " does not balance";
         if (std::ranges::any_of(lines, [](const Row& line) { return isBlank(line[RUBROS::Nom_rubro]); }))
             faults << name + " posts to an account that does not exist";

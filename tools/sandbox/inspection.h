@@ -16,8 +16,8 @@ QStringList inspectDocuments(Company& company, OutsideWorld& world, Date issued,
 /// Each signed file of EFACTUR verifies and validates.
 QStringList inspectFiles(Company& company, std::ostream& out);
 
-/// Each entry's totals are those of its lines, and it balances, but for the cents that converting
-/// foreign amounts leaves.
+/// Each entry's totals are those of its lines, and one whose documents are all in pesos balances.
+/// Foreign amounts are converted line by line, which may leave cents.
 QStringList inspectEntries(Company& company, std::ostream& out);
 
 } // namespace telvoran::sandbox

@@ -36,6 +36,8 @@ enum Customer {
     seamstress = 402,
 };
 enum List { inPesos = 1, inDollars = 2, forExport = 3 };
+/// Only the wholesale branch sells in dollars, so the entries of the others must balance to the cent.
+enum Branch { pocitos = 2, paysandu = 3, wholesale = 4 };
 constexpr int saddler = 503;
 
 Decimal less(const Decimal& amount, const Decimal& percent)
@@ -130,11 +132,11 @@ std::vector<Sale> salesOfADay()
     const ColumnValues onBehalf{DOCUME::DocuProvee(saddler)};
     return {
         {ticket, anyone, {{blueShirt, 2}, {oil, 3}, {book}}},
-        {.key = {"FCTIC A", 48212}, .lines = {{trousers, 1, 15}, {coffee, 2}}, .branch = 2, .discount = 5},
+        {.key = {"FCTIC A", 48212}, .lines = {{trousers, 1, 15}, {coffee, 2}}, .branch = pocitos, .discount = 5},
         // Large enough for the buyer to be named.
         {{"FCTIC A", 48213}, resident, {{blanket, 12}}},
-        {{"FCTIC A", 48214}, visitor, {{jacket, 18}}, inDollars},
-        {.key = {"FCTIC P", 2000517}, .lines = {{sugar, 2.5_dec}, {oil}}, .branch = 3},
+        {{"FCTIC A", 48214}, visitor, {{jacket, 18}}, inDollars, wholesale},
+        {.key = {"FCTIC P", 2000517}, .lines = {{sugar, 2.5_dec}, {oil}}, .branch = paysandu},
         {{"FCCON A", 131}, anyone, {{sugar, 4}}},
         {.key = {"NCTIC A", 915}, .lines = {{blueShirt}}, .more = correcting(ticket, "Cambio de talle")},
         {.key = {"DCTIC A", 120}, .amount = 150, .more = correcting(ticket, "Envío a domicilio")},
@@ -147,7 +149,11 @@ std::vector<Sale> salesOfADay()
          .more = {DOCUME::CarpTipo("ORDC"), DOCUME::CarpNro(310), DOCUME::DocuComent("Entregar por la mañana"),
                   DOCUME::DocuAdenda("Atención: Sra. Ibáñez, ama de llaves")}},
         {{"FCFAC A", 7341}, canteen, {{oil, 24}, {sugar, 50, 4}}},
-        {.key = {"FCFAC A", 7342}, .customer = club, .lines = {{whiteShirt, 22, 12.5_dec}}, .list = inDollars},
+        {.key = {"FCFAC A", 7342},
+         .customer = club,
+         .lines = {{whiteShirt, 22, 10}},
+         .list = inDollars,
+         .branch = wholesale},
         {{"FCFAC A", 7343}, kiosk, {{coffee, 6}}},
         {{"FCFAC A", 7344}, seamstress, {{whiteShirt, 3}}},
         {.key = {"NCFAC A", 402},
@@ -164,20 +170,23 @@ std::vector<Sale> salesOfADay()
          .customer = importer,
          .lines = {{blanket, 150}, {jacket, 80, 5}},
          .list = forExport,
+         .branch = wholesale,
          .daysOfCredit = 60,
          .more = {DOCUME::CarpTipo("CEXP"), DOCUME::CarpNro(41)}},
         {.key = {"NCEXP A", 114},
          .customer = importer,
          .lines = {{jacket, 3, 5}},
          .list = forExport,
+         .branch = wholesale,
          .more = correcting(exported, "Faltante")},
         {.key = {"DCEXP A", 109},
          .customer = importer,
          .list = forExport,
+         .branch = wholesale,
          .amount = 240,
          .taxCode = 3,
          .more = correcting(exported, "Seguro")},
-        {{"REMIX A", 188}, importer, {{blanket, 150}}, forExport},
+        {{"REMIX A", 188}, importer, {{blanket, 150}}, forExport, wholesale},
 
         {remittance, hotel, {{blanket, 20}, {coffee, 24}}},
         {.key = {"NDREM A", 500012},

@@ -1,0 +1,138 @@
+#include "platform/os/files.h"
+#include "sandbox/daemon_process.h"
+#include "sandbox/inspection.h"
+#include "sandbox/sales.h"
+#include "schema/schema.h"
+#include "support/fixture.h"
+#include "tables/installation.h"
+#include "tables/jobs.h"
+
+#include <sstream>
+
+// The real programs, on an X server of their own.
+
+namespace telvoran::sandbox {
+namespace {
+
+class RunningProgram : public testing::Test {
+protected:
+    int loggedIn() { return company.db().first("SELECT WkstUsua FROM LOGIN")[LOGIN::WkstUsua]; }
+
+    /// Starts the daemon, dismisses each box that it shows, and gives their texts.
+    QString failedStart(int boxes = 1, const QString& program = "Telvoran")
+    {
+        DaemonProcess daemon(company, display.name(), {}, program);
+        for (int box = 0; box < boxes; ++box)
+            EXPECT_TRUE(daemon.answer("Return"));
+        EXPECT_EQ(daemon.exitCode(), EXIT_FAILURE);
+        return daemon.complaints();
+    }
+
+    QTemporaryDir folder;
+    Company company{folder.path()};
+    VirtualDisplay display;
+};
+
+TEST_F(RunningProgram, StopsAt666AndLogsOutOnlyAfterNo)
+{
+    OutsideWorld world(company);
+    const auto probes = [&] { return world.standIn.received(Service::Issuer).size(); };
+    DaemonProcess daemon(company, display.name());
+
+    ASSERT_TRUE(daemon.interrupt());
+    EXPECT_EQ(loggedIn(), erpDaemonUser);
+    EXPECT_TRUE(folderExists(company.pathOf("EFACTUR/RECIBIDS")));
+    ASSERT_EQ(probes(), 1);
+
+    daemon.press(daemon.openBox(), {"Return"});
+    EXPECT_TRUE(daemon.waitUntil([&] { return probes() == 2; })) << "Yes begins a new run";
+    EXPECT_EQ(loggedIn(), erpDaemonUser);
+
+    EXPECT_TRUE(daemon.stop());
+    EXPECT_EQ(loggedIn(), 0);
+    EXPECT_EQ(daemon.complaints(), "");
+}
+
+TEST_F(RunningProgram, CerrarLeadsToTheQuestionAlsoWhileTheAuthorityIsSilent)
+{
+    OutsideWorld world(company);
+    world.standIn.alwaysAtAuthority(Behaviour::Silence);
+    DaemonProcess daemon(company, display.name(), {}, "zov-build");
+    ASSERT_TRUE(daemon.waitUntil([&] { return !world.standIn.received(Service::Issuer).empty(); }));
+
+    daemon.press(daemon.mainWindow(), {"alt+a", "Down", "Return"});
+    // The menu, while it closes, looks like a box from outside.
+    while (daemon.answer("n")) {}
+    EXPECT_EQ(daemon.exitCode(), EXIT_SUCCESS);
+    EXPECT_EQ(loggedIn(), 0);
+}
+
+TEST_F(RunningProgram, DoesNotStartWithoutACertificate)
+{
+    removeFile(company.pathOf("nandubay.pem"));
+    QDir(company.pathOf("EFACTUR")).removeRecursively();
+    EXPECT_EQ(failedStart(), "No se encontró Certificado Digital, Imposible Iniciar Demonio");
+    EXPECT_EQ(loggedIn(), erpDaemonUser);
+}
+
+TEST_F(RunningProgram, DoesNotStartWithAnExpiredCertificate)
+{
+    company.renewCertificate(Date(2020, 1, 31));
+    EXPECT_EQ(failedStart(2), "Este Certificado caducó en 2020-01-31T23:59:59Z\n"
+                              "No se encontró Certificado Digital, Imposible Iniciar Demonio");
+}
+
+TEST_F(RunningProgram, DoesNotStartWithoutItsFolders)
+{
+    ASSERT_TRUE(writeFile(company.pathOf("EFACTUR/ENVIADS"), "in the way"));
+    EXPECT_THAT(failedStart().toStdString(),
+                testing::MatchesRegex("No se pudo crear el Directorio .*ENVIADS, Imposible Iniciar Demonio"));
+
+    QDir(company.pathOf("EFACTUR")).removeRecursively();
+    EXPECT_EQ(failedStart(), "No se encontró Directorio EFACTUR, Imposible Iniciar Demonio");
+}
+
+TEST_F(RunningProgram, DoesNotStartWithoutItsOwnDataSource)
+{
+    const QByteArray sources = readFile(company.pathOf("odbc.ini")).value();
+    for (const auto& [program, name] : {std::pair{"Telvoran", "[zov2]"}, {"zov-build", "[zov]"}}) {
+        ASSERT_TRUE(writeFile(company.pathOf("odbc.ini"), QByteArray(sources).replace(name, "[otra]")));
+        EXPECT_THAT(failedStart(1, program).toStdString(), testing::EndsWith(" Aborting."));
+    }
+}
+
+TEST_F(RunningProgram, NamesTheSettingThatItLacks)
+{
+    EXPECT_THAT(failedStart().toStdString(), testing::HasSubstr("DgiRutSondeo"));
+}
+
+TEST(RunningProgramOnPostgreSql, IssuesAndPostsADaysSales)
+{
+    if (!postgresIsRunning())
+        GTEST_SKIP() << "needs PostgreSQL: use ./run test, or tools/with-postgres";
+    const QTemporaryDir folder;
+    Company company(folder.path(), Dialect::PostgreSql);
+    OutsideWorld world(company);
+    for (const Sale& sale : salesOfADay())
+        addSale(company.db(), company.today(), sale);
+    addManySales(company.db(), company.today(), 20);
+    queuePostingJobs(company.db(), company.today());
+    const DateTime dawn{company.today() + 1, std::chrono::hours(5)};
+    company.beatForSiblings(dawn);
+
+    const VirtualDisplay display;
+    DaemonProcess daemon(company, display.name(), dawn);
+    EXPECT_TRUE(daemon.hurryUntil(
+        [&] { return !company.db().first("SELECT CoboStat FROM COBOL WHERE CoboStat <> ?", {JobState::Done}); }));
+    EXPECT_TRUE(daemon.stop());
+
+    std::ostringstream report;
+    QStringList faults = inspectDocuments(company, world, company.today(), report);
+    faults += inspectEntries(company, report);
+    faults += inspectFiles(company, report);
+    EXPECT_EQ(faults.join(u'\n'), "") << report.str();
+    EXPECT_EQ(daemon.complaints(), "");
+}
+
+} // namespace
+} // namespace telvoran::sandbox

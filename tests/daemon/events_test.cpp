@@ -1,0 +1,185 @@
+#include "daemon/event_notice.h"
+#include "daemon/events.h"
+#include "daemon/watchdog.h"
+#include "installation/heartbeat.h"
+#include "library/scrambler.h"
+#include "platform/net/mail_message.h"
+#include "platform/os/files.h"
+#include "platform/values/text.h"
+#include "sandbox/mail_servers.h"
+#include "support/fixture.h"
+#include "tables/events.h"
+#include "tables/installation.h"
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Watchdog, MeasuresTheDelay)
+{
+    const Date day(2026, 3, 10);
+    const struct {
+        DateTime beat;
+        std::chrono::seconds now;
+        Decimal minutes;
+    } cases[] = {
+        {{day, 10h}, 10h + 30min, 0},        {{day, 10h}, 10h + 45min + 30s, 45.5_dec},
+        {{day - 1, 23h + 59min}, 31min, 32}, {{day - 1, 8h}, 30min, 0},
+        {{day - 2, 23h}, 6h, 3240},          {{day + 1, 1h}, 6h, 0},
+    };
+    for (const auto& [beat, now, minutes] : cases)
+        EXPECT_EQ(minutesLate({day, now}, beat.date, tenthsSinceMidnight(beat)), minutes) << beat;
+}
+
+class Events : public ErpTest {
+protected:
+    Events()
+    {
+        add({EVENTOS::EvenCod("DEMONIO"), EVENTOS::EvenNom("Atraso"), EVENTOS::EvenUlt(41)});
+        add({USUARI::UsuaCod(posDaemonUser), USUARI::UsuaPwd(xencripta(settings, "clave")),
+             USUARI::UsuaPwdFec(today + 1)});
+        add({USUARI::UsuaCod(labelsDaemonUser), USUARI::UsuaNom("ETIQUETAS"), USUARI::UsuaPwdFec(today),
+             USUARI::Escalon(333000), USUARI::UsuaNoLogi("A")});
+        add({LOGIN::LogiWkSt("DEPOSITO"), LOGIN::WkstUsua(labelsDaemonUser)});
+        add({EMPRES::Cod_empres(ownCompany), EMPRES::Des_empres("Ñandubay")});
+    }
+
+    void subscribe(int user, const QString& name, const QString& address)
+    {
+        add({USUARI::UsuaCod(user), USUARI::UsuaNom(name), USUARI::UsuaeMail(address)});
+        add({SUSCRIP::EvenCod("DEMONIO"), SUSCRIP::UsuaCod(user)});
+    }
+
+    void setSender(const QString& address, const QString& server)
+    {
+        db.update({EMPRES::Email_empr(address), EMPRES::EmprWeb(server)}, {EMPRES::Cod_empres(ownCompany)});
+    }
+
+    void watch()
+    {
+        watchDaemons(ctx, clock.now(), [] { return false; });
+    }
+
+    Row user(int code) { return other().find({USUARI::UsuaCod(code)}); }
+
+    const Date today = clock.today();
+    const Event late{.code = "DEMONIO", .user = labelsDaemonUser, .account = erpDaemonUser};
+};
+
+TEST_F(Events, TheWatchdogBeatsAndRaisesOneOnTheNinthLatePassAndEveryTenth)
+{
+    add({USUARI::UsuaCod(erpDaemonUser), USUARI::EscaCod(5)});
+    clock.advance(123ms);
+    watch();
+    EXPECT_EQ(op.statuses, QStringList({"Detectado Atraso de Demonio 668 ETIQUETAS  de  45.00 Minutos.", ""}));
+    EXPECT_EQ(user(erpDaemonUser)[USUARI::Escalon], 360001.23_dec);
+    EXPECT_EQ(user(erpDaemonUser)[USUARI::EscaCod], 0);
+    EXPECT_EQ(user(labelsDaemonUser)[USUARI::Escalon], 333000);
+    EXPECT_EQ(user(labelsDaemonUser)[USUARI::UsuaNoLogi], " ");
+
+    for (int pass = 2; pass <= 20; ++pass) {
+        watch();
+        EXPECT_EQ(count("INSTAN"), (pass + 1) / 10) << pass;
+    }
+
+    db.update({USUARI::EscaCod(9998)}, {USUARI::UsuaCod(labelsDaemonUser)});
+    watch();
+    EXPECT_EQ(count("INSTAN"), 2);
+    EXPECT_EQ(user(labelsDaemonUser)[USUARI::EscaCod], 1);
+}
+
+TEST_F(Events, TheClockDecidesWhetherOneIsStoredAndWhetherItRestarts)
+{
+    const struct {
+        std::chrono::milliseconds time;
+        int stored;
+        int started;
+    } cases[] = {{15min - 1ms, 0, 0}, {15min, 1, 2}, {2h, 1, 2}, {2h + 1ms, 1, 0}, {6h - 1ms, 1, 0}, {6h, 1, 2}};
+    for (const auto& [time, stored, started] : cases) {
+        db.execute("DELETE FROM INSTAN");
+        host.started.clear();
+        clock.time = {today, time};
+        pevento(ctx, late);
+        EXPECT_EQ(count("INSTAN"), stored) << time.count();
+        EXPECT_EQ(host.started.size(), started) << time.count();
+    }
+}
+
+TEST_F(Events, ARestartUsesNoShellAndIsAuditedOnlyWhenItStarted)
+{
+    settings.set("KillPath", "/srv/a b; c\\");
+    host.canStart = false;
+    pevento(ctx, late);
+    EXPECT_EQ(host.started,
+              QList<QStringList>({{"powershell", "-File", "/srv/a b; c/kill668.ps1"}, {"/opt/telvoran/lombrix"}}));
+    EXPECT_TRUE(other().exists({LOGIN::LogiWkSt("DEPOSITO"), LOGIN::WkstUsua(0)}));
+    EXPECT_EQ(auditTrail(), QStringList());
+
+    host.canStart = true;
+    pevento(ctx, late);
+    EXPECT_TRUE(other().exists(
+        {AUDITO::UsuaCod(erpDaemonUser), AUDITO::AudiTexto("Se reinició el proceso Demonio de Etiquetas")}));
+}
+
+TEST_F(Events, NumbersStepOverThoseTakenAndOutgrowTheCounter)
+{
+    add({INSTAN::EvenCod("DEMONIO"), INSTAN::InstNro(42)});
+    pevento(ctx, late);
+    EXPECT_EQ(count("INSTAN WHERE InstNro = 43 AND InstUsua = 668"), 1);
+    EXPECT_EQ(count("EVENTOS WHERE EvenUlt = 42"), 1);
+
+    db.update({EVENTOS::EvenUlt(9999)}, {EVENTOS::EvenCod("DEMONIO")});
+    pevento(ctx, late);
+    pevento(ctx, late);
+    EXPECT_EQ(count("INSTAN WHERE InstNro IN (10000, 10001)"), 2);
+    EXPECT_EQ(count("EVENTOS WHERE EvenUlt = 9999"), 1);
+
+    add({LOGIN::LogiWkSt(host.name), LOGIN::WkstUsua(12)});
+    pevento(ctx, {.code = "OTRO"});
+    EXPECT_EQ(count("INSTAN WHERE EvenCod = 'OTRO' AND InstNro = 0 AND InstUsua = 12"), 1);
+}
+
+TEST_F(Events, SubscribersAreMailedAndEachFailureIsAudited)
+{
+    // It knows only the whole address, so the first login, with the local part, is refused.
+    const sandbox::SmtpServer server({"avisos@tienda.example", "clave"});
+    setSender("avisos@tienda.example", server.hostAndPort());
+    subscribe(1, "ANA", "ana@refused.example");
+    subscribe(2, "SIN CORREO", "");
+    subscribe(3, "JOSÉ", "jose@tienda.example");
+    ASSERT_TRUE(writeFile("detalle.txt", "adjunto"));
+    clock.time.sinceMidnight = 3h + 4min + 5s;
+
+    pevento(ctx, {"DEMONIO", labelsDaemonUser, "FCFAC A", 1234, erpDaemonUser, " Sin latido ", ".\\DETALLE.TXT"});
+
+    EXPECT_EQ(auditTrail(),
+              QStringList{"Falló Notificación de Evento DEMONIO    a ANA        Motivo: Falló la Sesión de"});
+    ASSERT_EQ(server.messages().size(), 1);
+    const ReceivedMail mail = parseMail(server.messages()[0].bytes);
+    EXPECT_EQ(mail.from.name, "Notificación de Eventos ZOV");
+    EXPECT_EQ(mail.to.name, "JOSÉ");
+    EXPECT_EQ(mail.subject, "Atraso");
+    EXPECT_EQ(QString(mail.body).remove(u'\r'),
+              fit("Ñandubay", 40) + "\n\nNotificación de Evento \n\nTipo de Evento: " + fit("Atraso", 40)
+                  + "\n\nOcurrido 10/03/2026 03:04:05\nUsuario 668 ETIQUETAS \nPuesto CAJA1     \n"
+                    "Comprobante Asociado FCFAC A    1234       667\n\n"
+                    "Adenda: \nSin latido\nArchivo Adjunto: \n.\\DETALLE.TXT\n");
+    ASSERT_EQ(mail.attachments.size(), 1);
+    EXPECT_EQ(mail.attachments[0].bytes, "adjunto");
+}
+
+TEST_F(Events, ANoticeSaysWhatItLacks)
+{
+    subscribe(1, "ANA", "ana@tienda.example");
+    EXPECT_EQ(pkwysendevent(ctx, "DEMONIO", 1, 99), NoticeResult::NoRecipient);
+    setSender("avisos", "");
+    EXPECT_EQ(pkwysendevent(ctx, "DEMONIO", 1, 1), NoticeResult::NoSender);
+    setSender("avisos", "127.0.0.1");
+    EXPECT_EQ(pkwysendevent(ctx, "DEMONIO", 1, 1), NoticeResult::BadSenderAddress);
+    setSender("avisos@tienda.example", "127.0.0.1:");
+    EXPECT_EQ(pkwysendevent(ctx, "DEMONIO", 1, 1), NoticeResult::SessionFailed);
+}
+
+} // namespace
+} // namespace telvoran

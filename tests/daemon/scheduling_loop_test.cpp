@@ -1,0 +1,263 @@
+#include "daemon/scheduling_loop.h"
+
+#include "platform/os/files.h"
+#include "platform/values/text.h"
+#include "support/fixture.h"
+#include "tables/installation.h"
+#include "tables/jobs.h"
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The loop with steps that only note that they ran, on a clock that only its waits move.
+class SchedulingLoop : public ErpTest {
+protected:
+    /// Runs until "666" is typed in that rest or wait for the authority, counted from 1.
+    void runUntilRest(int last)
+    {
+        int rests = 0;
+        op.onWait = [&](std::chrono::milliseconds wait) {
+            if ((wait == 60s || wait == 120s) && ++rests == last)
+                op.keys = "666";
+        };
+        run();
+    }
+
+    void run()
+    {
+        ran.clear();
+        PDemZovBvo(ctx, steps, [this] { return closed; });
+    }
+
+    void addDocument(const QString& type, int number, int daysAgo, DgiState state, ColumnValues more = {})
+    {
+        more.insert(more.end(), {DOCUME::DocuTip(type), DOCUME::DocuNro(number), DOCUME::DocuFchEmi(today - daysAgo),
+                                 DOCUME::DocuStatDG(state)});
+        add(more);
+    }
+
+    void addJob(int daysAgo, JobState state, std::chrono::seconds queued)
+    {
+        add({COBOL::CoboFech(today - daysAgo), COBOL::CoboTStamp({today - 9, queued}), COBOL::CoboStat(state),
+             COBOL::TaskTipo("ASIE")});
+    }
+
+    /// Notes the step with its argument, and gives what `succeeds` holds at that moment.
+    auto noting(const QString& name, const bool* succeeds = nullptr)
+    {
+        return [=, this](const auto&... argument) {
+            ran << QStringList{name, describe(argument)...}.join(u' ');
+            return succeeds && *succeeds;
+        };
+    }
+    static QString describe(const DocumentKey& key) { return QString::number(key.number); }
+    static QString describe(Date date) { return QString::number(date.day()); }
+    static QString describe(const JobKey& job) { return QString::number(job.queued.sinceMidnight / 1s); }
+
+    LoopSteps notingSteps()
+    {
+        return {
+            noting("certificate"),
+            noting("probe", &probeAnswered),
+            noting("rate"),
+            noting("issue"),
+            noting("mailbox"),
+            noting("outbox", &outboxAnswered),
+            noting("query"),
+            noting("adjust", &adjustmentAnswered),
+            noting("reports"),
+            noting("suppliers"),
+            noting("close", &reportWritten),
+            noting("refund"),
+            noting("fees"),
+            noting("purge"),
+            noting("review"),
+            noting("annul"),
+            noting("job"),
+        };
+    }
+
+    const Date today = clock.today();
+    QStringList ran;
+    bool closed = false;
+    bool probeAnswered = true;
+    bool outboxAnswered = true;
+    bool adjustmentAnswered = true;
+    bool reportWritten = true;
+    LoopSteps steps = notingSteps();
+};
+
+TEST_F(SchedulingLoop, APassTakesItsDocumentsAndStepsInOrder)
+{
+    using enum DgiState;
+    const auto filed = [this](int signedDaysAgo) {
+        return ColumnValues{DOCUME::DocuSobre("x"), DOCUME::DocuFirmaF(today - signedDaysAgo)};
+    };
+    addDocument("FCTIC A", 1, 0, Unsigned);
+    addDocument("FCTIC A", 2, 4, Unsigned);
+    addDocument("FCTIC A", 3, 5, Unsigned);
+    addDocument("FCTIC A", 4, -1, Unsigned);
+    addDocument("FCTICAB", 5, 0, Unsigned);
+    addDocument("FCTIC A", 6, 0, Unsigned, {DOCUME::DocuStatus(-1)});
+    addDocument("FCTIC A", 7, 1, Signed, {DOCUME::DocuFirmaF(today)});
+    addDocument("FCTIC A", 8, 2, Signed, filed(1));
+    addDocument("FCTIC A", 9, 3, Signed, filed(2));
+    addDocument("FCTIC A", 10, 31, Signed, filed(31));
+    addDocument("FCTIC A", 11, 32, Signed, filed(32));
+    addDocument("FCTIC A", 12, 0, Rejected);
+
+    runUntilRest(1);
+    EXPECT_EQ(ran.join(", "), "certificate, probe, rate, issue 2, issue 7, issue 1, mailbox, outbox, "
+                              "adjust 10, adjust 9, query 8, query 7, reports, suppliers");
+
+    adjustmentAnswered = false;
+    runUntilRest(1);
+    EXPECT_TRUE(ran.join(", ").endsWith("outbox, adjust 10, query 8, query 7, reports, suppliers"));
+
+    outboxAnswered = false;
+    runUntilRest(1);
+    EXPECT_TRUE(ran.join(", ").endsWith("outbox, reports, suppliers"));
+}
+
+TEST_F(SchedulingLoop, WithoutTheAuthorityOnlyTodaysDocumentsAreIssued)
+{
+    add({USUARI::UsuaCod(erpDaemonUser)});
+    addDocument("FCTICAB", 1, 0, DgiState::Unsigned);
+    addDocument("FCTIC A", 2, 1, DgiState::Unsigned);
+    clock.time.sinceMidnight = 2h + 10min;
+    probeAnswered = false;
+
+    runUntilRest(2);
+    EXPECT_EQ(ran.join(", "), "certificate, probe, issue 1, probe");
+    EXPECT_EQ(op.statuses.last(), "El Demonio no puede trabajar porque no hay respuesta de DGI");
+    EXPECT_EQ(count("USUARI WHERE UsuaPwdFec = ?", {today}), 0);
+
+    ASSERT_TRUE(writeFile("_dgicertificacion.txt", ""));
+    runUntilRest(1);
+    EXPECT_FALSE(ran.contains("probe"));
+    EXPECT_EQ(count("USUARI WHERE UsuaPwdFec = ?", {today}), 1);
+}
+
+TEST_F(SchedulingLoop, ADayThatBeganUnansweredGetsNoRate)
+{
+    steps.probeAuthority = [probes = 0]() mutable { return ++probes > 1; };
+    steps.fetchDollarRate = [this] { ran << "rate " + clock.now().toText(); };
+    clock.time.sinceMidnight = 23h + 55min;
+    runUntilRest(8);
+    EXPECT_EQ(ran.filter("rate").join(", "), "rate 11/03/26 00:00:00");
+}
+
+TEST_F(SchedulingLoop, AFailedCommitSendsItBackToTheProbe)
+{
+    steps.answerSuppliers = [this] {
+        db.execute("DELETE FROM AUDITO");
+        db.watch([](const QString&) { return DriverError{"HYT00", 0, "timed out"}; });
+    };
+    steps.probeAuthority = [&, probes = 0]() mutable { return closed = ++probes == 2, true; };
+    op.onWait = [this](auto) { db.watch({}); };
+    run();
+    EXPECT_EQ(ran.count("mailbox"), 1);
+}
+
+TEST_F(SchedulingLoop, TheClockAfterTheRestChoosesTheWindow)
+{
+    addJob(0, JobState::Waiting, 1s);
+    const QString night = "refund 9, fees 9, purge, review, annul";
+    const std::pair<std::chrono::milliseconds, QString> cases[] = {
+        {2h + 999ms, ""},
+        {2h + 1s, "close 9"},
+        {3h - 1s, "close 9"},
+        {3h, ""},
+        {3h + 1s, night},
+        {4h - 1s, night},
+        {4h, ""},
+        {5h - 1s, ""},
+        {5h, "job 1"},
+        {8h - 1s, "job 1"},
+        {8h, ""},
+    };
+    for (const auto& [time, expected] : cases) {
+        clock.time = {today, time - 60s};
+        runUntilRest(2);
+        const qsizetype passEnd = ran.indexOf("suppliers") + 1;
+        EXPECT_EQ(ran.mid(passEnd, ran.lastIndexOf("mailbox") - passEnd).join(", "), expected) << time.count();
+    }
+}
+
+TEST_F(SchedulingLoop, TwoNightsEachGetOneRateOneReviewAndAReportOnEveryPassOfItsHour)
+{
+    clock.time.sinceMidnight = 23h;
+    steps.answerSuppliers = [this] { closed = clock.now() > DateTime{today + 2, 9h}; };
+    run();
+
+    EXPECT_EQ(ran.count("probe"), 1);
+    EXPECT_EQ(ran.count("rate"), 3);
+    // 02:01 and every 11 minutes after it.
+    EXPECT_EQ(ran.count("close 10"), 6);
+    EXPECT_EQ(ran.filter("refund").join(", "), "refund 10, refund 11");
+    EXPECT_EQ(
+        auditTrail().mid(5, 7),
+        QStringList({"Completado Reporte Diario", "Procesa Devolución de IVA",
+                     "Completada Devolución de IVA->Fact Gest.", "Completada Facturación Gestoría (3)-> Dep. Sobres.",
+                     "Completada Depuración de Sobres -> RepDiarios.", "Completada Revisión de Reportes Diarios.",
+                     "Completada Anulación de Preventas sin Levantar"}));
+}
+
+TEST_F(SchedulingLoop, AReportThatWasNotWrittenIsNotAuditedAsCompleted)
+{
+    clock.time.sinceMidnight = 2h;
+    reportWritten = false;
+    runUntilRest(2);
+    EXPECT_TRUE(ran.contains("close 9"));
+    EXPECT_EQ(auditTrail(), QStringList());
+}
+
+TEST_F(SchedulingLoop, TheJobWindowTakesDueAndAbandonedJobs)
+{
+    addJob(0, JobState::Waiting, 1s);
+    addJob(-1, JobState::Waiting, 2s);
+    addJob(1, JobState::Done, 3s);
+    addJob(1, JobState::Running, 4s);
+    clock.time.sinceMidnight = 6h;
+    runUntilRest(2);
+    EXPECT_EQ(ran.filter("job").join(", "), "job 4, job 1");
+}
+
+TEST_F(SchedulingLoop, OnlyThreeSixesInARowStopIt)
+{
+    clock.time.sinceMidnight = 2h + 30min;
+    reportWritten = false;
+    QStringList typed{"66", "6x", "x", "666"};
+    op.onWait = [&](std::chrono::milliseconds wait) {
+        if (wait == 60s)
+            op.keys = typed.takeFirst();
+    };
+    steps.closeDay = [this](Date) {
+        ran << "close";
+        op.keys = "6";
+        return false;
+    };
+    run();
+    EXPECT_EQ(ran.count("mailbox"), 4);
+    EXPECT_EQ(ran.count("close"), 3);
+}
+
+TEST_F(SchedulingLoop, AConfirmedCancelFinishesTheIterationWithOneRowOfEachLoop)
+{
+    for (const int number : {1, 2}) {
+        addDocument("FCTIC A", number, 0, DgiState::Unsigned);
+        addDocument("FCFAC A", number + 2, 0, DgiState::Signed, {DOCUME::DocuSobre("x"), DOCUME::DocuFirmaF(today)});
+    }
+    db.update({DOCUME::DocuFchEmi(today - 1)}, {DOCUME::DocuTip("FCTIC A")});
+    clock.time.sinceMidnight = 2h + 30min;
+    op.keys = escapeKey;
+    op.answers = {Answer::Yes};
+    run();
+    EXPECT_EQ(ran.join(", "),
+              "certificate, probe, rate, issue 1, mailbox, outbox, query 3, reports, suppliers, close 9");
+}
+
+} // namespace
+} // namespace telvoran
