@@ -97,6 +97,15 @@ TEST_F(PriceListScreen, ANewListGetsItsProductAndANetPriceAtTheCallersDate)
     EXPECT_EQ(handedBack(), "0 27.3224") << "only an insert gives the price";
 }
 
+TEST_F(PriceListScreen, OpenedWithoutADateItStoresTheOneTyped)
+{
+    arguments = {Decimal(3), Decimal(cap), Date(), Decimal(0), Decimal(0)};
+    open(tnewpri(arguments));
+    run(Confirm, Confirm);
+    enter({"20/07/2026", "14"});
+    EXPECT_EQ(storedPrices(), "3|01/01/26|10 3|01/06/26|12 3|20/07/26|14");
+}
+
 TEST_F(PriceListScreen, TheFixedProductIsTheOneWrittenWhateverWasOnShow)
 {
     openOn(3, shirt);

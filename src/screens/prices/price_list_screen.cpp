@@ -23,7 +23,7 @@ LevelDefinition pricesFor(Date date, Value& unitPrice)
 
     ScreenField& since = grid.fields.front();
     since = since.startingAt(date).rule([date](ScreenRecord& row) {
-        if (row.mode() == RecordMode::Insert)
+        if (row.mode() == RecordMode::Insert && !date.isEmpty())
             row.set(FECHAP::Fecha_prec(date));
         return true;
     });
