@@ -64,12 +64,13 @@ public:
     /// The X id of its main window or of its open box; empty while there is none.
     [[nodiscard]] QString mainWindow() const { return windowTitled("^Demonio de "); }
     [[nodiscard]] QString openBox() const { return windowTitled("^(Demonio|Certificado Digital)$"); }
+    /// The same of any window, by a regular expression.
+    [[nodiscard]] QString windowTitled(const QString& pattern) const;
     /// Gives one of its windows the keyboard, and presses keys by their X names.
     void press(const QString& window, const QStringList& keys) const;
 
 private:
     void nudge(const QString& window) const;
-    [[nodiscard]] QString windowTitled(const QString& pattern) const;
     QString xdotool(const QStringList& arguments) const;
 
     QString m_display;
