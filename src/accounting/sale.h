@@ -3,7 +3,7 @@
 #include "accounting/entry_line.h"
 #include "accounting/sale_account.h"
 #include "costing/unit_cost.h"
-#include "rates/discount.h"
+#include "rates/percentages.h"
 #include "rates/vat.h"
 #include "tables/documents.h"
 

@@ -6,6 +6,7 @@
 #include "installation/company.h"
 #include "installation/workstation.h"
 #include "prices/price_list.h"
+#include "rates/in_force.h"
 #include "rates/vat.h"
 #include "tables/accounts.h"
 #include "tables/parties.h"
@@ -210,12 +211,6 @@ Row readDocumentToPost(Context& ctx, const DocumentKey& key)
                         {DOCUME::DocuTip(key.type), key.number});
 }
 
-Date exchangeDateOf(const Row& document)
-{
-    const Date affected = document[DOCUME::DocuAfcFch];
-    return beginsWith(document[DOCUME::DocuTip], "N") && !affected.isEmpty() ? affected : document[DOCUME::DocuFchEmi];
-}
-
 std::optional<Sale> lookUpSale(Context& ctx, const Row& document)
 {
     const Rules rules = readRules(ctx);
@@ -226,7 +221,7 @@ std::optional<Sale> lookUpSale(Context& ctx, const Row& document)
         return std::nullopt;
 
     const Row customer = readCustomer(ctx, document[DOCUME::Nro_deudor]);
-    const Date exchangeDate = exchangeDateOf(document);
+    const Date exchangeDate = rateDateOf(document);
     Sale sale{.key = {document[DOCUME::DocuTip], document[DOCUME::DocuNro]},
               .entries = *entries,
               .debtor = debtorOf(ctx, document, customer),

@@ -4,6 +4,7 @@
 #include "accounting/sale_lookup.h"
 #include "installation/audit.h"
 #include "rates/currency.h"
+#include "rates/in_force.h"
 
 #include <QScopeGuard>
 
@@ -37,7 +38,7 @@ std::optional<Remarks> reasonToLeave(const Row& document)
 /// Without a rate, every line of a foreign-currency document would be worth 0 pesos.
 bool hasRate(Context& ctx, const Row& document)
 {
-    return !pxchange(ctx, 1, document[DOCUME::DocuMoneda], nationalCurrency, exchangeDateOf(document)).isZero();
+    return !pxchange(ctx, 1, document[DOCUME::DocuMoneda], nationalCurrency, rateDateOf(document)).isZero();
 }
 
 std::vector<ValuedLine> valuedLinesOf(Context& ctx, const Sale& sale)
@@ -48,11 +49,6 @@ std::vector<ValuedLine> valuedLinesOf(Context& ctx, const Sale& sale)
             lines.push_back(std::move(*withValue));
     }
     return lines;
-}
-
-ColumnValues rowOf(const DocumentKey& key)
-{
-    return {DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number)};
 }
 
 void markPosted(Context& ctx, const Sale& sale)
@@ -67,7 +63,7 @@ void markPosted(Context& ctx, const Sale& sale)
     ColumnValues mark{DOCUME::DocuNAsie(sale.entries.sales)};
     if (sale.singleAmount && sale.singleAmount->isReservation)
         mark.push_back(DOCUME::DocuDUA(formatNumber(sale.singleAmount->account, 8, 3)));
-    ctx.db.update(mark, rowOf(sale.key));
+    ctx.db.update(mark, documentRow(sale.key));
 }
 
 /// Nothing when a statement failed, and then nothing is written.
@@ -77,8 +73,8 @@ std::optional<Remarks> writeWhole(Context& ctx, const Sale& sale, std::span<cons
     const auto dropWhatIsPending = qScopeGuard([&ctx] { ctx.db.rollback(); });
 
     const Row document =
-        ctx.db.findForUpdate(rowOf(sale.key), {DOCUME::DocuTip, DOCUME::DocuNro, DOCUME::Nro_deudor, DOCUME::DocuStatus,
-                                               DOCUME::DocuNAsie, DOCUME::DocuDUA});
+        ctx.db.findForUpdate(documentRow(sale.key), {DOCUME::DocuTip, DOCUME::DocuNro, DOCUME::Nro_deudor,
+                                                     DOCUME::DocuStatus, DOCUME::DocuNAsie, DOCUME::DocuDUA});
     if (ctx.db.failures() != failuresBefore)
         return std::nullopt;
     if (auto reason = reasonToLeave(document))

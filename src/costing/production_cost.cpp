@@ -4,6 +4,7 @@
 #include "costing/recipe.h"
 #include "rates/currency.h"
 #include "rates/in_force.h"
+#include "rates/percentages.h"
 #include "tables/recipes.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ Cost costOf(Context& ctx, const Explosion& recipe, const Decimal& quantity, Date
 
     for (const Row& line : options.withLabour ? labourLinesOf(ctx, product) : Rows{}) {
         if (const Decimal paid = pvalhora(ctx, line[ACTIVI::Cod_cargo], options.cancelling); paid > 0) {
-            const Decimal hourly = paid * (100 + line[ZHORAS::PrPrHabPct]) / 100;
+            const Decimal hourly = raisedBy(paid, line[ZHORAS::PrPrHabPct]);
             const StockCost hour{hourly, pxchange(ctx, hourly, nationalCurrency, dollarCurrency, recipeDate)};
             total = total + withAccountCurrency(ctx, hour, accountCurrency, recipeDate) * hoursIn(line, quantity);
         }

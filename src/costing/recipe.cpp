@@ -145,7 +145,8 @@ Explosion pcalcpr2(Context& ctx, qint64 product, const Decimal& quantity, Date r
     const auto version = versionToExplode(ctx, product, recipeDate);
     if (!version)
         return {.result = ExplosionResult::NoRecipe};
-    paudit(ctx, 0, "CalcPr2 " + formatNumber(product, PRPROM::PrPrProd.width) + u' ' + recipeDate.toText());
+    paudit(ctx, workstationUser,
+           "CalcPr2 " + formatNumber(product, PRPROM::PrPrProd.width) + u' ' + recipeDate.toText());
 
     Exploder exploder(ctx, cancelling);
     exploder.append({*version}, quantity);

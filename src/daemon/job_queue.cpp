@@ -1,6 +1,7 @@
 #include "daemon/job_queue.h"
 
 #include "accounting/sales_posting.h"
+#include "einvoice/build/document_rules.h"
 #include "einvoice/build/issuing.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
@@ -120,11 +121,11 @@ Progress takeStep(Context& ctx, const JobKey& job, int lines, int linesWorked)
     return {JobState::Waiting, last};
 }
 
-bool issueThroughProvider(Context& ctx, const DocumentKey& key, const QString& label)
+bool issueThroughProvider(Context& ctx, const DocumentKey& key)
 {
     const Decimal error = pzovenviacfe2(ctx, key);
     if (!error.isZero())
-        paudit(ctx, posDaemonUser, "UCFE Error: " + padLeft(error.toString(), 3) + " " + label);
+        paudit(ctx, posDaemonUser, "UCFE Error: " + padLeft(error.toString(), 3) + " " + keyText(key));
     return error.isZero();
 }
 
@@ -173,14 +174,13 @@ void pdemfactgfi(Context& ctx, const JobKey& job)
 
 void pdemucfe_1(Context& ctx, const DocumentKey& key)
 {
-    const Row document = ctx.db.find({DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number)}, {DOCUME::DocuNAsie});
+    const Row document = ctx.db.find(documentRow(key), {DOCUME::DocuNAsie});
     if (!document)
         return;
     if (document[DOCUME::DocuNAsie] == 0 && (beginsWith(key.type, "FC") || beginsWith(key.type, "DC"))) {
-        const QString label = fit(key.type, DOCUME::DocuTip.width) + formatNumber(key.number, 8);
-        ctx.op.status("Procesando Comprobante " + label);
+        ctx.op.status("Procesando Comprobante " + keyText(key));
         const bool isProviders = beginsWith(key.type, "FCDOT") || beginsWith(key.type, "DCDOT");
-        if (!isProviders || issueThroughProvider(ctx, key, label))
+        if (!isProviders || issueThroughProvider(ctx, key))
             pasiven2(ctx, key);
     }
     // The line is done whatever the answer, and the job goes on.

@@ -1,6 +1,7 @@
 #include "daemon/scheduling_loop.h"
 
 #include "daemon/watchdog.h"
+#include "einvoice/build/issuing.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
 #include "platform/os/files.h"
@@ -22,11 +23,14 @@ DocumentKey keyOf(const Row& document)
     return {document[DOCUME::DocuTip], document[DOCUME::DocuNro]};
 }
 
-/// A series of two characters marks a type that the passes leave to other programs.
-bool awaitsEnvelope(const Row& document)
+/// A series of two characters marks a type that the passes leave to other programs. A probe signs those
+/// too, and what we have signed is ours to file.
+bool awaitsEnvelope(Context& ctx, const Row& document)
 {
-    const bool isUnsigned = document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned;
-    return document[DOCUME::DocuTip].at(5) == u' ' && (isUnsigned || isBlank(document[DOCUME::DocuSobre]));
+    const bool isLeftToOthers = document[DOCUME::DocuTip].at(5) != u' ';
+    if (document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned)
+        return !isLeftToOthers;
+    return isBlank(document[DOCUME::DocuSobre]) && (!isLeftToOthers || wasSignedHere(ctx, keyOf(document)));
 }
 
 /// One run of the loop. Nothing of it is stored: a new run starts afresh.
@@ -145,7 +149,7 @@ void Run::issueRecentDocuments()
                                         " ORDER BY DocuFchEmi, DocuTip, DocuNro",
                                         {DgiState::Unsigned, DgiState::Signed, m_date - daysOfIssuing, m_date});
     forEach(documents, [this](const Row& document) {
-        if (awaitsEnvelope(document)) {
+        if (awaitsEnvelope(m_ctx, document)) {
             beat();
             m_steps.issueDocument(keyOf(document));
         }

@@ -8,6 +8,7 @@
 #include "prices/product_stock.h"
 #include "prices/sale_value.h"
 #include "rates/in_force.h"
+#include "rates/percentages.h"
 #include "rates/vat.h"
 #include "tables/jobs.h"
 #include "tables/prices.h"

@@ -87,13 +87,16 @@ void putOff(Context& ctx, const Listing& listing, const Row& dated, Date newDate
         ctx.db.remove(listing.keyAt(dated[FECHAP::Fecha_prec]));
 }
 
-void follow(Context& ctx, const Listing& listing, const Schedule& schedule)
+void follow(Context& ctx, const Listing& listing, Date today)
 {
     const int failuresBefore = ctx.db.failures();
+    const Schedule schedule = lockSchedule(ctx, listing, today);
+    if (!schedule.inForce && schedule.nextChange.isEmpty())
+        return;
     ColumnValues values = lockAndComplete(ctx, listing);
     const Row& inForce = schedule.inForce;
     const auto lastGuaranteed = inForce ? blockingGuarantee(ctx, listing, inForce[FECHAP::Fecha_prec]) : std::nullopt;
-    // A row that could not be read would have its own values replaced by its subfamily's.
+    // After a failed read an older price would pass for the one in force, or the row's own values for unset.
     if (ctx.db.failures() != failuresBefore)
         return;
 
@@ -109,10 +112,7 @@ void follow(Context& ctx, const Listing& listing, const Schedule& schedule)
 
 void pfixpriz(Context& ctx, int list, qint64 product)
 {
-    const Listing listing{list, product};
-    const Schedule schedule = lockSchedule(ctx, listing, ctx.clock.today());
-    if (schedule.inForce || !schedule.nextChange.isEmpty())
-        follow(ctx, listing, schedule);
+    follow(ctx, {list, product}, ctx.clock.today());
     ctx.db.commit();
 }
 

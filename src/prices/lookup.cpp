@@ -4,6 +4,7 @@
 #include "prices/missing_price_dialog.h"
 #include "prices/price_list.h"
 #include "rates/currency.h"
+#include "rates/percentages.h"
 #include "tables/prices.h"
 #include "tables/products.h"
 

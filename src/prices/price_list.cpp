@@ -31,9 +31,4 @@ Decimal pricePerUnit(const Decimal& listPrice, const Decimal& unitsPerPrice)
     return unitsPerPrice > 0 ? listPrice / unitsPerPrice : listPrice;
 }
 
-Decimal raisedBy(const Decimal& amount, const Decimal& percent)
-{
-    return amount * (100 + percent) / 100;
-}
-
 } // namespace telvoran

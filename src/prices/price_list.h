@@ -23,7 +23,4 @@ Decimal listPriceAt(Context& ctx, int list, qint64 product, Date date);
 /// The price of one unit, from a list price that covers `Upre_venta` of them.
 Decimal pricePerUnit(const Decimal& listPrice, const Decimal& unitsPerPrice);
 
-/// An amount raised by a percentage, or lowered by a negative one; not rounded.
-Decimal raisedBy(const Decimal& amount, const Decimal& percent);
-
 } // namespace telvoran

@@ -1,6 +1,7 @@
 #include "prices/sale_value.h"
 
 #include "prices/price_list.h"
+#include "rates/percentages.h"
 #include "rates/vat.h"
 #include "tables/currencies.h"
 #include "tables/prices.h"

@@ -1,5 +1,7 @@
 #include "rates/in_force.h"
 
+#include "tables/documents.h"
+
 namespace telvoran {
 
 Row rowInForce(Context& ctx, const ColumnValues& where, const Column<Date>& since, Date date, Columns columns)
@@ -11,6 +13,12 @@ Row rowInForce(Context& ctx, const ColumnValues& where, const Column<Date>& sinc
     Parameters parameters(where.begin(), where.end());
     parameters.emplace_back(date);
     return ctx.db.first(query.limit(1), parameters);
+}
+
+Date rateDateOf(const Row& document)
+{
+    const Date affected = document[DOCUME::DocuAfcFch];
+    return beginsWith(document[DOCUME::DocuTip], "N") && !affected.isEmpty() ? affected : document[DOCUME::DocuFchEmi];
 }
 
 } // namespace telvoran

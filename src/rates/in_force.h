@@ -12,4 +12,8 @@ namespace telvoran {
 /// The row has `since` and the given columns.
 Row rowInForce(Context& ctx, const ColumnValues& where, const Column<Date>& since, Date date, Columns columns = {});
 
+/// The day whose rates and costs apply to a `DOCUME` row: its issue date or, for a note, that of the
+/// document it affects, when given.
+Date rateDateOf(const Row& document);
+
 } // namespace telvoran

@@ -1,5 +1,6 @@
 #include "daemon/scheduling_loop.h"
 
+#include "einvoice/build/document_rules.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "support/fixture.h"
@@ -138,6 +139,20 @@ TEST_F(SchedulingLoop, WithoutTheAuthorityOnlyTodaysDocumentsAreIssued)
     runUntilRest(1);
     EXPECT_FALSE(ran.contains("probe"));
     EXPECT_EQ(count("USUARI WHERE UsuaPwdFec = ?", {today}), 1);
+}
+
+TEST_F(SchedulingLoop, OfATwoLetterSeriesAPassFilesOnlyWhatWeSigned)
+{
+    const auto log = [](const QString& text) {
+        return DOCUME::DocuXML("<InfoAdicionalDoc>" + text + "</InfoAdicionalDoc>");
+    };
+    const QString ours = additionalText({"FCTICAB", 1}, 7);
+    addDocument("FCTICAB", 1, 1, DgiState::Signed, {log(ours)});
+    addDocument("FCTICAB", 2, 1, DgiState::Signed, {log(ours), DOCUME::DocuSobre("x")});
+    addDocument("FCTICAB", 3, 1, DgiState::Signed, {log("FCTICAB       3      7 [ caja 2.1 ] ZOV Consultores")});
+
+    runUntilRest(1);
+    EXPECT_EQ(ran.filter("issue").join(", "), "issue 1");
 }
 
 TEST_F(SchedulingLoop, ADayThatBeganUnansweredGetsNoRate)

@@ -174,6 +174,25 @@ TEST_F(PricesTest, ThePriceInForceFollowsTheDatedPrices)
     EXPECT_EQ(row[PRODPR::VigFecha], on(1, 6));
 }
 
+TEST_F(PricesTest, NoInterruptedStatementPutsAWrongPriceInForce)
+{
+    listed(1, 6, 1), price(1, on(1, 1), 9), price(1, on(10, 3), 10), price(1, on(1, 6), 12);
+    for (int failAt = 1, statements = 1; statements >= failAt; ++failAt) {
+        statements = 0;
+        db.watch([&](const QString&) {
+            return ++statements == failAt ? std::optional(DriverError{"HYT00", 0, "timed out"}) : std::nullopt;
+        });
+        pfixpriz(ctx, 1, product);
+        db.watch({});
+
+        const Row row = committedListing(1);
+        EXPECT_THAT(std::pair(row[PRODPR::Precio_vig], row[PRODPR::VigFecha]),
+                    testing::AnyOf(testing::Pair(7, Date()), testing::Pair(10, on(1, 6))))
+            << failAt;
+        EXPECT_EQ(row[PRODPR::Upre_venta], 6) << failAt;
+    }
+}
+
 TEST_F(PricesTest, AGuaranteePutsOffThePricesOfOtherListsButNotItself)
 {
     add({PREFCO::CPrefCod(preferencesRow), PREFCO::CPrefListM(9)});

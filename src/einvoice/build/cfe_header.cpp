@@ -102,7 +102,10 @@ void fillRegion(auto& receiver, const SalesDocument& document)
 
 void fillInvoiceReceiver(auto& receiver, const SalesDocument& document)
 {
-    identify(receiver, document.customer, isDomestic(document.customer) ? IdKind::TaxId : IdKind::Other);
+    const Customer& customer = document.customer;
+    // An ordinary invoice admits only a tax id, and a Uruguayan has one however the country's name is spelt.
+    const bool hasTaxId = isDomestic(customer) || (!document.isExport() && customer.countryCode == u"UY");
+    identify(receiver, customer, hasTaxId ? IdKind::TaxId : IdKind::Other);
     fillAddress(receiver, document);
     fillRegion(receiver, document);
 }

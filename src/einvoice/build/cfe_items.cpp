@@ -35,11 +35,6 @@ bool hasGrossPrices(const SalesDocument& document)
     return document.cfeClass == CfeClass::Ticket || document.cfeClass == CfeClass::Boleta;
 }
 
-Decimal withVat(const Decimal& net, const Decimal& rate)
-{
-    return net * (1 + rate / 100);
-}
-
 // Billing indicators. Each sub-document's schema admits only some.
 
 BillingIndicator indicatorOfRate(const SalesDocument& document, const Decimal& rate)
@@ -107,7 +102,7 @@ void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line
         item.montoitem = (price * line.quantity).rounded(2);
         return;
     }
-    const Decimal unit = (hasGrossPrices(document) ? withVat(price, line.rate) : price).rounded(4).abs();
+    const Decimal unit = (hasGrossPrices(document) ? raisedBy(price, line.rate) : price).rounded(4).abs();
     const Decimal amount = unit * line.quantity;
     item.preciounitario = unit.rounded(2);
     item.descuentomonto = (amount * (1 - document.globalFactor())).rounded(2);
@@ -137,7 +132,7 @@ auto& addSummaryItem(auto& items, const SalesDocument& document)
     item.unimed = notApplicable;
     if constexpr (requires { item.montoitem; }) {
         item.montoitem =
-            hasGrossPrices(document) ? withVat(document.goods, document.goodsRate).rounded(2) : document.goods;
+            hasGrossPrices(document) ? raisedBy(document.goods, document.goodsRate).rounded(2) : document.goods;
         item.preciounitario = item.montoitem.abs();
     }
     return item;

@@ -1,5 +1,6 @@
 #include "einvoice/build/document_rules.h"
 
+#include "library/program.h"
 #include "rates/currency.h"
 
 #include <algorithm>
@@ -15,6 +16,11 @@ constexpr int keyNumberWidth = 8;
 bool beginsWithAny(const QString& type, std::initializer_list<QStringView> prefixes)
 {
     return std::ranges::any_of(prefixes, [&](QStringView prefix) { return type.startsWith(prefix); });
+}
+
+QString programMark()
+{
+    return " [ " + getprogramname() + u' ';
 }
 
 } // namespace
@@ -77,6 +83,16 @@ QString keyText(const DocumentKey& key)
     return fit(key.type, typeWidth) + formatNumber(key.number, keyNumberWidth);
 }
 
+QString additionalText(const DocumentKey& key, int customer)
+{
+    return keyText(key) + formatNumber(customer, 7) + programMark() + xGetVersion() + " ] ZOV Consultores";
+}
+
+bool namesThisProgram(const QString& text)
+{
+    return text.contains(programMark());
+}
+
 std::optional<DocumentKey> keyInAdditionalText(const QString& text)
 {
     const DocumentKey key{text.left(typeWidth), text.mid(typeWidth, keyNumberWidth).toInt()};
@@ -87,11 +103,6 @@ Decimal receiverThreshold(Context& ctx, Date day)
 {
     const int indexedUnits = day <= Date(2022, 10, 31) ? 10'000 : 5'000;
     return pgetbase(ctx, indexedUnitCurrency, day) * indexedUnits;
-}
-
-Date rateDateOf(const QString& type, Date issued, Date affected)
-{
-    return type.startsWith(u'N') && !affected.isEmpty() ? affected : issued;
 }
 
 } // namespace telvoran

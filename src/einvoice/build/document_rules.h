@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/context.h"
-#include "rates/discount.h"
+#include "rates/percentages.h"
 #include "tables/documents.h"
 
 #include <optional>
@@ -62,13 +62,14 @@ qint64 envelopeNumber(int codeOfKind, int documentNumber);
 /// The 15 characters with which every `InfoAdicionalDoc` of ours begins, and which lead a reply back to
 /// its document.
 QString keyText(const DocumentKey& key);
+/// `InfoAdicionalDoc`: that key, the customer's number, and the program that wrote the CFE.
+QString additionalText(const DocumentKey& key, int customer);
+/// Whether an `InfoAdicionalDoc` was written by this program, and not by another of the ERP.
+bool namesThisProgram(const QString& text);
 /// The document that an `InfoAdicionalDoc` names, if any.
 std::optional<DocumentKey> keyInAdditionalText(const QString& text);
 
 /// The amount in national currency above which a ticket must name its receiver on that day.
 Decimal receiverThreshold(Context& ctx, Date day);
-
-/// The day whose rates apply: for a note, that of the document it affects, when given.
-Date rateDateOf(const QString& type, Date issued, Date affected);
 
 } // namespace telvoran

@@ -19,6 +19,9 @@ namespace {
 /// A customer whose id reads higher is taken for a company, and gets a copy of its own.
 constexpr int highestIdWithoutCopy = 10'000'000;
 
+/// A file is named for the day on which it is written, and no document is offered for longer than this.
+constexpr int daysOfOwnFiles = 31;
+
 /// One signed document on its way into the EFACTUR folder.
 class Filing {
 public:
@@ -43,8 +46,10 @@ public:
     }
 
 private:
-    [[nodiscard]] QString reference(const QString& day) const { return day + u'_' + QString::number(m_cover.number); }
-    [[nodiscard]] QString referenceOn(Date day) const { return reference(day.toCompact()); }
+    [[nodiscard]] QString referenceOn(Date day) const
+    {
+        return day.toCompact() + u'_' + QString::number(m_cover.number);
+    }
 
     [[nodiscard]] QString fileName(const QString& reference) const
     {
@@ -56,12 +61,13 @@ private:
         return keyInAdditionalText(valueOf(QString::fromUtf8(m_folder.read(name)), "InfoAdicionalDoc"));
     }
 
+    /// Tries each name, since the folder may hold thousands of envelopes and is not to be listed for each.
     [[nodiscard]] std::optional<QString> referenceOfOwnFile() const
     {
-        const QString pattern = reference("????????");
-        for (const FileEntry& file : m_folder.list(fileName(pattern))) {
-            if (documentIn(file.name) == m_key)
-                return withoutExtension(file.name).right(pattern.size());
+        for (int daysAgo = 0; daysAgo <= daysOfOwnFiles; ++daysAgo) {
+            const QString reference = referenceOn(m_ctx.clock.today() - daysAgo);
+            if (documentIn(fileName(reference)) == m_key)
+                return reference;
         }
         return std::nullopt;
     }
@@ -152,6 +158,12 @@ IssueError penviacfe(Context& ctx, const DocumentKey& key)
     const IssueError error = signAndFile(ctx, key);
     ctx.db.commit();
     return error;
+}
+
+bool wasSignedHere(Context& ctx, const DocumentKey& key)
+{
+    const Row document = ctx.db.find(documentRow(key), {DOCUME::DocuXML});
+    return namesThisProgram(valueOf(document[DOCUME::DocuXML], "InfoAdicionalDoc"));
 }
 
 } // namespace telvoran

@@ -25,6 +25,9 @@ void pdaemdgi(Context& ctx, const DocumentKey& key);
 /// Signs a document and files its envelope, or files that of a document signed earlier. Commits.
 IssueError penviacfe(Context& ctx, const DocumentKey& key);
 
+/// Whether the CFE in a document's log is one that this program signed.
+bool wasSignedHere(Context& ctx, const DocumentKey& key);
+
 /// Signs a document unless it is signed, and hands its CFE to the outside provider. Commits.
 /// Gives 0 when the document may be posted, else an `IssueError` or the provider's code.
 Decimal pzovenviacfe2(Context& ctx, const DocumentKey& key);

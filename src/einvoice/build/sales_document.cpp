@@ -1,8 +1,8 @@
 #include "einvoice/build/sales_document.h"
 
 #include "library/dates.h"
-#include "library/program.h"
 #include "rates/currency.h"
+#include "rates/in_force.h"
 #include "rates/vat.h"
 #include "tables/folders.h"
 #include "tables/installation.h"
@@ -83,7 +83,7 @@ int readBranchCode(Context& ctx, int branch)
 
 void readRates(Context& ctx, const Row& header, SalesDocument& document)
 {
-    const Date day = rateDateOf(document.key.type, document.issued, header[DOCUME::DocuAfcFch]);
+    const Date day = rateDateOf(header);
     const int currency = header[DOCUME::DocuMoneda];
     document.currencyCode = trimBlanks(ctx.db.find({MONEDA::Cod_moneda(currency)})[MONEDA::MonEquDGI]);
     if (currency > nationalCurrency) {
@@ -134,12 +134,6 @@ std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
                          .withholdingCode = trimBlanks(row[PRODUC::ProdDetAbr])});
     }
     return lines;
-}
-
-QString additionalText(const DocumentKey& key, int customer)
-{
-    return keyText(key) + formatNumber(customer, 7) + " [ " + getprogramname() + u' ' + xGetVersion()
-           + " ] ZOV Consultores";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "einvoice/exchange/report_documents.h"
 
 #include "rates/currency.h"
+#include "rates/in_force.h"
 #include "rates/vat.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
@@ -83,7 +84,7 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
             || state == DgiState::EnvelopeRejected)
             continue;
 
-        const Date rateDate = rateDateOf(key.type, row[DOCUME::DocuFchEmi], row[DOCUME::DocuAfcFch]);
+        const Date rateDate = rateDateOf(row);
         if (std::exchange(vatDate, rateDate) != rateDate)
             vat = pcargar(ctx, rateDate, vat);
         documents.push_back({

@@ -11,19 +11,14 @@ namespace {
 /// The one `DocuStatus` of a document that is never asked about.
 constexpr int voidStatus = -1;
 
-QString documentLabel(const DocumentKey& key)
-{
-    return fit(key.type, DOCUME::DocuTip.width) + formatNumber(key.number, 8);
-}
-
 /// The audit line commits, so the state and the line that tells of it become durable together.
 AdjustmentResult changeState(Context& ctx, const DocumentKey& key, DgiState from, DgiState to)
 {
     if (!ctx.db.update({DOCUME::DocuStatDG(to)}, documentRow(key)))
         return {};
-    const QString message = "DGI: Ajuste de Estado DGI de " + documentLabel(key) + u' '
+    const QString message = "DGI: Ajuste de Estado DGI de " + keyText(key) + u' '
                             + formatNumber(static_cast<int>(from), 2) + " -> " + QString::number(static_cast<int>(to));
-    paudit(ctx, 0, message);
+    paudit(ctx, workstationUser, message);
     return {to == DgiState::Accepted ? Adjustment::Accepted : Adjustment::Rejected, message};
 }
 
@@ -48,7 +43,7 @@ AdjustmentResult adjust(Context& ctx, const DocumentKey& key)
     if (verdict == CfeVerdict::Rejected && state >= DgiState::Unsigned)
         return changeState(ctx, key, state, DgiState::Rejected);
     if (verdict == CfeVerdict::NotReceived)
-        return {Adjustment::UnknownToAuthority, documentLabel(key) + "  Comprobante Desconocido por DGI"};
+        return {Adjustment::UnknownToAuthority, keyText(key) + "  Comprobante Desconocido por DGI"};
     return {};
 }
 

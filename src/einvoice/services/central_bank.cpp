@@ -7,24 +7,22 @@
 
 namespace telvoran {
 
-using namespace Qt::StringLiterals;
-
 Decimal xgetCot(Context& ctx, Date date, const QString& companyTaxId)
 {
     if (!xHayWS(ctx))
         return -1;
-    const QString dollarCode = u"2225"_s;
-    const QString request = uR"(<soapenv:Envelope xmlns:soapenv="%1" xmlns:cot="Cotiza">)"
-                            u"\n<soapenv:Header/><soapenv:Body><cot:wsbcucotizaciones.Execute><cot:Entrada>"
-                            u"<cot:Moneda><cot:item>%2</cot:item></cot:Moneda>"
-                            u"<cot:FechaDesde>%3</cot:FechaDesde><cot:FechaHasta>%3</cot:FechaHasta>"
-                            u"<cot:Grupo>?</cot:Grupo>"
-                            u"</cot:Entrada></cot:wsbcucotizaciones.Execute></soapenv:Body></soapenv:Envelope>"_s.arg(
-                                soapNamespace, dollarCode, date.toIso());
-    const QString url =
-        addressOf(ctx, {u"BcuUrl"_s, u"BcuHost"_s, {}, u"/wscotizaciones/servlet/awsbcucotizaciones"_s});
-    const QString reply = callws(ctx, url, u"Cotizaaction/AWSBCUCOTIZACIONES.Execute"_s, companyTaxId, request);
-    return leadingNumber(valueOf(reply, u"TCC"_s));
+    const QString dollarCode = "2225";
+    const QString request =
+        QStringLiteral(R"(<soapenv:Envelope xmlns:soapenv="%1" xmlns:cot="Cotiza">)"
+                       "\n<soapenv:Header/><soapenv:Body><cot:wsbcucotizaciones.Execute><cot:Entrada>"
+                       "<cot:Moneda><cot:item>%2</cot:item></cot:Moneda>"
+                       "<cot:FechaDesde>%3</cot:FechaDesde><cot:FechaHasta>%3</cot:FechaHasta>"
+                       "<cot:Grupo>?</cot:Grupo>"
+                       "</cot:Entrada></cot:wsbcucotizaciones.Execute></soapenv:Body></soapenv:Envelope>")
+            .arg(soapNamespace, dollarCode, date.toIso());
+    const QString url = addressOf(ctx, {"BcuUrl", "BcuHost", {}, "/wscotizaciones/servlet/awsbcucotizaciones"});
+    const QString reply = callws(ctx, url, "Cotizaaction/AWSBCUCOTIZACIONES.Execute", companyTaxId, request);
+    return leadingNumber(valueOf(reply, "TCC"));
 }
 
 } // namespace telvoran

@@ -8,8 +8,6 @@
 
 namespace telvoran {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 constexpr int noCode = -1;
@@ -17,16 +15,16 @@ constexpr int noCode = -1;
 /// The consolidating installation, known by its folder, has a host of its own.
 QString inboxHost(const Settings& settings)
 {
-    const QString name = u"UcfeHosts"_s;
+    const QString name = "UcfeHosts";
     const QStringList hosts = settings.text(name).split(u',');
     if (hosts.size() != 2)
-        throw Settings::malformed(name, u"dos servidores separados por una coma"_s);
+        throw Settings::malformed(name, "dos servidores separados por una coma");
     return hosts[QDir::currentPath().contains(u"consolid", Qt::CaseInsensitive) ? 0 : 1].trimmed();
 }
 
 Decimal answerCode(const QString& reply)
 {
-    static const QRegularExpression element(uR"(<(?:[\w.-]+:)?CodRta(?:\s[^<>]*)?(?<!/)>([^<]*)<)"_s);
+    static const QRegularExpression element(R"(<(?:[\w.-]+:)?CodRta(?:\s[^<>]*)?(?<!/)>([^<]*)<)");
     return Decimal::parse(element.match(reply).captured(1).trimmed().replace(u',', u'.')).value_or(noCode);
 }
 
@@ -34,9 +32,9 @@ Decimal answerCode(const QString& reply)
 
 Decimal xEnvioUCFE(Context& ctx, const QString& request)
 {
-    const QString url = u"http://%1/Inbox/CfeService.svc?singleWsdl"_s.arg(inboxHost(ctx.settings));
-    const QString action = ctx.settings.text(u"UcfeNamespace"_s) + u"/ICfeService/Invoke"_s;
-    return answerCode(callws(ctx, url, action, ctx.settings.text(u"UcfeRut"_s), request));
+    const QString url = QStringLiteral("http://%1/Inbox/CfeService.svc?singleWsdl").arg(inboxHost(ctx.settings));
+    const QString action = ctx.settings.text("UcfeNamespace") + "/ICfeService/Invoke";
+    return answerCode(callws(ctx, url, action, ctx.settings.text("UcfeRut"), request));
 }
 
 } // namespace telvoran

@@ -7,7 +7,6 @@
 
 namespace telvoran {
 
-using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 bool xHayWS(Context& ctx)
@@ -16,14 +15,14 @@ bool xHayWS(Context& ctx)
         ctx.soap = std::make_shared<SoapTransport>();
     if (ctx.soap->available())
         return true;
-    ctx.op.status(u"En este Puesto no ha sido Registrada la Biblioteca para consumir WebServices"_s);
+    ctx.op.status("En este Puesto no ha sido Registrada la Biblioteca para consumir WebServices");
     return false;
 }
 
 QString addressOf(const Context& ctx, const Endpoint& endpoint)
 {
     if (!ctx.settings.has(endpoint.urlSetting))
-        return u"https://"_s + ctx.settings.text(endpoint.hostSetting) + endpoint.port + endpoint.path;
+        return "https://" + ctx.settings.text(endpoint.hostSetting) + endpoint.port + endpoint.path;
     const QString base = ctx.settings.text(endpoint.urlSetting);
     return (base.endsWith(u'/') ? base.chopped(1) : base) + endpoint.path;
 }
@@ -38,8 +37,8 @@ QString callws(Context& ctx, const QString& url, const QString& action, const QS
         .taxId = taxId,
         .envelope = message,
         .identity = ctx.certificate ? ctx.certificate->identity : TlsIdentity(),
-        .caFile = ctx.settings.has(u"CaFile"_s) ? realPath(ctx.settings.text(u"CaFile"_s)) : QString(),
-        .timeout = std::chrono::seconds(ctx.settings.integer(u"SoapTimeout"_s, 60, 1, 3600)),
+        .caFile = ctx.settings.has("CaFile") ? realPath(ctx.settings.text("CaFile")) : QString(),
+        .timeout = std::chrono::seconds(ctx.settings.integer("SoapTimeout", 60, 1, 3600)),
     };
     return ctx.soap->post(request, [&] { ctx.op.pause(0ms); });
 }

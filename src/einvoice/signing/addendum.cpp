@@ -1,5 +1,6 @@
 #include "einvoice/signing/addendum.h"
 
+#include "einvoice/store/file_names.h"
 #include "einvoice/xml/cover.h"
 #include "einvoice/xml/namespaces.h"
 #include "library/xml_text.h"
@@ -9,8 +10,6 @@
 #include <QRegularExpression>
 
 namespace telvoran {
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -24,11 +23,10 @@ QString addendumText(const QString& text)
 
 QString addendumCopy(const QString& envelope, const QString& observations, const QString& notes)
 {
-    const QString cover =
-        coverOfOneCfe(trimBlanks(valueOf(envelope, u"DocRecep"_s)), trimBlanks(valueOf(envelope, u"RUCEmisor"_s)),
-                      trimBlanks(valueOf(envelope, u"Idemisor"_s)), valueOf(envelope, u"Fecha"_s),
-                      valueOf(envelope, u"X509Certificate"_s));
-    return uR"(<?xml version="1.0" encoding="UTF-8"?>
+    const QString cover = coverOfOneCfe(
+        trimBlanks(valueOf(envelope, "DocRecep")), trimBlanks(valueOf(envelope, "RUCEmisor")),
+        trimBlanks(valueOf(envelope, "Idemisor")), valueOf(envelope, "Fecha"), valueOf(envelope, "X509Certificate"));
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <EnvioCFE_entreEmpresas version="1.0" xmlns="%1">
 %2
 <CFE_Adenda>
@@ -38,16 +36,15 @@ QString addendumCopy(const QString& envelope, const QString& observations, const
 <Notas>%5</Notas>
 </Adenda>
 </CFE_Adenda>
-</EnvioCFE_entreEmpresas>)"_s.arg(cfeNamespace, cover, gettoken(envelope, u"CFE"_s), addendumText(observations),
-                                  addendumText(notes));
+</EnvioCFE_entreEmpresas>)")
+        .arg(cfeNamespace, cover, gettoken(envelope, "CFE"), addendumText(observations), addendumText(notes));
 }
 
 QString addendumPath(const QString& envelopeFile)
 {
-    constexpr auto anyCase = QRegularExpression::CaseInsensitiveOption;
-    static const QRegularExpression extension(uR"(\.xml$)"_s, anyCase);
-    static const QRegularExpression filedFolders(uR"([\\/]ACEPTADS([\\/][^\\/]*)?(?=[\\/][^\\/]*$))"_s, anyCase);
-    return QString(envelopeFile).remove(extension).remove(filedFolders) + u"AD.xml"_s;
+    static const QRegularExpression filedFolders(R"([\\/]ACEPTADS([\\/][^\\/]*)?(?=[\\/][^\\/]*$))",
+                                                 QRegularExpression::CaseInsensitiveOption);
+    return addendumFileName(QString(envelopeFile).remove(filedFolders));
 }
 
 bool xAdenda(const QString& envelopeFile, const QString& observations, const QString& notes)

@@ -10,21 +10,19 @@
 
 namespace telvoran {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
-const QString pemExtension = u".pem"_s;
+const QString pemExtension = ".pem";
 
 std::nullptr_t refuse(Context& ctx, const QString& why)
 {
-    ctx.op.messageBox(why, u"Certificado Digital"_s, BoxIcon::Stop);
+    ctx.op.messageBox(why, "Certificado Digital", BoxIcon::Stop);
     return nullptr;
 }
 
 std::nullptr_t refuseAsExpired(Context& ctx, const QString& notAfter)
 {
-    return refuse(ctx, u"Este Certificado caducó en "_s + notAfter);
+    return refuse(ctx, "Este Certificado caducó en " + notAfter);
 }
 
 bool isPemName(const QString& file)
@@ -41,50 +39,52 @@ QString taxIdOf(const QString& subject)
 {
     constexpr int labelAndDigits = 15;
     const qsizetype found = subject.indexOf(u"=RUC");
-    return found < 0 ? u"RUC"_s : subject.mid(found + 1, labelAndDigits);
+    return found < 0 ? "RUC" : subject.mid(found + 1, labelAndDigits);
 }
 
 } // namespace
 
-xCryptoUtils::xCryptoUtils(const X509Certificate& certificate, RsaKey key, QString baseName)
-    : privatekey(std::move(key)), issuername(certificate.issuerName()), issuerserial(certificate.serialNumber()),
-      x509certificate(cnvB64StrFromBytes(certificate.der())), rut(taxIdOf(certificate.subjectName())),
-      base(std::move(baseName)), notafter(certificate.notAfter()), identity{certificate.pem(), privatekey.privatePem()}
+xCryptoUtils::xCryptoUtils(const X509Certificate& certificate, RsaKey key, QString keyFile, QString baseName)
+    : publickey(certificate.publicKey()), privatekey(std::move(key)), privkfile(std::move(keyFile)),
+      issuername(certificate.issuerName()), issuerserial(certificate.serialNumber()),
+      x509certificate(cnvB64StrFromBytes(certificate.der())), _rut(taxIdOf(certificate.subjectName())),
+      _base(std::move(baseName)),
+      _notafter(certificate.notAfter()), identity{certificate.pem(), privatekey.privatePem()}
 {}
 
 std::shared_ptr<xCryptoUtils> xCryptoUtils::FindCertificate(Context& ctx, const QString& file, const QString& password)
 {
     const auto certificate = X509Certificate::parse(readFile(file).value_or(QByteArray()));
     if (!certificate)
-        return refuse(ctx, u"No pudo leerse el Archivo de Certificado '%1'"_s.arg(file.toLower()));
+        return refuse(ctx, QStringLiteral("No pudo leerse el Archivo de Certificado '%1'").arg(file.toLower()));
     if (certificate->serialNumber().isEmpty())
-        return refuse(ctx, u"No pudo leerse el archivo de certificado '%1'"_s.arg(file.toLower()));
+        return refuse(ctx, QStringLiteral("No pudo leerse el archivo de certificado '%1'").arg(file.toLower()));
 
     // Local time is compared with the certificate's UTC as text, with no conversion of zones.
     const QString now = Iso_DateString(ctx.clock);
     if (now < certificate->notBefore())
-        return refuse(ctx, u"Este Certificado recién será válido a partir de "_s + certificate->notBefore());
+        return refuse(ctx, "Este Certificado recién será válido a partir de " + certificate->notBefore());
     if (now > certificate->notAfter())
         return refuseAsExpired(ctx, certificate->notAfter());
 
     const QString base = withoutExtension(file).toLower();
+    const QString keyFile = withoutExtension(file) + ".pfx";
     std::optional<RsaKey> key;
     if (isPemName(file)) {
-        const QString keyFile = withoutExtension(file) + u".pfx"_s;
         if (!fileExists(keyFile))
-            return refuse(ctx, u"No se encuentra Archivo de Clave Privada '%1'"_s.arg(keyFile.toLower()));
+            return refuse(ctx, QStringLiteral("No se encuentra Archivo de Clave Privada '%1'").arg(keyFile.toLower()));
         key = RsaKey::fromPkcs12(readFile(keyFile).value_or(QByteArray()),
                                  password.isEmpty() ? base : xencripta(ctx.settings, password));
     }
     if (!key)
-        return refuse(ctx, u"No es válida la contraseña"_s);
-    return std::make_shared<xCryptoUtils>(*certificate, *key, base);
+        return refuse(ctx, "No es válida la contraseña");
+    return std::make_shared<xCryptoUtils>(*certificate, *key, keyFile, base);
 }
 
 QString xCrypCreate(Context& ctx, const QString& file, const QString& scrambledPassword)
 {
     const QString name = trimBlanks(file);
-    if (!ctx.certificate || ctx.certificate->base != withoutExtension(name).toLower())
+    if (!ctx.certificate || ctx.certificate->_base != withoutExtension(name).toLower())
         ctx.certificate = xCryptoUtils::FindCertificate(ctx, name, trimBlanks(scrambledPassword));
     return ctx.certificate ? ctx.certificate->x509certificate : QString();
 }
@@ -102,8 +102,8 @@ void xBye(Context& ctx)
 
 std::shared_ptr<const xCryptoUtils> usableCertificate(Context& ctx)
 {
-    if (ctx.certificate && Iso_DateString(ctx.clock) >= ctx.certificate->notafter) {
-        refuseAsExpired(ctx, ctx.certificate->notafter);
+    if (ctx.certificate && Iso_DateString(ctx.clock) >= ctx.certificate->_notafter) {
+        refuseAsExpired(ctx, ctx.certificate->_notafter);
         xCrypClose(ctx);
     }
     return ctx.certificate;

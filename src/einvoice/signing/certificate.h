@@ -16,7 +16,7 @@ public:
     /// for the base name. Returns null after telling the operator why it failed.
     static std::shared_ptr<xCryptoUtils> FindCertificate(Context& ctx, const QString& file, const QString& password);
 
-    xCryptoUtils(const X509Certificate& certificate, RsaKey key, QString baseName);
+    xCryptoUtils(const X509Certificate& certificate, RsaKey key, QString keyFile, QString baseName);
 
     /// Cleans the text down to 7-bit characters and signs every element of that name; empty on failure.
     [[nodiscard]] QString SignXML(const QString& xml, const QString& tag) const;
@@ -25,16 +25,19 @@ public:
     /// The WS-Security message for an action of the tax authority; empty for an unknown one, or on failure.
     [[nodiscard]] QString SignSoap(const QString& payload, const QString& action) const;
 
+    const std::optional<RsaKey> publickey;
     const RsaKey privatekey;
+    /// The ".pfx" that the private key came from.
+    const QString privkfile;
     const QString issuername;
     const QString issuerserial;
     /// One line of base64.
     const QString x509certificate;
     /// "RUC" and the tax id of the subject, or "RUC" alone.
-    const QString rut;
+    const QString _rut;
     /// The file's path in lower case, without ".pem".
-    const QString base;
-    const QString notafter;
+    const QString _base;
+    const QString _notafter;
     const TlsIdentity identity;
 };
 

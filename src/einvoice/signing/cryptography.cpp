@@ -13,7 +13,6 @@
 
 namespace telvoran {
 
-using namespace Qt::StringLiterals;
 using openssl::Handle;
 using openssl::raw;
 using openssl::writable;
@@ -181,8 +180,8 @@ QByteArray RsaKey::encrypt(const QByteArray& data) const
 
 QString RsaKey::keyValue() const
 {
-    return u"<RSAKeyValue><Modulus>%1</Modulus><Exponent>%2</Exponent></RSAKeyValue>"_s.arg(
-        base64Parameter(m_key.get(), OSSL_PKEY_PARAM_RSA_N), base64Parameter(m_key.get(), OSSL_PKEY_PARAM_RSA_E));
+    return QStringLiteral("<RSAKeyValue><Modulus>%1</Modulus><Exponent>%2</Exponent></RSAKeyValue>")
+        .arg(base64Parameter(m_key.get(), OSSL_PKEY_PARAM_RSA_N), base64Parameter(m_key.get(), OSSL_PKEY_PARAM_RSA_E));
 }
 
 QByteArray RsaKey::privatePem() const

@@ -6,8 +6,6 @@
 
 namespace telvoran {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 QByteArray contentsOf(const QString& file)
@@ -42,21 +40,21 @@ QString GetRSAKeyValueFromCert(Operator& op, const QString& file)
 {
     if (const auto key = rsaGetPublicKeyFromCert(file))
         return key->keyValue();
-    op.messageBox(u"Cannot read certificate file '%1'"_s.arg(file), {}, BoxIcon::Stop);
+    op.messageBox(QStringLiteral("Cannot read certificate file '%1'").arg(file), {}, BoxIcon::Stop);
     return {};
 }
 
 Extraction xmakecert(const QString& file, const QString& password)
 {
-    const QString extension = u".pfx"_s;
+    const QString extension = ".pfx";
     QString base = trimBlanks(file);
     if (base.endsWith(extension, Qt::CaseInsensitive))
         base.chop(extension.size());
     if (!fileExists(base + extension))
         return Extraction::NoPfxFile;
     const auto certificate = X509Certificate::fromPkcs12(contentsOf(base + extension), password);
-    const bool written = certificate && writeFile(realPath(base + u".cer"_s), certificate->der())
-                         && writeFile(realPath(base + u".pem"_s), certificate->pem());
+    const bool written = certificate && writeFile(realPath(base + ".cer"), certificate->der())
+                         && writeFile(realPath(base + ".pem"), certificate->pem());
     return written ? Extraction::Done : Extraction::Failed;
 }
 

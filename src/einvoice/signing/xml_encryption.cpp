@@ -8,8 +8,6 @@
 
 namespace telvoran {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 constexpr int blockBytes = 8;
@@ -19,7 +17,7 @@ QByteArray hexSetting(const Settings& settings, const QString& name, int bytes)
 {
     const QByteArray value = cnvBytesFromHexStr(settings.text(name));
     if (value.size() != bytes)
-        throw Settings::malformed(name, u"%1 dígitos hexadecimales"_s.arg(2 * bytes));
+        throw Settings::malformed(name, QStringLiteral("%1 dígitos hexadecimales").arg(2 * bytes));
     return value;
 }
 
@@ -30,29 +28,29 @@ QByteArray paddedWithBlanks(const QByteArray& bytes)
 
 QString encryptedData(const QByteArray& encryptedKey, const QByteArray& cipherText)
 {
-    return uR"(<EncryptedData xmlns:xenc="%1" Type="%1Element">
+    return QStringLiteral(R"(<EncryptedData xmlns:xenc="%1" Type="%1Element">
 <EncryptionMethod Algorithm="%1tripledes-cbc"/>
 <KeyInfo xmlns:dsig="%2">
 <EncryptedKey Recipient="name:CERT_DGI_EFACTURA">
 <EncryptionMethod Algorithm="%1rsa-1_5"/>
 <KeyInfo><KeyName>CERT_DGI_EFACTURA</KeyName></KeyInfo>
 <CipherData><CipherValue>%3</CipherValue></CipherData></EncryptedKey></KeyInfo>
-<CipherData><CipherValue>%4</CipherValue></CipherData></EncryptedData>)"_s.arg(
-        xmlEncryptionNamespace, xmlSignatureNamespace, cnvB64StrFromBytes(encryptedKey),
-        cnvB64StrFromBytes(cipherText));
+<CipherData><CipherValue>%4</CipherValue></CipherData></EncryptedData>)")
+        .arg(xmlEncryptionNamespace, xmlSignatureNamespace, cnvB64StrFromBytes(encryptedKey),
+             cnvB64StrFromBytes(cipherText));
 }
 
 } // namespace
 
 QString xtriple(const Settings& settings, const QString& xml)
 {
-    const QString element = gettoken(xml, u"Compl_Fiscal_Data"_s);
+    const QString element = gettoken(xml, "Compl_Fiscal_Data");
     if (element.isEmpty())
         return xml;
-    const QByteArray key = hexSetting(settings, u"DgiEncKey"_s, keyBytes);
-    const QByteArray iv = hexSetting(settings, u"DgiEncIv"_s, blockBytes);
+    const QByteArray key = hexSetting(settings, "DgiEncKey", keyBytes);
+    const QByteArray iv = hexSetting(settings, "DgiEncIv", blockBytes);
     const QByteArray cipherText = encryptTripleDes(paddedWithBlanks(element.toUtf8()), key, iv);
-    const auto authorityKey = rsaGetPublicKeyFromCert(u"dgiprueba.pem"_s);
+    const auto authorityKey = rsaGetPublicKeyFromCert("dgiprueba.pem");
     const QByteArray encryptedKey = authorityKey ? authorityKey->encrypt(iv + key) : QByteArray();
     if (cipherText.isEmpty() || encryptedKey.isEmpty())
         return xml;

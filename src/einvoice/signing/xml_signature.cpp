@@ -6,8 +6,6 @@
 
 namespace telvoran {
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
 /// The 7-bit character that stands for this one in a signed text, or none. The list of accents is
@@ -54,11 +52,12 @@ QString cleaned(QStringView xml)
 const SignatureForm& envelopedForm()
 {
     static const SignatureForm form{
-        .declarations = u" %1"_s.arg(schemaDeclarations),
-        .canonicalization = u"http://www.w3.org/TR/2001/REC-xml-c14n-20010315"_s,
+        .declarations = QStringLiteral(" %1").arg(schemaDeclarations),
+        .canonicalization = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315",
         .referenceUri = {},
-        .transforms = uR"(<Transforms><Transform Algorithm="%1enveloped-signature"></Transform></Transforms>)"_s.arg(
-            xmlSignatureNamespace),
+        .transforms =
+            QStringLiteral(R"(<Transforms><Transform Algorithm="%1enveloped-signature"></Transform></Transforms>)")
+                .arg(xmlSignatureNamespace),
     };
     return form;
 }
@@ -68,9 +67,9 @@ QString withCanonicalStartTag(const QString& element, const QString& tag)
 {
     const qsizetype contentStart = element.indexOf(u'>') + 1;
     const bool versioned = QStringView(element).first(contentStart).contains(u"version=");
-    return uR"(<%1 xmlns="%2" %3%4>%5)"_s.arg(tag, cfeNamespace, schemaDeclarations,
-                                              versioned ? uR"( version="1.0")"_s : QString(),
-                                              QStringView(element).sliced(contentStart));
+    return QStringLiteral(R"(<%1 xmlns="%2" %3%4>%5)")
+        .arg(tag, cfeNamespace, schemaDeclarations, versioned ? R"( version="1.0")" : QString(),
+             QStringView(element).sliced(contentStart));
 }
 
 } // namespace
@@ -78,16 +77,16 @@ QString withCanonicalStartTag(const QString& element, const QString& tag)
 QString xCryptoUtils::SignTag2(const QString& element, const QString& tag) const
 {
     QString text = withCanonicalStartTag(element, tag);
-    const qsizetype end = text.lastIndexOf(u"</%1>"_s.arg(tag));
+    const qsizetype end = text.lastIndexOf(QStringLiteral("</%1>").arg(tag));
     const auto parts = signText(text, envelopedForm(), privatekey);
     if (end < 0 || !parts)
         return {};
     return text.insert(
-        end, uR"(<Signature xmlns="%1">%2%3<KeyInfo><X509Data><X509IssuerSerial>)"
-             u"<X509IssuerName>%4</X509IssuerName><X509SerialNumber>%5</X509SerialNumber>"
-             u"</X509IssuerSerial><X509Certificate>%6</X509Certificate></X509Data></KeyInfo></Signature>"_s.arg(
-                 xmlSignatureNamespace, parts->signedInfo, parts->signatureValue, canonicalText(issuername),
-                 issuerserial, x509certificate));
+        end, QStringLiteral(R"(<Signature xmlns="%1">%2%3<KeyInfo><X509Data><X509IssuerSerial>)"
+                            "<X509IssuerName>%4</X509IssuerName><X509SerialNumber>%5</X509SerialNumber>"
+                            "</X509IssuerSerial><X509Certificate>%6</X509Certificate></X509Data></KeyInfo></Signature>")
+                 .arg(xmlSignatureNamespace, parts->signedInfo, parts->signatureValue, canonicalText(issuername),
+                      issuerserial, x509certificate));
 }
 
 QString xCryptoUtils::SignXML(const QString& xml, const QString& tag) const
@@ -104,7 +103,7 @@ QString xCryptoUtils::SignXML(const QString& xml, const QString& tag) const
             return {};
         result += signedElement;
     }
-    const QString endTag = u"</%1>"_s.arg(tag);
+    const QString endTag = QStringLiteral("</%1>").arg(tag);
     return result.append(QStringView(text).sliced(text.lastIndexOf(endTag) + endTag.size()));
 }
 
@@ -118,7 +117,7 @@ QString xCryptoSign(Context& ctx, const QString& xml, const QString& tag, SignMo
 
 QString xGetDigest(const QString& signedXml)
 {
-    return valueOf(signedXml, u"DigestValue"_s);
+    return valueOf(signedXml, "DigestValue");
 }
 
 } // namespace telvoran

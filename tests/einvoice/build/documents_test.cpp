@@ -3,6 +3,7 @@
 #include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
 #include "tables/folders.h"
+#include "tables/places.h"
 
 // Every expected amount here is worked out by hand.
 
@@ -146,6 +147,13 @@ TEST_F(Documents, Invoices)
         {"a contingency invoice", {"FCCON A", 952'001}, companyCustomer, oneLine, {}, "eFact",
          {{"TipoCFE", "211"}, {"FmaPago", "2"}}},
     });
+}
+
+TEST_F(Documents, AnInvoiceToAUruguayanIsValidHoweverTheCountryIsSpelt)
+{
+    db.update({PAISES::Des_pais("R.O. del Uruguay")}, {PAISES::PaisSufijo("UY")});
+    check({{"by its code", {"FCFAC A", 24}, companyCustomer, oneLine, {}, "eFact",
+            {{"TipoDocRecep", "2"}, {"DocRecep", "211234560018"}, {"PaisRecep", "R.O. del Uruguay"}}}});
 }
 
 TEST_F(Documents, Exports)

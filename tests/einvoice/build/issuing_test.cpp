@@ -159,6 +159,7 @@ TEST_F(Issuing, AFileThatCouldNotBeWrittenIsFiledLaterWithTheSameSignature)
     EXPECT_EQ(stateOf(invoice), DgiState::Signed);
     EXPECT_EQ(referenceOf(invoice), "");
     EXPECT_THAT(auditTrail(), IsEmpty());
+    EXPECT_TRUE(wasSignedHere(ctx, invoice));
     const QString digest = digestOf(invoice);
 
     ASSERT_TRUE(QDir().rename("away", "EFACTUR"));

@@ -39,8 +39,8 @@ TEST_F(Certificate, ReadsOldAndNewKeyFilesAndWhatASignatureSaysOfThem)
         ASSERT_TRUE(ctx.certificate);
         EXPECT_EQ(ctx.certificate->issuername, "CN=Correo\\, Año & Día,C=UY");
         EXPECT_EQ(ctx.certificate->issuerserial, serial);
-        EXPECT_EQ(ctx.certificate->rut, "RUC219999990011");
-        EXPECT_EQ(ctx.certificate->notafter, "2049-12-31T00:00:00Z");
+        EXPECT_EQ(ctx.certificate->_rut, "RUC219999990011");
+        EXPECT_EQ(ctx.certificate->_notafter, "2049-12-31T00:00:00Z");
         EXPECT_EQ(sandbox::signatureFault(xCryptoSign(ctx, "<CFE>x</CFE>", "CFE"), "CFE"), "");
     }
 }
@@ -75,7 +75,7 @@ TEST_F(Certificate, EachFailureIsToldAndLeavesNoneLoaded)
 TEST_F(Certificate, StaysLoadedForTheSameWholeBaseNameOnly)
 {
     const QString second = load(writeCompanyCertificate("empresa2", {.taxId = "", .serialNumber = "2"}));
-    EXPECT_EQ(ctx.certificate->rut, "RUC");
+    EXPECT_EQ(ctx.certificate->_rut, "RUC");
     removeFile("empresa2.pem");
 
     EXPECT_EQ(load(" EMPRESA2.PEM "), second);

@@ -4,6 +4,12 @@
 
 namespace telvoran {
 
+/// An amount raised by a percentage, or lowered by a negative one; not rounded.
+inline Decimal raisedBy(const Decimal& amount, const Decimal& percent)
+{
+    return amount * (100 + percent) / 100;
+}
+
 /// What is left of 1 after two discounts in percent, one applied after the other.
 inline Decimal discountFactor(const Decimal& first, const Decimal& second)
 {
