@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -31,8 +33,7 @@ void addOwnClock(QProcessEnvironment& environment, const QString& clockFile)
 {
     environment.insert("LD_PRELOAD", TELVORAN_FAKETIME_LIBRARY);
     environment.insert("FAKETIME_TIMESTAMP_FILE", clockFile);
-    for (const char* option :
-         {"FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC", "FAKETIME_DISABLE_SHM", "NO_FAKE_STAT"})
+    for (const char* option : {"FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC", "NO_FAKE_STAT"})
         environment.insert(option, "1");
     environment.insert("FAKETIME_FORCE_MONOTONIC_FIX", "0");
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
@@ -160,8 +161,12 @@ bool DaemonProcess::stop()
 
 void DaemonProcess::kill()
 {
+    const std::string id = std::to_string(m_process.processId());
     m_process.kill();
     m_process.waitForFinished();
+    // libfaketime removes these only at an orderly exit, and trips over them when the id comes round again.
+    sem_unlink(("/faketime_sem_" + id).c_str());
+    shm_unlink(("/faketime_shm_" + id).c_str());
 }
 
 bool DaemonProcess::isRunning()
