@@ -279,11 +279,14 @@ std::optional<Value> Mask::parseDate(const QString& text) const
     if (std::ranges::none_of(text, isDigit))
         return blank();
 
-    const Date date = Date::fromText(text.section(u' ', 0, 0));
+    const QString day = text.section(u' ', 0, 0);
+    const Date date = Date::fromText(day);
+    // "01/07/202" is a date left half typed, not one of the third century.
+    const bool hasWholeYear = day.section(u'/', -1).size() % 2 == 0;
     const QString time = text.section(u' ', 1);
     const int hours = time.section(u':', 0, 0).toInt();
     const int minutes = time.section(u':', 1).toInt();
-    if (date.isEmpty() || hours > 23 || minutes > 59)
+    if (date.isEmpty() || !hasWholeYear || hours > 23 || minutes > 59)
         return std::nullopt;
     if (m_kind == Kind::Date)
         return date;

@@ -58,7 +58,8 @@ public:
     [[nodiscard]] std::optional<QString> typed(const QString& text) const;
 
     /// The value of a typed or shown text (of a list, a label or a value); texts come without
-    /// padding. Nothing when `typed` refuses it, and for a day that does not exist.
+    /// padding. Nothing when `typed` refuses it, and for a day that does not exist or a year of
+    /// one or three digits.
     [[nodiscard]] std::optional<Value> parse(const QString& text) const;
 
 private:

@@ -50,6 +50,8 @@ TEST(Mask, ReadsWhatIsTypedAndRefusesWhatDoesNotFit)
         {"99/99/99", "1-2-40", Date(1940, 2, 1)},
         {"99/99/99", "01/02", std::nullopt},
         {"99/99/99", "", Date()},
+        {"99/99/99", "01022", std::nullopt},
+        {"99/99/9999", "0102204", std::nullopt},
         {"99/99/9999", "01022041", Date(2041, 2, 1)},
         {"99/99/99 99:99", "0103261305", DateTime{Date(2026, 3, 1), std::chrono::minutes(785)}},
         {"99/99/99 99:99", "01/03/26 24:00", std::nullopt},
