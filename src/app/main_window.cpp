@@ -7,7 +7,6 @@
 #include "forms/help.h"
 #include "installation/company.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -45,7 +44,6 @@ QLabel* newStatusPanel()
 Telvoran::Telvoran(Program& program) : m_program(program)
 {
     setWindowTitle("Demonio ZOV ERP Brivo");
-    QApplication::setWindowIcon(daemonIcon());
     setFont(fontForScreen(screen()->geometry().width()));
     addMenus();
     setCentralWidget(new DaemonPicture);

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/daemon_picture.h"
 #include "library/controls/application.h"
 
 namespace telvoran {
@@ -21,6 +22,7 @@ Program::~Program()
 int runProgram(int argc, char** argv, const QString& dataSourceName, const std::function<int(Program&)>& work)
 {
     Application application(argc, argv);
+    QApplication::setWindowIcon(daemonIcon());
     return application.run([&] {
         Program program(application, dataSourceName);
         return work(program);
