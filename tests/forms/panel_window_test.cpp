@@ -116,7 +116,7 @@ TEST_F(PanelOnScreen, TypingReplacesAFilterAndTheWindowFollowsTheEngine)
     });
 }
 
-TEST_F(PanelOnScreen, ScrollingToTheEndLoadsAPageAndLeavesTheCurrentRow)
+TEST_F(PanelOnScreen, ScrollingToTheEndLoadsAPageAndLeavesTheCurrentRowUntilItIsAskedFor)
 {
     addGroups(QStringList(40, "A"));
     const int code = work([](DrivenWindow& w) {
@@ -124,6 +124,11 @@ TEST_F(PanelOnScreen, ScrollingToTheEndLoadsAPageAndLeavesTheCurrentRow)
         bar->triggerAction(QScrollBar::SliderToMaximum);
         EXPECT_EQ(w.rows().size(), 15);
         EXPECT_EQ(bar->value(), 5);
+        for (const char* key : {"Ctrl+Home", "F5"}) {
+            bar->setValue(3);
+            w.press(key);
+            EXPECT_EQ(bar->value(), 0) << key;
+        }
         w.press("Enter");
     });
     EXPECT_EQ(code, 1);

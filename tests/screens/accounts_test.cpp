@@ -93,7 +93,8 @@ TEST_F(AccountsScreen, AGroupingAccountFromThePanelOnlyReplacesTheCode)
     panel("wverpadr", {0}, 120'000'000);
     enter({"123456001", "caja", "1"});
     screen->run(screen->definition().events.at(0));
-    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS 1,2,00,00,000|CAJA|"));
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS 1,2,00,00,000|[CAJA]|"))
+        << "the focus leaves a field that a grouping account skips";
 
     run(Confirm);
     EXPECT_EQ(boxes(), discardQuestion);

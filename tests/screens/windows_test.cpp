@@ -11,6 +11,7 @@
 #include "tables/taxes.h"
 
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 
 namespace telvoran {
@@ -140,9 +141,33 @@ TEST_F(ScreenWindows, TheCellBeingEditedIsAlwaysInView)
             EXPECT_EQ(taxes.text("Vigencia"), date);
             EXPECT_TRUE(cell->parentWidget()->rect().contains(cell->geometry())) << keys.toStdString();
         }
+        auto* rates = taxes.widget()->findChildren<QTableView*>().back();
+        rates->scrollToBottom();
+        taxes.type("010191");
+        EXPECT_EQ(rates->rowAt(0), 0) << "typing brings the cell back";
         taxes.click("Vuelve al Dialogo Anterior");
     });
     openForm(ctx, "tivas");
+}
+
+TEST_F(ScreenWindows, WhatIsNoCommandLeavesTheTypingWhereItWas)
+{
+    add({IVAS::Cod_iva(1)});
+    user.expect("Impuestos y Retenciones", [](DrivenWindow& taxes) {
+        taxes.press("Tab");
+        taxes.type("ba");
+        taxes.press("F2 F1");
+        taxes.type("si");
+        // Sent through the window, as the desktop sends it: only such a click moves Qt's focus.
+        const QWidget* room = taxes.widget()->findChild<QTableView*>()->viewport();
+        QTest::mouseClick(taxes.widget()->windowHandle(), Qt::LeftButton, {},
+                          room->mapTo(taxes.widget(), room->rect().center()));
+        taxes.type("ca");
+        taxes.press("Alt+C");
+        taxes.click("Vuelve al Dialogo Anterior");
+    });
+    openForm(ctx, "tivas");
+    EXPECT_EQ(committed({IVAS::Des_res_iv}), "BASICA");
 }
 
 TEST_F(ScreenWindows, AMapGetsLinesOnItsThreePagesAndIsDeletedWithThem)

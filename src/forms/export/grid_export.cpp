@@ -34,8 +34,7 @@ CursorField fieldOf(const GridHeading& heading, const std::vector<GridView::Cell
 Cursor cursorOf(const GridView& grid)
 {
     const auto& headings = grid.headings();
-    auto rows = grid.rows();
-    std::erase_if(rows, [&headings](const GridView::Cells& row) { return row.size() < headings.size(); });
+    const auto rows = grid.rows();
 
     Cursor cursor;
     for (std::size_t column = 0; column < headings.size(); ++column)

@@ -29,6 +29,7 @@ void PanelList::reload(std::vector<Value> filters, int place)
 
     loadUpTo(std::max(page, place + 1));
     m_current = place < size() ? place : 0;
+    ++m_moves;
     keepPageAhead();
     announce();
 }
@@ -93,6 +94,7 @@ void PanelList::moveTo(int index)
     if (m_lines.empty())
         return;
     const int before = std::exchange(m_current, std::clamp(index, 0, size() - 1));
+    ++m_moves;
     if (index > before)
         keepPageAhead();
     announce();

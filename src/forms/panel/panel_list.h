@@ -43,6 +43,8 @@ public:
     [[nodiscard]] const std::vector<Line>& lines() const { return m_lines; }
     [[nodiscard]] int size() const { return static_cast<int>(m_lines.size()); }
     [[nodiscard]] int currentIndex() const { return m_current; }
+    /// How often a row has been made current, were it the same one again.
+    [[nodiscard]] int moves() const { return m_moves; }
     /// Of an empty list, a line whose row reads as blanks and zeros.
     [[nodiscard]] Line current() const;
     /// Those of the last load; none before the first.
@@ -62,6 +64,7 @@ private:
     std::optional<PagedQuery> m_remaining;
     std::vector<Line> m_lines;
     int m_current = 0;
+    int m_moves = 0;
     std::optional<Sort> m_sort;
 };
 

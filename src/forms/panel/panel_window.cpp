@@ -206,6 +206,8 @@ private:
             return row < list.size() ? list.lines()[static_cast<std::size_t>(row)].cells : GridView::Cells();
         });
         m_grid->showCurrent(list.currentIndex(), m_panel.currentColumn());
+        if (std::exchange(m_movesShown, list.moves()) != list.moves())
+            m_grid->scrollToCurrent();
 
         const auto sort = list.sort();
         m_grid->horizontalHeader()->setSortIndicatorShown(sort.has_value());
@@ -302,6 +304,7 @@ private:
     std::map<int, FieldEditor*> m_editors;
     std::map<PanelButton, QAbstractButton*> m_buttons;
     GridView* m_grid = nullptr;
+    int m_movesShown = 0;
 };
 
 } // namespace

@@ -127,8 +127,11 @@ void MaintenanceScreen::run(ScreenCommand command)
 
 void MaintenanceScreen::run(const ScreenEvent& event)
 {
-    if (isEnabled(ScreenCommand::Confirm))
-        event.run(*m_header);
+    if (!isEnabled(ScreenCommand::Confirm))
+        return;
+    event.run(*m_header);
+    if (m_field && !m_level->canEnter(*m_field))
+        settleOn(m_level->enterableUpTo(*m_field));
 }
 
 // How the screen stands.

@@ -224,6 +224,7 @@ void ScreenBody::showGrid(const Grid& grid)
         return grid.view->clearSelection();
     const ScreenField* field = m_screen.focusedField();
     grid.view->showCurrent(grid.level.row(), field ? m_screen.placeOf(field->column).field : 0);
+    grid.view->scrollToCurrent();
     if (!field)
         grid.view->setFocus();
 }

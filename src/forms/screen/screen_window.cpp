@@ -50,12 +50,7 @@ private:
     void addBody()
     {
         body()->addWidget(m_body);
-        m_body->onTyped = [this](const Value& value) {
-            perform([&] {
-                m_isTyping = true;
-                m_screen.type(value);
-            });
-        };
+        m_body->onTyped = [this](const Value& value) { perform([&] { m_screen.type(value); }); };
         m_body->onCellClicked = [this](const ColumnInfo& column, int row) {
             perform(onceTyped([&] { m_screen.focus(column, row); }));
         };
@@ -120,12 +115,13 @@ private:
     Action does(ScreenCommand command)
     {
         const Action action = [this, command] { m_screen.run(command); };
-        return command == NextField || command == PreviousField || command == Confirm ? onceTyped(action) : action;
+        const bool needsValue = command == NextField || command == PreviousField || command == Confirm;
+        return needsValue ? onceTyped(action) : endingTyping(action);
     }
 
     Action does(const ScreenEvent& event)
     {
-        return [this, &event] { m_screen.run(event); };
+        return endingTyping([this, &event] { m_screen.run(event); });
     }
 
     Action movesRows(int rows)
@@ -135,6 +131,14 @@ private:
             const ScreenField* field = m_screen.focusedField();
             m_screen.focus((field ? *field : grid.field(0)).column, grid.row() + rows);
         });
+    }
+
+    Action endingTyping(Action action)
+    {
+        return [this, action = std::move(action)] {
+            m_isTyping = false;
+            action();
+        };
     }
 
     /// The engine never sees half a date, and so would go on with an earlier one.
@@ -165,10 +169,10 @@ private:
         if (m_screen.isClosed())
             return finish();
         showState();
-        m_isTyping = false;
+        m_isTyping = true;
     }
 
-    void closeRequested() override { m_screen.run(Exit); }
+    void closeRequested() override { does(Exit)(); }
 
     bool keyPressed(QWidget* target, const QKeyEvent& key) override
     {
@@ -212,6 +216,7 @@ private:
     MaintenanceScreen& m_screen;
     ScreenBody* m_body;
     bool m_isDisplayOnly;
+    /// Only a command of the engine ends the typing: after help or an export it goes on where it was.
     bool m_isTyping = false;
     std::map<ScreenCommand, QAbstractButton*> m_buttons;
 };

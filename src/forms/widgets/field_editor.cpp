@@ -243,6 +243,10 @@ public:
     {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFocusPolicy(Qt::StrongFocus);
+        QPalette legible = palette();
+        for (const auto role : {QPalette::Text, QPalette::ButtonText})
+            legible.setColor(QPalette::Disabled, role, Qt::darkGray);
+        setPalette(legible);
         for (const Choice& choice : mask.choices())
             addItem(choice.label);
         connect(this, &QComboBox::activated, this,

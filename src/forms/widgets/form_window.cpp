@@ -193,6 +193,13 @@ void FormWindow::reject()
     perform([this] { closeRequested(); });
 }
 
+void FormWindow::showEvent(QShowEvent* event)
+{
+    // Qt marks a focused list or button only once it has seen a Tab, and here Tab goes to the engine.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QDialog::showEvent(event);
+}
+
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const bool isKey = event->type() == QEvent::KeyPress;

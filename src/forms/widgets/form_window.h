@@ -78,6 +78,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void addStatusBar();

@@ -89,6 +89,8 @@ GridView::GridView(std::vector<GridHeading> headings, int visibleRows, QWidget* 
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
     setTabKeyNavigation(false);
+    // A click on a heading, the scroll bar or the room below the rows must not take the focus from a field.
+    setFocusPolicy(Qt::TabFocus);
     setAlternatingRowColors(true);
     setWordWrap(false);
     setStyleSheet("QTableView::item { padding: 0 3px }");
@@ -130,6 +132,11 @@ void GridView::showCurrent(int row, int column)
     const QModelIndex cell = m_model->index(row, column);
     if (cell != currentIndex() || !selectionModel()->isSelected(cell))
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void GridView::scrollToCurrent()
+{
+    scrollTo(currentIndex());
 }
 
 const std::vector<GridHeading>& GridView::headings() const

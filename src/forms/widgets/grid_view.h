@@ -28,6 +28,8 @@ public:
     void showRows(int count, std::function<Cells(int row)> cellsOf);
     /// Marks a cell and its row, and scrolls to it if it was not the current one.
     void showCurrent(int row, int column);
+    /// Brings the current cell back into view, wherever the user has scrolled to.
+    void scrollToCurrent();
 
     [[nodiscard]] const std::vector<GridHeading>& headings() const;
     /// Without a screen's empty new-entry row, which lacks cells.
