@@ -36,9 +36,9 @@ constexpr Side opposite(Side side)
 
 /// A kind or a side as its column holds it.
 template <typename Code>
-    requires std::same_as < std::underlying_type_t<Code>,
-char16_t > QString letterOf(Code code)
+QString letterOf(Code code)
 {
+    static_assert(std::is_same_v<std::underlying_type_t<Code>, char16_t>);
     return QChar(static_cast<char16_t>(code));
 }
 
