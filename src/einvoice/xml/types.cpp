@@ -2,7 +2,8 @@
 
 #include "einvoice/xml/namespaces.h"
 
-namespace telvoran::inline sdt {
+namespace telvoran {
+inline namespace sdt {
 
 namespace {
 
@@ -37,4 +38,5 @@ constexpr QLatin1String Unqualified;
 
 #include "einvoice/xml/_sdtdata.inc"
 
-} // namespace telvoran::inline sdt
+} // namespace sdt
+} // namespace telvoran

@@ -11,7 +11,8 @@
 // Texts are `QString`, numbers `Decimal`, repeated elements `sdtCollection`.
 
 // The catalogue holds names as general as `Messages`, which must never meet another type at link time.
-namespace telvoran::inline sdt {
+namespace telvoran {
+inline namespace sdt {
 
 // clang-format off
 // NOLINTBEGIN(bugprone-macro-parentheses)
@@ -41,4 +42,5 @@ namespace telvoran::inline sdt {
 
 #include "einvoice/xml/_sdtdata.inc"
 
-} // namespace telvoran::inline sdt
+} // namespace sdt
+} // namespace telvoran
