@@ -3,6 +3,7 @@
 #include "platform/os/settings.h"
 #include "sandbox/certificates.h"
 #include "sandbox/judge.h"
+#include "sandbox/listener.h"
 #include "sandbox/markup.h"
 
 #include <QDir>
@@ -11,9 +12,7 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
-#include <httplib.h>
 #include <optional>
-#include <thread>
 
 namespace telvoran::sandbox {
 
@@ -21,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr const char* loopback = "127.0.0.1";
 constexpr const char* contentType = "text/xml; charset=utf-8";
 constexpr const char* providerNamespace = "http://provider.invalid/ucfe/inbox/webservice";
 constexpr int internalError = 500;
@@ -154,36 +152,6 @@ Ruling providerRuling(const QString& cfe, bool refuse)
     const int code = refuse || !complaint.isEmpty() ? refusedCode : 0;
     return {element("InvokeResult", element("Resp", element("CodRta", code))), complaint};
 }
-
-/// One listening port with its threads.
-class Listener {
-public:
-    Listener(std::unique_ptr<httplib::Server> server, httplib::Server::Handler handler) : m_server(std::move(server))
-    {
-        constexpr time_t idleSeconds = 2;
-        m_server->set_tcp_nodelay(true);
-        m_server->set_keep_alive_max_count(std::numeric_limits<int>::max());
-        m_server->set_keep_alive_timeout(idleSeconds);
-        // The library's default shares the port with any other process that asks for it.
-        m_server->set_socket_options([](socket_t) {});
-        m_server->Post(".*", std::move(handler));
-        m_port = m_server->is_valid() ? m_server->bind_to_any_port(loopback) : -1;
-        if (m_port <= 0)
-            throw std::runtime_error("the stand-in cannot listen on the loopback interface");
-        m_thread = std::jthread([this] { m_server->listen_after_bind(); });
-        while (!m_server->is_running())
-            std::this_thread::yield();
-    }
-
-    ~Listener() { m_server->stop(); }
-
-    [[nodiscard]] QString address() const { return u"%1:%2"_s.arg(QLatin1StringView(loopback)).arg(m_port); }
-
-private:
-    std::unique_ptr<httplib::Server> m_server;
-    int m_port = 0;
-    std::jthread m_thread;
-};
 
 std::unique_ptr<httplib::Server> tlsServer(const ServerCertificate& files)
 {

@@ -1,0 +1,178 @@
+#include "einvoice/build/issuing.h"
+#include "einvoice/exchange/daily_report.h"
+#include "einvoice/exchange/dollar_rate.h"
+#include "einvoice/exchange/outbox.h"
+#include "einvoice/exchange/report_review.h"
+#include "einvoice/exchange/report_sending.h"
+#include "einvoice/exchange/state_adjustment.h"
+#include "einvoice/exchange/state_query.h"
+#include "einvoice/store/file_names.h"
+#include "einvoice/signing/certificate.h"
+#include "fuzz/replayer.h"
+#include "fuzz/workbench.h"
+#include "library/xml_text.h"
+#include "platform/values/text.h"
+#include "sandbox/sales.h"
+#include "sandbox/stand_in.h"
+#include "tables/installation.h"
+
+// An input is one byte that chooses the step, and then the replies to its calls in their order.
+
+namespace telvoran::fuzz {
+
+namespace {
+
+constexpr char replySeparator = '\f';
+constexpr int newestReviewed = 10;
+
+enum class Step { Circuit, QueryByNumber, Adjustment, ReportSending, Review, DollarRate, Provider };
+constexpr int stepCount = static_cast<int>(Step::Provider) + 1;
+
+class ReplyTarget final : public Target {
+public:
+    ReplyTarget()
+    {
+        m_replayer.configure(m_bench.settings);
+        m_bench.setCompany({EMPRES::EmprAlElec(reviewedDay())});
+        // The fifth is an invoice whose customer gets a copy.
+        m_invoice = sandbox::addManySales(m_ctx.db, m_bench.clock.today(), 5).back();
+        require(penviacfe(m_ctx, m_invoice) == IssueError::None, "the invoice cannot be issued");
+        require(!prepdiar(m_ctx, m_bench.clock.today() - 1).failed(), "the report cannot be built");
+        m_log = trimBlanks(m_ctx.db.find(documentRow(m_invoice))[DOCUME::DocuXML]);
+        for (const FileEntry& file : m_store.waiting.list("*"))
+            m_files[file.name] = m_store.waiting.read(file.name);
+    }
+
+    ~ReplyTarget() override { xBye(m_ctx); }
+
+    std::vector<QByteArray> seeds() override
+    {
+        const sandbox::CfeId cfe{111, "A", m_invoice.number};
+        std::vector<QByteArray> seeds;
+        recordEachStep(seeds, [](sandbox::StandIn&) {});
+        recordEachStep(seeds, [&](sandbox::StandIn& standIn) {
+            standIn.authority().rejectCfe(cfe);
+            standIn.authority().rememberReport(reviewedDay(), 1, "BR");
+            standIn.authority().rememberReport(reviewedDay(), 2, "DR");
+        });
+        recordEachStep(seeds, [&](sandbox::StandIn& standIn) {
+            for (const auto service :
+                 {sandbox::Service::Envelope, sandbox::Service::Report, sandbox::Service::ProviderInbox})
+                standIn.always(service, sandbox::Behaviour::Reject);
+            standIn.authority().rememberReport(reviewedDay(), 1, "ER");
+        });
+        return seeds;
+    }
+
+    void run(const QByteArray& input) override
+    {
+        if (input.isEmpty())
+            return;
+        m_replayer.play(input.sliced(1).split(replySeparator));
+        take(static_cast<Step>(static_cast<unsigned char>(input.front()) % stepCount));
+
+        m_bench.requireUndisturbed();
+        requireNoFileLost();
+        const Row invoice = m_ctx.db.find(documentRow(m_invoice));
+        require(invoice[DOCUME::DocuXML].startsWith(m_log), "the signed envelope has left the log");
+        const auto state = invoice.as<DgiState>(DOCUME::DocuStatDG);
+        const auto says = [&](const char* code) { return input.contains(code); };
+        require(state == DgiState::Signed || (state == DgiState::Accepted && says("AE"))
+                    || (state == DgiState::Rejected && says("BE"))
+                    || (state == DgiState::EnvelopeRejected && says("BS")),
+                "the invoice has a state that the authority did not give");
+    }
+
+private:
+    [[nodiscard]] Date reviewedDay() const { return m_bench.clock.today() - newestReviewed; }
+
+    void recordEachStep(std::vector<QByteArray>& seeds, const std::function<void(sandbox::StandIn&)>& prepare)
+    {
+        const QTemporaryDir folder;
+        sandbox::StandIn standIn(folder.path());
+        Settings services;
+        standIn.configure(services);
+        standIn.authority().listIssuer(valueOf(m_log, "DocRecep"), reviewedDay(), "cfe@cliente.example");
+        standIn.setDollarRate(m_bench.clock.today() - 1, 40.125_dec);
+        prepare(standIn);
+        // The second time round, the authority has everything on record already.
+        for (int step = 0; step < 2 * stepCount; ++step) {
+            m_replayer.record(services);
+            take(static_cast<Step>(step % stepCount));
+            seeds.push_back(static_cast<char>(step) + m_replayer.recorded().join(replySeparator));
+        }
+    }
+
+    void restore()
+    {
+        m_bench.clear();
+        for (const auto& [name, bytes] : m_files)
+            require(m_store.waiting.replace(name, bytes), "EFACTUR cannot be written");
+        m_ctx.db.update({DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuXML(m_log)}, documentRow(m_invoice));
+        m_ctx.db.remove({COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(m_bench.clock.today())});
+        m_ctx.db.remove({COTIZA::Cod_moneda(dailyReportCurrency)});
+        m_ctx.db.execute("DELETE FROM AUDITO");
+        m_ctx.db.commit();
+    }
+
+    void take(Step step)
+    {
+        restore();
+        switch (step) {
+        case Step::Circuit:
+            pdaemdgi2(m_ctx);
+            pdaemdgi3(m_ctx, m_invoice);
+            pdaemdgi2(m_ctx);
+            break;
+        case Step::QueryByNumber:
+            pdaemdgi3(m_ctx, m_invoice);
+            break;
+        case Step::Adjustment:
+            pajudgi(m_ctx, m_invoice);
+            break;
+        case Step::ReportSending:
+            pdaemdgi4(m_ctx);
+            break;
+        case Step::Review:
+            pdaemdgi10(m_ctx);
+            break;
+        case Step::DollarRate:
+            pdaemdgi9(m_ctx);
+            break;
+        case Step::Provider:
+            pzovenviacfe2(m_ctx, m_invoice);
+            break;
+        }
+    }
+
+    /// Only the customer's copy may go, when the authority says that the customer takes none.
+    void requireNoFileLost() const
+    {
+        const std::array folders{m_store.waiting, m_store.accepted, m_store.acceptedIn(m_bench.clock.today()),
+                                 m_store.rejected};
+        for (const auto& file : m_files) {
+            const auto copies = std::ranges::count_if(folders, [&](const StoreFolder& folder) {
+                return folder.holds(file.first, file.second) || folder.holds(file.first.toLower(), file.second);
+            });
+            require(copies == 1 || kindOfWaitingFile(file.first) == FileKind::AddendumCopy,
+                    file.first + " is not in just one folder");
+        }
+    }
+
+    Workbench m_bench;
+    Context& m_ctx = m_bench.ctx;
+    const EfacturStore& m_store = m_bench.store;
+    Replayer m_replayer;
+    DocumentKey m_invoice;
+    QString m_log;
+    std::map<QString, QByteArray> m_files;
+};
+
+} // namespace
+
+std::unique_ptr<Target> replyTarget()
+{
+    return std::make_unique<ReplyTarget>();
+}
+
+} // namespace telvoran::fuzz
