@@ -94,9 +94,10 @@ TEST(MailMessage, MakesNothingOfNonsense)
     QByteArray nested;
     for (int depth = 0; depth < 3000; ++depth)
         nested += QStringLiteral("Content-Type: multipart/mixed; boundary=b%1\n\n--b%1\n").arg(depth).toLatin1();
+    const QByteArray groups = "Content-Type: message/rfc822\n\ncC : " + QByteArray("a:a:a:\n ").repeated(100'000);
 
     for (const QByteArray& bytes : {QByteArray(), QByteArray(100, '\0'), QByteArray("Received: by x; ayer\n\n"),
-                                    QByteArray("From: grupo:;\nContent-Type: multipart/mixed\n\n--"), nested}) {
+                                    QByteArray("From: grupo:;\nContent-Type: multipart/mixed\n\n--"), nested, groups}) {
         const ReceivedMail mail = parseMail(bytes);
         EXPECT_FALSE(mail.arrival.isValid());
         EXPECT_EQ(mail.from.address, "");

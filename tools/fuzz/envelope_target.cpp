@@ -30,16 +30,11 @@ public:
 private:
     void requireSoundAnswers(bool accepted) const
     {
-        const auto onEnvelope = Workbench::contentsOf(m_bench.store.waiting, "M_*");
-        require(!accepted || onEnvelope.size() == 1, "it was accepted without an answer");
-        for (const QByteArray& answer : onEnvelope) {
+        const auto answers = Workbench::contentsOf(m_bench.store.waiting);
+        require(!accepted || !answers.empty(), "it was accepted without an answer");
+        for (const QByteArray& answer : answers) {
             const QString fault = sandbox::signedDocumentFault(QString::fromUtf8(answer));
-            require(fault.isEmpty(), "ACKSobre: " + fault);
-        }
-        // Its lines name the CFEs as they came, valid or not, so only its signature can be demanded.
-        for (const QByteArray& answer : Workbench::contentsOf(m_bench.store.waiting, "ME_*")) {
-            const QString fault = sandbox::signatureFault(QString::fromUtf8(answer), "ACKCFE");
-            require(fault.isEmpty(), "ACKCFE: " + fault);
+            require(fault.isEmpty(), "an answer is unsound: " + fault);
         }
     }
 

@@ -6,8 +6,8 @@
 #include "einvoice/exchange/report_sending.h"
 #include "einvoice/exchange/state_adjustment.h"
 #include "einvoice/exchange/state_query.h"
-#include "einvoice/store/file_names.h"
 #include "einvoice/signing/certificate.h"
+#include "einvoice/store/file_names.h"
 #include "fuzz/replayer.h"
 #include "fuzz/workbench.h"
 #include "library/xml_text.h"
@@ -99,7 +99,11 @@ private:
         for (int step = 0; step < 2 * stepCount; ++step) {
             m_replayer.record(services);
             take(static_cast<Step>(step % stepCount));
-            seeds.push_back(static_cast<char>(step) + m_replayer.recorded().join(replySeparator));
+            QByteArray replies = m_replayer.recorded().join(replySeparator);
+            seeds.push_back(static_cast<char>(step) + replies);
+            // The program reads both forms alike, and only this one shows the mutator its elements.
+            if (replies.contains("&lt;"))
+                seeds.push_back(static_cast<char>(step) + replies.replace("&lt;", "<").replace("&gt;", ">"));
         }
     }
 

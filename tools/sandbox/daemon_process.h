@@ -56,6 +56,7 @@ public:
     void kill();
 
     [[nodiscard]] bool isRunning();
+    [[nodiscard]] qint64 processId() const { return m_process.processId(); }
     /// Waits for its end. Nothing when it crashed, or is still running.
     std::optional<int> exitCode();
     /// The texts of the boxes that it has shown, one a line, and whatever else it has complained of.

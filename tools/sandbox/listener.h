@@ -29,7 +29,10 @@ public:
 
     ~Listener() { m_server->stop(); }
 
-    [[nodiscard]] QString address() const { return QStringLiteral("%1:%2").arg(QLatin1StringView(loopback)).arg(m_port); }
+    [[nodiscard]] QString address() const
+    {
+        return QStringLiteral("%1:%2").arg(QLatin1StringView(loopback)).arg(m_port);
+    }
 
 private:
     static constexpr const char* loopback = "127.0.0.1";

@@ -1,5 +1,6 @@
 #include "einvoice/exchange/acknowledgements.h"
 
+#include "einvoice/build/document_rules.h"
 #include "einvoice/exchange/replies.h"
 #include "platform/values/text.h"
 
@@ -11,8 +12,44 @@ namespace {
 // The limits of the acknowledgements' schemas.
 constexpr qsizetype longestFileName = 40;
 constexpr int mostCfesInEnvelope = 250;
+constexpr int highestCfeNumber = 9'999'999;
+constexpr qint64 highestEnvelopeId = 9'999'999'999;
+constexpr std::array ordinaryCfeTypes{101, 102, 103, 111, 112, 113, 121, 122, 123, 124, 131,
+                                      132, 133, 141, 142, 143, 151, 152, 153, 181, 182};
 
 using CfeAnswer = dgiACKCFEdefTypeACKCFE_Det;
+
+// An answer repeats what the supplier wrote, but not what the schema would refuse: these give 0 or
+// the empty text for that, and a line is still known by its place.
+
+Decimal validNumber(const Decimal& number, qint64 highest)
+{
+    return number > 0 && number <= highest && number == number.truncated() ? number : 0;
+}
+
+Decimal validCfeType(const Decimal& type)
+{
+    const int code = static_cast<int>(validNumber(type, highestCfeNumber).toInteger());
+    return std::ranges::count(ordinaryCfeTypes, CfeType::ordinary(code)) > 0 ? code : 0;
+}
+
+QString validText(const QString& text, const QString& pattern)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text.trimmed()).captured();
+}
+
+/// The schema's first and last days are left out, since a zone may take them beyond its range.
+QString validDate(const QString& text, const QString& timePattern = {})
+{
+    const QString valid = validText(text, R"(\d{4}-\d\d-\d\d)" + timePattern + R"((Z|[+-](0\d|1[0-3]):[0-5]\d)?)");
+    const Date day = Date::fromIso(valid);
+    return day > Date(2011, 10, 1) && day < Date(2050, 12, 31) ? valid : QString();
+}
+
+QString validTimeStamp(const QString& text)
+{
+    return validDate(text, R"(T([01]\d|2[0-3]):[0-5]\d:[0-5]\d(\.\d{1,9})?)");
+}
 
 /// Amounts at other VAT rates and perceived taxes are not added, so a CFE with any fails.
 bool addsUp(const dgi_Totales& totals)
@@ -33,11 +70,11 @@ CfeAnswer answerTo(const Part& part, const QString& ownTaxId, bool totalsAddUp =
 {
     const auto& header = part.encabezado;
     CfeAnswer answer;
-    answer.tipocfe = header.iddoc.tipocfe;
-    answer.serie = header.iddoc.serie;
-    answer.nrocfe = header.iddoc.nro;
-    answer.fechacfe = header.iddoc.fchemis;
-    answer.tmstcfe = part.tmstfirma;
+    answer.tipocfe = validCfeType(header.iddoc.tipocfe);
+    answer.serie = validText(header.iddoc.serie, "[A-Z]{1,2}");
+    answer.nrocfe = validNumber(header.iddoc.nro, highestCfeNumber);
+    answer.fechacfe = validDate(header.iddoc.fchemis);
+    answer.tmstcfe = validTimeStamp(part.tmstfirma);
     answer.estado = cfeAccepted;
     if (!totalsAddUp || !header.receptor.docrecep.startsWith(ownTaxId)) {
         answer.estado = cfeRejected;
@@ -77,7 +114,7 @@ Acknowledgement addressed(const EnvioCFE_entreEmpresas& envelope, const Arrival&
     cover.idrespuesta = id;
     cover.nomarch = arrival.fileName.toLower().left(longestFileName);
     cover.fechrecibido = arrival.timeStamp;
-    cover.idemisor = envelope.caratula.idemisor;
+    cover.idemisor = validNumber(envelope.caratula.idemisor, highestEnvelopeId);
     cover.idreceptor = id;
     cover.tmst = arrival.timeStamp;
     return answer;
@@ -119,6 +156,8 @@ dgiACKCFEdefType cfeAcknowledgement(const EnvioCFE_entreEmpresas& envelope, cons
     auto answer = addressed<dgiACKCFEdefType>(envelope, arrival, id);
     auto& cover = answer.caratula;
     for (const CFE_Empresas& item : envelope.cfe_adendas) {
+        if (answer.ackcfe_dets.count() == mostCfesInEnvelope)
+            break;
         CfeAnswer& line = answer.ackcfe_dets.add(answerToCfe(item.cfe, arrival.ownTaxId));
         line.nro_ordinal = answer.ackcfe_dets.count();
         (line.estado == cfeAccepted ? cover.cantcfeaceptados : cover.cantcferechazados) += 1;

@@ -20,7 +20,7 @@ QString senderOf(const EnvioCFE_entreEmpresas& envelope);
 dgiACKSobredefType envelopeAcknowledgement(const EnvioCFE_entreEmpresas& envelope, const Arrival& arrival, qint64 id,
                                            const QString& token);
 
-/// Accepts each CFE that is addressed to us and whose totals add up.
+/// Accepts each CFE that is addressed to us and whose totals add up. Only the first 250 get a line.
 dgiACKCFEdefType cfeAcknowledgement(const EnvioCFE_entreEmpresas& envelope, const Arrival& arrival, qint64 id);
 
 } // namespace telvoran

@@ -6,6 +6,8 @@
 #include "platform/context.h"
 #include "tables/installation.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 
 namespace telvoran {
@@ -22,8 +24,8 @@ public:
         if (attachment.bytes.isEmpty())
             return true;
         const auto name = m_store.received.add(attachmentFileName(attachment.name), attachment.bytes);
-        if (name && m_files)
-            m_files->insert({attachment.bytes.size(), {&m_store.received, *name}});
+        if (name && m_unread)
+            m_unread->insert({attachment.bytes.size(), {&m_store.received, *name}});
         return name.has_value();
     }
 
@@ -36,11 +38,9 @@ public:
         if (bytes.isEmpty() || m_store.received.holds(name, bytes) || m_store.accepted.holds(name.toLower(), bytes)
             || m_store.rejected.holds(name.toLower(), bytes))
             return true;
-        const auto [first, last] = filesBySize().equal_range(bytes.size());
-        return std::any_of(first, last, [&](const auto& entry) {
-            const File& file = entry.second;
-            return isWithCounters(file.name, name) && file.folder->holds(file.name, bytes);
-        });
+        readFilesOfSize(bytes.size());
+        const auto [first, last] = m_namesByDigest.equal_range(digestOf(bytes));
+        return std::any_of(first, last, [&](const auto& entry) { return isWithCounters(entry.second, name); });
     }
 
 private:
@@ -49,21 +49,31 @@ private:
         QString name;
     };
 
-    /// Listed at most once in a run, and only when the plain names were not enough.
-    const std::multimap<qint64, File>& filesBySize()
+    static QByteArray digestOf(const QByteArray& bytes)
     {
-        if (!m_files) {
-            m_files.emplace();
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    }
+
+    /// The folders are listed, and a file is read, at most once in a run, and only when the plain
+    /// names were not enough.
+    void readFilesOfSize(qint64 size)
+    {
+        if (!m_unread) {
+            m_unread.emplace();
             for (const StoreFolder* folder : {&m_store.received, &m_store.accepted, &m_store.rejected}) {
                 for (const FileEntry& file : folder->list("*"))
-                    m_files->insert({file.size, {folder, file.name}});
+                    m_unread->insert({file.size, {folder, file.name}});
             }
         }
-        return *m_files;
+        while (const auto entry = m_unread->extract(size)) {
+            const File& file = entry.mapped();
+            m_namesByDigest.insert({digestOf(file.folder->read(file.name)), file.name});
+        }
     }
 
     EfacturStore m_store;
-    std::optional<std::multimap<qint64, File>> m_files;
+    std::optional<std::multimap<qint64, File>> m_unread; ///< by size
+    std::multimap<QByteArray, QString> m_namesByDigest;
 };
 
 /// Bounces, envelopes and acknowledgements leave the server at once; other mail stays for people to see.

@@ -3,6 +3,7 @@
 #include "einvoice/store/file_names.h"
 #include "installation/workstation.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,9 +22,22 @@ bool isTaken(const QString& path)
     return entry.exists() || entry.isSymLink();
 }
 
+constexpr int plainCounters = 100;
+
+/// Where the counters go on once the plain ones are taken. It follows from the bytes, so that the
+/// thousandth file of one name is not compared with all before it, and a repetition is still found.
+int farCounter(const QByteArray& bytes)
+{
+    constexpr int hexDigits = 7;
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return plainCounters + digest.toHex().first(hexDigits).toInt(nullptr, 16);
+}
+
 Place placeFor(const StoreFolder& folder, const QString& name, const QByteArray& bytes)
 {
     for (int counter = 0;; ++counter) {
+        if (counter == plainCounters)
+            counter = farCounter(bytes);
         const auto candidate = withCounter(name, counter);
         if (!isTaken(folder.pathOf(candidate)))
             return {candidate};

@@ -142,12 +142,13 @@ QString withCounter(const QString& name, int counter)
 
 bool isWithCounters(const QString& candidate, const QString& name)
 {
-    const auto stem = withoutExtension(name);
-    if (!candidate.startsWith(stem, Qt::CaseInsensitive))
+    // In lower case, as files are filed: "İ" then becomes two characters, which no folding equals.
+    const auto stem = withoutExtension(name).toLower();
+    const auto lower = candidate.toLower();
+    if (!lower.startsWith(stem))
         return false;
-    const QRegularExpression rest("^(_[0-9]+)*" + QRegularExpression::escape(extensionOf(name)) + '$',
-                                  QRegularExpression::CaseInsensitiveOption);
-    return rest.match(candidate.mid(stem.size())).hasMatch();
+    const QRegularExpression rest("^(_[0-9]+)*" + QRegularExpression::escape(extensionOf(name).toLower()) + '$');
+    return rest.match(lower.mid(stem.size())).hasMatch();
 }
 
 QString withoutExtension(const QString& name)

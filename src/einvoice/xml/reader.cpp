@@ -19,6 +19,28 @@ constexpr int parserOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NO
 /// Characters. No `Decimal` holds more digits.
 constexpr int longestNumber = 34;
 
+// A tag of 13 bytes can cost 20 kB of memory, and the parser's time grows with the square of an
+// element's attributes. A file that exhausted either would do so again after every restart.
+constexpr qsizetype mostTags = 1'000'000;
+constexpr int mostAttributes = 5'000;
+constexpr unsigned long mostChildrenOfRoot = 999;
+
+/// Counts at least the attributes of the richest element: no "<" stands among them, and each has a quote after its "=".
+bool hasTooManyAttributes(const QByteArray& bytes)
+{
+    int attributes = 0;
+    char previous = 0;
+    for (const char byte : bytes) {
+        if (byte == '<')
+            attributes = 0;
+        else if (previous == '=' && (byte == '"' || byte == '\'') && ++attributes > mostAttributes)
+            return true;
+        if (static_cast<unsigned char>(byte) > ' ')
+            previous = byte;
+    }
+    return false;
+}
+
 const char* characters(const xmlChar* text)
 {
     return reinterpret_cast<const char*>(text); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
@@ -118,12 +140,12 @@ void xsdt::FromNode(const xmlNode& element)
 
 XmlRead xsdt::fromBytes(const QByteArray& bytes)
 {
-    if (bytes.size() > std::numeric_limits<int>::max())
+    if (bytes.size() > std::numeric_limits<int>::max() || bytes.count('<') > mostTags || hasTooManyAttributes(bytes))
         return XmlRead::Malformed;
     const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
         xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr, parserOptions), xmlFreeDoc);
-    const xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
-    if (root == nullptr)
+    xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    if (root == nullptr || xmlChildElementCount(root) > mostChildrenOfRoot)
         return XmlRead::Malformed;
     FromNode(*root);
     return XmlRead::Done;

@@ -62,7 +62,8 @@ public:
     [[nodiscard]] QString toString() const;
 
     /// Reads a file into this object, whatever its root is called. Prefixes and unknown elements are
-    /// ignored, and nothing outside the file is loaded. A file that does not parse changes nothing.
+    /// ignored, and nothing outside the file is loaded. A file that does not parse, or has far more
+    /// markup than any message, is malformed and changes nothing.
     [[nodiscard]] XmlRead FromXml(const QString& path);
     /// The same for a file's content.
     [[nodiscard]] XmlRead fromBytes(const QByteArray& bytes);

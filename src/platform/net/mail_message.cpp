@@ -1,4 +1,3 @@
-
 #include "platform/net/mail_message.h"
 
 #include <QUuid>
@@ -6,6 +5,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace telvoran {
@@ -108,6 +108,31 @@ QByteArray wireForm(GMimeObject* object)
     return bytesWrittenBy([&](GMimeStream* out) { g_mime_object_write_to_stream(object, format.get(), out); });
 }
 
+bool beginsAddressHeader(QLatin1String line)
+{
+    return std::ranges::any_of(std::array{"From", "Sender", "Reply-To", "To", "Cc", "Bcc"}, [&](const char* name) {
+        return line.startsWith(QLatin1String(name), Qt::CaseInsensitive);
+    });
+}
+
+/// GMime recurses once for each ":" of "To: a:a:a:…" until the stack ends. It reads the headers of
+/// enclosed messages too, so every line is looked at.
+bool nestsAddressesTooDeeply(QLatin1String text)
+{
+    constexpr qsizetype mostColons = 1000;
+    bool inAddresses = false;
+    qsizetype colons = 0;
+    for (const QLatin1String line : text.tokenize(u'\n')) {
+        if (!line.startsWith(u' ') && !line.startsWith(u'\t')) {
+            inAddresses = beginsAddressHeader(line);
+            colons = 0;
+        }
+        if (inAddresses && (colons += std::ranges::count(line, ':')) > mostColons)
+            return true;
+    }
+    return false;
+}
+
 MailAddress firstAddress(InternetAddressList* list)
 {
     if (list == nullptr || internet_address_list_length(list) == 0)
@@ -190,6 +215,8 @@ QByteArray composeMail(const MailMessage& message, const QDateTime& date)
 
 ReceivedMail parseMail(const QByteArray& bytes)
 {
+    if (nestsAddressesTooDeeply(QLatin1String(bytes.constData(), bytes.size())))
+        return {};
     startGmime();
     const Owned<GMimeParser> parser(g_mime_parser_new_with_stream(streamOf(bytes).get()));
     const Owned<GMimeMessage> mime(g_mime_parser_construct_message(parser.get(), nullptr));

@@ -94,6 +94,16 @@ TEST_F(Mailbox, DeletesNothingThatItCouldNotSave)
     EXPECT_EQ(subjectsOnServer(), QStringList());
 }
 
+TEST_F(Mailbox, AnswersOnceWhatStaysOnTheServerWhateverLowerCaseDoesToItsName)
+{
+    deliver("queda", {{"a.pdf", "pdf"}, {"Sobİ.xml", supplierEnvelope(1, {})}, {"Sobİ.xml", supplierEnvelope(2, {})}});
+
+    pass();
+    pass();
+
+    EXPECT_EQ(namesIn(store.waiting).size(), 2);
+}
+
 TEST_F(Mailbox, GetsPastAMessageThatItCannotReceive)
 {
     deliver("antes", {{"Sob_1.xml", "uno"}});

@@ -109,6 +109,25 @@ TEST_F(ReceivedEnvelopes, AnEmptyOneAtMidnightIsAcceptedWithItsZerosWritten)
     EXPECT_EQ(valuesOf(soundAnswer("M_0_sob_a.xml"), {"IDRespuesta", "IDEmisor", "CantidadCFE", "Estado"}), "0|0|0|AS");
 }
 
+TEST_F(ReceivedEnvelopes, ThatBreakTheSchemaStillGetValidAnswers)
+{
+    QByteArray envelope = supplierEnvelope(77, std::vector<SupplierCfe>(251));
+    envelope.replace(">77<", ">12345678901<")
+        .replace("111</TipoCFE><Serie>B</Serie><Nro>501</Nro><FchEmis>2026-03-09",
+                 "119</TipoCFE><Serie>b1</Serie><Nro>5.1</Nro><FchEmis>2026-02-30")
+        .replace("B</Serie><Nro>502</Nro><FchEmis>2026-03-09", " AB</Serie><Nro>10000000</Nro><FchEmis>1999-03-09")
+        .replace("T18:00:00", "T25:00:00");
+
+    ASSERT_EQ(answer(envelope), AnswerResult::Filed);
+
+    EXPECT_EQ(valuesOf(soundAnswer("M_36000000_sob_a.xml"), {"IDEmisor", "Estado"}), "0|AS");
+    const ParsedXml onCfes = soundAnswer("ME_36000000_sob_a.xml");
+    EXPECT_EQ(valuesOf(onCfes, {"CantenSobre", "CantResponden", "TmstCFE"}), "251|250|");
+    const auto lines = onCfes.all("ACKCFE_Det");
+    EXPECT_EQ(valuesOf(lines.at(0), {"Nro_ordinal", "TipoCFE", "Serie", "NroCFE", "FechaCFE"}), "1||||");
+    EXPECT_EQ(valuesOf(lines.at(1), {"Nro_ordinal", "TipoCFE", "Serie", "NroCFE", "FechaCFE"}), "2|111|AB||");
+}
+
 TEST_F(ReceivedEnvelopes, AreSkippedByNameOrNamespaceAndUnansweredWithoutASender)
 {
     const QByteArray good = supplierEnvelope(1, {{}});

@@ -93,6 +93,16 @@ TEST_F(Store, NeverLetsOneFileTakeThePlaceOfAnother)
     EXPECT_EQ(store.accepted.read("sob_a_1.xml"), "third");
 }
 
+TEST_F(Store, DoesNotCountThroughEveryFileOfOneName)
+{
+    for (int number = 0; number < 100; ++number)
+        ASSERT_TRUE(store.received.add("a.xml", QByteArray::number(number)));
+
+    // SHA-256 of "abc" begins ba7816b, which is 195,527,019.
+    EXPECT_EQ(store.received.add("a.xml", "abc"), "a_195527119.xml");
+    EXPECT_EQ(store.received.add("a.xml", "abc"), "a_195527119.xml");
+}
+
 TEST_F(Store, KeepsAReportUnderItsExactNameAndNeverEmptiesIt)
 {
     for (const char* bytes : {"old", "new"}) {

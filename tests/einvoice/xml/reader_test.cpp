@@ -67,6 +67,22 @@ TEST(XmlReader, SaysWhenItCouldNotRead)
     EXPECT_TRUE(envelope.esNulo());
 }
 
+TEST(XmlReader, RefusesMarkupThatWouldExhaustMemoryOrTime)
+{
+    QByteArray attributes;
+    for (int number = 0; number < 6000; ++number)
+        attributes += " a" + QByteArray::number(number) + " = ''";
+    const auto resultFor = [](const QByteArray& content) {
+        return EnvioCFE_entreEmpresas().fromBytes("<e>" + content + "</e>");
+    };
+
+    EXPECT_EQ(resultFor(QByteArray("<CFE_Adenda/>").repeated(1000)), XmlRead::Malformed);
+    EXPECT_EQ(resultFor("<a>" + QByteArray("<b/>").repeated(1'000'000) + "</a>"), XmlRead::Malformed);
+    EXPECT_EQ(resultFor("<a" + attributes + "/>"), XmlRead::Malformed);
+    EXPECT_EQ(resultFor("<a>" + QByteArray(6000, '=') + QByteArray("<b c='d'/>").repeated(6000) + "</a>"),
+              XmlRead::Done);
+}
+
 TEST(XmlReader, AHostileFileReachesNothingOutsideItAndOverflowsNothing)
 {
     const WorkingFolder folder;
