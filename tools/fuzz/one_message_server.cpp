@@ -1,11 +1,24 @@
 #include "fuzz/one_message_server.h"
 
+#include <csignal>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace telvoran::fuzz {
+
+namespace {
+
+/// libFuzzer times its inputs by an alarm, which would end a wait on a socket.
+void leaveSignalsToOtherThreads()
+{
+    sigset_t signals;
+    sigfillset(&signals);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+} // namespace
 
 OneMessageServer::OneMessageServer() : m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
@@ -17,6 +30,7 @@ OneMessageServer::OneMessageServer() : m_listener(::socket(AF_INET, SOCK_STREAM 
         throw std::runtime_error("The mailbox cannot listen on the loopback interface.");
     m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] {
+        leaveSignalsToOtherThreads();
         for (int client = 0; (client = ::accept(m_listener, nullptr, nullptr)) >= 0; ::close(client))
             converse(client);
     });
