@@ -23,6 +23,7 @@ std::optional<QString> prepare(Context& ctx)
         return "No se encontró Directorio EFACTUR";
     if (const auto folder = store.makeSubFolders())
         return "No se pudo crear el Directorio " + QDir::toNativeSeparators(*folder);
+    store.removeUnfinished(ctx.clock.today());
     return std::nullopt;
 }
 

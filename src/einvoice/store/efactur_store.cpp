@@ -145,6 +145,13 @@ std::optional<QString> EfacturStore::makeSubFolders() const
     return std::nullopt;
 }
 
+void EfacturStore::removeUnfinished(Date today) const
+{
+    for (const StoreFolder& folder :
+         {waiting, accepted, rejected, mailed, received, acceptedIn(today), acceptedIn(today.firstOfMonth() - 1)})
+        removeUnfinishedFiles(folder.path());
+}
+
 EfacturStore efacturStore(Context& ctx)
 {
     return EfacturStore(ppathimag(ctx, "EFACTUR"));

@@ -71,6 +71,10 @@ struct EfacturStore {
     /// Makes those of the four sub-folders that are missing. Gives the path of the first that could
     /// not be made, or nothing when all are there.
     [[nodiscard]] std::optional<QString> makeSubFolders() const;
+
+    /// Clears away the half-written files that a sudden stop has left. Of the archive's months, only that
+    /// day's and the one before are listed.
+    void removeUnfinished(Date today) const;
 };
 
 /// This workstation's tree. Whether it exists is not tested: ask `waiting.exists()`.

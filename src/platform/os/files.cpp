@@ -24,6 +24,11 @@ namespace telvoran {
 
 namespace {
 
+QString unfinishedName(const QString& writer)
+{
+    return ".~" + writer + ".tmp";
+}
+
 QString withSlashes(QString path)
 {
     return path.replace(u'\\', u'/');
@@ -163,7 +168,7 @@ bool makeFolder(const QString& path)
 bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
 {
     const QString target = inRealFolder(path);
-    QFile file(folderOf(target) + QStringLiteral(".~%1.tmp").arg(QCoreApplication::applicationPid()));
+    QFile file(folderOf(target) + unfinishedName(QString::number(QCoreApplication::applicationPid())));
     file.remove(); // left by an earlier process of this number
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
@@ -173,6 +178,13 @@ bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
         return true;
     file.remove();
     return false;
+}
+
+void removeUnfinishedFiles(const QString& folder)
+{
+    QDirIterator files(orWorkingFolder(realPath(folder)), {unfinishedName("[0-9]*")}, QDir::Files | QDir::Hidden);
+    while (files.hasNext())
+        QFile::remove(files.next());
 }
 
 bool moveFile(const QString& from, const QString& to, IfTaken ifTaken)

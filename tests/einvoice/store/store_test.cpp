@@ -117,6 +117,21 @@ TEST_F(Store, KeepsAReportUnderItsExactNameAndNeverEmptiesIt)
     EXPECT_TRUE(store.accepted.hasInAnyCase("Rep_1.xml"));
 }
 
+TEST_F(Store, ClearsAwayWhatAStopLeftHalfWrittenAndNothingElse)
+{
+    const StoreFolder lastMonth = store.acceptedIn(Date(2026, 2, 28));
+    ASSERT_TRUE(lastMonth.make());
+    for (const StoreFolder& each : {store.waiting, store.received, lastMonth}) {
+        for (const char* name : {".~4711.tmp", ".~lock.tmp", "4711.tmp"})
+            ASSERT_TRUE(each.replace(name, "<Envio"));
+    }
+
+    store.removeUnfinished(Date(2026, 3, 1));
+
+    for (const StoreFolder& each : {store.waiting, store.received, lastMonth})
+        EXPECT_EQ(namesIn(each), (QStringList{".~lock.tmp", "4711.tmp"}));
+}
+
 TEST_F(Store, FollowsNoLinkAndKeepsAFileThatItCannotMove)
 {
     ASSERT_TRUE(writeFile("secret", "key"));
