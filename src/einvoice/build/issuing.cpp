@@ -3,6 +3,7 @@
 #include "einvoice/build/document_rules.h"
 #include "einvoice/build/envelope.h"
 #include "einvoice/signing/addendum.h"
+#include "einvoice/signing/xml_signature.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
 #include "installation/audit.h"
@@ -80,15 +81,30 @@ private:
         return holdsNoOther(name) && (!m_needsCopy || holdsNoOther(addendumFileName(name)));
     }
 
+    /// What an interrupted call left does as well while the folder cannot be written.
+    [[nodiscard]] bool put(const QString& name, const QString& text) const
+    {
+        return m_folder.replace(name, text.toUtf8())
+               || xGetDigest(QString::fromUtf8(m_folder.read(name))) == xGetDigest(text);
+    }
+
+    /// The copy comes first: once the envelope is there it is sent, and an accepted document is not offered again.
+    [[nodiscard]] bool writeFiles(const QString& name) const
+    {
+        const QString envelope = m_document[DOCUME::DocuXML];
+        const auto copy = [&] {
+            return addendumCopy(envelope, m_document[DOCUME::DocuComent], m_document[DOCUME::DocuAdenda]);
+        };
+        return (!m_needsCopy || put(addendumFileName(name), copy())) && put(name, envelope);
+    }
+
     IssueError fileUnderFirstFree(const QStringList& references)
     {
         if (m_ctx.db.failures() != m_failuresBefore)
             return IssueError::FileNotWritten; // the folder or the customer is not known for sure
         const auto free = std::ranges::find_if(references, [&](const QString& each) { return isFree(each); });
-        if (free == references.end() || !m_folder.replace(fileName(*free), m_document[DOCUME::DocuXML].toUtf8()))
+        if (free == references.end() || !writeFiles(fileName(*free)))
             return IssueError::FileNotWritten;
-        if (m_needsCopy)
-            xAdenda(m_folder.pathOf(fileName(*free)), m_document[DOCUME::DocuComent], m_document[DOCUME::DocuAdenda]);
 
         if (!m_ctx.db.update({DOCUME::DocuSobre(*free)}, documentRow(m_key)))
             return IssueError::FileNotWritten;

@@ -6,6 +6,7 @@
 #include "tables/installation.h"
 #include "tables/parties.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace telvoran {
@@ -172,6 +173,31 @@ TEST_F(Issuing, AFileThatCouldNotBeWrittenIsFiledLaterWithTheSameSignature)
     EXPECT_EQ(ParsedXml::parse(waiting(envelopeName)).text("Fecha"), "2026-03-10T10:00:00-03:00");
     EXPECT_TRUE(judged(waiting(envelopeName)));
     EXPECT_TRUE(judged(waiting(copyName)));
+}
+
+TEST_F(Issuing, NoEnvelopeIsLeftToBeSentWithoutItsCopy)
+{
+    addDocument(invoice, companyCustomer);
+    ASSERT_TRUE(makeFolder("EFACTUR/" + copyName));
+
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::FileNotWritten);
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+
+    ASSERT_TRUE(QDir().rmdir("EFACTUR/" + copyName));
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::None);
+    EXPECT_THAT(waitingFiles(), ElementsAre(envelopeName, copyName));
+}
+
+TEST_F(Issuing, FilesThatACrashLeftAreRecordedThoughTheFolderCannotBeWritten)
+{
+    penviacfe(ctx, addDocument(invoice, companyCustomer));
+    setDocument(invoice, {DOCUME::DocuSobre("")});
+    // Takes the name under which files are written, since permissions do not hold for root.
+    ASSERT_TRUE(makeFolder(QString("EFACTUR/.~%1.tmp").arg(QCoreApplication::applicationPid())));
+    ASSERT_FALSE(writeFile("EFACTUR/any", "bytes"));
+
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::None);
+    EXPECT_EQ(referenceOf(invoice), "20260310_1110001234");
 }
 
 TEST_F(Issuing, AnUnsignedCfeInTheLogOfASignedRowIsSignedAndWrapped)
