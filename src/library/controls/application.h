@@ -37,9 +37,10 @@ public:
 private:
     void reportCurrentException();
 
-    SpanishTexts m_spanish;
     std::function<void()> m_dropPendingWork;
     bool m_isFailing = false;
+    /// Last, since installing a translator already sends an event through `notify`.
+    SpanishTexts m_spanish;
 };
 
 } // namespace telvoran
