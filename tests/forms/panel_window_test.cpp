@@ -89,6 +89,11 @@ TEST_F(PanelOnScreen, EveryWayOutHandsBackWhatItShould)
         EXPECT_EQ(work(script), code) << "case " << index++;
 }
 
+TEST_F(PanelOnScreen, AnEmptyListTakesEveryKeyAndHandsBackZero)
+{
+    EXPECT_EQ(work([](DrivenWindow& w) { w.press("Ctrl+C Down PgDown End Ctrl+End Ctrl+Home Enter"); }), 0);
+}
+
 TEST_F(PanelOnScreen, TypingReplacesAFilterAndTheWindowFollowsTheEngine)
 {
     add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS <b> & CIA")});

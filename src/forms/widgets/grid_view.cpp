@@ -60,6 +60,9 @@ public:
 
     [[nodiscard]] QVariant data(const QModelIndex& cell, int role) const override
     {
+        // Copying from an empty grid asks for a cell that is none.
+        if (!cell.isValid())
+            return {};
         const auto column = static_cast<std::size_t>(cell.column());
         if (role != Qt::DisplayRole)
             return style(m_headings[column], role);
