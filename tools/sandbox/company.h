@@ -39,6 +39,8 @@ public:
     /// The day on which this was made or opened.
     [[nodiscard]] Date today() const { return m_today; }
     QString taxId();
+    /// For a second connection.
+    [[nodiscard]] const DataSource& source() const { return m_source; }
     Database& db() { return m_db; }
     /// For a tool that calls the product's routines itself; it has none of the folder's settings.
     Context& context() { return m_context; }

@@ -8,8 +8,10 @@
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 
 namespace telvoran::sandbox {
@@ -20,9 +22,23 @@ using namespace std::chrono_literals;
 
 constexpr int glanceMilliseconds = 40;
 
+/// libfaketime removes its shared memory only at an orderly exit, and trips over it when the id comes round
+/// again. This allocates nothing, so that it may run between fork and exec.
+void removeClockMemoryOf(int processId)
+{
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "/faketime_sem_%d", processId);
+    sem_unlink(name.data());
+    std::snprintf(name.data(), name.size(), "/faketime_shm_%d", processId);
+    shm_unlink(name.data());
+}
+
 void startAsChild(QProcess& process, const QString& program, const QStringList& arguments = {})
 {
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process.setChildProcessModifier([] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        removeClockMemoryOf(getpid());
+    });
     process.start(program, arguments);
     if (!process.waitForStarted())
         throw std::runtime_error("Cannot start " + program.toStdString() + ".");
@@ -31,7 +47,7 @@ void startAsChild(QProcess& process, const QString& program, const QStringList& 
 /// Only the wall clock is moved. Time-outs keep real time, so that a slow machine is no silent server.
 void addOwnClock(QProcessEnvironment& environment, const QString& clockFile)
 {
-    environment.insert("LD_PRELOAD", TELVORAN_FAKETIME_LIBRARY);
+    environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + " " TELVORAN_FAKETIME_LIBRARY);
     environment.insert("FAKETIME_TIMESTAMP_FILE", clockFile);
     for (const char* option : {"FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC", "NO_FAKE_STAT"})
         environment.insert(option, "1");
@@ -59,11 +75,13 @@ VirtualDisplay::~VirtualDisplay()
 }
 
 DaemonProcess::DaemonProcess(const Company& company, QString display, std::optional<DateTime> now,
-                             const QString& program)
+                             const QString& program, const Company::SettingList& variables)
     : m_display(std::move(display)), m_clockFile(company.pathOf("clock-offset.txt"))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : company.environment())
+        environment.insert(name, value);
+    for (const auto& [name, value] : variables)
         environment.insert(name, value);
     environment.insert("DISPLAY", m_display);
     environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -78,6 +96,7 @@ DaemonProcess::DaemonProcess(const Company& company, QString display, std::optio
     m_process.setProcessEnvironment(environment);
     m_process.setWorkingDirectory(company.folder().path());
     startAsChild(m_process, QDir(TELVORAN_PROGRAM_FOLDER).filePath(program));
+    m_id = m_process.processId();
 }
 
 DaemonProcess::~DaemonProcess()
@@ -161,12 +180,9 @@ bool DaemonProcess::stop()
 
 void DaemonProcess::kill()
 {
-    const std::string id = std::to_string(m_process.processId());
     m_process.kill();
     m_process.waitForFinished();
-    // libfaketime removes these only at an orderly exit, and trips over them when the id comes round again.
-    sem_unlink(("/faketime_sem_" + id).c_str());
-    shm_unlink(("/faketime_shm_" + id).c_str());
+    removeClockMemoryOf(static_cast<int>(std::exchange(m_id, 0)));
 }
 
 bool DaemonProcess::isRunning()

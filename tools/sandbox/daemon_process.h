@@ -32,8 +32,9 @@ public:
     static constexpr std::chrono::seconds patience{120};
 
     /// Starts the program on a display. With `now`, it gets a clock of its own that begins then.
+    /// `variables` are added to its environment.
     DaemonProcess(const Company& company, QString display, std::optional<DateTime> now = {},
-                  const QString& program = "Telvoran");
+                  const QString& program = "Telvoran", const Company::SettingList& variables = {});
     ~DaemonProcess();
 
     /// Sets its own clock, which runs on from there.
@@ -78,6 +79,8 @@ private:
     QString m_clockFile;
     std::chrono::seconds m_clockOffset{0};
     QProcess m_process;
+    /// Kept, since `m_process` forgets it when something else kills the program.
+    qint64 m_id = 0;
     QByteArray m_complaints;
 };
 

@@ -1,7 +1,7 @@
 #include "sandbox/demo.h"
+#include "sandbox/tool.h"
 #include "tables/installation.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int usageError = 2;
 constexpr auto usage = R"(Usage:
   telvoran-sandbox make DIR              make DIR the working folder of an invented company
   telvoran-sandbox serve DIR             the same, and serve its outside world until Ctrl+C
@@ -57,15 +56,6 @@ int serve(const QString& folder)
         }
     }
     return EXIT_SUCCESS;
-}
-
-int verdict(const QStringList& faults)
-{
-    std::cout << (faults.isEmpty() ? "\nAll went as it should." : "\nWhat went wrong:") << '\n';
-    for (const QString& fault : faults)
-        std::cout << "  " << fault.toStdString() << '\n';
-    std::cout.flush();
-    return faults.isEmpty() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 int runUnattended(Company& company)
@@ -130,13 +120,5 @@ int dispatch(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
-    const QCoreApplication application(argc, argv);
-    try {
-        return telvoran::sandbox::dispatch(QCoreApplication::arguments().mid(1));
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
-    } catch (const telvoran::ProgramAborted&) {
-        // The database's message has been printed.
-    }
-    return EXIT_FAILURE;
+    return telvoran::sandbox::runTool(argc, argv, telvoran::sandbox::dispatch);
 }

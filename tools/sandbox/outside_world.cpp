@@ -10,7 +10,6 @@ namespace telvoran::sandbox {
 
 namespace {
 
-constexpr const char* customerTaxId = "219007770014";
 constexpr const char* supplierTaxId = "219001110012";
 
 /// Longer than the nightly review looks back.

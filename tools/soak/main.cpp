@@ -2,8 +2,8 @@
 #include "sandbox/daemon_process.h"
 #include "sandbox/outside_world.h"
 #include "sandbox/sales.h"
+#include "sandbox/tool.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -93,23 +93,20 @@ bool staysFlat(int passes)
     return growth <= toleratedKilobytes;
 }
 
+int dispatch(const QStringList& arguments)
+{
+    const int passes = arguments.isEmpty() ? defaultPasses : arguments.first().toInt();
+    if (passes > 0)
+        return staysFlat(passes) ? EXIT_SUCCESS : EXIT_FAILURE;
+    std::cerr << "usage: telvoran-soak [PASSES]\n";
+    return usageError;
+}
+
 } // namespace
 
 } // namespace telvoran::sandbox
 
 int main(int argc, char** argv)
 {
-    using namespace telvoran;
-    const QCoreApplication application(argc, argv);
-    const int passes = argc > 1 ? QCoreApplication::arguments().at(1).toInt() : sandbox::defaultPasses;
-    try {
-        if (passes > 0)
-            return sandbox::staysFlat(passes) ? EXIT_SUCCESS : EXIT_FAILURE;
-        std::cerr << "usage: telvoran-soak [PASSES]\n";
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
-    } catch (const ProgramAborted&) {
-        // The database's message has been printed.
-    }
-    return EXIT_FAILURE;
+    return telvoran::sandbox::runTool(argc, argv, telvoran::sandbox::dispatch);
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "sandbox/outside_world.h"
+
+#include <ostream>
+
+namespace telvoran::drill {
+
+/// The suppliers' envelopes that were mailed to the company: their file names, by their numbers.
+using SupplierEnvelopes = std::map<int, QString>;
+
+/// Looks for anything lost, torn or doubled, once the program has settled. `untroubled` holds the same
+/// sales, and has them posted here to compare with. Prints a line on each matter, and gives what is wrong.
+QStringList reckon(sandbox::Company& company, sandbox::OutsideWorld& world, const SupplierEnvelopes& envelopes,
+                   sandbox::Company& untroubled, std::ostream& out);
+
+} // namespace telvoran::drill
