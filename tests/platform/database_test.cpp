@@ -169,6 +169,7 @@ TEST_P(DatabaseTest, ALockIsReportedOrWaitedFor)
     };
     EXPECT_EQ(db.findForUpdate(row(1))[SAMPLE::Amount], 5);
     EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(db.findForUpdate(row(2))[SAMPLE::Code], 2) << "the same statement, with its cursor still open";
 
     EXPECT_EQ(other().update({SAMPLE::Amount(6)}, row(1), OnLock::Report).status, DataStatus::Locked);
     db.commit();

@@ -114,10 +114,12 @@ Rows Database::query(const Sql& sql, const Parameters& parameters, bool firstOnl
 {
     const QString text = statementText(m_dialect, sql);
     const std::size_t mostRows = firstOnly ? 1 : std::numeric_limits<std::size_t>::max();
+    const bool locksRows = !sql.lockedColumns.isEmpty() && m_dialect != Dialect::Sqlite;
+    const auto close = locksRows ? odbc::CloseCursor::WithTransaction : odbc::CloseCursor::AtOnce;
     odbc::Result result;
     const DataStatus status = run(text, sql.lockPolicy, [&] {
         const auto error = sql.lockedColumns.isEmpty() ? std::nullopt : beginWriting();
-        return error ? error : m_connection->run(text, parameters, mostRows, result);
+        return error ? error : m_connection->run(text, parameters, mostRows, result, close);
     });
     result.rows.status = status;
     return std::move(result.rows);

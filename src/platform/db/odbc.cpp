@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -261,7 +262,8 @@ MaybeError Connection::connect(QString connectionString)
     return check(connected, SQL_HANDLE_DBC, m_connection);
 }
 
-MaybeError Connection::run(const QString& text, const Parameters& parameters, std::size_t mostRows, Result& result)
+MaybeError Connection::run(const QString& text, const Parameters& parameters, std::size_t mostRows, Result& result,
+                           CloseCursor close)
 {
     result = {};
 
@@ -281,8 +283,13 @@ MaybeError Connection::run(const QString& text, const Parameters& parameters, st
         statement = m_statements.insert(key, prepared);
     }
 
-    const auto release = qScopeGuard([handle = statement->handle] {
-        SQLFreeStmt(handle, SQL_CLOSE);
+    if (m_openCursors.removeOne(statement->handle))
+        SQLFreeStmt(statement->handle, SQL_CLOSE);
+    const auto release = qScopeGuard([&, handle = statement->handle] {
+        if (close == CloseCursor::WithTransaction && !result.rows.empty())
+            m_openCursors << handle;
+        else
+            SQLFreeStmt(handle, SQL_CLOSE);
         SQLFreeStmt(handle, SQL_RESET_PARAMS);
     });
     if (auto error = bind(statement->handle, bindings))
@@ -301,13 +308,21 @@ MaybeError Connection::run(const QString& text)
     return run(text, {}, 0, ignored);
 }
 
+void Connection::closeCursors()
+{
+    for (const Handle statement : std::exchange(m_openCursors, {}))
+        SQLFreeStmt(statement, SQL_CLOSE);
+}
+
 MaybeError Connection::rollback()
 {
+    closeCursors();
     return check(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_ROLLBACK), SQL_HANDLE_DBC, m_connection);
 }
 
 MaybeError Connection::commit()
 {
+    closeCursors();
     return check(SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_COMMIT), SQL_HANDLE_DBC, m_connection);
 }
 

@@ -26,6 +26,9 @@ struct Result {
     QList<ResultColumn> columns;
 };
 
+/// Some servers hold the lock of a row read for update only while a cursor stands on it.
+enum class CloseCursor { AtOnce, WithTransaction };
+
 class Connection {
 public:
     Connection() = default;
@@ -38,7 +41,8 @@ public:
     [[nodiscard]] Dialect dialect() const { return m_dialect; }
 
     /// Runs a statement, which is prepared at its first use, and fetches up to `mostRows` rows.
-    MaybeError run(const QString& text, const Parameters& parameters, std::size_t mostRows, Result& result);
+    MaybeError run(const QString& text, const Parameters& parameters, std::size_t mostRows, Result& result,
+                   CloseCursor close = CloseCursor::AtOnce);
     MaybeError run(const QString& text);
     MaybeError commit();
     /// From now on the driver begins no transaction: each statement stands alone, unless one begins it.
@@ -59,6 +63,7 @@ private:
     MaybeError connect(QString connectionString);
     MaybeError prepare(const QString& text, Prepared& statement);
     MaybeError fetch(Prepared& statement, std::size_t mostRows, Result& result) const;
+    void closeCursors();
 
     /// SQLite's driver speaks UTF-8 through the narrow calls; all others get UTF-16.
     [[nodiscard]] bool isNarrow() const { return m_dialect == Dialect::Sqlite; }
@@ -68,6 +73,7 @@ private:
     bool m_isOpen = false;
     Dialect m_dialect = Dialect::Installation;
     QHash<QString, Prepared> m_statements;
+    QList<Handle> m_openCursors;
 };
 
 } // namespace telvoran::odbc

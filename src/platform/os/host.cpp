@@ -12,7 +12,12 @@ namespace telvoran {
 
 QString SystemHost::networkName() const
 {
+#ifdef Q_OS_WIN
+    // The name that the ERP's other programs know it by; the DNS name may differ, if only in case.
+    return qEnvironmentVariable("COMPUTERNAME", QSysInfo::machineHostName());
+#else
     return QSysInfo::machineHostName();
+#endif
 }
 
 QString SystemHost::programFile() const
