@@ -38,11 +38,11 @@ void Array::set(int row, int column, AnyValue value)
     m_storage[row - 1][column - 1] = std::move(value);
 }
 
-void Array::assign(int row, const Elements& values)
+void Array::assign(int row, Elements values)
 {
     checksize(row);
-    for (int column = 0; column < std::min(m_columns, mostAssigned); ++column)
-        m_storage[row - 1][column] = column < std::ssize(values) ? values[column] : AnyValue(false);
+    values.resize(std::min(m_columns, mostAssigned));
+    std::ranges::move(values, m_storage[row - 1].begin());
 }
 
 void Array::addto(int row, int column, const AnyValue& value)

@@ -33,7 +33,7 @@ public:
     [[nodiscard]] const AnyValue& get(int row, int column = 1) const;
     void set(int row, int column, AnyValue value);
     /// Fills a row's first 19 columns; one without a value becomes false.
-    void assign(int row, const Elements& values);
+    void assign(int row, Elements values);
     void addto(int row, int column, const AnyValue& value);
     /// Grows, ten rows at a time, until that row is held.
     void checksize(int row);

@@ -79,7 +79,10 @@ std::unique_ptr<zovMail> getMailApplication(DesktopMailClient& client, const QSt
 /// The same on a program started for it, which `xmLogout` therefore always ends.
 std::unique_ptr<zovMail> xmLogin(DesktopMailClient& client, const QString& profile);
 
+// The same operations under the names by which the ERP's procedures call them.
+
 // clang-format off
+inline void newMessage(zovMail& session, const DesktopMessage& message) { session.newMessage(message); }
 inline void xmSend(zovMail& session, const DesktopMessage& message) { session.newMessage(message); }
 inline void xmLogout(zovMail& session) { session.exitMailApplication(); }
 // clang-format on

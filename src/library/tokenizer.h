@@ -67,6 +67,10 @@ private:
 // clang-format off
 inline StringTokenizer tokenizer(const QString& text, const QString& separators = QStringLiteral("\t"))
     { return StringTokenizer(text, separators); }
+inline bool hasMoreTokens(StringTokenizer& tokens) { return tokens.hasMoreTokens(); }
+inline TokenKind nextToken(StringTokenizer& tokens) { return tokens.nextToken(); }
+inline QString sToken(const StringTokenizer& tokens) { return tokens.sToken(); }
+inline Decimal nToken(const StringTokenizer& tokens) { return tokens.nToken(); }
 inline zovRange parseRange(const QString& code, TypeLetter type, const QString& text) { return {code, type, text}; }
 inline bool rangeValid(const zovRange& range) { return range.isValid(); }
 inline bool rangeElement(const zovRange& range, const AnyValue& value) { return range.isElement(value); }

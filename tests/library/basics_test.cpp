@@ -2,6 +2,7 @@
 #include "library/basics.h"
 #include "library/dates.h"
 #include "library/files.h"
+#include "library/program.h"
 #include "library/scrambler.h"
 #include "library/xml_text.h"
 #include "support/fixture.h"
@@ -14,6 +15,8 @@ using testing::ElementsAre;
 
 TEST(Basics, ShortTextsOfNumbersAndTexts)
 {
+    EXPECT_EQ(xround(-1.23455_dec), -1.2346_dec);
+    EXPECT_EQ(xtrunc(-1.239_dec), -1.23_dec);
     EXPECT_EQ(strx(12.5_dec, 6, 2), "12.5");
     EXPECT_EQ(strx(10, 6, 2), "10");
     EXPECT_EQ(strx(100, 3, 2), "100");
@@ -73,6 +76,7 @@ TEST(Dates, TheIsoStampCarriesTheTrueOffset)
         EXPECT_EQ(Iso_DateString(clock), QString("2024-01-01T09:05:03") + text);
     }
     EXPECT_EQ(xttoc(clock.time), "240101090503");
+    EXPECT_EQ(dtosx(clock.today()) + xdtoc(clock.today(), true) + xdtoc(clock.today()), "2024-01-012024010101/01/24");
 }
 
 TEST(Dates, DifferencesAndWeeks)
@@ -122,6 +126,10 @@ TEST(Arrays, GrowSortAndFind)
     array.sort(2, 3, SortOrder::Descending);
     EXPECT_TRUE(array.dump().startsWith("01: .F.; 3.5; \n02: .F.; 2; \n"));
 
+    array.assign(40, array.storage().front());
+    array.cprow(2, 41);
+    EXPECT_EQ(textOf(array.get(40, 2)) + u' ' + textOf(array.get(41, 2)), "3.5 2");
+
     zovarray twin;
     twin.set(1, 1, QString("abc"));
     EXPECT_EQ(twin.find(QString("ab")), 1);
@@ -160,6 +168,21 @@ TEST(FileRoutines, ListCopyAndRename)
     xrun("echo hecho > carta.rtf");
     EXPECT_EQ(ChkParms("carta.rtf"), folder.path("carta.rtf"));
     EXPECT_FALSE(ChkParms("carta.RTF"));
+}
+
+TEST(FileRoutines, DescribeTheProgramAndOpenOnlyWhatExists)
+{
+    const WorkingFolder folder;
+    RecordingHost host;
+    host.program = folder.path("Telvoran");
+    EXPECT_EQ(xGetExeDate(host), "");
+    EXPECT_FALSE(xShellOpen(host, "telvoran"));
+
+    xrun("printf abc > Telvoran && touch -t 202403051407.09 Telvoran");
+    EXPECT_EQ(xGetExeDate(host), "05/03/24 14:07:09");
+    EXPECT_EQ(xdir(host).dump(), "01: Telvoran; 3; 05/03/24; 14:07:09; .A...; \n");
+    EXPECT_TRUE(xShellOpen(host, "telvoran"));
+    EXPECT_EQ(host.opened, QStringList{"Telvoran"});
 }
 
 TEST(XmlText, FindsWholeElements)

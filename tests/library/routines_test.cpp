@@ -40,9 +40,9 @@ TEST(Tokenizer, SplitsAndClassifies)
     StringTokenizer tokens(" a b \t\t123\n12a\t\"abc\"\t''\t ");
     tokens.parseNumbers();
     QStringList seen;
-    while (tokens.hasMoreTokens()) {
-        const bool isNumber = tokens.nextToken() == TokenKind::Number;
-        seen << tokens.sToken() + (isNumber ? "=" : "~") + tokens.nToken().toString();
+    while (hasMoreTokens(tokens)) {
+        const bool isNumber = nextToken(tokens) == TokenKind::Number;
+        seen << sToken(tokens) + (isNumber ? "=" : "~") + nToken(tokens).toString();
     }
     EXPECT_EQ(seen, QStringList({"a b ~0", "123=123", "12a~12", "abc~0", "~0"}));
     EXPECT_EQ(xtoken("a;;b", ";", 2), "b");
@@ -135,7 +135,7 @@ struct RecordingClient final : DesktopMailClient {
 TEST(DesktopMail, EndsOnlyAProgramThatItStarted)
 {
     RecordingClient client;
-    getMailApplication(client, "Ventas")->newMessage({"attached"});
+    newMessage(*getMailApplication(client, "Ventas"), {"attached"});
     xmSend(*xmLogin(client, "Ventas"), {"started"});
     client.isRunning = false;
     EXPECT_EQ(getMailApplication(client, "Nadie"), nullptr);

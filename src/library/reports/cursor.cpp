@@ -256,4 +256,14 @@ int plainWidth(const CursorField& field)
     }
 }
 
+bool numbersFitTheirFields(const Cursor& cursor)
+{
+    const auto fits = [](const AnyValue& value, const CursorField& field) {
+        return field.type != TypeLetter::Number || textOf(value).size() <= field.width;
+    };
+    return std::ranges::all_of(cursor.storedRecords(), [&](const Cursor::Record& record) {
+        return std::ranges::equal(record, cursor.fields(), fits);
+    });
+}
+
 } // namespace telvoran

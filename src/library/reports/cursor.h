@@ -87,4 +87,7 @@ QString plainText(const AnyValue& value, const CursorField& field);
 /// The characters that `plainText` can need for a field.
 int plainWidth(const CursorField& field);
 
+/// Whether every number can be written in its field's width without losing a digit.
+bool numbersFitTheirFields(const Cursor& cursor);
+
 } // namespace telvoran

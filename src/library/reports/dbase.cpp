@@ -121,12 +121,15 @@ std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
     for (int row = 0; row < DBFGetRecordCount(table.get()); ++row) {
         if (deleted == DeletedRecords::Skip && DBFIsRecordDeleted(table.get(), row))
             continue;
+        // Cut from the raw record, because the library's own readers drop a text's leading blanks.
+        const char* raw = DBFReadTuple(table.get(), row);
+        if (!raw)
+            return std::nullopt;
         Cursor::Record record;
         for (const CursorField& field : cursor.fields()) {
-            const char* cell = DBFReadStringAttribute(table.get(), row, static_cast<int>(record.size()));
-            if (!cell)
-                return std::nullopt;
-            record.push_back(valueOfCell(decode(cell), field.type));
+            const char* cell = raw + table->panFieldOffset[record.size()];
+            const QByteArray bytes(cell, static_cast<qsizetype>(qstrnlen(cell, field.width)));
+            record.push_back(valueOfCell(decode(bytes), field.type));
         }
         cursor.xappe(record);
     }
@@ -139,7 +142,8 @@ std::optional<QByteArray> tableFileBytes(const Cursor& cursor)
     const QTemporaryDir scratch;
     const QString path = scratch.filePath("table.dbf");
     TableFile table(DBFCreateEx(QFile::encodeName(path).constData(), windowsCodePage), DBFClose);
-    if (!table || !writeChanges(table.get(), Cursor(), cursor.fields(), cursor.records()))
+    if (!table || !numbersFitTheirFields(cursor)
+        || !writeChanges(table.get(), Cursor(), cursor.fields(), cursor.records()))
         return std::nullopt;
     table.reset();
     return readFile(path);
@@ -150,7 +154,7 @@ bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& no
     if (asRead.fields().size() == now.fields().size() && asRead.storedRecords() == now.storedRecords())
         return true;
     const TableFile table = openTable(path, "rb+");
-    return table && writeChanges(table.get(), asRead, now.fields(), now.storedRecords());
+    return table && numbersFitTheirFields(now) && writeChanges(table.get(), asRead, now.fields(), now.storedRecords());
 }
 
 } // namespace telvoran

@@ -13,10 +13,12 @@ enum class DeletedRecords { Skip, Keep };
 std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted = DeletedRecords::Skip);
 
 /// A cursor as a table file. Names are cut to 10 characters and texts to 254; a date-time becomes text.
+/// Nothing when a number is wider than its field.
 std::optional<QByteArray> tableFileBytes(const Cursor& cursor);
 
 /// Writes into a table file what a cursor has changed and gained since it was read, with all its
-/// records, as `asRead`. Everything else in the file stays untouched.
+/// records, as `asRead`. Everything else in the file stays untouched, and all of it when a number
+/// is wider than its field.
 bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now);
 
 } // namespace telvoran

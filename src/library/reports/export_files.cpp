@@ -58,6 +58,13 @@ QString fullWidthCell(const AnyValue& value, const CursorField& field)
     return fit(plainText(value, field), plainWidth(field));
 }
 
+std::optional<QByteArray> fullWidthBytes(const Cursor& cursor)
+{
+    if (!numbersFitTheirFields(cursor))
+        return std::nullopt;
+    return textFile(recordLines(cursor, {}, fullWidthCell));
+}
+
 using FileBytes = std::function<std::optional<QByteArray>(const Cursor&)>;
 
 FileBytes writerOf(const QString& format)
@@ -68,7 +75,7 @@ FileBytes writerOf(const QString& format)
     std::map<QString, FileBytes> writers{
         {"TXT", text("\t", quotedCell)},
         {"TXB", text(" ", quotedCell)},
-        {"DAT", text({}, fullWidthCell)},
+        {"DAT", fullWidthBytes},
         {"DBF", tableFileBytes},
         {"XLS", excel2Bytes},
         {"XL5", excel5Bytes},

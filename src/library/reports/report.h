@@ -20,6 +20,12 @@ struct FieldPresentation {
 /// A tabular report: its work cursor, the texts around it and its pivot tables.
 class Report {
 public:
+    Report() = default;
+    /// A table file that is still open gets its changes.
+    ~Report() { replaceCursor({}); }
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
     /// Starts a definition; the cursor and the pivot tables stay. In value mode the last two fields
     /// are alternatives, shown in one column.
     void xbegin(bool valueMode = false, TotalsPosition totals = TotalsPosition::None);

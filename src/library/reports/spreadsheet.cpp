@@ -142,6 +142,7 @@ Sheet dataSheet(const Report& report, const QString& name)
     const auto frozenColumns = frozen == table.presentation.end() ? 0 : frozen - table.presentation.begin() + 1;
     sheet.firstScrollingCell = {headingRow + 1, static_cast<int>(frozenColumns) + 1};
     sheet.firstFittedRow = above + 1;
+    sheet.lastFittedRow = std::max(lastRow, totalsRow.value_or(0));
     if (!table.rows.empty())
         sheet.table = {{headingRow, 1}, {lastRow, columns}};
     return sheet;

@@ -76,7 +76,7 @@ private:
     {
         std::map<int, double> widths;
         for (const auto& [address, cell] : sheet.cells) {
-            if (address.row >= sheet.firstFittedRow && (!sheet.table || address.row <= sheet.table->second.row + 1))
+            if (address.row >= sheet.firstFittedRow && address.row <= sheet.lastFittedRow)
                 widths[address.column] = std::max(widths[address.column], widthOf(cell));
         }
         for (const auto& [column, width] : widths) {

@@ -2,6 +2,7 @@
 
 #include "library/any_value.h"
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -53,8 +54,9 @@ struct Sheet {
     CellAddress firstScrollingCell{};
     /// The corners of the table, which gets a filter and the name "rango_tabla".
     std::optional<std::pair<CellAddress, CellAddress>> table{};
-    /// The rows above this one do not count for the widths of the columns.
+    /// Only the rows from the one to the other count for the widths of the columns.
     int firstFittedRow = 1;
+    int lastFittedRow = std::numeric_limits<int>::max();
     /// The rows from 1 to this one can be folded away.
     int lastGroupedRow = 0;
     std::set<int> hiddenColumns{};

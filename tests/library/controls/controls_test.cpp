@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QTableView>
 #include <QTest>
 
 namespace telvoran {
@@ -211,6 +212,37 @@ TEST_F(Controls, AListingRepeatsItsHeadingOnEveryPage)
     printer.outputfile("", "rtf");
     ASSERT_TRUE(printer.lpr("{ñ}"));
     EXPECT_TRUE(readFile("dummy.rtf").value().contains(R"(\u123?\u241?\u125?\par)"));
+}
+
+TEST_F(Controls, ACursorIsExportedAsExcel5ByDefaultOrShownAndATableIsBrowsed)
+{
+    Report report;
+    report.use(codes());
+    xexport(ctx, report, "a.xls", "", "largo, codigo");
+    EXPECT_TRUE(readFile("a.xls").value().startsWith("\xD0\xCF\x11\xE0"));
+    EXPECT_EQ(sheetRows("a.xls"), QStringList({"LARGO|CODIGO", "12|TOTAL", "3|7"}));
+
+    const auto shows = [](const QString& corner) {
+        return [corner](DrivenWindow& window) {
+            EXPECT_EQ(window.widget()->findChild<QTableView*>()->model()->index(1, 0).data().toString(), corner);
+            window.press("Esc");
+        };
+    };
+    user.expect("Reporte", shows("Línea"));
+    xexport(ctx, report, {}, "scr", "nombre");
+
+    xexport(ctx, report, "codes.dbf", "dbf");
+    user.expect("codes", shows("7"));
+    xbrowse(op, nullptr, "codes");
+    xbrowse(op, nullptr, "missing");
+    EXPECT_EQ(op.errors, QStringList{"No se pudo abrir la tabla missing"});
+}
+
+TEST_F(Controls, PrintingToNoPrinterIsAFailure)
+{
+    TextPrinter printer;
+    printer.device().setOutputFormat(QPrinter::PdfFormat);
+    EXPECT_FALSE(printer.lpr("texto"));
 }
 
 TEST_F(Controls, TheLayoutEditorTypesTheChosenPlaceholder)

@@ -1,3 +1,4 @@
+#include "library/files.h"
 #include "library/reports/dbase.h"
 #include "library/reports/export_files.h"
 #include "library/reports/pass_through.h"
@@ -141,6 +142,21 @@ TEST_F(Reports, AFormatThatIsTooSmallLosesNoRowInSilence)
     EXPECT_EQ(sheetRows("a.xls").value(10000), "10000|" + QString(40, u'x'));
 }
 
+TEST_F(Reports, ANumberWiderThanItsFieldIsNeitherRoundedNorStarredInAFile)
+{
+    for (const Decimal amount : {1234.56_dec, 123456_dec}) {
+        Cursor cursor({{"Importe", Number, 5, 2}});
+        cursor.xappe({amount});
+        EXPECT_FALSE(exportToFile(op, cursor, "a", "DBF") || exportToFile(op, cursor, "a", "DAT")) << amount;
+    }
+
+    ASSERT_TRUE(exportToFile(op, products(), "items.dbf", "DBF") && report.xuse("items.dbf"));
+    const auto before = readFile("items.dbf");
+    report.micursor().xreplace("descripci2", Decimal(123'456'789));
+    EXPECT_FALSE(report.xuse());
+    EXPECT_EQ(readFile("items.dbf"), before);
+}
+
 TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
 {
     ASSERT_TRUE(exportToFile(op, products(), "items.dbf", "DBF"));
@@ -153,13 +169,18 @@ TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
     ASSERT_TRUE(report.xuse("items.dbf"));
     report.xaddatt("Stock", Number, 4, 0);
     report.micursor().xreplace("stock", Decimal(3));
-    report.micursor().xappe({Decimal(8), QString("Más")});
+    report.micursor().xappe({Decimal(8), QString("  Más")});
     ASSERT_TRUE(report.xuse());
     EXPECT_EQ(report.xSelect(), nullptr);
+    {
+        Report neverClosed;
+        ASSERT_TRUE(neverClosed.xuse("items.dbf"));
+        neverClosed.micursor().xaddrepl("stock", Decimal(2));
+    }
 
     const Cursor saved = readTableFile("items.dbf").value();
-    EXPECT_EQ(columnOf(saved, 1), QStringList({"Ñandú \"Pérez\"", "=1+1", "Más"}));
-    EXPECT_EQ(columnOf(saved, 4), QStringList({"3", "0", "0"}));
+    EXPECT_EQ(columnOf(saved, 1), QStringList({"Ñandú \"Pérez\"", "=1+1", "  Más"}));
+    EXPECT_EQ(columnOf(saved, 4), QStringList({"5", "0", "0"}));
 }
 
 TEST_F(Reports, AWorkbookHasItsTextsTotalsAndPivotTable)
@@ -214,6 +235,25 @@ TEST_F(Reports, ValueModeShowsTheFirstValueThatIsThere)
     toExcel(ctx, report);
     EXPECT_THAT(sheetRows(host.opened.value(0)), ElementsAre("DATO|Valor", "Alta|01/03/2026", "Stock|12"));
     EXPECT_EQ(op.messages, QStringList{"Imposible abrir aplicación Microsoft Excel"});
+}
+
+TEST_F(Reports, SingleCellsMakeAWorkbook)
+{
+    SingleCells cells;
+    cells.xceldas(3, 1, QString("of an earlier workbook"));
+    cells.xcreate();
+    cells.xceldas(1, 2, telvoran::Date(2026, 3, 1));
+    cells.xceldas(1, 2, telvoran::Date());
+    cells.xceldas(2, 1, 2.5_dec);
+    cells.xshow(ctx);
+    EXPECT_THAT(sheetRows(host.opened.value(0)), ElementsAre("|01/03/2026", "2.5"));
+}
+
+TEST_F(Reports, TemporaryFilesOfEarlierRunsMakeWayAndWorkbooksStay)
+{
+    ASSERT_TRUE(writeFile("telvoran-temp-007.txt", "old") && writeFile("telvoran-0a1b.xlsx", "open"));
+    EXPECT_EQ(getTempFile("rtf"), folder.path("telvoran-temp-001.rtf"));
+    EXPECT_EQ(listFiles(".", "telvoran*").size(), 1U);
 }
 
 TEST_F(Reports, ATabDelimitedSheetIsReadUpToItsFirstEmptyRow)
