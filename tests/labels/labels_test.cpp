@@ -2,6 +2,7 @@
 #include "labels/price_labels.h"
 #include "library/controls/application.h"
 #include "support/fixture.h"
+#include "support/tool_output.h"
 #include "support/widgets/window_driver.h"
 #include "tables/jobs.h"
 #include "tables/prices.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProcess>
 
 // Labels are printed to PDF files, which Poppler's tools and zbarimg read.
 
@@ -22,14 +22,6 @@ namespace {
 
 using enum LabelMode;
 using testing::HasSubstr;
-
-QString outputOf(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(-1)) << program.toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 std::string textOf(const QString& pdf)
 {
@@ -40,7 +32,8 @@ std::string textOf(const QString& pdf)
 QString scanned(const QString& pdf)
 {
     outputOf("pdftoppm", {"-r", "300", "-gray", "-png", "-singlefile", pdf, pdf});
-    return outputOf("zbarimg", {"--quiet", "--nodbus", pdf + ".png"}).trimmed();
+    // Its exit code 4 only says that it found no symbol.
+    return outputOf("sh", {"-c", R"(zbarimg --quiet --nodbus "$0" || [ $? = 4 ])", pdf + ".png"}).trimmed();
 }
 
 void keepPicture(const QString& pdf, const QString& name)
