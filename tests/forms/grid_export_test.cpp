@@ -1,9 +1,11 @@
 #include "forms/export/export_dialog.h"
 #include "forms/panel/panel_window.h"
+#include "forms/screen/screen_window.h"
 #include "platform/os/files.h"
 #include "support/tool_output.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/attributes.h"
+#include "tables/taxes.h"
 
 #include <QTimer>
 
@@ -28,16 +30,21 @@ protected:
                          .order = {GRUPOS::ProdGrupCo}}};
     }
 
-    /// Opens the panel, and takes the n-th entry of the menu of its heading.
+    /// Takes the n-th entry of the menu of a heading of the grid that has the focus.
+    static void takeMenuEntry(DrivenWindow& window, int entry)
+    {
+        QTimer::singleShot(0, [entry] {
+            for (int step = 0; step < entry; ++step)
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        });
+        window.clickHeading(1, Qt::RightButton);
+    }
+
     void expectMenuEntry(int entry)
     {
         user.expect("Grupos", [entry](DrivenWindow& panel) {
-            QTimer::singleShot(0, [entry] {
-                for (int step = 0; step < entry; ++step)
-                    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
-                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
-            });
-            panel.clickHeading(1, Qt::RightButton);
+            takeMenuEntry(panel, entry);
             panel.press("Esc");
         });
     }
@@ -74,6 +81,38 @@ TEST_F(GridExport, AWorkbookIsOpenedWithTheDesktopsApplication)
     openPanel();
     ASSERT_EQ(host.opened.size(), 1);
     EXPECT_EQ(sheetRows(host.opened[0]), QStringList({"C_DIGO|DESCRIPCI_N", "1|NIÑOS", "1,234|=A1"}));
+    removeFile(host.opened[0]);
+}
+
+TEST_F(GridExport, OfAScreenTheFirstGridGoesWithoutItsNewEntryRow)
+{
+    add({IVAS::Cod_iva(1)});
+    add({IVAS2::Cod_iva(1), IVAS2::ItemIVA("IC"), IVAS2::CtaGCI("A")});
+    const LevelDefinition items{
+        .kind = LevelDefinition::Kind::Grid,
+        .table = IVAS2::table,
+        .fields = {ScreenField(IVAS2::ItemIVA, "Clase"), ScreenField(IVAS2::CtaGCI, "Cuenta").startingAt("B")}};
+    const LevelDefinition rates{.kind = LevelDefinition::Kind::Grid,
+                                .table = IVAHIS::table,
+                                .fields = {ScreenField(IVAHIS::IvaFchVig), ScreenField(IVAHIS::IvaPor)}};
+    const ScreenField code(IVAS::Cod_iva);
+    forms.add(screenForm("screen", {}, [&](Arguments&) {
+        return ScreenDefinition{.heading = {"Ivas", "TIvas"},
+                                .header = {.table = IVAS::table,
+                                           .fields = {code, ScreenField(IVAS::Des_res_iv).displayOnly()},
+                                           .below = {items, rates}},
+                                .layout = layout::stack({code, layout::grid(items, 3), layout::grid(rates, 3)})};
+    }));
+
+    user.expect("Ivas", [](DrivenWindow& screen) {
+        screen.press("Enter Esc");
+        EXPECT_EQ(screen.rows().size(), 1) << "the second grid has the focus";
+        takeMenuEntry(screen, 3);
+        screen.press("Esc Esc");
+    });
+    openForm(ctx, "screen");
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_EQ(sheetRows(host.opened[0]), QStringList({"CLASE|CUENTA", "IC|A"}));
     removeFile(host.opened[0]);
 }
 

@@ -113,7 +113,6 @@ TEST_F(PriceListScreen, TheFixedProductIsTheOneWrittenWhateverWasOnShow)
     EXPECT_EQ(handedBack(), "2 0");
     screen->focus(FECHAP::Precio_lis);
     EXPECT_EQ(boxes(), "No existe \"ListaImpu\"..");
-    run(First, Previous);
     enter({"4111", "1", "1", "s", "", "7"});
     EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::PromAble, PRODPR::Precio_vig}), "1000001||0 2000002|S|7");
 
@@ -121,6 +120,29 @@ TEST_F(PriceListScreen, TheFixedProductIsTheOneWrittenWhateverWasOnShow)
     run(Confirm);
     EXPECT_EQ(boxes(), "No existe \"Producto\"..");
     EXPECT_EQ(shown(), "UPD 3|2|U$S|[MAYOR]");
+}
+
+TEST_F(PriceListScreen, NavigationRereadsTheListAndShowsOtherProductsWithoutEverWritingThem)
+{
+    add({PRODPR::Cod_lista(3), PRODPR::Cod_prod(shirt), PRODPR::Pcod_iva(1), PRODPR::Lista_impu(4111),
+         PRODPR::Upre_venta(2)});
+    openOn(3, shirt);
+    db.update({LISTA::Des_lista("MENOR")}, {LISTA::Cod_lista(3)});
+    run(Last);
+    EXPECT_EQ(shown(), "UPD 3|2|U$S|[MENOR]");
+
+    run(Confirm, First);
+    EXPECT_EQ(rows(FECHAP::Precio_lis).size(), 2) << "the cap's";
+    type("5");
+    run(Confirm);
+    EXPECT_EQ(boxes(), discardQuestion);
+    EXPECT_EQ(screen->currentGrid(), nullptr);
+
+    op.answers = {Answer::Yes};
+    run(Confirm);
+    enter({"", "8"});
+    EXPECT_EQ(handedBack(), "2 4");
+    EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::Lista_impu, PRODPR::Precio_vig}), "1000001|4111|0 2000002|4111|8");
 }
 
 TEST_F(PriceListScreen, EachFieldOfTheProductRefusesWithItsOwnWords)
@@ -295,10 +317,10 @@ TEST_F(PriceWindows, WithoutAFixedProductItIsChosenInThePanel)
 {
     add({SUBFAM::VenActua("S")});
     user.expect("Precios Parametrizada", [](DrivenWindow& screen) {
-        EXPECT_EQ(screen.rows(), QStringList({"01/01/2026|10.0000", "01/06/2026|12.0000", "05/03/2026|"}));
+        EXPECT_EQ(screen.rows(), QStringList({"01/01/2026|10.0000", "01/06/2026|12.0000", "05/03/2026|0.0000"}));
         screen.press("Enter F4 Enter");
         EXPECT_TRUE(screen.shows("Camisa"));
-        EXPECT_EQ(screen.rows(), QStringList{"05/03/2026|"});
+        EXPECT_EQ(screen.rows(), QStringList{"05/03/2026|0.0000"});
         screen.press("Esc Esc");
     });
     user.expect("Seleccionar Productos", [](DrivenWindow& chooser) {

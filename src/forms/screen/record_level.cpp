@@ -65,7 +65,7 @@ void RecordLevel::showFixedKey()
 
 void RecordLevel::navigate(Browse direction)
 {
-    if (definition().fixedKey || !mayDiscard())
+    if ((definition().fixedKey && !definition().browsesPastFixedKey) || !mayDiscard())
         return;
     const bool fromHere = direction == Browse::Above || direction == Browse::Below;
     show(direction, fromHere ? key() : field(0).column.blank());
@@ -95,11 +95,14 @@ bool RecordLevel::readKey()
     if (fixedMode == RecordMode::Insert)
         return refuse(alreadyStoredMessage);
 
-    if (mayDiscard())
+    if (mayDiscard()) {
         load(row);
-    else
-        setKey(savedKey());
-    return true;
+        return true;
+    }
+    // Edits of a record that was only reached by navigation can stay on show, and never be written.
+    const bool mayBeWritten = !definition().fixedKey || sameValue(key(), savedKey());
+    setKey(savedKey());
+    return mayBeWritten;
 }
 
 void RecordLevel::load(const Row& row)

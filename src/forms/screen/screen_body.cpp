@@ -49,7 +49,7 @@ GridView::Cells cellsOf(const GridLevel& level, int row)
         cells.push_back(entry.values[place].value);
 
     const bool isUntouched = row == level.lastRow() && !(row == level.row() && level.isChanged());
-    while (isUntouched && !cells.empty() && isEmpty(cells.back()))
+    while (isUntouched && !level.definition().showsZerosInNewRow && !cells.empty() && isEmpty(cells.back()))
         cells.pop_back();
     return cells;
 }
@@ -167,6 +167,7 @@ QWidget* ScreenBody::makeGrid(const ScreenLayout& item)
     auto* view = new GridView(std::move(headings), item.visibleRows);
     view->onCellClicked = [this, &level](int row, int column) { onCellClicked(level.field(column).column, row); };
     connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { coverCurrentCell(); });
+    view->endsInNewEntryRow = true;
     m_grids.push_back({level, view, item.visibleRows});
     for (int place = 0; place < level.fieldCount(); ++place)
         makeEditor({level, place}, view)->hide();

@@ -28,6 +28,8 @@ struct LevelDefinition {
     /// Set, the key is never typed: it takes this value whenever it is validated, and neither
     /// navigation nor "Seleccionar" reaches another record.
     std::function<Value(ScreenRecord&)> fixedKey{};
+    /// Navigation does show other records, to be looked at: the fixed key is back before any write.
+    bool browsesPastFixedKey = false;
     /// The panel of "Seleccionar".
     QString selectPanel{};
     std::vector<DeleteGuard> guards{};
@@ -38,6 +40,8 @@ struct LevelDefinition {
     bool asksBeforeLeavingRow = false;
     /// A grid is read again after a delete, whose consequences may have changed its other rows.
     bool reloadsAfterDelete = false;
+    /// A grid's untouched new-entry row shows its zeros, not empty cells.
+    bool showsZerosInNewRow = false;
 
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};

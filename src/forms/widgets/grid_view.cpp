@@ -150,7 +150,7 @@ const std::vector<GridHeading>& GridView::headings() const
 std::vector<GridView::Cells> GridView::rows() const
 {
     std::vector<Cells> rows;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
+    for (int row = 0; row < m_model->rowCount() - (endsInNewEntryRow ? 1 : 0); ++row) {
         if (Cells cells = m_model->cellsOf(row); cells.size() == headings().size())
             rows.push_back(std::move(cells));
     }

@@ -32,8 +32,11 @@ public:
     void scrollToCurrent();
 
     [[nodiscard]] const std::vector<GridHeading>& headings() const;
-    /// Without a screen's empty new-entry row, which lacks cells.
+    /// Without the new-entry row, and without those that have gone.
     [[nodiscard]] std::vector<Cells> rows() const;
+
+    /// The last row is a screen's place for typing a new one, and no data.
+    bool endsInNewEntryRow = false;
 
     /// Neither a click nor a key moves the current cell by itself.
     std::function<void(int row, int column)> onCellClicked;

@@ -20,6 +20,7 @@ LevelDefinition pricesFor(Date date, Value& unitPrice)
     LevelDefinition grid = datedPricesGrid(LISTA::Cod_lista);
     grid.asksBeforeLeavingRow = true;
     grid.reloadsAfterDelete = true;
+    grid.showsZerosInNewRow = true;
 
     ScreenField& since = grid.fields.front();
     since = since.startingAt(date).rule([date](ScreenRecord& row) {
@@ -82,6 +83,7 @@ ScreenDefinition tnewpri(Arguments& arguments)
                              .fields = {product, productName, imputation, account, accountName, vat, vatName, units,
                                         ScreenField(PRODPR::Cod_imesi).carried(),
                                         ScreenField(PRODPR::Upre_imesi).startingAt(1).carried(), promotions},
+                             .browsesPastFixedKey = true,
                              .deleteQuestion = leaveListQuestion,
                              .below = {prices}};
     if (!isEmpty(arguments[Product]))
