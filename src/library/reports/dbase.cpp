@@ -19,7 +19,8 @@ namespace {
 
 constexpr int longestName = 10;
 constexpr int widestField = 254;
-constexpr const char* windowsCodePage = "LDID/3";
+/// Code page 850, which is also what a reader assumes that does not look at this mark.
+constexpr const char* dosCodePage = "LDID/2";
 
 using TableFile = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
 
@@ -32,7 +33,7 @@ TableFile openTable(const QString& path, const char* mode)
 bool isInDosCodePage(DBFHandle table)
 {
     const QByteArray codePage = DBFGetCodePage(table);
-    return codePage == "LDID/1" || codePage == "LDID/2";
+    return codePage == "LDID/1" || codePage == dosCodePage;
 }
 
 CursorField fieldAt(DBFHandle table, int place)
@@ -141,7 +142,7 @@ std::optional<QByteArray> tableFileBytes(const Cursor& cursor)
 {
     const QTemporaryDir scratch;
     const QString path = scratch.filePath("table.dbf");
-    TableFile table(DBFCreateEx(QFile::encodeName(path).constData(), windowsCodePage), DBFClose);
+    TableFile table(DBFCreateEx(QFile::encodeName(path).constData(), dosCodePage), DBFClose);
     if (!table || !numbersFitTheirFields(cursor)
         || !writeChanges(table.get(), Cursor(), cursor.fields(), cursor.records()))
         return std::nullopt;

@@ -189,8 +189,10 @@ private:
         for (const Line& line : columns) {
             for (const auto& [level, label] : line.labels) {
                 const Look& look = m_columnFields[level].look;
-                m_sheet.cells[{firstRow + static_cast<int>(level), column}] = {
-                    label, styled(boldStyle(), look.labelFormat, look)};
+                CellStyle style = boldStyle();
+                style.alignment = Alignment::Left;
+                m_sheet.cells[{firstRow + static_cast<int>(level), column}] = {label,
+                                                                               styled(style, look.labelFormat, look)};
             }
             for (const PlacedField& field : m_dataFields)
                 writeCaption(field, column++, hidesData || field.look.isHidden);
@@ -202,6 +204,8 @@ private:
     int writeRow(int row, const Line& line, const std::vector<Line>& columns)
     {
         const CellStyle style = line.isTotal ? boldStyle() : CellStyle{};
+        for (int column = 1; line.isTotal && column < m_firstDataColumn; ++column)
+            m_sheet.cells[{row, column}] = {std::monostate(), style};
         for (const auto& [level, label] : line.labels) {
             const Look& look = m_rowFields[level].look;
             m_sheet.cells[{row, static_cast<int>(level) + 1}] = {label, styled(style, look.labelFormat, look)};
@@ -227,8 +231,6 @@ private:
         for (const std::size_t record : records)
             values.push_back(m_records[record][field.place]);
         const auto summary = summarise(field.summary, values);
-        if (!summary)
-            return;
 
         // From the widest scope to the narrowest. The data of a row or column field is all of it.
         const Look area = lookOf(m_table, "data");
@@ -237,7 +239,8 @@ private:
             for (const PlacedField& other : *fields)
                 style = styled(style, other.look.dataFormat, {});
         }
-        m_sheet.cells[address] = {*summary, styled(style, field.look.dataFormat, field.look)};
+        m_sheet.cells[address] = {summary ? AnyValue(*summary) : std::monostate(),
+                                  styled(style, field.look.dataFormat, field.look)};
     }
 
     const PivotTable& m_table;
