@@ -84,7 +84,7 @@ TEST_F(GridExport, AWorkbookIsOpenedWithTheDesktopsApplication)
     removeFile(host.opened[0]);
 }
 
-TEST_F(GridExport, OfAScreenTheFirstGridGoesWithoutItsNewEntryRow)
+TEST_F(GridExport, OfAScreenTheClickedGridGoesWithoutItsNewEntryRow)
 {
     add({IVAS::Cod_iva(1)});
     add({IVAS2::Cod_iva(1), IVAS2::ItemIVA("IC"), IVAS2::CtaGCI("A")});
@@ -92,9 +92,10 @@ TEST_F(GridExport, OfAScreenTheFirstGridGoesWithoutItsNewEntryRow)
         .kind = LevelDefinition::Kind::Grid,
         .table = IVAS2::table,
         .fields = {ScreenField(IVAS2::ItemIVA, "Clase"), ScreenField(IVAS2::CtaGCI, "Cuenta").startingAt("B")}};
-    const LevelDefinition rates{.kind = LevelDefinition::Kind::Grid,
-                                .table = IVAHIS::table,
-                                .fields = {ScreenField(IVAHIS::IvaFchVig), ScreenField(IVAHIS::IvaPor)}};
+    const LevelDefinition rates{
+        .kind = LevelDefinition::Kind::Grid,
+        .table = IVAHIS::table,
+        .fields = {ScreenField(IVAHIS::IvaFchVig, "Desde"), ScreenField(IVAHIS::IvaPor, "Tasa")}};
     const ScreenField code(IVAS::Cod_iva);
     forms.add(screenForm("screen", {}, [&](Arguments&) {
         return ScreenDefinition{.heading = {"Ivas", "TIvas"},
@@ -105,15 +106,19 @@ TEST_F(GridExport, OfAScreenTheFirstGridGoesWithoutItsNewEntryRow)
     }));
 
     user.expect("Ivas", [](DrivenWindow& screen) {
-        screen.press("Enter Esc");
+        screen.press("Enter");
+        takeMenuEntry(screen, 3);
+        screen.press("Esc");
         EXPECT_EQ(screen.rows().size(), 1) << "the second grid has the focus";
         takeMenuEntry(screen, 3);
         screen.press("Esc Esc");
     });
     openForm(ctx, "screen");
-    ASSERT_EQ(host.opened.size(), 1);
+    ASSERT_EQ(host.opened.size(), 2);
     EXPECT_EQ(sheetRows(host.opened[0]), QStringList({"CLASE|CUENTA", "IC|A"}));
-    removeFile(host.opened[0]);
+    EXPECT_EQ(sheetRows(host.opened[1]), QStringList{"DESDE|TASA"});
+    for (const QString& workbook : host.opened)
+        removeFile(workbook);
 }
 
 TEST_F(GridExport, AFixedFormatStaysAndLeavingGivesNothing)

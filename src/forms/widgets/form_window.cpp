@@ -145,18 +145,10 @@ void FormWindow::help()
 
 void FormWindow::offerGridExports()
 {
-    QList<GridView*> grids;
     for (QTableView* table : findChildren<QTableView*>()) {
         if (auto* grid = dynamic_cast<GridView*>(table))
-            grids << grid;
+            grid->onHeadingMenu = [this, grid] { perform([&] { gridmenu(m_ctx, *grid); }); };
     }
-    // Whichever heading was clicked, the export is that of the first grid on show.
-    const auto exportFirst = [this, grids] {
-        if (const auto first = std::ranges::find_if(grids, &GridView::isVisible); first != grids.end())
-            perform([&] { gridmenu(m_ctx, **first); });
-    };
-    for (GridView* grid : std::as_const(grids))
-        grid->onHeadingMenu = exportFirst;
 }
 
 void FormWindow::run()
