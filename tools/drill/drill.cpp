@@ -128,7 +128,7 @@ void Drill::workTheMornings()
 
 void Drill::settle(const DateTime& time, int passes, const char* story, std::chrono::hours afterKill)
 {
-    for (DateTime now = time;; now = now + afterKill) {
+    for (DateTime now = time;;) {
         m_company.beatForSiblings(now);
         if (m_daemon)
             m_daemon->setClock(now);
@@ -145,6 +145,8 @@ void Drill::settle(const DateTime& time, int passes, const char* story, std::chr
             throw Breakdown{"The program hangs"};
         if (m_saboteur.kills() != ++m_deaths)
             throw Breakdown{"The program ended without being killed"};
+        // The clock must not go back, or the documents just sent could not be asked about yet.
+        now = m_daemon->now() + afterKill;
         m_daemon.reset();
     }
 }
