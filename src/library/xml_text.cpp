@@ -130,7 +130,9 @@ QString valueOf(const QString& text, const QString& name)
 
 QString escapeXml(QString text)
 {
-    return text.replace(u'&', "&amp;").replace(u'<', "&lt;").replace(u'>', "&gt;");
+    return text.replace(u'&', QLatin1String("&amp;"))
+        .replace(u'<', QLatin1String("&lt;"))
+        .replace(u'>', QLatin1String("&gt;"));
 }
 
 QString getEnvToken(const QString& text, const QString& key, const QString& name, int level)

@@ -23,16 +23,22 @@ constexpr int highestIdWithoutCopy = 10'000'000;
 /// A file is named for the day on which it is written, and no document is offered for longer than this.
 constexpr int daysOfOwnFiles = 31;
 
+Row readDocumentToFile(Context& ctx, const DocumentKey& key)
+{
+    return ctx.db.first("SELECT D.DocuFirmaF, D.DocuDigest, D.DocuComent, D.DocuAdenda, D.DocuXML, C.Ruc_deudor"
+                        " FROM DOCUME D LEFT JOIN DEUDOR C ON C.Nro_deudor = D.Nro_deudor"
+                        " WHERE D.DocuTip = ? AND D.DocuNro = ?",
+                        {DOCUME::DocuTip(key.type), key.number});
+}
+
 /// One signed document on its way into the EFACTUR folder.
 class Filing {
 public:
     Filing(Context& ctx, DocumentKey key, Cover cover)
         : m_ctx(ctx), m_failuresBefore(ctx.db.failures()), m_key(std::move(key)), m_cover(std::move(cover)),
-          m_folder(efacturStore(ctx).waiting), m_document(ctx.db.find(documentRow(m_key)))
-    {
-        const Row customer = ctx.db.find({DEUDOR::Nro_deudor(m_document[DOCUME::Nro_deudor])}, {DEUDOR::Ruc_deudor});
-        m_needsCopy = leadingNumber(customer[DEUDOR::Ruc_deudor]) > highestIdWithoutCopy;
-    }
+          m_folder(efacturStore(ctx).waiting), m_document(readDocumentToFile(ctx, m_key)),
+          m_needsCopy(leadingNumber(m_document[DEUDOR::Ruc_deudor]) > highestIdWithoutCopy)
+    {}
 
     /// For a document signed just now.
     IssueError fileToday() { return fileUnderFirstFree({referenceOn(m_ctx.clock.today())}); }
@@ -120,7 +126,7 @@ private:
     Cover m_cover;
     StoreFolder m_folder;
     Row m_document;
-    bool m_needsCopy = false;
+    bool m_needsCopy;
 };
 
 IssueError signAndFile(Context& ctx, const DocumentKey& key)

@@ -69,13 +69,11 @@ PaymentForm pgetforma(Context& ctx, const DocumentKey& key)
         return PaymentForm::Cash;
     }
 
-    const Row header = ctx.db.find(documentRow(invoice), {DOCUME::DocuFchEmi});
-    const Sql laterInstalment =
-        "SELECT DocuFchVto FROM VENCIM WHERE DocuTip = ? AND DocuNro = ? AND DocuMonto > 0 AND DocuFchVto > ?";
-    const bool onCredit = header
-                          && ctx.db.first(laterInstalment.limit(1),
-                                          {VENCIM::DocuTip(invoice.type), invoice.number, header[DOCUME::DocuFchEmi]});
-    return onCredit ? PaymentForm::Credit : PaymentForm::Cash;
+    const Row laterInstalment = ctx.db.first(
+        "SELECT V.DocuFchVto FROM VENCIM V JOIN DOCUME D ON D.DocuTip = V.DocuTip AND D.DocuNro = V.DocuNro"
+        " WHERE V.DocuTip = ? AND V.DocuNro = ? AND V.DocuMonto > 0 AND V.DocuFchVto > D.DocuFchEmi",
+        {VENCIM::DocuTip(invoice.type), invoice.number});
+    return laterInstalment ? PaymentForm::Credit : PaymentForm::Cash;
 }
 
 int pchdced(const QString& text, qint64 number)

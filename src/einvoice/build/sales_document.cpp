@@ -26,33 +26,40 @@ QString cleaned(const QString& text)
     return trimBlanks(without(text, u"\"&'"));
 }
 
-void readTown(Context& ctx, Party& party, int department, int locality)
+void takeTown(Party& party, const Row& row)
 {
-    party.department = trimBlanks(ctx.db.find({DEPART::Cod_dep(department)})[DEPART::Des_dep]);
-    party.city = trimBlanks(ctx.db.find({LOCALI::Cod_loc(locality)})[LOCALI::Des_loc]);
+    party.department = trimBlanks(row[DEPART::Des_dep]);
+    party.city = trimBlanks(row[LOCALI::Des_loc]);
 }
 
-void readCountry(Context& ctx, Party& party, int code)
+void takeCountry(Party& party, const Row& row)
 {
-    const Row country = ctx.db.find({PAISES::Cod_pais(code)});
-    party.country = trimBlanks(country[PAISES::Des_pais]);
-    party.countryCode = trimBlanks(country[PAISES::PaisSufijo]);
+    party.country = trimBlanks(row[PAISES::Des_pais]);
+    party.countryCode = trimBlanks(row[PAISES::PaisSufijo]);
 }
 
 Party readIssuer(Context& ctx)
 {
-    const Row row = ctx.db.find({EMPRES::Cod_empres(ownCompany)});
+    const Row row = ctx.db.first("SELECT E.Ruc_empres, E.Des_empres, E.Dir_empres, D.Des_dep, L.Des_loc FROM EMPRES E"
+                                 " LEFT JOIN DEPART D ON D.Cod_dep = E.Cod_dep"
+                                 " LEFT JOIN LOCALI L ON L.Cod_loc = E.Cod_loc WHERE E.Cod_empres = ?",
+                                 {ownCompany});
     Party issuer{.taxId = trimBlanks(row[EMPRES::Ruc_empres]),
                  .name = trimBlanks(row[EMPRES::Des_empres]),
                  .address = trimBlanks(row[EMPRES::Dir_empres])};
-    readTown(ctx, issuer, row[EMPRES::Cod_dep], row[EMPRES::Cod_loc]);
+    takeTown(issuer, row);
     return issuer;
 }
 
 Customer readCustomer(Context& ctx, int number)
 {
     Customer customer;
-    const Row row = ctx.db.find({DEUDOR::Nro_deudor(number)});
+    const Row row = ctx.db.first("SELECT C.CateTip, C.Ruc_deudor, C.DeuRazSoc, C.Nom_deudor, C.Dir_deudor,"
+                                 " D.Des_dep, L.Des_loc, P.Des_pais, P.PaisSufijo FROM DEUDOR C"
+                                 " LEFT JOIN DEPART D ON D.Cod_dep = C.Cod_dep"
+                                 " LEFT JOIN LOCALI L ON L.Cod_loc = C.Cod_loc"
+                                 " LEFT JOIN PAISES P ON P.Cod_pais = C.Cod_pais WHERE C.Nro_deudor = ?",
+                                 {number});
     if (!row)
         return customer;
     customer.customerClass = row.as<CustomerClass>(DEUDOR::CateTip);
@@ -60,18 +67,19 @@ Customer readCustomer(Context& ctx, int number)
     customer.name = cleaned(firstGiven(row[DEUDOR::DeuRazSoc], row[DEUDOR::Nom_deudor]));
     customer.personalName = cleaned(row[DEUDOR::Nom_deudor]);
     customer.address = cleaned(row[DEUDOR::Dir_deudor]);
-    readTown(ctx, customer, row[DEUDOR::Cod_dep], row[DEUDOR::Cod_loc]);
-    readCountry(ctx, customer, row[DEUDOR::Cod_pais]);
+    takeTown(customer, row);
+    takeCountry(customer, row);
     return customer;
 }
 
 Party readPrincipal(Context& ctx, int supplier)
 {
-    const Row row = ctx.db.find({ACREED::Nro_acreed(supplier)},
-                                {ACREED::Ruc_acreed, ACREED::AcreRzSoc, ACREED::Nom_acreed, ACREED::Cod_pais});
+    const Row row = ctx.db.first("SELECT S.Ruc_acreed, S.AcreRzSoc, S.Nom_acreed, P.Des_pais, P.PaisSufijo"
+                                 " FROM ACREED S LEFT JOIN PAISES P ON P.Cod_pais = S.Cod_pais WHERE S.Nro_acreed = ?",
+                                 {supplier});
     Party principal{.taxId = trimBlanks(row[ACREED::Ruc_acreed]),
                     .name = firstGiven(row[ACREED::AcreRzSoc], row[ACREED::Nom_acreed])};
-    readCountry(ctx, principal, row[ACREED::Cod_pais]);
+    takeCountry(principal, row);
     return principal;
 }
 

@@ -38,14 +38,15 @@ qsizetype referenceLength(QStringView text)
 /// Leaves a text that canonicalisation cannot change.
 QString cleaned(QStringView xml)
 {
-    QString result;
-    result.reserve(xml.size());
+    QString result(xml.size(), Qt::Uninitialized);
+    QChar* end = result.data();
     for (qsizetype at = 0; at < xml.size();) {
         if (xml[at] == u'&')
             at += referenceLength(xml.sliced(at));
         else if (const QChar plain = plainForm(xml[at++]); !plain.isNull())
-            result += plain;
+            *end++ = plain;
     }
+    result.truncate(end - result.constData());
     return result;
 }
 

@@ -16,71 +16,95 @@ QString attribute(QLatin1String name, const QString& value)
     return u' ' + name + "=\"" + value.toHtmlEscaped() + u'"';
 }
 
-QString tagged(const QString& name, const QString& content, const QString& attributes = {})
+// The whole document grows in one text, or a line would be copied once for each element around it.
+
+void appendEndTag(QString& xml, const auto& name)
 {
-    return u'<' + name + attributes + u'>' + content + "</" + name + ">\n";
+    xml.append(QLatin1String("</")).append(name).append(QLatin1String(">\n"));
 }
 
-QString written(const SdtRow& row, const QString* text)
+void appendElement(QString& xml, QLatin1String name, const QString& content)
 {
-    return isBlank(*text) ? QString() : tagged(row.element, escapeXml(*text));
+    xml.append(u'<').append(name).append(u'>').append(content);
+    appendEndTag(xml, name);
 }
 
-QString written(const SdtRow& row, const Decimal* number)
+void append(QString& xml, const SdtRow& row, const QString* text)
 {
-    return number->isZero() && row.form != Form::Required ? QString() : tagged(row.element, number->toString());
+    if (!isBlank(*text))
+        appendElement(xml, row.element, escapeXml(*text));
 }
 
-QString written(const SdtRow& /*row*/, const xsdt* nested)
+void append(QString& xml, const SdtRow& row, const Decimal* number)
 {
-    return nested->esNulo() ? QString() : nested->toString();
+    if (!number->isZero() || row.form == Form::Required)
+        appendElement(xml, row.element, number->toString());
 }
 
-QString written(const SdtRow& row, const SdtItems* items)
+void append(QString& xml, const SdtRow& /*row*/, const xsdt* nested)
 {
-    return row.form == Form::Wrapped && !items->esNulo() ? tagged(row.element, items->toString()) : items->toString();
+    if (!nested->esNulo())
+        nested->appendTo(xml);
 }
 
-QString written(const SdtRow& row, const QStringList* texts)
+void append(QString& xml, const SdtRow& row, const SdtItems* items)
 {
-    QString elements;
+    if (row.form == Form::Wrapped && !items->esNulo())
+        appendElement(xml, row.element, items->toString());
+    else
+        items->appendTo(xml);
+}
+
+void append(QString& xml, const SdtRow& row, const QStringList* texts)
+{
     for (const QString& text : *texts)
-        elements += written(row, &text);
-    return elements;
+        append(xml, row, &text);
 }
 
 } // namespace
 
-QString xsdt::element(const QString& moreAttributes) const
+void xsdt::appendTo(QString& xml, const QString& moreAttributes) const
 {
-    QString attributes;
-    QString content;
-    for (const SdtRow& row : viewRows()) {
+    const std::vector<SdtRow> members = viewRows();
+    xml.append(u'<').append(_xmlname);
+    for (const SdtRow& row : members) {
         if (row.form == Form::Attribute)
-            attributes += attribute(row.element, *std::get<QString*>(row.member));
-        else if (row.form != Form::ReadOnly)
-            content += std::visit([&](const auto* member) { return written(row, member); }, row.member);
+            xml += attribute(row.element, *std::get<QString*>(row.member));
     }
-    return tagged(_xmlname, content, attributes + moreAttributes);
+    xml.append(moreAttributes).append(u'>');
+    for (const SdtRow& row : members) {
+        if (row.form != Form::Attribute && row.form != Form::ReadOnly)
+            std::visit([&](const auto* member) { append(xml, row, member); }, row.member);
+    }
+    appendEndTag(xml, _xmlname);
 }
 
 QString xsdt::toString() const
 {
-    return element({});
+    QString xml;
+    appendTo(xml);
+    return xml;
 }
 
 QString xsdt::toXml() const
 {
-    const QString root = element(attribute(QLatin1String("xmlns"), _xmlnspace()));
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + root.chopped(1);
+    QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    appendTo(xml, attribute(QLatin1String("xmlns"), _xmlnspace()));
+    xml.chop(1);
+    return xml;
+}
+
+void SdtItems::appendTo(QString& xml) const
+{
+    for (const xsdt* item : items())
+        item->appendTo(xml);
 }
 
 QString SdtItems::toString() const
 {
-    QString elements;
-    for (const xsdt* item : items())
-        elements += item->toString();
-    return elements;
+    QString xml;
+    appendTo(xml);
+    return xml;
 }
 
 } // namespace telvoran

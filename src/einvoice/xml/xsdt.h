@@ -60,6 +60,8 @@ public:
     [[nodiscard]] QString toXml() const;
     /// This object's element alone, without declaration and namespace.
     [[nodiscard]] QString toString() const;
+    /// The same at the end of a text.
+    void appendTo(QString& xml, const QString& moreAttributes = {}) const;
 
     /// Reads a file into this object, whatever its root is called. Prefixes and unknown elements are
     /// ignored, and nothing outside the file is loaded. A file that does not parse, or has far more
@@ -82,7 +84,6 @@ protected:
 private:
     /// For walks that only look.
     [[nodiscard]] std::vector<SdtRow> viewRows() const;
-    [[nodiscard]] QString element(const QString& moreAttributes) const;
 };
 
 /// The operations whose type is the object's own.
@@ -118,6 +119,8 @@ public:
     [[nodiscard]] bool esNulo() const { return m_taken.empty(); }
     /// The items' elements, one after the other.
     [[nodiscard]] QString toString() const;
+    /// The same at the end of a text.
+    void appendTo(QString& xml) const;
 
     [[nodiscard]] virtual std::vector<const xsdt*> items() const = 0;
     virtual xsdt& addEmpty() = 0;

@@ -116,7 +116,7 @@ QString statementText(Dialect dialect, const Sql& sql)
     };
 
     QString text = sql.text;
-    if (!text.contains(u" ESCAPE "))
+    if (text.contains(u" LIKE ?") && !text.contains(u" ESCAPE "))
         text.replace(QLatin1String(" LIKE ?"), QString::fromUtf16(rules.like));
     if (sql.rowLimit > 0) {
         constexpr QStringView select = u"SELECT";

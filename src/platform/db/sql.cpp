@@ -1,7 +1,5 @@
 #include "platform/db/sql.h"
 
-#include <QStringList>
-
 namespace telvoran {
 
 Sql Sql::limit(int rows) const
@@ -27,18 +25,21 @@ Sql Sql::onLock(OnLock policy) const
 
 QString columnList(const Columns& columns)
 {
-    QStringList names;
+    QString list;
     for (const ColumnInfo& column : columns)
-        names << QLatin1String(column.name);
-    return names.join(u", ");
+        list.append(QLatin1String(list.isEmpty() ? "" : ", ")).append(QLatin1String(column.name));
+    return list;
 }
 
 QString equalities(const ColumnValues& values, const QString& separator)
 {
-    QStringList terms;
-    for (const ColumnValue& value : values)
-        terms << QLatin1String(value.column.name) + QStringLiteral(" = ?");
-    return terms.join(separator);
+    QString terms;
+    for (const ColumnValue& value : values) {
+        if (!terms.isEmpty())
+            terms += separator;
+        terms.append(QLatin1String(value.column.name)).append(QLatin1String(" = ?"));
+    }
+    return terms;
 }
 
 } // namespace telvoran

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QOperatingSystemVersion>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -47,6 +48,9 @@ QString orWorkingFolder(const QString& folder)
 
 QString spellingIn(const QString& folder, const QString& name)
 {
+    // Windows has tried every spelling already, and each call of a web service looks for absent flag files.
+    if constexpr (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
+        return name;
     QDirIterator entries(orWorkingFolder(folder), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
