@@ -1,0 +1,37 @@
+#pragma once
+
+#include "bench/measure.h"
+#include "platform/db/dialect.h"
+
+#include <QStringList>
+
+// Each benchmark makes its own companies, runs the product's own routines on them, and checks that the
+// work was done. docs/speed.md says what each compares.
+
+namespace telvoran::bench {
+
+/// What a benchmark found.
+struct Finding {
+    Sides sides;
+    /// Further figures, a line each.
+    QStringList remarks{};
+    /// Of the real program, in megabytes, where that is what ran.
+    std::optional<double> peakMemory{};
+};
+
+/// Our signing of a CFE, against xmlsec's.
+Finding measureSign(Dialect dialect);
+/// A pass from row to filed envelope, against the signature, commits and file writes alone.
+Finding measureIssue(Dialect dialect);
+/// The real program through the whole circuit, with many documents waiting and with few.
+Finding measureBacklog(Dialect dialect);
+/// A pass with nothing to do, beside years of documents and beside none.
+Finding measureHistory(Dialect dialect);
+/// The daily report of a long day and of a short one.
+Finding measureReport(Dialect dialect);
+/// The posting job at the end of a long day and at its start.
+Finding measurePost(Dialect dialect);
+/// The product panel's first page, among many products and among few.
+Finding measurePanel(Dialect dialect);
+
+} // namespace telvoran::bench

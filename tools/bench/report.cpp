@@ -1,0 +1,89 @@
+#include "bench/benchmarks.h"
+#include "bench/site.h"
+#include "einvoice/build/document_rules.h"
+#include "einvoice/build/issuing.h"
+#include "einvoice/exchange/daily_report.h"
+#include "platform/os/files.h"
+#include "sandbox/judge.h"
+
+namespace telvoran::bench {
+
+namespace {
+
+constexpr int longDay = 20'000;
+constexpr int shortDay = 1'000;
+
+/// A company whose documents of today are all signed, and accepted by the authority.
+class Day {
+public:
+    Day(Dialect dialect, int documents) : site(dialect), m_documents(documents)
+    {
+        site.addSales(documents);
+        Context& ctx = site.enter();
+        for (const Row& kind : ctx.db.all("SELECT DocuTip, MIN(DocuNro), MAX(DocuNro) FROM DOCUME GROUP BY DocuTip")) {
+            acceptAll(ctx, {kind[DOCUME::DocuTip], static_cast<int>(kind.number(1).toInteger())},
+                      kind.number(2).toInteger());
+        }
+    }
+
+    DailyReport report() { return prepdiar(site.enter(), site.company.today()); }
+
+    /// Removes the file too, so that the report can be built again.
+    void check(const DailyReport& report)
+    {
+        site.enter();
+        const QString xml = QString::fromUtf8(readFile(report.file).value_or(""));
+        ensure(sandbox::signedDocumentFault(xml).isEmpty(), "the report verifies");
+        int reported = 0;
+        for (const sandbox::ParsedXml& count : sandbox::ParsedXml::parse(xml).all("CantDocsEmi"))
+            reported += count.text().toInt();
+        ensure(reported == m_documents, "the report counts every document");
+        ensure(std::ssize(site.world.standIn.received(sandbox::Service::CfeState)) == ++m_reports * m_documents,
+               "the authority was asked about every document");
+        removeFile(report.file);
+    }
+
+    Site site;
+
+private:
+    /// The first of the type is really signed, and the others get its log, which the report must read.
+    void acceptAll(Context& ctx, const DocumentKey& first, qint64 lastNumber)
+    {
+        ensure(penviacfe(ctx, first) == IssueError::None, "a document is signed");
+        const Row model = ctx.db.find(documentRow(first));
+        ctx.db.update({DOCUME::DocuStatDG(DgiState::Accepted), DOCUME::DocuFirmaF(model[DOCUME::DocuFirmaF]),
+                       DOCUME::DocuXML(model[DOCUME::DocuXML])},
+                      {DOCUME::DocuTip(first.type)});
+        ctx.db.commit();
+        const int cfeType = pgete2(ctx, first.type);
+        for (qint64 number = first.number; number <= lastNumber; ++number)
+            site.world.standIn.authority().rememberCfe({cfeType, seriesOf(first.type), number}, "AE");
+    }
+
+    int m_documents;
+    int m_reports = 0;
+};
+
+} // namespace
+
+Finding measureReport(Dialect dialect)
+{
+    Day busy(dialect, longDay);
+    Day quiet(dialect, shortDay);
+
+    LongRun run([&] {
+        const Stopwatch watch;
+        const DailyReport report = quiet.report();
+        const Seconds time = watch.elapsed();
+        quiet.check(report);
+        busy.site.enter();
+        return time / shortDay;
+    });
+    busy.site.op.onWait = [&](std::chrono::milliseconds) { run.offerTurn(); };
+    const DailyReport report = busy.report();
+    const Sides sides = run.finish(longDay);
+    busy.check(report);
+    return {sides, {shownAsRate(sides.subject) + " asked about and reported"}};
+}
+
+} // namespace telvoran::bench
