@@ -33,10 +33,10 @@ void removeClockMemoryOf(int processId)
     shm_unlink(name.data());
 }
 
-void startAsChild(QProcess& process, const QString& program, const QStringList& arguments = {})
+void startAsChild(QProcess& process, const QString& program, const QStringList& arguments, int ifOrphaned = SIGTERM)
 {
-    process.setChildProcessModifier([] {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
+    process.setChildProcessModifier([ifOrphaned] {
+        prctl(PR_SET_PDEATHSIG, ifOrphaned);
         removeClockMemoryOf(getpid());
     });
     process.start(program, arguments);
@@ -95,7 +95,8 @@ DaemonProcess::DaemonProcess(const Company& company, QString display, std::optio
     }
     m_process.setProcessEnvironment(environment);
     m_process.setWorkingDirectory(company.folder().path());
-    startAsChild(m_process, QDir(TELVORAN_PROGRAM_FOLDER).filePath(program));
+    // A benchmark may have frozen it, and then it would heed no other signal.
+    startAsChild(m_process, QDir(TELVORAN_PROGRAM_FOLDER).filePath(program), {}, SIGKILL);
     m_id = m_process.processId();
 }
 
