@@ -52,6 +52,14 @@ void addOwnClock(QProcessEnvironment& environment, const QString& clockFile)
     for (const char* option : {"FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC", "NO_FAKE_STAT"})
         environment.insert(option, "1");
     environment.insert("FAKETIME_FORCE_MONOTONIC_FIX", "0");
+}
+
+/// Under the sanitizers two libraries would be reported, and nothing is suppressed for them: the session
+/// bus is not needed, and ODBC's cache of odbc.ini is only lost when its library is unloaded with the driver.
+void keepLeakCheckToOurCode(QProcessEnvironment& environment)
+{
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + " libodbcinst.so.2");
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
 }
 
@@ -85,6 +93,7 @@ DaemonProcess::DaemonProcess(const Company& company, QString display, std::optio
         environment.insert(name, value);
     environment.insert("DISPLAY", m_display);
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    keepLeakCheckToOurCode(environment);
     // Leaves the standard error to the program's own boxes.
     environment.insert("QT_LOGGING_RULES", "qt.*=false");
     environment.insert("QT_MESSAGE_PATTERN", "%{message}");
