@@ -1,7 +1,6 @@
 #include "daemon/scheduling_loop.h"
 
 #include "daemon/nightly_jobs.h"
-#include "einvoice/build/issuing.h"
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/dollar_rate.h"
 #include "einvoice/exchange/mailbox.h"
@@ -11,6 +10,7 @@
 #include "einvoice/exchange/report_sending.h"
 #include "einvoice/exchange/state_adjustment.h"
 #include "einvoice/exchange/state_query.h"
+#include "einvoice/issuing/issuing.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 

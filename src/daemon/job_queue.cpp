@@ -1,8 +1,8 @@
 #include "daemon/job_queue.h"
 
 #include "accounting/sales_posting.h"
-#include "einvoice/build/document_rules.h"
-#include "einvoice/build/issuing.h"
+#include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/issuing.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
 #include "platform/values/text.h"

@@ -1,7 +1,7 @@
 #include "daemon/scheduling_loop.h"
 
 #include "daemon/watchdog.h"
-#include "einvoice/build/issuing.h"
+#include "einvoice/issuing/issuing.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
 #include "platform/os/files.h"

@@ -1,6 +1,6 @@
 #include "daemon/scheduling_loop.h"
 
-#include "einvoice/build/document_rules.h"
+#include "einvoice/issuing/document_rules.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "support/fixture.h"

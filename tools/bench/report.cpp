@@ -1,8 +1,8 @@
 #include "bench/benchmarks.h"
 #include "bench/site.h"
-#include "einvoice/build/document_rules.h"
-#include "einvoice/build/issuing.h"
 #include "einvoice/exchange/daily_report.h"
+#include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/issuing.h"
 #include "platform/os/files.h"
 #include "sandbox/judge.h"
 

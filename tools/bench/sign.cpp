@@ -1,6 +1,6 @@
 #include "bench/benchmarks.h"
 #include "bench/site.h"
-#include "einvoice/build/filling.h"
+#include "einvoice/issuing/filling.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/openssl_handle.h"
 #include "einvoice/signing/xml_signature.h"

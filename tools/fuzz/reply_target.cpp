@@ -1,4 +1,3 @@
-#include "einvoice/build/issuing.h"
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/dollar_rate.h"
 #include "einvoice/exchange/outbox.h"
@@ -6,6 +5,7 @@
 #include "einvoice/exchange/report_sending.h"
 #include "einvoice/exchange/state_adjustment.h"
 #include "einvoice/exchange/state_query.h"
+#include "einvoice/issuing/issuing.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/file_names.h"
 #include "fuzz/replayer.h"

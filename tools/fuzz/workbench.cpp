@@ -1,6 +1,6 @@
 #include "fuzz/workbench.h"
 
-#include "einvoice/build/issuing.h"
+#include "einvoice/issuing/issuing.h"
 #include "library/xml_text.h"
 #include "sandbox/outside_world.h"
 #include "sandbox/sales.h"

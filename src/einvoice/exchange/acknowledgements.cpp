@@ -1,7 +1,7 @@
 #include "einvoice/exchange/acknowledgements.h"
 
-#include "einvoice/build/document_rules.h"
 #include "einvoice/exchange/replies.h"
+#include "einvoice/issuing/document_rules.h"
 #include "platform/values/text.h"
 
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "einvoice/exchange/outbox.h"
 
-#include "einvoice/build/date_texts.h"
-#include "einvoice/build/document_rules.h"
 #include "einvoice/exchange/firm_mail.h"
 #include "einvoice/exchange/replies.h"
 #include "einvoice/exchange/state_text.h"
+#include "einvoice/issuing/date_texts.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"

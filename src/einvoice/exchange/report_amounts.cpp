@@ -1,6 +1,6 @@
 #include "einvoice/exchange/report_amounts.h"
 
-#include "einvoice/build/amounts.h"
+#include "einvoice/issuing/amounts.h"
 
 namespace telvoran {
 

@@ -1,7 +1,7 @@
 #include "einvoice/exchange/state_adjustment.h"
 
-#include "einvoice/build/document_rules.h"
 #include "einvoice/exchange/state_text.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/signing/certificate.h"
 #include "installation/audit.h"
 

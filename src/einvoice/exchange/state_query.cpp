@@ -1,9 +1,9 @@
 #include "einvoice/exchange/state_query.h"
 
-#include "einvoice/build/date_texts.h"
-#include "einvoice/build/document_rules.h"
 #include "einvoice/exchange/replies.h"
 #include "einvoice/exchange/state_text.h"
+#include "einvoice/issuing/date_texts.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/signing/certificate.h"
 #include "library/xml_text.h"
 

@@ -1,7 +1,7 @@
 #include "einvoice/exchange/state_text.h"
 
-#include "einvoice/build/document_rules.h"
 #include "einvoice/exchange/replies.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "library/xml_text.h"

@@ -1,6 +1,6 @@
 #include "exchange_fixture.h"
 
-#include "einvoice/build/issuing.h"
+#include "einvoice/issuing/issuing.h"
 #include "library/scrambler.h"
 #include "tables/installation.h"
 

@@ -1,8 +1,8 @@
-#include "einvoice/build/issuing.h"
 #include "einvoice/exchange/outbox.h"
 #include "einvoice/exchange/state_adjustment.h"
 #include "einvoice/exchange/state_query.h"
 #include "einvoice/exchange/state_text.h"
+#include "einvoice/issuing/issuing.h"
 #include "exchange_fixture.h"
 #include "tables/installation.h"
 

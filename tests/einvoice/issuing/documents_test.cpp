@@ -1,4 +1,4 @@
-#include "einvoice/build/issuing.h"
+#include "einvoice/issuing/issuing.h"
 #include "platform/os/files.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"

@@ -1,4 +1,4 @@
-#include "einvoice/build/issuing.h"
+#include "einvoice/issuing/issuing.h"
 
 #include "einvoice/store/efactur_store.h"
 #include "support/einvoice/invoicing_fixture.h"

@@ -1,7 +1,7 @@
-#include "einvoice/build/filling.h"
+#include "einvoice/issuing/filling.h"
 
-#include "einvoice/build/cfe_parts.h"
-#include "einvoice/build/date_texts.h"
+#include "einvoice/issuing/cfe_parts.h"
+#include "einvoice/issuing/date_texts.h"
 #include "einvoice/signing/certificate.h"
 
 namespace telvoran {

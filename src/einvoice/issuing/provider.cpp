@@ -1,7 +1,7 @@
-#include "einvoice/build/provider.h"
+#include "einvoice/issuing/provider.h"
 
-#include "einvoice/build/document_rules.h"
-#include "einvoice/build/envelope.h"
+#include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/envelope.h"
 #include "einvoice/services/provider_inbox.h"
 #include "einvoice/signing/authority_actions.h"
 #include "einvoice/signing/certificate.h"

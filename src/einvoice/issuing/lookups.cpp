@@ -1,6 +1,6 @@
-#include "einvoice/build/lookups.h"
+#include "einvoice/issuing/lookups.h"
 
-#include "einvoice/build/document_rules.h"
+#include "einvoice/issuing/document_rules.h"
 
 namespace telvoran {
 

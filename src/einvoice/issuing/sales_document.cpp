@@ -1,4 +1,4 @@
-#include "einvoice/build/sales_document.h"
+#include "einvoice/issuing/sales_document.h"
 
 #include "library/dates.h"
 #include "rates/currency.h"

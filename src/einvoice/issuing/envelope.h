@@ -1,6 +1,6 @@
 #pragma once
 
-#include "einvoice/build/issuing.h"
+#include "einvoice/issuing/issuing.h"
 
 // The signed envelope in a document's log, which both ways of issuing begin with.
 

@@ -1,4 +1,4 @@
-#include "einvoice/build/amounts.h"
+#include "einvoice/issuing/amounts.h"
 
 #include <algorithm>
 

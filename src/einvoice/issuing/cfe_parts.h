@@ -1,7 +1,7 @@
 #pragma once
 
-#include "einvoice/build/amounts.h"
-#include "einvoice/build/certification_set.h"
+#include "einvoice/issuing/amounts.h"
+#include "einvoice/issuing/certification_set.h"
 #include "einvoice/xml/types.h"
 
 // The parts of a CFE, each filled from what was read. The seven sub-documents have types of their own

@@ -1,6 +1,6 @@
-#include "einvoice/build/date_texts.h"
-#include "einvoice/build/document_rules.h"
-#include "einvoice/build/lookups.h"
+#include "einvoice/issuing/date_texts.h"
+#include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/lookups.h"
 #include "support/fixture.h"
 #include "tables/currencies.h"
 

@@ -1,4 +1,4 @@
-#include "einvoice/build/document_rules.h"
+#include "einvoice/issuing/document_rules.h"
 
 #include "library/program.h"
 #include "rates/currency.h"

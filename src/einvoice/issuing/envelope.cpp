@@ -1,7 +1,7 @@
-#include "einvoice/build/envelope.h"
+#include "einvoice/issuing/envelope.h"
 
-#include "einvoice/build/date_texts.h"
-#include "einvoice/build/filling.h"
+#include "einvoice/issuing/date_texts.h"
+#include "einvoice/issuing/filling.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/xml_signature.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "einvoice/build/document_rules.h"
-#include "einvoice/build/lookups.h"
+#include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/lookups.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "einvoice/build/issuing.h"
+#include "einvoice/issuing/issuing.h"
 
-#include "einvoice/build/document_rules.h"
-#include "einvoice/build/envelope.h"
+#include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/envelope.h"
 #include "einvoice/signing/addendum.h"
 #include "einvoice/signing/xml_signature.h"
 #include "einvoice/store/efactur_store.h"

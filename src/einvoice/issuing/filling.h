@@ -1,7 +1,7 @@
 #pragma once
 
-#include "einvoice/build/issuing.h"
-#include "einvoice/build/sales_document.h"
+#include "einvoice/issuing/issuing.h"
+#include "einvoice/issuing/sales_document.h"
 #include "einvoice/xml/types.h"
 
 namespace telvoran {

@@ -1,4 +1,4 @@
-#include "einvoice/build/cfe_parts.h"
+#include "einvoice/issuing/cfe_parts.h"
 
 namespace telvoran {
 

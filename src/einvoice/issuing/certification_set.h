@@ -1,6 +1,6 @@
 #pragma once
 
-#include "einvoice/build/sales_document.h"
+#include "einvoice/issuing/sales_document.h"
 
 #include <variant>
 

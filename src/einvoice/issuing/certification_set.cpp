@@ -1,4 +1,4 @@
-#include "einvoice/build/certification_set.h"
+#include "einvoice/issuing/certification_set.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,5 +1,5 @@
-#include "einvoice/build/cfe_parts.h"
-#include "einvoice/build/date_texts.h"
+#include "einvoice/issuing/cfe_parts.h"
+#include "einvoice/issuing/date_texts.h"
 
 namespace telvoran {
 
