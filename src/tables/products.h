@@ -123,6 +123,20 @@ TELVORAN_TABLE(MEDIDA,
     (Cod_medida, integer(3).key()),  // code
     (Des_medida, text(10)))          // name
 
+/// A kind of packing.
+TELVORAN_TABLE(EMPAQU,
+    (EmpaCod, integer(3).key()),  // code
+    (EmpaDes, text(30)))          // name
+
+/// An elaboration that a subfamily may name; the section of the same code gives its name.
+TELVORAN_TABLE(ELABOR,
+    (ElabCod, integer(3).key()))  // code
+
+/// A section of the company, which makes what an elaboration of its code names.
+TELVORAN_TABLE(SECCIO,
+    (Cod_seccio, integer(3).key()),  // code
+    (Des_seccio, text(20)))          // name
+
 // clang-format on
 
 } // namespace telvoran
