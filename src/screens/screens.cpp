@@ -3,6 +3,7 @@
 #include "forms/panel/panel_window.h"
 #include "forms/screen/screen_window.h"
 #include "screens/accounts/accounts_screen.h"
+#include "screens/families/family_screens.h"
 #include "screens/maps/maps_screen.h"
 #include "screens/masters/attribute_screens.h"
 #include "screens/masters/colour_screen.h"
@@ -23,6 +24,8 @@ void registerScreens(FormRegistry& forms)
     forms.add(screenForm("tmapa", {}, tmapa));
     forms.add(screenForm("tivas", code, [](Arguments& arguments) { return tivas(valueAs<int>(arguments[0])); }));
     forms.add(screenForm("tplanct", code, tplanct));
+    forms.add(screenForm("tfamili", code, [](Context& ctx, Arguments& arguments) { return tfamili(ctx, arguments); }));
+    forms.add(screenForm("tfamipa", code, [](Context& ctx, Arguments& arguments) { return tfamipa(ctx, arguments); }));
 
     const Value zero = Decimal(0);
     forms.add(screenForm("tnewpri", {zero, zero, Date(), zero, zero}, tnewpri));

@@ -75,7 +75,11 @@ void RecordLevel::select()
 {
     if (definition().fixedKey || definition().selectPanel.isEmpty())
         return;
-    setKey(choose(definition().selectPanel, {key()}));
+    // The panel is given the keys of the levels above too, and hands back the level's own last.
+    Arguments keys{key()};
+    for (const ScreenLevel* level = above(); level; level = level->above())
+        keys.insert(keys.begin(), level->value(level->field(0).column));
+    setKey(open(definition().selectPanel, keys).back());
     show(Browse::LowestFrom, key());
 }
 

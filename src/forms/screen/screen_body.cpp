@@ -234,6 +234,8 @@ void ScreenBody::showEditor(const Editor& shown, bool isTyping)
 {
     const auto& [level, place] = shown.place;
     shown.editor->setValue(level.value(level.field(place).column));
+    if (const auto& tipColumn = level.field(place).tipColumn)
+        shown.editor->widget()->setToolTip(trimBlanks(toText(level.value(*tipColumn))));
     if (!isTyping)
         shown.editor->endTyping();
     if (shown.grid)

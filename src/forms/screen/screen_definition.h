@@ -14,6 +14,8 @@ struct DeleteGuard {
     ColumnInfo column;
     /// Ends the error box, and so begins and ends with a blank.
     QString caption;
+    /// Columns of the same table that must hold the values of their namesakes in the levels above.
+    Columns above{};
 };
 
 /// The rows of one table that a screen maintains, one record at a time or as a grid.
@@ -51,6 +53,8 @@ struct LevelDefinition {
     ScreenAction afterWrite{};
     /// Also for each row that goes with the record above it.
     ScreenAction afterDelete{};
+    /// Before "Eliminar" reads the record: false leaves it as it is.
+    ScreenRule beforeDelete{};
 
     /// In focus order. Deleting a record deletes the rows of its grids, the last grid first.
     std::vector<LevelDefinition> below{};
@@ -62,8 +66,16 @@ struct ScreenEvent {
     /// As in "F9".
     QString key{};
     Icon icon = Icon::None;
-    /// It is given the header's record.
-    ScreenAction run;
+    /// Of the button, where it differs from the label.
+    QString tip{};
+    /// A small button right of that field, in place of one among the screen's buttons.
+    std::optional<ColumnInfo> beside{};
+    /// It is given the header's record, through which it reaches the record levels below too.
+    ScreenAction run{};
+    /// In place of `run`: the prompt of that field, when it is the one with the focus.
+    std::optional<ColumnInfo> prompts{};
+    /// Afterwards the focus goes to that field, if it is one of the level that has the focus.
+    std::optional<ColumnInfo> thenFocus{};
 };
 
 /// Where things stand in the window: a tree made with the functions of `layout`.

@@ -59,6 +59,8 @@ public:
     bool refuse(const QString& message) override;
     Answer ask(const Question& question) override;
     Value choose(const QString& panel, Arguments arguments) override;
+    /// Opens a panel over the screen, and gives all that it hands back.
+    Arguments open(const QString& panel, Arguments arguments);
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
 
@@ -137,6 +139,8 @@ protected:
 private:
     [[nodiscard]] std::optional<std::size_t> placeOf(const ColumnInfo& column) const;
     [[nodiscard]] ScreenLevel& levelAboveFor(const ColumnInfo& column) const;
+    /// The record level below this one that holds the column, if one does.
+    [[nodiscard]] ScreenLevel* levelBelowFor(const ColumnInfo& column) const;
     bool check(int place);
     DataStatus fillFrom(const FieldLookup& lookup, bool blankIfMissing);
     void finishLoading();

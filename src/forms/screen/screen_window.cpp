@@ -104,7 +104,7 @@ private:
                 m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
         }
         for (const ScreenEvent& event : m_screen.definition().events)
-            add(event.icon, {}, does(event), event.label);
+            add(event.icon, {}, does(event), event.tip.isEmpty() ? event.label : event.tip);
         addButtonGap();
         m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
         m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
@@ -225,9 +225,15 @@ private:
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenMaker maker)
 {
+    return screenForm(std::move(name), std::move(parameters),
+                      [maker = std::move(maker)](Context&, Arguments& arguments) { return maker(arguments); });
+}
+
+RegisteredForm screenForm(QString name, Arguments parameters, ScreenReader maker)
+{
     auto run = [maker = std::move(maker)](Context& ctx, Arguments& arguments) {
         ctx.forms->setStatus(ctx, {});
-        MaintenanceScreen screen(ctx, maker(arguments));
+        MaintenanceScreen screen(ctx, maker(ctx, arguments));
         ScreenWindow{screen}.run();
     };
     return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run)};
