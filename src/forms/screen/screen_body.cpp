@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -101,9 +102,24 @@ void ScreenBody::addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fi
             }
         }
         line->addWidget(editor);
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (event.beside == *item.column)
+                line->addWidget(makeEventButton(event));
+        }
     }
     line->addStretch();
     stack.addLayout(line, row, 1);
+}
+
+QWidget* ScreenBody::makeEventButton(const ScreenEvent& event)
+{
+    auto* button = new QToolButton;
+    button->setArrowType(Qt::RightArrow);
+    button->setToolTip(event.tip.isEmpty() ? event.label : event.tip);
+    button->setAccessibleName(button->toolTip());
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this, &event] { onEventClicked(event); });
+    return button;
 }
 
 QWidget* ScreenBody::makeBlock(const ScreenLayout& item)

@@ -33,6 +33,7 @@ public:
     std::function<void(const Value&)> onTyped;
     std::function<void(const ColumnInfo& column, int row)> onCellClicked;
     std::function<void(int page)> onPageClicked;
+    std::function<void(const ScreenEvent& event)> onEventClicked;
 
 private:
     /// In a grid one editor serves a whole column, and shows over the cell that has the focus.
@@ -57,6 +58,8 @@ private:
     QWidget* makePages(const ScreenLayout& item);
     QWidget* makeGrid(const ScreenLayout& item);
     QWidget* makeEditor(MaintenanceScreen::Place place, GridView* grid);
+    /// A small arrow beside a field, which raises an event and takes no focus.
+    QWidget* makeEventButton(const ScreenEvent& event);
 
     void showGrid(const Grid& grid);
     void showEditor(const Editor& shown, bool isTyping);

@@ -55,6 +55,7 @@ private:
             perform(onceTyped([&] { m_screen.focus(column, row); }));
         };
         m_body->onPageClicked = [this](int page) { perform(onceTyped([&] { m_screen.showPage(page); })); };
+        m_body->onEventClicked = [this](const ScreenEvent& event) { perform(does(event)); };
     }
 
     void addMenus()
@@ -103,8 +104,10 @@ private:
             for (const ScreenCommand command : {First, Previous, Next, Last})
                 m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
         }
-        for (const ScreenEvent& event : m_screen.definition().events)
-            add(event.icon, {}, does(event), event.tip.isEmpty() ? event.label : event.tip);
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (!event.beside)
+                add(event.icon, event.tip, does(event), event.label);
+        }
         addButtonGap();
         m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
         m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
