@@ -145,6 +145,19 @@ TEST_F(FamiliesScreen, TheFamilysCheckBoxesStoreTheirOwnPairsAndItsCommissionIsL
     EXPECT_EQ(families(), "7|VARIOS|12.5|N|S|A1");
 }
 
+TEST_F(FamiliesScreen, OnABrivoInstallationTheInterestProductIsNeitherShownNorChanged)
+{
+    add({FOLDER::CarpTipo("BRIV"), FOLDER::CarpNro(1)});
+    add({FAMILI::Cod_famili(7), FAMILI::FamiProdIn(44)});
+    openFamilies();
+    EXPECT_THROW(static_cast<void>(screen->placeOf(FAMILI::FamiProdIn)), std::logic_error);
+    enter({"7", "varios"});
+    run(Confirm, Escape);
+    enter({"8", "otros"});
+    run(Confirm, Exit);
+    EXPECT_EQ(committed({FAMILI::Cod_famili, FAMILI::Des_famili, FAMILI::FamiProdIn}), "7|VARIOS|44 8|OTROS|0");
+}
+
 TEST_F(FamiliesScreen, ASubfamilyCodeIsRefusedForItsPromotionItsDiscountOrItsZeros)
 {
     makeKwyndInstallation();
