@@ -1,4 +1,4 @@
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/prices.h"
 #include "tables/taxes.h"

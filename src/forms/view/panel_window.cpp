@@ -1,9 +1,9 @@
-#include "forms/panel/panel_window.h"
+#include "forms/view/panel_window.h"
 
 #include "forms/panel/selection_panel.h"
-#include "forms/widgets/field_editor.h"
-#include "forms/widgets/form_window.h"
-#include "forms/widgets/grid_view.h"
+#include "forms/view/field_editor.h"
+#include "forms/view/form_window.h"
+#include "forms/view/grid_view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
