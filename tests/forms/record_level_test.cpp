@@ -24,12 +24,11 @@ protected:
     ScreenDefinition sizes{
         .heading = {},
         .header = {.table = TALLES::table,
-                   .fields = {ScreenField(TALLES::TalleNro).atLeast(0, "Talle"),
-                              ScreenField(TALLES::TalleCod).startingAt("U").oneOf({"C", "M", "G", "U"}, "Código"),
-                              ScreenField(TALLES::TalleDes)},
                    .selectPanel = "choose",
                    .guards = {{MAPTAL::TalleNro2, " Mapa "}, {MASTAL::TalleNro, " Maestro "}}},
-        .layout = layout::stack({}),
+        .layout = layout::stack({ScreenField(TALLES::TalleNro).atLeast(0, "Talle"),
+                                 ScreenField(TALLES::TalleCod).startingAt("U").oneOf({"C", "M", "G", "U"}, "Código"),
+                                 ScreenField(TALLES::TalleDes)}),
         .afterCommit = [this](ScreenRecord& size) {
             transactions << codeOf(size.mode()) + " " + QString::number(size[TALLES::TalleNro]);
         }};

@@ -6,7 +6,7 @@
 namespace telvoran {
 
 MaintenanceScreen::MaintenanceScreen(Context& ctx, ScreenDefinition definition)
-    : m_definition(std::move(definition)), m_session{ctx, m_definition}
+    : m_definition(completed(std::move(definition))), m_session{ctx, m_definition}
 {
     m_header = makeLevel(m_definition.header, nullptr);
     m_level = m_session.header = m_header.get();

@@ -223,12 +223,13 @@ private:
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenMaker maker)
 {
-    auto run = [maker = std::move(maker)](Context& ctx, Arguments& arguments) {
+    auto run = [maker](Context& ctx, Arguments& arguments) {
         ctx.forms->setStatus(ctx, {});
         MaintenanceScreen screen(ctx, maker(arguments));
         ScreenWindow{screen}.run();
     };
-    return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run)};
+    auto build = [maker](Context& ctx, Arguments& arguments) { MaintenanceScreen(ctx, maker(arguments)); };
+    return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run), std::move(build)};
 }
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenDefinition (*definition)())

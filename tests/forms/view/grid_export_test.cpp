@@ -100,7 +100,7 @@ TEST_F(GridExport, OfAScreenTheClickedGridGoesWithoutItsNewEntryRow)
     forms.add(screenForm("screen", {}, [&](Arguments&) {
         return ScreenDefinition{.heading = {"Ivas", "TIvas"},
                                 .header = {.table = IVAS::table,
-                                           .fields = {code, ScreenField(IVAS::Des_res_iv).displayOnly()},
+                                           .unshown = {ScreenField(IVAS::Des_res_iv).displayOnly()},
                                            .below = {items, rates}},
                                 .layout = layout::stack({code, layout::grid(items, 3), layout::grid(rates, 3)})};
     }));
