@@ -60,7 +60,8 @@ TELVORAN_TABLE(POLITE,
 /// A payment term.
 TELVORAN_TABLE(PERFIL,
     (PlazCod,  integer(3).key()),  // code
-    (MPagCuot, integer(3)))        // number of instalments
+    (MPagCuot, integer(3)),        // number of instalments
+    (PlazDesc, text(30)))          // description
 
 // clang-format on
 

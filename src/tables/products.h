@@ -123,6 +123,25 @@ TELVORAN_TABLE(MEDIDA,
     (Cod_medida, integer(3).key()),  // code
     (Des_medida, text(10)))          // name
 
+/// A part that a supplier makes. Other programs keep it.
+TELVORAN_TABLE(PIEZAS,
+    (PiezCod, text(15).key()),  // code
+    (PiezAcr, integer(6)))      // supplier
+
+/// A sample of a product that a supplier sent. Other programs keep it.
+TELVORAN_TABLE(MUESTRA,
+    (Nro_acreed, integer(6).key()),     // supplier
+    (muesprod,   bigInteger(15).key()), // product
+    (muesfech,   date().key()),         // day it came
+    (muesoper,   integer(3).key()))     // operation
+
+/// A segment of a subfamily that a supplier serves. Other programs keep it.
+TELVORAN_TABLE(SEGMENTO,
+    (SegmId,     integer(4).key()),  // code
+    (Nro_acreed, integer(6)),        // supplier
+    (Cod_famili, integer(3)),        // family
+    (SFamCod,    integer(6)))        // subfamily
+
 // clang-format on
 
 } // namespace telvoran
