@@ -135,12 +135,19 @@ TELVORAN_TABLE(MUESTRA,
     (muesfech,   date().key()),         // day it came
     (muesoper,   integer(3).key()))     // operation
 
-/// A segment of a subfamily that a supplier serves. Other programs keep it.
-TELVORAN_TABLE(SEGMENTO,
-    (SegmId,     integer(4).key()),  // code
-    (Nro_acreed, integer(6)),        // supplier
-    (Cod_famili, integer(3)),        // family
-    (SFamCod,    integer(6)))        // subfamily
+/// A kind of packing.
+TELVORAN_TABLE(EMPAQU,
+    (EmpaCod, integer(3).key()),  // code
+    (EmpaDes, text(30)))          // name
+
+/// An elaboration that a subfamily may name; the section of the same code gives its name.
+TELVORAN_TABLE(ELABOR,
+    (ElabCod, integer(3).key()))  // code
+
+/// A section of the company, which makes what an elaboration of its code names.
+TELVORAN_TABLE(SECCIO,
+    (Cod_seccio, integer(3).key()),  // code
+    (Des_seccio, text(20)))          // name
 
 // clang-format on
 
