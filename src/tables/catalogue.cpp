@@ -44,7 +44,7 @@ std::vector<Table> allTables()
         PAISES::table, DEPART::table, LOCALI::table,
         PREFVE::table, PREFCO::table, SPRF::table, CONPRE::table,
         LISTA::table, PRODPR::table, FECHAP::table, POLITE::table, PERFIL::table,
-        PRODUC::table, FAMILI::table, SUBFAM::table, MEDIDA::table,
+        PRODUC::table, FAMILI::table, SUBFAM::table, MEDIDA::table, EMPAQU::table, SECCIO::table,
         CDOCUM::table, CDOCUL::table,
         PRPROM::table, PRMP::table, ZHORAS::table, ACTIVI::table,
         STKMOV::table, INVFIS::table, INVEFI::table, DEPOSI::table, TRASIE::table, VREPO::table,

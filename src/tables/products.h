@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/db/sql.h"
 #include "platform/db/table.h"
 
 // Products and their classification.
 
 namespace telvoran {
+
+class Database;
 
 // clang-format off
 
@@ -123,6 +126,20 @@ TELVORAN_TABLE(MEDIDA,
     (Cod_medida, integer(3).key()),  // code
     (Des_medida, text(10)))          // name
 
+/// A kind of packing.
+TELVORAN_TABLE(EMPAQU,
+    (EmpaCod, integer(3).key()),  // code
+    (EmpaDes, text(30)))          // name
+
+/// A section of the factory, which elaborates the products of a subfamily.
+TELVORAN_TABLE(SECCIO,
+    (Cod_seccio, integer(3).key()),  // code
+    (Des_seccio, text(20)))          // name
+
 // clang-format on
+
+/// Inserts a product: the columns that its writer sets, and blanks, zeros and empty dates in all the others,
+/// so that every writer leaves the same row for what it does not know. A locked row is reported.
+Outcome insertProduct(Database& db, const ColumnValues& set);
 
 } // namespace telvoran
