@@ -6,13 +6,14 @@
 
 namespace telvoran {
 
-Outcome insertProduct(Database& db, const ColumnValues& set)
+Outcome insertProduct(Database& db, qint64 code, ColumnValues values, OnLock onLock)
 {
-    for (const ColumnValue& value : set) {
+    for (const ColumnValue& value : values) {
         if (std::string_view(value.column.tableName) != PRODUC::tableName)
             throw std::logic_error(std::string("A product has no column ") + value.column.name);
     }
-    return db.insert(PRODUC::table, set, OnLock::Report);
+    values.insert(values.begin(), PRODUC::Cod_prod(code));
+    return db.insert(PRODUC::table, values, onLock);
 }
 
 } // namespace telvoran

@@ -138,8 +138,8 @@ TELVORAN_TABLE(SECCIO,
 
 // clang-format on
 
-/// Inserts a product: the columns that its writer sets, and blanks, zeros and empty dates in all the others,
-/// so that every writer leaves the same row for what it does not know. A locked row is reported.
-Outcome insertProduct(Database& db, const ColumnValues& set);
+/// Inserts a product row that holds only what a writer sets; every other column is blank, zero or the
+/// empty date. All that create products go through here.
+Outcome insertProduct(Database& db, qint64 code, ColumnValues values, OnLock onLock = OnLock::Report);
 
 } // namespace telvoran
