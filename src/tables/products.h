@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/db/sql.h"
 #include "platform/db/table.h"
 
 // Products and their classification.
 
 namespace telvoran {
+
+class Database;
 
 // clang-format off
 
@@ -150,5 +153,9 @@ TELVORAN_TABLE(SECCIO,
     (Des_seccio, text(20)))          // name
 
 // clang-format on
+
+/// Inserts a product row that holds only what a writer sets; every other column is blank, zero or the
+/// empty date. All that create products go through here.
+Outcome insertProduct(Database& db, qint64 code, ColumnValues values, OnLock onLock = OnLock::Report);
 
 } // namespace telvoran
