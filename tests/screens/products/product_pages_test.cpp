@@ -1,6 +1,6 @@
 #include "platform/values/text.h"
 #include "screens/products/product_pages.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/products.h"
 

@@ -1,5 +1,5 @@
 #include "screens/products/product_record.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/products.h"
 
 namespace telvoran {
