@@ -1,7 +1,7 @@
 #include "screens/screens.h"
 
-#include "forms/panel/panel_window.h"
-#include "forms/screen/screen_window.h"
+#include "forms/view/panel_window.h"
+#include "forms/view/screen_window.h"
 #include "screens/accounts/accounts_screen.h"
 #include "screens/families/family_screens.h"
 #include "screens/maps/maps_screen.h"

@@ -71,7 +71,8 @@ TELVORAN_TABLE(KPROMO,
 /// A payment term.
 TELVORAN_TABLE(PERFIL,
     (PlazCod,  integer(3).key()),  // code
-    (MPagCuot, integer(3)))        // number of instalments
+    (MPagCuot, integer(3)),        // number of instalments
+    (PlazDesc, text(30)))          // description
 
 // clang-format on
 

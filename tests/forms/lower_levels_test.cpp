@@ -1,4 +1,4 @@
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/prices.h"
 #include "tables/taxes.h"
@@ -48,11 +48,9 @@ protected:
             .fields = {ScreenField(IVAHIS::IvaFchVig), ScreenField(IVAHIS::IvaPor).masked("99")}};
         using namespace layout;
         return {.heading = {},
-                .header = {.table = IVAS::table,
-                           .fields = {ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)},
-                           .deleteQuestion = "Todo ?",
-                           .below = {items, rates}},
-                .layout = pages({page("Items", {grid(items, 5)}), page("Tasas", {grid(rates, 5)})})};
+                .header = {.table = IVAS::table, .deleteQuestion = "Todo ?", .below = {items, rates}},
+                .layout = stack({row({ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)}),
+                                 pages({page("Items", {grid(items, 5)}), page("Tasas", {grid(rates, 5)})})})};
     }
 
     QStringList items() { return this->rows(IVAS2::ItemIVA); }
@@ -314,18 +312,18 @@ protected:
             .fields = {ScreenField(FECHAP::Fecha_prec), ScreenField(FECHAP::Precio_lis).masked("99")},
             .afterDelete = std::move(afterPriceDelete)};
         LevelDefinition products{.table = PRODPR::table,
-                                 .fields = {ScreenField(PRODPR::Cod_prod).atLeast(0, "Producto"),
-                                            ScreenField(PRODPR::Upre_imesi).startingAt(1).carried(),
-                                            ScreenField(PRODPR::Pcod_iva)},
+                                 .tabOrder = {PRODPR::Upre_imesi, PRODPR::Pcod_iva},
+                                 .unshown = {ScreenField(PRODPR::Upre_imesi).startingAt(1).carried()},
                                  .below = {prices}};
         if (product != 0)
             products.fixedKey = [=](ScreenRecord&) { return Value(product); };
         open({.heading = {},
               .header = {.table = LISTA::table,
-                         .fields = {ScreenField(LISTA::Cod_lista).atLeast(0, "Lista"), ScreenField(LISTA::Des_lista)},
                          .fixedKey = [=](ScreenRecord&) { return Value(list); },
                          .below = {products}},
-              .layout = layout::stack({})});
+              .layout = layout::stack({ScreenField(LISTA::Cod_lista).atLeast(0, "Lista"), ScreenField(LISTA::Des_lista),
+                                       ScreenField(PRODPR::Cod_prod).atLeast(0, "Producto"),
+                                       ScreenField(PRODPR::Pcod_iva), layout::grid(prices, 5)})});
     }
 };
 
@@ -397,11 +395,6 @@ TEST_F(ThreeLevels, ASecondRecordLevelIsGuardedChosenAndPromptedWithTheKeysAbove
                }});
     const LevelDefinition products{
         .table = PRODPR::table,
-        .fields = {ScreenField(PRODPR::Cod_prod), ScreenField(PRODPR::Pcod_iva).masked("99"),
-                   ScreenField(PRODPR::PrecioMapa)
-                       .prompt("choose")
-                       .promptAfter({LISTA::Cod_lista})
-                       .ignoringChoice(Decimal(-1))},
         .selectPanel = "choose",
         .guards = {{FECHAP::Cod_prod, " Precio ", {FECHAP::Cod_lista}}},
         .beforeDelete = [](ScreenRecord& product) { return product[PRODPR::Pcod_iva] != 9 || product.refuse("No"); }};
@@ -411,11 +404,13 @@ TEST_F(ThreeLevels, ASecondRecordLevelIsGuardedChosenAndPromptedWithTheKeysAbove
         .thenFocus = PRODPR::Cod_prod};
     const ScreenEvent choosePriceMap{.label = "Mapa", .prompts = PRODPR::PrecioMapa};
     open({.heading = {},
-          .header = {.table = LISTA::table,
-                     .fields = {ScreenField(LISTA::Cod_lista), ScreenField(LISTA::Des_lista)},
-                     .fixedKey = [](ScreenRecord&) { return Value(1); },
-                     .below = {products}},
-          .layout = layout::stack({}),
+          .header = {.table = LISTA::table, .fixedKey = [](ScreenRecord&) { return Value(1); }, .below = {products}},
+          .layout = layout::stack({ScreenField(LISTA::Cod_lista), ScreenField(LISTA::Des_lista),
+                                   ScreenField(PRODPR::Cod_prod), ScreenField(PRODPR::Pcod_iva).masked("99"),
+                                   ScreenField(PRODPR::PrecioMapa)
+                                       .prompt("choose")
+                                       .promptAfter({LISTA::Cod_lista})
+                                       .ignoringChoice(Decimal(-1))}),
           .events = {nextProduct, choosePriceMap}});
     const auto raise = [this](int event) { screen->run(screen->definition().events.at(event)); };
 

@@ -1,7 +1,7 @@
 #include "installation/workstation.h"
 #include "screens/families/family_procedures.h"
 #include "screens/families/family_screens.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/attributes.h"
 #include "tables/folders.h"

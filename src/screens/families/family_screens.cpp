@@ -323,16 +323,6 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     // The levels.
 
-    std::vector<ScreenField> familyFields{familyCode, familyName};
-    if (variant.editsOnlyCommission) {
-        familyFields.push_back(commission);
-    } else {
-        familyFields.insert(familyFields.end(), {endOfSeason, decimals, mastersFrom, mastersTo, preferredRange,
-                                                 genericProduct, genericName});
-        if (showsInterest)
-            familyFields.insert(familyFields.end(), {interestProduct, interestName});
-    }
-
     std::vector<ScreenField> behaviourFields = flags;
     if (variant.priorityFirst)
         behaviourFields.insert(behaviourFields.end(), {priority, salesTax, exportRefund});
@@ -341,19 +331,11 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     behaviourFields.insert(behaviourFields.end(), {elaboration, packing, type});
     if (variant.hasSubfamilyExtras)
         behaviourFields.insert(behaviourFields.end(), {supplier, adjustment, adjustmentShown, parent, promotionsOff});
-    const std::vector<ScreenField> accountFields{
-        purchasesCode, purchases.account, purchases.name, sales.code,       sales.account,       sales.name,
-        costsCode,     costs.account,     costs.name,     consumption.code, consumption.account, consumption.name};
 
-    std::vector<ScreenField> subfamilyFields{subfamilyCode, abbreviation, description, unit, unitName};
-    if (variant.hasSubfamilyExtras)
-        subfamilyFields.push_back(secondLine);
-    subfamilyFields.insert(subfamilyFields.end(), behaviourFields.begin(), behaviourFields.end());
-    subfamilyFields.insert(subfamilyFields.end(), accountFields.begin(), accountFields.end());
     // Read with the row and written back as read; a new subfamily has none.
-    subfamilyFields.push_back(ScreenField(SUBFAM::kPrmCod).carried());
+    std::vector<ScreenField> carried{ScreenField(SUBFAM::kPrmCod).carried()};
     if (variant.hasSubfamilyExtras)
-        subfamilyFields.push_back(ScreenField(SUBFAM::SFamIVACta).carried());
+        carried.push_back(ScreenField(SUBFAM::SFamIVACta).carried());
 
     const auto applyDefaults = [state, variant](ScreenRecord& subfamily) {
         if (subfamily.mode() == RecordMode::Insert) {
@@ -378,7 +360,7 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     LevelDefinition subfamilies{
         .table = SUBFAM::table,
-        .fields = subfamilyFields,
+        .unshown = carried,
         .selectPanel = "wselsfam",
         .guards = {{PRODUC::SFamCod, " Producto ", {PRODUC::Cod_famili}},
                    {SECIMP::SFamCod, " Imputación en Sector/Subfam ", {SECIMP::Cod_famili}},
@@ -392,7 +374,6 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     LevelDefinition families{
         .table = FAMILI::table,
-        .fields = familyFields,
         .selectPanel = variant.editsOnlyCommission ? QString() : QString("wselfami"),
         .guards = {{MASTER::Cod_famili, " Maestro "},
                    {KWYP::Cod_famili, " Presupuesto ded Compras "},
