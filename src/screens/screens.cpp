@@ -22,7 +22,8 @@ RegisteredForm absentScreen(const QString& name, Arguments parameters)
         ctx.op.messageBox(QString("La pantalla %1 no está disponible en este sistema.").arg(name), name,
                           BoxIcon::Information);
     };
-    return {name, RegisteredForm::Kind::Screen, std::move(parameters), tell};
+    // There is no definition to build: the box is all that it shows.
+    return {name, RegisteredForm::Kind::Screen, std::move(parameters), tell, [](Context&, Arguments&) {}};
 }
 
 } // namespace
