@@ -31,6 +31,7 @@ void MaintenanceScreen::open()
 {
     if (m_definition.start && !m_definition.start(*m_header))
         return m_session.close();
+    m_session.hasStarted = true;
 
     if (m_definition.fixedMode == RecordMode::Delete) {
         if (remove() != Deletion::Locked)

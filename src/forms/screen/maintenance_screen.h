@@ -39,8 +39,9 @@ public:
     MaintenanceScreen(const MaintenanceScreen&) = delete;
     MaintenanceScreen& operator=(const MaintenanceScreen&) = delete;
 
-    /// `repaint` is called before every box or panel that the screen opens.
-    void onRepaint(std::function<void()> repaint) { m_session.repaint = std::move(repaint); }
+    /// `repaint` is called before every box or panel that the screen opens after START, which is
+    /// the moment for a window to show.
+    void onRepaint(std::function<void()> repaint) { m_session.onRepaint = std::move(repaint); }
 
     /// Runs START, shows the first record and places the focus. The screen may close on the way.
     void open();

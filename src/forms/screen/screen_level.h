@@ -19,8 +19,16 @@ struct ScreenSession {
     /// Something has been written since the screen last committed.
     bool commitPending = false;
     bool closed = false;
-    /// Runs before every box and panel, so that they open over the screen as it then stands.
-    std::function<void()> repaint = [] {};
+    /// Runs before every box and panel once START has passed, so that they open over the screen as
+    /// it then stands. A box of START opens over no screen at all.
+    void repaint() const
+    {
+        if (hasStarted)
+            onRepaint();
+    }
+
+    std::function<void()> onRepaint = [] {};
+    bool hasStarted = false;
 };
 
 /// The values of a record or of a grid row.
