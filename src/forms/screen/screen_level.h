@@ -6,6 +6,7 @@
 
 namespace telvoran {
 
+class MaintenanceScreen;
 class ScreenLevel;
 
 /// What the levels of one open screen share.
@@ -29,6 +30,8 @@ struct ScreenSession {
 
     std::function<void()> onRepaint = [] {};
     bool hasStarted = false;
+    /// What raises events and moves between pages.
+    MaintenanceScreen* screen = nullptr;
 };
 
 /// The values of a record or of a grid row.
@@ -65,10 +68,15 @@ public:
     [[nodiscard]] const Value& savedValue(const ColumnInfo& column) const override;
     void set(const ColumnValue& value) override;
     bool refuse(const QString& message) override;
+    void warn(const ScreenWarning& warning) override;
     Answer ask(const Question& question) override;
     Value choose(const QString& panel, Arguments arguments) override;
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
+    void raise(const QString& event) override;
+    [[nodiscard]] std::optional<ColumnInfo> lastEntered() const override;
+    [[nodiscard]] int frontPage() const override;
+    void showPage(int page) override;
 
     [[nodiscard]] const LevelDefinition& definition() const { return m_definition; }
     [[nodiscard]] const ScreenField& field(int place) const;

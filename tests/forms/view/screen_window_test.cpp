@@ -4,6 +4,7 @@
 #include "tables/attributes.h"
 
 #include <QApplication>
+#include <QTabWidget>
 
 namespace telvoran {
 namespace {
@@ -51,6 +52,32 @@ TEST_F(ScreenOnScreen, AStartThatRefusesShowsItsBoxOverNoWindow)
     user.expect("Talles", [](DrivenWindow& sizes) { sizes.press("Esc"); });
     openForm(ctx, "sizes");
     EXPECT_EQ(shown.count, 1);
+}
+
+TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPressesIt)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO"), TALLES::TalleCod("C")});
+    using namespace layout;
+    definition.layout = pages({page("Uno", {ScreenField(TALLES::TalleNro, "Talle"),
+                                            ScreenField(TALLES::TalleDes, "Nombre"), button("SIGUE")}),
+                               page("Dos", {ScreenField(TALLES::TalleCod, "Código").displayOnly(), button("INICIO")})});
+    definition.events = {
+        {.name = "SIGUE", .label = "Sigue", .run = [](ScreenRecord& size) { size.showPage(size.frontPage() + 1); }},
+        {.name = "INICIO", .label = "Inicio", .run = [](ScreenRecord& size) { size.showPage(0); }},
+    };
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        sizes.click("Sigue");
+        EXPECT_EQ(sizes.focus(), "Inicio");
+        EXPECT_EQ(sizes.widget()->findChild<QTabWidget*>()->currentIndex(), 1);
+        sizes.screenshot("page-button");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Nombre") << "back to the field that last had the focus there";
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
 }
 
 } // namespace
