@@ -9,7 +9,7 @@ void registerPanels(FormRegistry& forms);
 
 /// Groups, origins, sizes, variants, colours and maps.
 void registerAttributePanels(FormRegistry& forms);
-/// Families and subfamilies.
+/// Families, subfamilies, and the units, packings and elaborations of a subfamily.
 void registerFamilyPanels(FormRegistry& forms);
 /// Accounts, and the taxes, currencies and folder types that go with them.
 void registerAccountPanels(FormRegistry& forms);

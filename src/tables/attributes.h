@@ -43,7 +43,8 @@ TELVORAN_TABLE(COLOR,
 /// A master product, which groups the products that differ only in their attributes.
 TELVORAN_TABLE(MASTER,
     (MastCod,    bigInteger(10).key()),  // code
-    (ProdGrupCo, integer(3)))            // group
+    (ProdGrupCo, integer(3)),            // group
+    (Cod_famili, integer(3)))            // family
 
 /// An origin in which a master product comes.
 TELVORAN_TABLE(MASORI,
