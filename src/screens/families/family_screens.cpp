@@ -396,7 +396,7 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
             familyRows.push_back(row({interestProduct, interestName}));
     }
 
-    std::vector<ScreenLayout> names{row({subfamilyCode, abbreviation, description, unit, unitName})};
+    std::vector<ScreenLayout> names{row({subfamilyCode, button("SELSFAM"), abbreviation, description, unit, unitName})};
     if (variant.hasSubfamilyExtras)
         names.emplace_back(secondLine);
 
@@ -406,7 +406,9 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     for (auto field = behaviourFields.begin() + static_cast<std::ptrdiff_t>(flags.size());
          field != behaviourFields.end(); ++field) {
         if (field->column == adjustmentShown.column)
-            behaviour.back() = row({adjustment, adjustmentShown});
+            behaviour.back() = row({adjustment, button("SELPRODUCTO"), adjustmentShown});
+        else if (field->column == parent.column)
+            behaviour.push_back(row({parent, button("SELPADRE")}));
         else
             behaviour.emplace_back(*field);
     }
@@ -429,14 +431,16 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
         record.context().forms->open(record.context(), "wselsfam", keys);
         record.set(SUBFAM::SFamCod.with(keys[1]));
     };
-    std::vector<ScreenEvent> events{{.label = "Selsfam",
-                                     .tip = "Seleccionar SubFamilia",
-                                     .beside = SUBFAM::SFamCod,
+    std::vector<ScreenEvent> events{{.name = "SELSFAM",
+                                     .label = "Selsfam",
+                                     .toolTip = "Seleccionar SubFamilia",
                                      .run = chooseSubfamily,
                                      .thenFocus = SUBFAM::SFamCod}};
     if (variant.hasSubfamilyExtras) {
-        events.push_back({.label = "SelProducto", .beside = SUBFAM::SFamProdAj, .prompts = SUBFAM::SFamProdAj});
-        events.push_back({.label = "SelPadre", .beside = SUBFAM::SFamPadre, .prompts = SUBFAM::SFamPadre});
+        events.push_back(
+            {.name = "SELPRODUCTO", .label = "SelProducto", .toolTip = "SelProducto", .prompts = SUBFAM::SFamProdAj});
+        events.push_back(
+            {.name = "SELPADRE", .label = "SelPadre", .toolTip = "SelPadre", .prompts = SUBFAM::SFamPadre});
     }
 
     const auto start = [state, variant, procedures](ScreenRecord& family) {
