@@ -436,6 +436,13 @@ TEST_F(FamiliesScreenOnPostgres, ASubfamilyDeletedMeanwhileIsNeverReplacedByTheN
 
     op.answers = {Answer::Yes, Answer::Yes};
     run(Delete);
+    EXPECT_EQ(codeOf(screen->mode()) + " " + shows(SUBFAM::SFamCod), "INS 10");
+    // Nor is the one after a code typed over the record on screen.
+    run(Next);
+    type("15");
+    run(Delete);
+    EXPECT_EQ(codeOf(screen->mode()) + " " + shows(SUBFAM::SFamCod), "INS 15");
+    EXPECT_EQ(boxes(), "");
     run(Exit);
     EXPECT_EQ(committed({SUBFAM::Cod_famili, SUBFAM::SFamCod}), "5|20");
 }

@@ -44,8 +44,14 @@ Deletion RecordLevel::remove()
     const Deletion deletion = ScreenLevel::remove();
     if (deletion != Deletion::NothingToDelete)
         m_validated = 0;
-    if (deletion == Deletion::Vanished && m_session.definition.fixedMode)
+    if (deletion == Deletion::Vanished && m_session.definition.fixedMode) {
         report(DataStatus::NoRow);
+    } else if (deletion == Deletion::Vanished) {
+        // A key typed over the record on screen, or a record that another has deleted meanwhile: no
+        // other record may take its place, so the key becomes a new record.
+        beginNew(key());
+        m_unsaved = false;
+    }
     return deletion;
 }
 
