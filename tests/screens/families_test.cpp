@@ -447,6 +447,19 @@ TEST_F(FamiliesScreenOnPostgres, ASubfamilyDeletedMeanwhileIsNeverReplacedByTheN
     EXPECT_EQ(committed({SUBFAM::Cod_famili, SUBFAM::SFamCod}), "5|20");
 }
 
+TEST_F(FamiliesScreenOnPostgres, AGivenFamilyThatAnotherWorkstationHoldsClosesEitherScreen)
+{
+    add({FAMILI::Cod_famili(5)});
+    other().findForUpdate({FAMILI::Cod_famili(5)});
+    openParametrised(5);
+    EXPECT_EQ(boxes(), heldByAnotherMessage);
+    EXPECT_TRUE(screen->isClosed());
+    openFamilies(5);
+    EXPECT_EQ(boxes(), heldByAnotherMessage);
+    EXPECT_TRUE(screen->isClosed());
+    other().commit();
+}
+
 TEST_F(FamiliesScreenOnPostgres, ASubfamilyThatAnotherWorkstationHoldsIsReportedAtOnce)
 {
     add({FAMILI::Cod_famili(5)});
