@@ -70,6 +70,8 @@ Mask Mask::fromPicture(const QString& picture)
 
 Mask Mask::of(const ColumnInfo& column)
 {
+    if (column.picture)
+        return fromPicture(QString::fromLatin1(column.picture));
     switch (column.type) {
     case ColumnType::Text:
         return text(column.width);

@@ -39,9 +39,9 @@ PanelDefinition wselrubro()
 {
     return {
         .heading = {"Selección de un Rubro", "WSelRubro", 263609},
-        .fields = {Field::startValue("Rubro       >=", RUBROS::Cod_rubro).shownAs(accountCodePicture),
+        .fields = {Field::startValue("Rubro       >=", RUBROS::Cod_rubro),
                    Field::prefix("Descripción ::", RUBROS::Nom_rubro).capitals()},
-        .list = {.columns = {PanelColumn(" Rubro ", RUBROS::Cod_rubro, accountCodePicture),
+        .list = {.columns = {PanelColumn(" Rubro ", RUBROS::Cod_rubro),
                              PanelColumn(" Descripción Rubro ", RUBROS::Nom_rubro).capitals()},
                  .order = {RUBROS::Cod_rubro}},
         .add = {opens("tplanct", {Decimal(0)})},
@@ -56,9 +56,9 @@ PanelDefinition wverpadr()
     };
     return {
         .heading = {"Seleccionar Rubros Padres", "WVerPadr"},
-        .fields = {Field::startValue("Rubro  >=", RUBROS::Cod_rubro).shownAs(accountCodePicture),
+        .fields = {Field::startValue("Rubro  >=", RUBROS::Cod_rubro),
                    Field("Descripción : :", Mask::of(RUBROS::Nom_rubro)).capitals().testing(nameBegins)},
-        .list = {.columns = {PanelColumn(" Rubro ", RUBROS::Cod_rubro, accountCodePicture),
+        .list = {.columns = {PanelColumn(" Rubro ", RUBROS::Cod_rubro),
                              PanelColumn(" Nombre Rubro ", RUBROS::Nom_rubro).capitals()},
                  .order = {RUBROS::Cod_rubro},
                  .keeps = [](const Row& row) { return isGroupingAccount(row[RUBROS::Cod_rubro]); }},

@@ -67,7 +67,7 @@ PanelDefinition wselvari()
 {
     return {
         .heading = {"Selección de Variantes", "WSelVari", 263645},
-        .fields = {Field::startValue("Variante    >=", VARIAN::VariNro).shownAs(Mask("9").digitsOnly()),
+        .fields = {Field::startValue("Variante    >=", VARIAN::VariNro).shownAs(Mask::of(VARIAN::VariNro).digitsOnly()),
                    Field::prefix("Abreviación ::", VARIAN::VariCod).capitals(),
                    Field::prefix("Descripción ::", VARIAN::VariDes)},
         .list = {.columns = {PanelColumn(" Variante ", VARIAN::VariNro),

@@ -121,14 +121,12 @@ ScreenDefinition tplanct()
     const auto hasCurrency = [](const ScreenRecord& a) { return a[RUBROS::Cod_moneda] != 0 || isGrouping(a); };
     const auto takesNoFolder = [](const ScreenRecord& a) { return sameText(a[RUBROS::RubrCarpAb], "N"); };
 
-    const auto code = ScreenField(RUBROS::Cod_rubro, "Rubro")
-                          .masked(accountCodePicture)
-                          .atLeast(lowestAccountCode, "Rubro")
-                          .rule(newAccountHasParent);
+    const auto code =
+        ScreenField(RUBROS::Cod_rubro, "Rubro").atLeast(lowestAccountCode, "Rubro").rule(newAccountHasParent);
     const auto name = ScreenField(RUBROS::Nom_rubro, "Detalle").capitals();
     const auto currency =
         ScreenField(RUBROS::Cod_moneda, "Código de Moneda")
-            .masked(Mask("99").digitsOnly())
+            .masked(Mask::of(RUBROS::Cod_moneda).digitsOnly())
             .skippedWhen(isGrouping)
             .prompt("wselmone")
             .lookUp({.in = MONEDA::Cod_moneda, .gives = {MONEDA::Nom_moneda}, .entity = "Moneda", .optional = true})

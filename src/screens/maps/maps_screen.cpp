@@ -84,10 +84,7 @@ LevelDefinition gridOf(const MapLines& lines)
 ScreenField percentage(const Column<Decimal>& column, const QString& label)
 {
     const auto isGiven = [column](const ScreenRecord& line) { return !line[column].isZero(); };
-    return ScreenField(column, label)
-        .masked("9999.99")
-        .skippedWhen(isSimple)
-        .require(isGiven, "No puede dejar en cero el procentaje");
+    return ScreenField(column, label).skippedWhen(isSimple).require(isGiven, "No puede dejar en cero el procentaje");
 }
 
 ScreenLayout pageOf(const QString& tab, const LevelDefinition& lines, const QString& title, const QString& explanation)

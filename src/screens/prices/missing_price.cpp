@@ -66,10 +66,10 @@ PanelDefinition wnewpriz(Context& ctx, Arguments& arguments)
     return {
         .heading = {.caption = "Prompt para altas de Precios", .programName = "WNewPriz", .band = IdentityBand::None},
         .fields = {Field::title("Atención"), Field::remark("No Existe Precio para"),
-                   Field("Producto", productCodePicture).fixedAt(arguments[Product]),
+                   Field("Producto", Mask::of(PRODUC::Cod_prod)).fixedAt(arguments[Product]),
                    Field("", Mask::of(PRODUC::Des_prod)).capitals().fixedAt(QString()).beside(),
                    Field("en la Lista", Mask::of(LISTA::Cod_lista)).fixedAt(arguments[List]),
-                   Field("a la Fecha", "99/99/9999").fixedAt(arguments[PriceDate]),
+                   Field("a la Fecha", Mask::of(FECHAP::Fecha_prec)).fixedAt(arguments[PriceDate]),
                    Field("Digite", options).startingAt(onlyOnce)},
         .enter = obtainPrice,
         .refresh = shows(NameField, PRODUC::Des_prod, PRODUC::Cod_prod.with(arguments[Product])),
@@ -94,7 +94,7 @@ PanelDefinition wingpriz(Context& ctx, Arguments& arguments)
     return {
         .heading = {.caption = "Ingreso Ocasional de un Precio", .programName = "WIngPriz", .band = IdentityBand::None},
         .fields = {Field("Moneda", Mask::of(MONEDA::Nom_moneda)).capitals().fixedAt(QString()),
-                   Field("Ingrese Precio Unitario sin IVA", pricePicture)},
+                   Field("Ingrese Precio Unitario sin IVA", Mask::of(FECHAP::Precio_lis))},
         .enter = handBack,
         .refresh = shows(CurrencyField, MONEDA::Nom_moneda, MONEDA::Cod_moneda(missing.wantedCurrency)),
         .tips = {.confirm = "Confirmar"},

@@ -50,7 +50,6 @@ ScreenDefinition tnewpri(Arguments& arguments)
     const auto symbol = ScreenField(MONEDA::Simbolo_mo).displayOnly();
 
     const auto product = ScreenField(PRODPR::Cod_prod, "Producto")
-                             .masked(productCodePicture)
                              .prompt("wselprod", {QString("VEN")})
                              .lookUp({.in = PRODUC::Cod_prod, .gives = {PRODUC::Des_prod}, .entity = "Producto"})
                              .atLeast(0, "Producto")
@@ -58,21 +57,19 @@ ScreenDefinition tnewpri(Arguments& arguments)
     const auto productName = ScreenField(PRODUC::Des_prod).displayOnly();
     const auto imputation =
         ScreenField(PRODPR::Lista_impu, "Imputación")
-            .masked(imputationPicture)
             .prompt("wselimpu")
             .lookUp({.in = IMPUTA::Cod_imputa, .gives = {IMPUTA::Cod_rubro}, .entity = "ListaImpu"})
             .lookUp(
                 {.in = RUBROS::Cod_rubro, .gives = {RUBROS::Nom_rubro}, .entity = "ListaImpu", .by = IMPUTA::Cod_rubro})
             .atLeast(1, "Lista imputacion");
-    const auto account = ScreenField(IMPUTA::Cod_rubro).masked(accountCodePicture).displayOnly();
+    const auto account = ScreenField(IMPUTA::Cod_rubro).displayOnly();
     const auto accountName = ScreenField(RUBROS::Nom_rubro).displayOnly();
     const auto vat = ScreenField(PRODPR::Pcod_iva, "Iva")
                          .prompt("wseliva")
                          .lookUp({.in = IVAS::Cod_iva, .gives = {IVAS::Des_res_iv}, .entity = "pcodiva"})
                          .between(0, 30, "Iva Ventas");
     const auto vatName = ScreenField(IVAS::Des_res_iv).displayOnly();
-    const auto units =
-        ScreenField(PRODPR::Upre_venta, "Unidad Precio Venta").masked("9999999.9999").atLeast(1, "Unidad de Precio");
+    const auto units = ScreenField(PRODPR::Upre_venta, "Unidad Precio Venta").atLeast(1, "Unidad de Precio");
     const auto promotions = ScreenField(PRODPR::PromAble, "Habilita Promociones")
                                 .capitals()
                                 .startingAt("N")
