@@ -10,6 +10,7 @@ void registerPanels(FormRegistry& forms)
     registerImputationPanels(forms);
     registerProductPanels(forms);
     registerSupplierPanels(forms);
+    registerMissingPricePanels(forms);
 }
 
 } // namespace telvoran

@@ -19,5 +19,7 @@ void registerImputationPanels(FormRegistry& forms);
 void registerProductPanels(FormRegistry& forms);
 /// Suppliers and creditors.
 void registerSupplierPanels(FormRegistry& forms);
+/// What the price lookup asks when a product has no price.
+void registerMissingPricePanels(FormRegistry& forms);
 
 } // namespace telvoran

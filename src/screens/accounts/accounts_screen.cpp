@@ -1,7 +1,9 @@
 #include "screens/accounts/accounts_screen.h"
 
+#include "forms/screen/screen_window.h"
 #include "platform/values/text.h"
 #include "screens/accounts/account_code.h"
+#include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"
 #include "tables/folders.h"
@@ -169,6 +171,11 @@ ScreenDefinition tplanct()
         .events = {{.label = "Ver Grandes Rubros", .key = "F9", .icon = Icon::List, .run = chooseGroupingAccount}},
         .afterCommit = offerImputation,
     };
+}
+
+void registerAccountScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tplanct", {Decimal(0)}, tplanct));
 }
 
 } // namespace telvoran

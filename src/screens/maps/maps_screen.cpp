@@ -1,6 +1,8 @@
 #include "screens/maps/maps_screen.h"
 
+#include "forms/screen/screen_window.h"
 #include "platform/values/text.h"
+#include "screens/screens.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 #include "tables/prices.h"
@@ -188,6 +190,11 @@ ScreenDefinition tmapa()
             }),
         }),
     };
+}
+
+void registerMapScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tmapa", {}, tmapa));
 }
 
 } // namespace telvoran

@@ -1,7 +1,9 @@
 #include "screens/prices/price_list_screen.h"
 
+#include "forms/screen/screen_window.h"
 #include "prices/price_list.h"
 #include "screens/prices/dated_prices.h"
+#include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"
 #include "tables/parties.h"
@@ -108,6 +110,12 @@ ScreenDefinition tnewpri(Arguments& arguments)
                                     row({vat, vatName}), units, promotions}),
                          beside({grid(prices, 7), note({})})}),
     };
+}
+
+void registerPriceScreens(FormRegistry& forms)
+{
+    const Value zero = Decimal(0);
+    forms.add(screenForm("tnewpri", {zero, zero, Date(), zero, zero}, tnewpri));
 }
 
 } // namespace telvoran

@@ -1,5 +1,7 @@
 #include "screens/taxes/taxes_screen.h"
 
+#include "forms/screen/screen_window.h"
+#include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/documents.h"
 #include "tables/folders.h"
@@ -106,6 +108,12 @@ ScreenDefinition tivas(int openingCode)
     if (openingCode != 0)
         screen.header.fixedKey = [openingCode](ScreenRecord&) { return Value(openingCode); };
     return screen;
+}
+
+void registerTaxScreens(FormRegistry& forms)
+{
+    forms.add(
+        screenForm("tivas", {Decimal(0)}, [](Arguments& arguments) { return tivas(valueAs<int>(arguments[0])); }));
 }
 
 } // namespace telvoran

@@ -1,9 +1,10 @@
-#include "screens/prices/missing_price.h"
+#include "panels/missing_price.h"
 
+#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "panels/panels.h"
 #include "platform/values/text.h"
 #include "rates/vat.h"
-#include "screens/prices/dated_prices.h"
 #include "tables/currencies.h"
 #include "tables/prices.h"
 #include "tables/products.h"
@@ -37,8 +38,8 @@ PanelEvent shows(int field, const ColumnInfo& column, const ColumnValue& key)
         [=](SelectionPanel& panel) { panel.setValue(field, panel.context().db.find({key}, {column}).value(column)); };
 }
 
-} // namespace
-
+/// Says which price is missing, and has it typed for this once or into its list. Its arguments are the
+/// list, the product, the date, the price's currency, the price and the currency that is wanted.
 PanelDefinition wnewpriz(Context& ctx, Arguments& arguments)
 {
     enum { List, Product, PriceDate, Currency, Price, WantedCurrency };
@@ -77,6 +78,8 @@ PanelDefinition wnewpriz(Context& ctx, Arguments& arguments)
     };
 }
 
+/// Asks for a unit price that is stored nowhere. Its arguments are the list, the product, the date,
+/// the price and the currency to ask it in.
 PanelDefinition wingpriz(Context& ctx, Arguments& arguments)
 {
     enum { List, Product, PriceDate, Price, Currency };
@@ -99,6 +102,15 @@ PanelDefinition wingpriz(Context& ctx, Arguments& arguments)
         .refresh = shows(CurrencyField, MONEDA::Nom_moneda, MONEDA::Cod_moneda(missing.wantedCurrency)),
         .tips = {.confirm = "Confirmar"},
     };
+}
+
+} // namespace
+
+void registerMissingPricePanels(FormRegistry& forms)
+{
+    const Value zero = Decimal(0);
+    forms.add(panelForm("wnewpriz", {zero, zero, Date(), zero, zero, zero}, wnewpriz));
+    forms.add(panelForm("wingpriz", {zero, zero, Date(), zero, zero}, wingpriz));
 }
 
 UnitPrice MissingPriceWindow::ask(Context& ctx, const MissingPrice& missing)
