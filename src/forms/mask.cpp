@@ -11,9 +11,10 @@ namespace telvoran {
 
 namespace {
 
-const QString shortDatePicture = QStringLiteral("99/99/99");
-const QString longDatePicture = QStringLiteral("99/99/9999");
-const QString dateTimePicture = QStringLiteral("99/99/99 99:99");
+// Views, which need no construction: a mask may be made while other files' constants are.
+constexpr QStringView shortDatePicture = u"99/99/99";
+constexpr QStringView longDatePicture = u"99/99/9999";
+constexpr QStringView dateTimePicture = u"99/99/99 99:99";
 
 bool isDigit(QChar character)
 {
@@ -78,9 +79,9 @@ Mask Mask::of(const ColumnInfo& column)
     case ColumnType::LongText:
         return memo(column.width);
     case ColumnType::Date:
-        return fromPicture(shortDatePicture);
+        return fromPicture(shortDatePicture.toString());
     case ColumnType::DateTime:
-        return fromPicture(dateTimePicture);
+        return fromPicture(dateTimePicture.toString());
     case ColumnType::Integer:
     case ColumnType::Number:
         break;

@@ -1,7 +1,7 @@
 #include "panels/missing_price.h"
 
-#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
 #include "panels/panels.h"
 #include "platform/values/text.h"
 #include "rates/vat.h"

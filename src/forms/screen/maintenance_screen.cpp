@@ -6,7 +6,7 @@
 namespace telvoran {
 
 MaintenanceScreen::MaintenanceScreen(Context& ctx, ScreenDefinition definition)
-    : m_definition(std::move(definition)), m_session{ctx, m_definition}
+    : m_definition(completed(std::move(definition))), m_session{ctx, m_definition}
 {
     m_header = makeLevel(m_definition.header, nullptr);
     m_level = m_session.header = m_header.get();
@@ -54,7 +54,7 @@ void MaintenanceScreen::open()
 void MaintenanceScreen::focus(const ColumnInfo& column, std::optional<int> row)
 {
     const auto [target, field] = find(column);
-    if (!isEnabled(ScreenCommand::NextField) || !reach(*target))
+    if (!isEnabled(ScreenCommand::NextField) || isLeavingIncomplete() || !reach(*target))
         return;
     if (row && grid() && !passed(grid()->moveTo(*row)))
         return;
@@ -68,6 +68,8 @@ void MaintenanceScreen::showPage(int page)
         const Place place = placeOf(column);
         return place.level.definition().kind == LevelDefinition::Kind::Grid || place.level.canEnter(place.field);
     };
+    if (isLeavingIncomplete())
+        return;
     const auto first = std::ranges::find_if(columns, takesFocus);
     if (first == columns.end() || !isEnabled(ScreenCommand::NextField)) {
         m_frontPage = page;
@@ -84,6 +86,7 @@ void MaintenanceScreen::showPage(int page)
 
 void MaintenanceScreen::type(const Value& value)
 {
+    m_isIncomplete = false;
     if (!m_field || isClosed() || !passed(m_level->beginEdit(*m_field)))
         return;
     m_level->edit(*m_field, value);
@@ -95,10 +98,18 @@ void MaintenanceScreen::run(ScreenCommand command)
 {
     if (!isEnabled(command))
         return;
+    const bool movesOn = command == ScreenCommand::NextField || command == ScreenCommand::PreviousField
+                         || command == ScreenCommand::Confirm
+                         || (command == ScreenCommand::Enter && mode() != RecordMode::Display);
+    if (movesOn && isLeavingIncomplete())
+        return;
+    m_isIncomplete = false;
 
     switch (command) {
     case ScreenCommand::NextField:
         return nextField();
+    case ScreenCommand::Enter:
+        return mode() == RecordMode::Display ? exit() : nextField();
     case ScreenCommand::PreviousField:
         return previousField();
     case ScreenCommand::Confirm:
@@ -129,6 +140,7 @@ void MaintenanceScreen::run(const ScreenEvent& event)
 {
     if (!isEnabled(ScreenCommand::Confirm))
         return;
+    m_isIncomplete = false;
     event.run(*m_header);
     if (m_field && !m_level->canEnter(*m_field))
         settleOn(m_level->enterableUpTo(*m_field));
@@ -144,6 +156,7 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
     switch (command) {
     case ScreenCommand::Escape:
     case ScreenCommand::Exit:
+    case ScreenCommand::Enter:
         return true;
     case ScreenCommand::First:
     case ScreenCommand::Previous:
@@ -261,6 +274,11 @@ bool MaintenanceScreen::passed(ScreenLevel::Refusal refusal)
     else
         m_session.close();
     return false;
+}
+
+bool MaintenanceScreen::isLeavingIncomplete()
+{
+    return m_isIncomplete && !m_level->refuse("Fecha no válida");
 }
 
 bool MaintenanceScreen::completeLevel()

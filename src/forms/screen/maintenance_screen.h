@@ -7,8 +7,10 @@ namespace telvoran {
 
 /// What the buttons, keys and menu entries of a screen ask for.
 enum class ScreenCommand {
-    /// Tab or Enter; past a level's last field it confirms.
+    /// Tab; past a level's last field it confirms.
     NextField,
+    /// Enter: as Tab, but a read-only screen closes.
+    Enter,
     PreviousField,
     Confirm,
     /// Esc and "Cerrar": on to the next grid, up one level, or out of the header and the screen.
@@ -48,6 +50,10 @@ public:
     void showPage(int page);
     /// Gives the field that has the focus the value that the user has typed or picked.
     void type(const Value& value);
+    /// What the user is typing is no value yet: half a date, or a day that does not exist. Until a
+    /// value is typed, every move out of the field says "Fecha no válida" and does nothing; any other
+    /// command drops what was typed.
+    void typeIncomplete() { m_isIncomplete = m_field.has_value(); }
     void run(ScreenCommand command);
     void run(const ScreenEvent& event);
 
@@ -56,6 +62,8 @@ public:
     [[nodiscard]] RecordMode mode() const { return m_level->mode(); }
     [[nodiscard]] bool isEnabled(ScreenCommand command) const;
     [[nodiscard]] int frontPage() const { return m_frontPage; }
+    /// Since `typeIncomplete`, and until a value is typed or a command drops it.
+    [[nodiscard]] bool isTypingIncomplete() const { return m_isIncomplete; }
 
     /// The level that holds the focus.
     [[nodiscard]] const ScreenLevel& level() const { return *m_level; }
@@ -85,6 +93,7 @@ private:
     bool advance(int from);
     void settleOn(std::optional<int> field);
     bool passed(ScreenLevel::Refusal refusal);
+    bool isLeavingIncomplete();
     bool completeLevel();
     bool commit();
 
@@ -106,6 +115,7 @@ private:
     /// Nothing also while the focus is on its way into the level.
     std::optional<int> m_field;
     int m_frontPage = 0;
+    bool m_isIncomplete = false;
 };
 
 } // namespace telvoran

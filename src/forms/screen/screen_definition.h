@@ -17,14 +17,26 @@ struct DeleteGuard {
 };
 
 /// The rows of one table that a screen maintains, one record at a time or as a grid.
+///
+/// A record level's fields are those that the layout places, in reading order: its table's columns,
+/// what its lookups give, and any other field shown only, which goes with the level of the field
+/// placed before it. The first is the level's own key; the table's other key columns take the values
+/// of their namesakes in the levels above. The order of the fields is the tab order, which is the
+/// order of validation.
 struct LevelDefinition {
     enum class Kind { Record, Grid };
 
     Kind kind = Kind::Record;
     Table table;
-    /// In tab order, which is the order of validation. The first is the level's own key; the table's
-    /// other key columns take the values of their namesakes in the levels above.
-    std::vector<ScreenField> fields;
+    /// A grid's columns, left to right. A record level leaves this out: its fields come from the layout.
+    std::vector<ScreenField> fields{};
+    /// Where the tab order differs from the reading order: the fields named here take, in this order,
+    /// the places that they hold among themselves in reading order. Others keep theirs.
+    Columns tabOrder{};
+    /// Fields that the record holds and the window does not show: a column that is read and inserted
+    /// (`.carried()`), or a value that the rules work with. They follow the shown ones. A typed
+    /// field needs a place in the layout.
+    std::vector<ScreenField> unshown{};
     /// Set, the key is never typed: it takes this value whenever it is validated, and neither
     /// navigation nor "Seleccionar" reaches another record.
     std::function<Value(ScreenRecord&)> fixedKey{};
@@ -70,7 +82,7 @@ struct ScreenEvent {
 struct ScreenLayout {
     enum class Kind { Field, Swatch, Grid, Note, Row, Stack, Beside, Group, Pages, Page };
 
-    ScreenLayout(const ScreenField& field) : kind(Kind::Field), column(field.column) {}
+    ScreenLayout(const ScreenField& shown) : kind(Kind::Field), column(shown.column), field(shown) {}
     ScreenLayout(Kind ofKind, std::vector<ScreenLayout> withItems, QString withText = {})
         : kind(ofKind), text(std::move(withText)), items(std::move(withItems))
     {}
@@ -81,7 +93,10 @@ struct ScreenLayout {
     [[nodiscard]] std::vector<const ScreenLayout*> pages() const;
 
     Kind kind;
+    /// A field's column, or a grid's key column.
     std::optional<ColumnInfo> column;
+    /// The field, as it is declared once, for the level that the layout gives it to.
+    std::optional<ScreenField> field;
     QString text;
     int visibleRows = 0;
     std::vector<ScreenLayout> items;
@@ -125,5 +140,10 @@ struct ScreenDefinition {
     /// The moment to hand values back to the caller.
     ScreenAction atClose{};
 };
+
+/// Gives each record level its fields from the layout, and checks that the declaration holds
+/// together. A typed field with no place, a placed column that no level holds, a column placed twice
+/// and a grid with no place throw std::logic_error, naming the column.
+ScreenDefinition completed(ScreenDefinition definition);
 
 } // namespace telvoran

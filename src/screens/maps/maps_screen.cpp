@@ -1,6 +1,6 @@
 #include "screens/maps/maps_screen.h"
 
-#include "forms/screen/screen_window.h"
+#include "forms/view/screen_window.h"
 #include "platform/values/text.h"
 #include "screens/screens.h"
 #include "tables/attributes.h"
@@ -160,7 +160,6 @@ ScreenDefinition tmapa()
     return {
         .heading = {"Mapa", "TMapa", 311, IdentityBand::Full},
         .header = {.table = MAPA::table,
-                   .fields = {code, description, type},
                    .selectPanel = "wselmapa",
                    .guards = {{PRODPR::PrecioMapa, " Producto en Lista "},
                               {PRODUC::PesoMapa, " Producto "},

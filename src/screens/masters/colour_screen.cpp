@@ -1,6 +1,6 @@
 #include "screens/masters/colour_screen.h"
 
-#include "forms/screen/screen_window.h"
+#include "forms/view/screen_window.h"
 #include "installation/workstation.h"
 #include "screens/screens.h"
 #include "tables/attributes.h"
@@ -87,7 +87,6 @@ ScreenDefinition tcolor(Arguments& arguments)
     return {
         .heading = {"Color", "TColor", 135},
         .header = {.table = COLOR::table,
-                   .fields = {code, name, abbreviation, red, green, blue, sample},
                    .fixedKey = codeOnScreen,
                    .guards = {{MAPCOL::ColrCod2, " Color en Mapa "},
                               {MAPCOL::ColrCod1, " Color en Mapa "},

@@ -1,6 +1,6 @@
 #include "screens/prices/price_list_screen.h"
 
-#include "forms/screen/screen_window.h"
+#include "forms/view/screen_window.h"
 #include "prices/price_list.h"
 #include "screens/prices/dated_prices.h"
 #include "screens/screens.h"
@@ -78,13 +78,12 @@ ScreenDefinition tnewpri(Arguments& arguments)
                                 .oneOf({"", "N", "S"}, "Habilita Promociones");
 
     const auto prices = pricesFor(valueAs<Date>(arguments[PriceDate]), arguments[Price]);
-    LevelDefinition products{.table = PRODPR::table,
-                             .fields = {product, productName, imputation, account, accountName, vat, vatName, units,
-                                        ScreenField(PRODPR::Cod_imesi).carried(),
-                                        ScreenField(PRODPR::Upre_imesi).startingAt(1).carried(), promotions},
-                             .browsesPastFixedKey = true,
-                             .deleteQuestion = leaveListQuestion,
-                             .below = {prices}};
+    LevelDefinition products{
+        .table = PRODPR::table,
+        .unshown = {ScreenField(PRODPR::Cod_imesi).carried(), ScreenField(PRODPR::Upre_imesi).startingAt(1).carried()},
+        .browsesPastFixedKey = true,
+        .deleteQuestion = leaveListQuestion,
+        .below = {prices}};
     if (!isEmpty(arguments[Product]))
         products.fixedKey = [&arguments](ScreenRecord&) { return arguments[Product]; };
 
@@ -97,7 +96,7 @@ ScreenDefinition tnewpri(Arguments& arguments)
     return {
         .heading = {.caption = "Precios Parametrizada", .programName = "TNewPri", .band = IdentityBand::Full},
         .header = {.table = LISTA::table,
-                   .fields = {list, currency, symbol, listName},
+                   .tabOrder = {LISTA::Cod_moneda, MONEDA::Simbolo_mo, LISTA::Des_lista},
                    .fixedKey = [&arguments](ScreenRecord&) { return arguments[List]; },
                    .guards = {{PRMP::PrPrMPList, " Materia Prima "},
                               {DEUDOR::Cod_lista, " Deudor "},

@@ -1,6 +1,6 @@
 #include "screens/taxes/taxes_screen.h"
 
-#include "forms/screen/screen_window.h"
+#include "forms/view/screen_window.h"
 #include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/documents.h"
@@ -92,7 +92,6 @@ ScreenDefinition tivas(int openingCode)
     ScreenDefinition screen{
         .heading = {"Impuestos y Retenciones", "TIvas", 268, IdentityBand::Full},
         .header = {.table = IVAS::table,
-                   .fields = {code, description},
                    .selectPanel = "wseliva",
                    .guards = {{DOCUME::DocuCodIva, " Docume "},
                               {DGIRLIN::DGIRIVA, " Linea de Retención DGI "},

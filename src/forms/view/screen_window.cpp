@@ -1,8 +1,7 @@
-#include "forms/screen/screen_window.h"
+#include "forms/view/screen_window.h"
 
-#include "forms/screen/screen_body.h"
-#include "forms/widgets/field_editor.h"
-#include "forms/widgets/form_window.h"
+#include "forms/view/form_window.h"
+#include "forms/view/screen_body.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -50,7 +49,9 @@ private:
     void addBody()
     {
         body()->addWidget(m_body);
-        m_body->onTyped = [this](const Value& value) { perform([&] { m_screen.type(value); }); };
+        m_body->onTyped = [this](const std::optional<Value>& value) {
+            perform([&] { value ? m_screen.type(*value) : m_screen.typeIncomplete(); });
+        };
         m_body->onCellClicked = [this](const ColumnInfo& column, int row) {
             perform(onceTyped([&] { m_screen.focus(column, row); }));
         };
@@ -115,7 +116,8 @@ private:
     Action does(ScreenCommand command)
     {
         const Action action = [this, command] { m_screen.run(command); };
-        const bool needsValue = command == NextField || command == PreviousField || command == Confirm;
+        const bool needsValue =
+            command == NextField || command == Enter || command == PreviousField || command == Confirm;
         return needsValue ? onceTyped(action) : endingTyping(action);
     }
 
@@ -141,16 +143,12 @@ private:
         };
     }
 
-    /// The engine never sees half a date, and so would go on with an earlier one.
+    /// A move that the engine refuses for half a date leaves what was typed as it stands.
     Action onceTyped(Action action)
     {
         return [this, action = std::move(action)] {
-            const FieldEditor* editor = m_body->focusedEditor();
-            m_isTyping = editor && !editor->isValid();
-            if (m_isTyping)
-                m_screen.level().context().op.errorBox("Fecha no válida");
-            else
-                action();
+            m_isTyping = m_screen.isTypingIncomplete();
+            action();
         };
     }
 
@@ -188,7 +186,7 @@ private:
             || (key.key() == Qt::Key_Left && isAtStart(target)))
             return does(PreviousField);
         if (key.key() == Qt::Key_Tab || isEnter(key))
-            return does(m_isDisplayOnly && isEnter(key) ? Exit : NextField);
+            return does(isEnter(key) ? Enter : NextField);
         if (!m_screen.currentGrid())
             return {};
 
@@ -225,12 +223,13 @@ private:
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenMaker maker)
 {
-    auto run = [maker = std::move(maker)](Context& ctx, Arguments& arguments) {
+    auto run = [maker](Context& ctx, Arguments& arguments) {
         ctx.forms->setStatus(ctx, {});
         MaintenanceScreen screen(ctx, maker(arguments));
         ScreenWindow{screen}.run();
     };
-    return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run)};
+    auto build = [maker](Context& ctx, Arguments& arguments) { MaintenanceScreen(ctx, maker(arguments)); };
+    return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run), std::move(build)};
 }
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenDefinition (*definition)())

@@ -30,7 +30,8 @@ public:
     /// How far Page Up and Page Down move in the grid that has the focus.
     [[nodiscard]] int rowsInView() const;
 
-    std::function<void(const Value&)> onTyped;
+    /// Nothing while what is typed is no value yet.
+    std::function<void(const std::optional<Value>&)> onTyped;
     std::function<void(const ColumnInfo& column, int row)> onCellClicked;
     std::function<void(int page)> onPageClicked;
 

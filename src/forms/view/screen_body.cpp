@@ -1,7 +1,7 @@
-#include "forms/screen/screen_body.h"
+#include "forms/view/screen_body.h"
 
-#include "forms/widgets/field_editor.h"
-#include "forms/widgets/grid_view.h"
+#include "forms/view/field_editor.h"
+#include "forms/view/grid_view.h"
 #include "platform/values/text.h"
 
 #include <QGridLayout>
@@ -183,7 +183,7 @@ QWidget* ScreenBody::makeEditor(MaintenanceScreen::Place place, GridView* grid)
     editor->onEdited = [this, editor] {
         // A drop or a pop-up can change a field that the engine has not let the focus into.
         if (editor == focusedEditor())
-            onTyped(editor->value());
+            onTyped(editor->isValid() ? std::optional(editor->value()) : std::nullopt);
         else
             showState(false);
     };

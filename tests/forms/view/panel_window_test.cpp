@@ -1,4 +1,4 @@
-#include "forms/panel/panel_window.h"
+#include "forms/view/panel_window.h"
 
 #include "forms/panel/selection_panel.h"
 #include "platform/os/files.h"
