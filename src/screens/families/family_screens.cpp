@@ -1,8 +1,10 @@
 #include "screens/families/family_screens.h"
 
+#include "forms/view/screen_window.h"
 #include "installation/company.h"
 #include "installation/workstation.h"
 #include "platform/values/text.h"
+#include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/attributes.h"
 #include "tables/parties.h"
@@ -144,7 +146,7 @@ ImputationFields imputationFields(const Imputation& imputation)
     // An imputation of 0 stands for none: it posts to account 0, which has no name.
     const auto code =
         ScreenField(imputation.column, imputation.label)
-            .masked(Mask(imputationPicture).digitsOnly())
+            .masked(Mask::of(imputation.column).digitsOnly())
             .prompt("wselimpu")
             .lookUp({.in = IMPUTA::Cod_imputa, .gives = {account}, .entity = imputation.entity, .optional = true})
             .lookUp({.in = RUBROS::Cod_rubro,
@@ -154,8 +156,7 @@ ImputationFields imputationFields(const Imputation& imputation)
                      .by = account})
             .inRange([](const Value& value) { return std::get<Decimal>(value) == 0 || std::get<Decimal>(value) >= 1; },
                      imputation.rangeName);
-    return {code, ScreenField(account).masked(accountCodePicture).displayOnly(),
-            ScreenField(name).capitals().displayOnly()};
+    return {code, ScreenField(account).displayOnly(), ScreenField(name).capitals().displayOnly()};
 }
 
 ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, Arguments& arguments,
@@ -484,6 +485,15 @@ ScreenDefinition tfamipa(Context& ctx, Arguments& arguments, const FamilyProcedu
         .editsOnlyCommission = true,
     };
     return familyScreen(parametrised, ctx, arguments, procedures);
+}
+
+void registerFamilyScreens(FormRegistry& forms)
+{
+    const Arguments family{Decimal(0)};
+    forms.add(
+        screenForm("tfamili", family, [](Context& ctx, Arguments& arguments) { return tfamili(ctx, arguments); }));
+    forms.add(
+        screenForm("tfamipa", family, [](Context& ctx, Arguments& arguments) { return tfamipa(ctx, arguments); }));
 }
 
 } // namespace telvoran
