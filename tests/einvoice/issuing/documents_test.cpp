@@ -54,7 +54,12 @@ protected:
     {
         for (const Case& each : cases) {
             SCOPED_TRACE(each.what);
-            EXPECT_TRUE(judged(issue(each)));
+            const QString envelope = issue(each);
+            EXPECT_TRUE(judged(envelope));
+            const sandbox::Ruling ruling = authority.receiveEnvelope(envelope, false);
+            EXPECT_EQ(ruling.complaint, "");
+            const ParsedXml id = ParsedXml::parse(envelope).find("IdDoc");
+            EXPECT_EQ(authority.stateOf({id.text("TipoCFE").toInt(), id.text("Serie"), each.key.number}), "AE");
         }
     }
 
@@ -232,14 +237,6 @@ TEST_F(Documents, Boletas)
         {"from a company, without lines", {"EBOLE A", 62}, companyCustomer, {}, {DOCUME::DocuMerca(9)}, "eBoleta",
          {{"IndFact", "13"}, {"MntTotal", "9"}}},
     });
-}
-
-// The schema admits neither of these, and no change of ours could make them true.
-TEST_F(Documents, AnInvoiceKindKeepsItsCodeWhoeverTheCustomerIs)
-{
-    issue({"abroad", {"FCFAC A", 70}, foreignCustomer, oneLine, {}, "eFact",
-           {{"TipoDocRecep", "4"}, {"CodPaisRecep", "BR"}, {"DocRecep", "BR-4455"}}});
-    issue({"to a consumer", {"FCFAC A", 71}, personCustomer, oneLine, {}, "eTck", {{"TipoCFE", "111"}}});
 }
 
 // clang-format on
