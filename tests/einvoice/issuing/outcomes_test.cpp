@@ -111,6 +111,9 @@ TEST_F(Outcomes, TicketsAndInvoicesFollowTheirCodeWhoeverTheCustomerIs)
         {"an NCRF note to a foreign company is an invoice's, which needs a tax id", {"NCRFA A", 102},
          foreignCustomer, oneLine, {}, {}, IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")},
     });
+    const ParsedXml receiver = ParsedXml::parse(stored({"FCTIK A", 100})[DOCUME::DocuXML]).find("Receptor");
+    EXPECT_EQ(receiver.text("TipoDocRecep") + ' ' + receiver.text("CodPaisRecep") + ' ' + receiver.text("DocRecepExt"),
+              "4 UY 211234560018");
 }
 
 // Receptor_Fact_Exp and Receptor_Rem take a foreign document; Receptor_Resg any class.
