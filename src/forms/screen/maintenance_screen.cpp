@@ -122,6 +122,14 @@ void MaintenanceScreen::run(ScreenCommand command)
         return browse(&RecordLevel::select);
     case ScreenCommand::Prompt:
         return prompt();
+    case ScreenCommand::NextPage:
+    case ScreenCommand::PreviousPage: {
+        // Past the first and the last page there is nowhere to go.
+        const int page = m_frontPage + (command == ScreenCommand::NextPage ? 1 : -1);
+        if (page >= 0 && page < static_cast<int>(m_definition.layout.pages().size()))
+            showPage(page);
+        return;
+    }
     }
 }
 
@@ -384,8 +392,15 @@ void MaintenanceScreen::prompt()
         return;
 
     Arguments arguments{m_level->value(field->column)};
+    for (const ColumnInfo& column : field->promptedColumns)
+        arguments.push_back(m_level->value(column));
     std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-    m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+    const Arguments chosen = m_level->chooseAll(field->promptPanel, std::move(arguments));
+    m_level->edit(*m_field, chosen.front());
+    ColumnValues prompted;
+    for (std::size_t place = 0; place < field->promptedColumns.size(); ++place)
+        prompted.push_back(field->promptedColumns[place].with(chosen.at(place + 1)));
+    m_level->keepPrompted(std::move(prompted));
 }
 
 } // namespace telvoran

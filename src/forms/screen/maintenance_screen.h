@@ -23,6 +23,9 @@ enum class ScreenCommand {
     Select,
     /// F4
     Prompt,
+    /// "Sigue" and "Inicio": the tab page after the front one, or the one before it.
+    NextPage,
+    PreviousPage,
 };
 
 /// All the behaviour of a maintenance screen. It knows no widget: a view, or a test, tells it what

@@ -17,7 +17,8 @@ void RecordLevel::enter()
 
 void RecordLevel::reload()
 {
-    if ((above() && above()->isBlank()) || !show(Browse::LowestFrom, field(0).column.blank()))
+    if (definition().proposedKey || (above() && above()->isBlank())
+        || !show(Browse::LowestFrom, field(0).column.blank()))
         clear();
 }
 
@@ -82,6 +83,8 @@ void RecordLevel::select()
 bool RecordLevel::readKey()
 {
     applyFixedKey();
+    if (definition().proposedKey && entry().state != LevelEntry::State::Stored && isEmpty(key()))
+        setKey(definition().proposedKey(*this));
     const Row row = m_table.readForUpdate();
     const auto fixedMode = m_session.definition.fixedMode;
 
@@ -128,7 +131,10 @@ void RecordLevel::clear()
 {
     m_entry = blankEntry();
     m_unsaved = m_inserted = false;
-    reloadBelow();
+    if (definition().proposedKey)
+        beginNew(definition().proposedKey(*this));
+    else
+        reloadBelow();
 }
 
 bool RecordLevel::show(Browse direction, const Value& from)

@@ -2,6 +2,7 @@
 
 #include "forms/widgets/field_editor.h"
 #include "forms/widgets/grid_view.h"
+#include "forms/widgets/icons.h"
 #include "platform/values/text.h"
 
 #include <QGridLayout>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -149,12 +152,32 @@ QWidget* ScreenBody::makePages(const ScreenLayout& item)
     m_pages->setFocusPolicy(Qt::NoFocus);
     m_pages->tabBar()->setFocusPolicy(Qt::NoFocus);
     for (const ScreenLayout& page : item.items)
-        m_pages->addTab(makeBlock(page), page.text);
+        m_pages->addTab(withPageButton(makeBlock(page), page.pageButton), page.text);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (page >= 0 && page != m_screen.frontPage())
             onPageClicked(page);
     });
     return m_pages;
+}
+
+/// The button stands in the page's lower right corner. It is no tab stop, and Tab passes it by.
+QWidget* ScreenBody::withPageButton(QWidget* page, PageButton button)
+{
+    if (button == PageButton::None)
+        return page;
+    const bool isNext = button == PageButton::Next;
+    auto* press = new QToolButton;
+    press->setIcon(iconOf(isNext ? Icon::Last : Icon::First));
+    press->setToolTip(isNext ? "Sigue" : "Inicio");
+    press->setAccessibleName(press->toolTip());
+    press->setFocusPolicy(Qt::NoFocus);
+    connect(press, &QToolButton::clicked, this,
+            [this, isNext] { onCommand(isNext ? ScreenCommand::NextPage : ScreenCommand::PreviousPage); });
+    auto* column = new QVBoxLayout;
+    column->addWidget(page);
+    column->addStretch();
+    column->addWidget(press, 0, Qt::AlignRight);
+    return holding(column);
 }
 
 QWidget* ScreenBody::makeGrid(const ScreenLayout& item)

@@ -33,6 +33,7 @@ public:
     std::function<void(const Value&)> onTyped;
     std::function<void(const ColumnInfo& column, int row)> onCellClicked;
     std::function<void(int page)> onPageClicked;
+    std::function<void(ScreenCommand command)> onCommand;
 
 private:
     /// In a grid one editor serves a whole column, and shows over the cell that has the focus.
@@ -55,6 +56,7 @@ private:
     void addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fields);
     QWidget* makeBlock(const ScreenLayout& item);
     QWidget* makePages(const ScreenLayout& item);
+    QWidget* withPageButton(QWidget* page, PageButton button);
     QWidget* makeGrid(const ScreenLayout& item);
     QWidget* makeEditor(MaintenanceScreen::Place place, GridView* grid);
 

@@ -53,9 +53,11 @@ ScreenLayout pages(std::vector<ScreenLayout> tabs)
     return {Kind::Pages, std::move(tabs)};
 }
 
-ScreenLayout page(QString title, std::vector<ScreenLayout> items)
+ScreenLayout page(QString title, std::vector<ScreenLayout> items, PageButton button)
 {
-    return {Kind::Page, std::move(items), std::move(title)};
+    ScreenLayout tab{Kind::Page, std::move(items), std::move(title)};
+    tab.pageButton = button;
+    return tab;
 }
 
 ScreenLayout note(QString text)

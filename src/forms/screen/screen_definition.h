@@ -28,6 +28,9 @@ struct LevelDefinition {
     /// Set, the key is never typed: it takes this value whenever it is validated, and neither
     /// navigation nor "Seleccionar" reaches another record.
     std::function<Value(ScreenRecord&)> fixedKey{};
+    /// A new record whose key is 0 or blank takes this key instead. The screen opens on such a record,
+    /// and comes back to one after an insert and after a delete that leaves no record above.
+    std::function<Value(ScreenRecord&)> proposedKey{};
     /// Navigation does show other records, to be looked at: the fixed key is back before any write.
     bool browsesPastFixedKey = false;
     /// The panel of "Seleccionar".
@@ -66,6 +69,9 @@ struct ScreenEvent {
     ScreenAction run;
 };
 
+/// The button that a tab page has to show the page after it, or the one before it.
+enum class PageButton { None, Next, Previous };
+
 /// Where things stand in the window: a tree made with the functions of `layout`.
 struct ScreenLayout {
     enum class Kind { Field, Swatch, Grid, Note, Row, Stack, Beside, Group, Pages, Page };
@@ -84,6 +90,7 @@ struct ScreenLayout {
     std::optional<ColumnInfo> column;
     QString text;
     int visibleRows = 0;
+    PageButton pageButton = PageButton::None;
     std::vector<ScreenLayout> items;
 };
 
@@ -97,7 +104,7 @@ ScreenLayout beside(std::vector<ScreenLayout> items);
 /// A stack in a titled frame.
 ScreenLayout group(QString title, std::vector<ScreenLayout> items);
 ScreenLayout pages(std::vector<ScreenLayout> tabs);
-ScreenLayout page(QString title, std::vector<ScreenLayout> items);
+ScreenLayout page(QString title, std::vector<ScreenLayout> items, PageButton button = PageButton::None);
 /// Explanatory text, wrapped.
 ScreenLayout note(QString text);
 ScreenLayout grid(const LevelDefinition& level, int visibleRows);

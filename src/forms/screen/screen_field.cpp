@@ -66,6 +66,13 @@ ScreenField ScreenField::prompt(QString panel, Arguments further) const
                 std::move(further));
 }
 
+ScreenField ScreenField::promptAlso(const ColumnInfo& column) const
+{
+    ScreenField copy = *this;
+    copy.promptedColumns.push_back(column);
+    return copy;
+}
+
 ScreenField ScreenField::lookUp(FieldLookup lookup) const
 {
     lookup.by = lookup.by.value_or(column);

@@ -59,6 +59,9 @@ struct ScreenField {
     [[nodiscard]] ScreenField skippedWhen(ScreenCondition condition) const;
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
+    /// The panel of F4 is also given that column of the record, after the field's own value, and what
+    /// it hands back there stays in the record over what the read of the key brings.
+    [[nodiscard]] ScreenField promptAlso(const ColumnInfo& column) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
@@ -83,6 +86,7 @@ struct ScreenField {
     ScreenCondition skipped;
     QString promptPanel;
     Arguments promptArguments;
+    Columns promptedColumns;
     std::vector<Check> checks;
 };
 

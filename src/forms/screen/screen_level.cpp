@@ -86,10 +86,22 @@ Answer ScreenLevel::ask(const Question& question)
 
 Value ScreenLevel::choose(const QString& panel, Arguments arguments)
 {
+    return chooseAll(panel, std::move(arguments)).front();
+}
+
+Arguments ScreenLevel::chooseAll(const QString& panel, Arguments arguments)
+{
     m_session.repaint();
     context().forms->open(context(), panel, arguments);
     context().forms->setStatus(context(), {});
-    return arguments.front();
+    return arguments;
+}
+
+void ScreenLevel::keepPrompted(ColumnValues values)
+{
+    m_prompted = std::move(values);
+    for (const ColumnValue& each : m_prompted)
+        set(each);
 }
 
 void ScreenLevel::reloadBelow()
@@ -246,8 +258,13 @@ ScreenLevel::Refusal ScreenLevel::validateUpTo(int end)
 
 bool ScreenLevel::check(int place)
 {
-    if (place == 0 && !readKey())
-        return false;
+    if (place == 0) {
+        const ColumnValues prompted = std::exchange(m_prompted, {});
+        if (!readKey())
+            return false;
+        for (const ColumnValue& each : prompted)
+            set(each);
+    }
 
     const auto passes = [this](const ScreenField::Check& check) {
         if (const auto* rule = std::get_if<ScreenRule>(&check))

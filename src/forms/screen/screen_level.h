@@ -59,6 +59,10 @@ public:
     bool refuse(const QString& message) override;
     Answer ask(const Question& question) override;
     Value choose(const QString& panel, Arguments arguments) override;
+    /// Opens a panel, and gives all that it leaves in its arguments.
+    Arguments chooseAll(const QString& panel, Arguments arguments);
+    /// Sets those values, and sets them again once the key has been read.
+    void keepPrompted(ColumnValues values);
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
 
@@ -133,6 +137,8 @@ protected:
     int m_validated = 0;
     /// A mode that does not follow the key: the caller's, or DLT during a delete.
     std::optional<RecordMode> m_imposedMode;
+    /// What a prompt handed back beside the field's own value.
+    ColumnValues m_prompted;
 
 private:
     [[nodiscard]] std::optional<std::size_t> placeOf(const ColumnInfo& column) const;

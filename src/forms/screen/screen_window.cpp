@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -55,6 +56,7 @@ private:
             perform(onceTyped([&] { m_screen.focus(column, row); }));
         };
         m_body->onPageClicked = [this](int page) { perform(onceTyped([&] { m_screen.showPage(page); })); };
+        m_body->onCommand = [this](ScreenCommand command) { perform(does(command)); };
     }
 
     void addMenus()
@@ -66,6 +68,11 @@ private:
             addMenuEntry(Menu::Actions, "Panel Id On/Off", [] {});
         else
             addScreenIdEntry();
+        const auto pages = m_screen.definition().layout.pages();
+        if (std::ranges::any_of(pages, [](const ScreenLayout* page) { return page->pageButton != PageButton::None; })) {
+            addMenuEntry(Menu::Actions, "Sigue", does(NextPage));
+            addMenuEntry(Menu::Actions, "Inicio", does(PreviousPage));
+        }
         for (const ScreenEvent& event : m_screen.definition().events)
             addMenuEntry(Menu::Actions, event.label, does(event), {QKeySequence(event.key)}, event.icon);
 
@@ -115,7 +122,8 @@ private:
     Action does(ScreenCommand command)
     {
         const Action action = [this, command] { m_screen.run(command); };
-        const bool needsValue = command == NextField || command == PreviousField || command == Confirm;
+        const bool needsValue = command == NextField || command == PreviousField || command == Confirm
+                                || command == NextPage || command == PreviousPage;
         return needsValue ? onceTyped(action) : endingTyping(action);
     }
 
