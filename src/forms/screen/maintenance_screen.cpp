@@ -276,8 +276,13 @@ bool MaintenanceScreen::completeLevel()
     RecordLevel* const written = record();
     if (passed(m_level->complete()))
         return true;
-    if (written && written->takeRefusedInsert() && written->definition().rereadsRefusedInsert && m_field)
+    if (!written || !written->takeRefusedInsert())
+        return false;
+    if (written->definition().rereadsRefusedInsert && m_field)
         land(*m_field);
+    else if (!written->below().empty())
+        // On the way into a grid the record's key is what must change.
+        settleOn(written->enterableUpTo(0));
     return false;
 }
 
@@ -370,7 +375,9 @@ Deletion MaintenanceScreen::remove()
     if (isClosed())
         return deletion;
 
-    if (deletion == Deletion::Done)
+    // A record that another workstation deleted meanwhile is not asked about: the screen moves on
+    // as if it had been deleted here.
+    if (deletion == Deletion::Done || (deletion == Deletion::Vanished && record() && !m_definition.fixedMode))
         m_level->moveOnAfterDelete();
     if (m_field && (deletion == Deletion::Done || (record() && m_level->canEnter(0))))
         land(0);

@@ -66,6 +66,13 @@ ScreenField ScreenField::prompt(QString panel, Arguments further) const
                 std::move(further));
 }
 
+ScreenField ScreenField::whenUnreadable(QString message) const
+{
+    ScreenField copy = *this;
+    copy.unreadableMessage = std::move(message);
+    return copy;
+}
+
 ScreenField ScreenField::promptAlso(const ColumnInfo& column) const
 {
     ScreenField copy = *this;

@@ -62,6 +62,9 @@ struct ScreenField {
     /// The panel of F4 is also given that column of the record, after the field's own value, and what
     /// it hands back there stays in the record over what the read of the key brings.
     [[nodiscard]] ScreenField promptAlso(const ColumnInfo& column) const;
+    /// The error box for a text that the mask cannot read, such as a day that does not exist. The
+    /// field keeps the focus.
+    [[nodiscard]] ScreenField whenUnreadable(QString message) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
@@ -87,6 +90,7 @@ struct ScreenField {
     QString promptPanel;
     Arguments promptArguments;
     Columns promptedColumns;
+    QString unreadableMessage = "Fecha no válida";
     std::vector<Check> checks;
 };
 

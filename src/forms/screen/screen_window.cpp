@@ -156,7 +156,7 @@ private:
             const FieldEditor* editor = m_body->focusedEditor();
             m_isTyping = editor && !editor->isValid();
             if (m_isTyping)
-                m_screen.level().context().op.errorBox("Fecha no válida");
+                m_screen.level().context().op.errorBox(m_screen.focusedField()->unreadableMessage);
             else
                 action();
         };

@@ -229,7 +229,9 @@ LevelDefinition statusGrid()
 {
     return {.kind = LevelDefinition::Kind::Grid,
             .table = ACRSTT::table,
-            .fields = {ScreenField(ACRSTT::ProvFeStat, " Fecha ").masked("99/99/99 99:99"),
+            .fields = {ScreenField(ACRSTT::ProvFeStat, " Fecha ")
+                           .masked("99/99/99 99:99")
+                           .whenUnreadable("Campo Fecha fuera de rango"),
                        ScreenField(ACRSTT::CueSCod, " Status ")
                            .masked(Mask("999").digitsOnly())
                            .prompt("wselcust")
