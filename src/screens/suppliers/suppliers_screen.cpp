@@ -3,6 +3,7 @@
 #include "installation/company.h"
 #include "installation/workstation.h"
 #include "platform/values/text.h"
+#include "prices/price_list.h"
 #include "prices/suppliers.h"
 #include "tables/accounts.h"
 #include "tables/parties.h"
@@ -114,6 +115,19 @@ void setLists(ScreenRecord& supplier, const SupplierLists& lists)
 {
     supplier.set(ACREED::ProvLst1(lists.national));
     supplier.set(ACREED::ProvLst2(lists.dollars));
+}
+
+/// A new supplier keeps no lists that were made for another number, as for the one whose insert was refused.
+bool forgetListsOfOthers(ScreenRecord& supplier)
+{
+    if (supplier.mode() != RecordMode::Insert)
+        return true;
+    for (const Column<int>& list : {ACREED::ProvLst1, ACREED::ProvLst2}) {
+        const std::optional<int> owner = supplierOfPurchaseList(supplier[list]);
+        if (owner && *owner != supplier[ACREED::Nro_acreed])
+            supplier.set(list(0));
+    }
+    return true;
 }
 
 /// The tax-id check only warns.
@@ -259,7 +273,8 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                                 [](const ScreenRecord& supplier) {
                                     return supplier.mode() != RecordMode::Insert || supplier[ACREED::Nro_acreed] != 0;
                                 },
-                                "No puede ingresar un código de proveedor igual a cero");
+                                "No puede ingresar un código de proveedor igual a cero")
+                            .rule(forgetListsOfOthers);
     const auto name = unless(
         kind.namesRequired, ScreenField(ACREED::Nom_acreed).capitals(),
         [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::Nom_acreed]); },
