@@ -1,7 +1,7 @@
 #include "panels/products.h"
 
-#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
 #include "installation/company.h"
 #include "panels/behaviours.h"
 #include "panels/panels.h"

@@ -1,6 +1,6 @@
 #include "panels/panels.h"
 
-#include "forms/panel/panel_window.h"
+#include "forms/view/panel_window.h"
 #include "installation/company.h"
 #include "tables/parties.h"
 #include "tables/places.h"

@@ -1,7 +1,7 @@
 #include "screens/screens.h"
 
-#include "forms/panel/panel_window.h"
-#include "forms/screen/screen_window.h"
+#include "forms/view/panel_window.h"
+#include "forms/view/screen_window.h"
 #include "screens/accounts/accounts_screen.h"
 #include "screens/maps/maps_screen.h"
 #include "screens/masters/attribute_screens.h"
@@ -12,6 +12,22 @@
 #include "screens/taxes/taxes_screen.h"
 
 namespace telvoran {
+
+namespace {
+
+/// A screen that other forms open and that this system does not have: it says so, and hands its
+/// arguments back as they came.
+RegisteredForm absentScreen(const QString& name, Arguments parameters)
+{
+    const auto tell = [name](Context& ctx, Arguments&) {
+        ctx.op.messageBox(QString("La pantalla %1 no está disponible en este sistema.").arg(name), name,
+                          BoxIcon::Information);
+    };
+    // There is no definition to build: the box is all that it shows.
+    return {name, RegisteredForm::Kind::Screen, std::move(parameters), tell, [](Context&, Arguments&) {}};
+}
+
+} // namespace
 
 void registerScreens(FormRegistry& forms)
 {
@@ -31,6 +47,10 @@ void registerScreens(FormRegistry& forms)
     forms.add(screenForm("tnewpri", {zero, zero, Date(), zero, zero}, tnewpri));
     forms.add(panelForm("wnewpriz", {zero, zero, Date(), zero, zero, zero}, wnewpriz));
     forms.add(panelForm("wingpriz", {zero, zero, Date(), zero, zero}, wingpriz));
+
+    forms.add(absentScreen("tmodelo", {QString()}));
+    forms.add(absentScreen("wvercbarra", code));
+    forms.add(absentScreen("wverplu", code));
 }
 
 } // namespace telvoran

@@ -108,6 +108,13 @@ TELVORAN_TABLE(FAMPRO,
     (ProdGrupCo, integer(3).key()),  // group
     (Nro_acreed, integer(6).key()))  // supplier
 
+/// A segment of a supplier's offer, for one subfamily.
+TELVORAN_TABLE(SEGMENTO,
+    (SegmId,     integer(3).key()),  // segment
+    (Nro_acreed, integer(6).key()),  // supplier
+    (Cod_famili, integer(3).key()),  // family
+    (SFamCod,    integer(6).key()))  // subfamily
+
 // clang-format on
 
 } // namespace telvoran

@@ -149,6 +149,48 @@ TEST_F(MasterPanels, SubfamiliesAreThoseOfOneFamilyAndComeBackInTheSecondArgumen
     EXPECT_THAT(calls, ElementsAre("tfamipa(2)"));
 }
 
+TEST_F(MasterPanels, ASubfamilysUnitPackingAndElaborationAreChosenByNameAndNeverAdded)
+{
+    add({MEDIDA::Cod_medida(1), MEDIDA::Des_medida("UNIDAD")});
+    add({MEDIDA::Cod_medida(2), MEDIDA::Des_medida("KILO")});
+    add({EMPAQU::EmpaCod(4), EMPAQU::EmpaDes("CAJA")});
+    add({EMPAQU::EmpaCod(5), EMPAQU::EmpaDes("BOLSA")});
+    // An elaboration is offered only with the section that names it.
+    add({ELABOR::ElabCod(7)});
+    add({ELABOR::ElabCod(8)});
+    add({SECCIO::Cod_seccio(8), SECCIO::Des_seccio("PANADERIA")});
+    add({SECCIO::Cod_seccio(9), SECCIO::Des_seccio("PASTELERIA")});
+
+    const struct {
+        const char* name;
+        const char* title;
+        const char* typed;
+        const char* shown;
+        int chosen;
+    } lists[] = {
+        {"wselmedi", "Seleccionar Medidas", "ki", "2|KILO", 2},
+        {"wselempa", "Seleccionar Empaques", "bo", "5|BOLSA", 5},
+        {"wselelab", "Seleccionar Elaboraciones", "pa", "8|PANADERIA", 8},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        op.errors.clear();
+        user.expect(list.title, [&](DrivenWindow& panel) {
+            panel.press("Shift+Tab");
+            panel.type(list.typed);
+            panel.press("F6 Enter");
+            EXPECT_THAT(panel.rows(), ElementsAre(list.shown));
+            panel.screenshot(list.name);
+            panel.press("Enter");
+        });
+        int code = 0;
+        openForm(ctx, list.name, code);
+        EXPECT_EQ(code, list.chosen);
+        EXPECT_THAT(op.errors, ElementsAre());
+    }
+    EXPECT_THAT(calls, ElementsAre());
+}
+
 TEST_F(MasterPanels, OnlyGroupingAccountsAreParents)
 {
     add({RUBROS::Cod_rubro(100000000), RUBROS::Nom_rubro("ACTIVO")});

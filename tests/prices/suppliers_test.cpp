@@ -114,15 +114,6 @@ TEST_F(SuppliersTest, TheFollowUpReachesWhatTheProgramPluggedInAndOtherwiseNothi
     EXPECT_EQ(followUp.handed[0].name, "ARAZA");
 }
 
-TEST_F(SuppliersTest, TheNameShownIsTheBusinessNameOrElseTheShortOne)
-{
-    add({ACREED::Nro_acreed(1), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
-    add({ACREED::Nro_acreed(2), ACREED::Nom_acreed("GUEMES")});
-    EXPECT_EQ(trimBlanks(pgetacrnom(ctx, 1)), "TEXTIL ARAZA S.A.");
-    EXPECT_EQ(trimBlanks(pgetacrnom(ctx, 2)), "GUEMES");
-    EXPECT_EQ(pgetacrnom(ctx, 3), "");
-}
-
 TEST_F(SuppliersTest, TheSuppliersAuditLineCarriesItsNumberAndCommits)
 {
     add({ACREED::Nro_acreed(1)});

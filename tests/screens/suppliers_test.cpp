@@ -2,7 +2,7 @@
 #include "installation/workstation.h"
 #include "prices/suppliers.h"
 #include "screens/suppliers/suppliers_screen.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/folders.h"
 #include "tables/installation.h"

@@ -159,8 +159,6 @@ ScreenDefinition tplanct()
     return {
         .heading = {"Plan de cuentas", "TPlanct", 389, IdentityBand::Full},
         .header = {.table = RUBROS::table,
-                   .fields = {code, name, currency, currencyName, exchangeClass, type, fundsLine, auxiliary, folderType,
-                              folderTypeName, structural},
                    .selectPanel = "wselrubro",
                    .guards = {{RESTRI::Cod_rubro, " Restricción "},
                               {IMPUTA::Cod_rubro, " Imputacion "},

@@ -161,7 +161,6 @@ ScreenDefinition tmapa()
     return {
         .heading = {"Mapa", "TMapa", 311, IdentityBand::Full},
         .header = {.table = MAPA::table,
-                   .fields = {code, description, type},
                    .selectPanel = "wselmapa",
                    .guards = {{PRODPR::PrecioMapa, " Producto en Lista "},
                               {PRODUC::PesoMapa, " Producto "},

@@ -85,7 +85,6 @@ ScreenDefinition tcolor(Arguments& arguments)
     return {
         .heading = {"Color", "TColor", 135},
         .header = {.table = COLOR::table,
-                   .fields = {code, name, abbreviation, red, green, blue, sample},
                    .fixedKey = codeOnScreen,
                    .guards = {{MAPCOL::ColrCod2, " Color en Mapa "},
                               {MAPCOL::ColrCod1, " Color en Mapa "},

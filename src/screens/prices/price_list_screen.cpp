@@ -79,13 +79,12 @@ ScreenDefinition tnewpri(Arguments& arguments)
                                 .oneOf({"", "N", "S"}, "Habilita Promociones");
 
     const auto prices = pricesFor(valueAs<Date>(arguments[PriceDate]), arguments[Price]);
-    LevelDefinition products{.table = PRODPR::table,
-                             .fields = {product, productName, imputation, account, accountName, vat, vatName, units,
-                                        ScreenField(PRODPR::Cod_imesi).carried(),
-                                        ScreenField(PRODPR::Upre_imesi).startingAt(1).carried(), promotions},
-                             .browsesPastFixedKey = true,
-                             .deleteQuestion = leaveListQuestion,
-                             .below = {prices}};
+    LevelDefinition products{
+        .table = PRODPR::table,
+        .unshown = {ScreenField(PRODPR::Cod_imesi).carried(), ScreenField(PRODPR::Upre_imesi).startingAt(1).carried()},
+        .browsesPastFixedKey = true,
+        .deleteQuestion = leaveListQuestion,
+        .below = {prices}};
     if (!isEmpty(arguments[Product]))
         products.fixedKey = [&arguments](ScreenRecord&) { return arguments[Product]; };
 
@@ -98,7 +97,7 @@ ScreenDefinition tnewpri(Arguments& arguments)
     return {
         .heading = {.caption = "Precios Parametrizada", .programName = "TNewPri", .band = IdentityBand::Full},
         .header = {.table = LISTA::table,
-                   .fields = {list, currency, symbol, listName},
+                   .tabOrder = {LISTA::Cod_moneda, MONEDA::Simbolo_mo, LISTA::Des_lista},
                    .fixedKey = [&arguments](ScreenRecord&) { return arguments[List]; },
                    .guards = {{PRMP::PrPrMPList, " Materia Prima "},
                               {DEUDOR::Cod_lista, " Deudor "},

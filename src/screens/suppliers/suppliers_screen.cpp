@@ -402,26 +402,8 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     const LevelDefinition withholdings = withholdingsGrid();
     const LevelDefinition statuses = statusGrid();
 
-    std::vector<ScreenField> fields{number,          name,     businessName,        taxId,
-                                    electronicSince, business, businessDescription, entered};
-    if (kind.showsUpdateMark)
-        fields.push_back(updateMark);
-    for (const ScreenField& each :
-         {address, country, countryName, department, departmentName, locality, localityName, postalCode, zone, zoneName,
-          telephone, fax, mail, receptionMail, accountName, imputation, paymentTerm, paymentTermName})
-        fields.push_back(each);
-    if (kind.hasTermsAndDiscounts)
-        fields.insert(fields.end(), {termValue1, termValue2, termValue3});
-    fields.insert(fields.end(), {vatTreatment, accountStatus, net, regime, vat, netLimit, limitCurrency, creditLimit,
-                                 incomeTax, bonus});
-    if (kind.hasTermsAndDiscounts)
-        fields.insert(fields.end(), {discount, surcharge});
-    fields.insert(fields.end(), {policy, policyName, opens, nationalList, dollarList,
-                                 ScreenField(ACREED::ProvRef1).carried(), ScreenField(ACREED::ProvRef2).carried()});
-    if (kind.hasTermsAndDiscounts)
-        fields.push_back(ScreenField(ACREED::DPRO_TIPDO).carried());
-    else
-        fields.push_back(updateMark);
+    std::vector<ScreenField> unshown{ScreenField(ACREED::ProvRef1).carried(), ScreenField(ACREED::ProvRef2).carried()};
+    unshown.push_back(kind.hasTermsAndDiscounts ? ScreenField(ACREED::DPRO_TIPDO).carried() : updateMark);
 
     std::vector<DeleteGuard> guards{{PIEZAS::PiezAcr, " Pieza "},
                                     {PREFGE::Nro_acreed, " Preferencias Gestoría "},
@@ -461,19 +443,21 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
         treatmentPage.push_back(row({discount, surcharge}));
     treatmentPage.push_back(row({policy, policyName}));
 
+    const auto withNext = [](std::vector<ScreenLayout> items) {
+        items.push_back(button("SIGUE"));
+        return items;
+    };
     std::vector<ScreenLayout> tabs{
-        page("Definición", definitionPage, PageButton::Next),
-        page("Dirección",
-             {address, row({country, countryName}), row({department, departmentName}), row({locality, localityName}),
-              row({postalCode, zone, zoneName}), row({telephone, fax}), mail, receptionMail},
-             PageButton::Next),
-        page("Tratamiento", treatmentPage, PageButton::Next),
+        page("Definición", withNext(definitionPage)),
+        page("Dirección", withNext({address, row({country, countryName}), row({department, departmentName}),
+                                    row({locality, localityName}), row({postalCode, zone, zoneName}),
+                                    row({telephone, fax}), mail, receptionMail})),
+        page("Tratamiento", withNext(treatmentPage)),
         page("Listas de precios",
-             {opens, nationalList, dollarList,
-              note("* Si el proveedor abre listas de precio y no se le asignaron, el sistema las creará "
-                   "automáticamente.")},
-             PageButton::Next),
-        page("Observaciones", {grid(statuses, 10)}, PageButton::Previous)};
+             withNext({opens, nationalList, dollarList,
+                       note("* Si el proveedor abre listas de precio y no se le asignaron, el sistema las creará "
+                            "automáticamente.")})),
+        page("Observaciones", {grid(statuses, 10), button("INICIO")})};
     std::vector<LevelDefinition> below{statuses};
     if (kind.hasWithholdings) {
         tabs.push_back(page("Retenciones", {grid(withholdings, 10)}));
@@ -483,13 +467,26 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     ScreenDefinition screen{
         .heading = kind.heading,
         .header = {.table = ACREED::table,
-                   .fields = fields,
+                   // "Tope Crédito" is typed before the income tax that stands to its left.
+                   .tabOrder = {ACREED::Acr_tope_c, ACREED::ProvTrRent},
+                   .unshown = unshown,
                    .selectPanel = "wselacre",
                    .guards = guards,
                    .deleteQuestion = "Eliminar toda la información en Acreedor ?",
                    .afterLoad = newSupplier,
                    .below = below},
         .layout = pages(tabs),
+        .events = {{.name = "SIGUE",
+                    .label = "Sigue",
+                    .icon = Icon::Last,
+                    .toolTip = "Sigue",
+                    .run = [](ScreenRecord& supplier) { supplier.showPage(supplier.frontPage() + 1); }},
+                   // From "Observaciones" that is "Listas de precios", one page back.
+                   {.name = "INICIO",
+                    .label = "Inicio",
+                    .icon = Icon::First,
+                    .toolTip = "Inicio",
+                    .run = [](ScreenRecord& supplier) { supplier.showPage(supplier.frontPage() - 1); }}},
         .start =
             [kind, session, passed, &arguments](ScreenRecord& header) {
                 Context& ctx = header.context();

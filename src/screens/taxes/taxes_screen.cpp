@@ -93,7 +93,6 @@ ScreenDefinition tivas(int openingCode)
     ScreenDefinition screen{
         .heading = {"Impuestos y Retenciones", "TIvas", 268, IdentityBand::Full},
         .header = {.table = IVAS::table,
-                   .fields = {code, description},
                    .selectPanel = "wseliva",
                    .guards = {{DOCUME::DocuCodIva, " Docume "},
                               {DGIRLIN::DGIRIVA, " Linea de Retención DGI "},
