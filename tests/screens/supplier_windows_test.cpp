@@ -195,5 +195,31 @@ TEST_F(SupplierWindowsTest, EveryPageOfBothScreens)
     }
 }
 
+TEST_F(SupplierWindowsTest, AMomentThatDoesNotExistIsRefusedInItsCellAndInicioGoesOnePageBack)
+{
+    add({ACREED::Nro_acreed(5), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A."),
+         ACREED::Cod_pais(1), ACREED::Cod_dep(10), ACREED::Cod_loc(1001), ACREED::ZonaCod("CEN"), ACREED::Cod_ramo(1),
+         ACREED::Cod_imputa(2111.001_dec), ACREED::PlazCod(30), ACREED::ProvApLst("N")});
+    user.expect("Acreedores", [this](DrivenWindow& screen) {
+        screen.press("Alt+C");
+        EXPECT_EQ(screen.focus(), "Fecha");
+        screen.type("31022410");
+        screen.press("Enter");
+        EXPECT_EQ(boxes(), "Campo Fecha fuera de rango");
+        EXPECT_EQ(screen.focus(), "Fecha");
+        screen.press("Ctrl+A");
+        fillPages(screen, {"2902241000", "1"});
+        EXPECT_EQ(screen.rows(), (QStringList{"29/02/24 10:00|1|AL DIA", "||"}));
+        screen.click("Inicio");
+        EXPECT_TRUE(screen.shows("Lista de precios en dólares"));
+        EXPECT_FALSE(screen.shows("TAcreed"));
+        screen.press("F2");
+        EXPECT_TRUE(screen.shows("TAcreed"));
+        screen.press("Esc");
+    });
+    openForm(ctx, "tacreed", 0);
+    EXPECT_EQ(committed({ACRSTT::Nro_acreed, ACRSTT::ProvFeStat, ACRSTT::CueSCod}), "5|29/02/24 10:00:00|1");
+}
+
 } // namespace
 } // namespace telvoran
