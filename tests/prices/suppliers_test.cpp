@@ -2,6 +2,7 @@
 #include "prices/price_list.h"
 #include "prices/suppliers.h"
 #include "support/fixture.h"
+#include "support/suppliers.h"
 #include "tables/currencies.h"
 #include "tables/parties.h"
 #include "tables/prices.h"
@@ -90,15 +91,6 @@ TEST(TaxIdTest, AnIdentityCardOrATaxIdWithItsCheckDigitPasses)
         EXPECT_FALSE(message.isEmpty()) << bad;
     }
 }
-
-class RecordingFollowUp final : public SupplierFollowUp {
-public:
-    void supplierChanged(int supplier) override { changed.push_back(supplier); }
-    void handedToLegacy(const LegacySupplier& supplier) override { handed.push_back(supplier); }
-
-    std::vector<int> changed;
-    std::vector<LegacySupplier> handed;
-};
 
 TEST_F(SuppliersTest, TheFollowUpReachesWhatTheProgramPluggedInAndOtherwiseNothing)
 {

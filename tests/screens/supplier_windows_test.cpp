@@ -2,6 +2,7 @@
 #include "prices/suppliers.h"
 #include "screens/screens.h"
 #include "support/forms/screen_fixture.h"
+#include "support/suppliers.h"
 #include "support/widgets/window_driver.h"
 #include "tables/accounts.h"
 #include "tables/folders.h"
@@ -31,21 +32,8 @@ protected:
         ScreenFixture<Erp>::SetUp();
         if (this->IsSkipped())
             return;
-        for (const ColumnValues& row : std::initializer_list<ColumnValues>{
-                 {EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")},
-                 {RAMOS::Cod_ramo(1), RAMOS::Des_ramo("TEXTILES")},
-                 {PAISES::Cod_pais(1), PAISES::Des_pais("URUGUAY")},
-                 {DEPART::Cod_dep(10), DEPART::Des_dep("MONTEVIDEO")},
-                 {LOCALI::Cod_loc(1001), LOCALI::Des_loc("MONTEVIDEO")},
-                 {ZONAS::ZonaCod("CEN"), ZONAS::ZonaDesc("CENTRO")},
-                 {RUBROS::Cod_rubro(210101001), RUBROS::Nom_rubro("PROVEEDORES DE PLAZA")},
-                 {IMPUTA::Cod_imputa(2111.001_dec), IMPUTA::Cod_rubro(210101001)},
-                 {PERFIL::PlazCod(30), PERFIL::PlazDesc("30 DIAS")},
-                 {CUESTT::CueSCod(1), CUESTT::CueSDet("AL DIA")},
-                 {CUESTT::CueSCod(2), CUESTT::CueSDet("CON ATRASO")},
-                 {DGIRLIN::DGIRForm(2181), DGIRLIN::DGIRLin(1), DGIRLIN::DGiRDesc("IRPF"), DGIRLIN::DGIRTasa(10.5_dec)},
-                 {DGIRLIN::DGIRForm(2181), DGIRLIN::DGIRLin(2), DGIRLIN::DGiRDesc("IRAE"), DGIRLIN::DGIRTasa(7)},
-             })
+        this->add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
+        for (const ColumnValues& row : supplierCodes())
             this->add(row);
     }
 

@@ -3,6 +3,7 @@
 #include "prices/suppliers.h"
 #include "screens/suppliers/suppliers_screen.h"
 #include "support/forms/screen_fixture.h"
+#include "support/suppliers.h"
 #include "tables/accounts.h"
 #include "tables/folders.h"
 #include "tables/installation.h"
@@ -18,16 +19,6 @@ namespace {
 
 using testing::ElementsAre;
 
-/// What the ERP's follow-up and the legacy system were handed.
-class RecordingFollowUp final : public SupplierFollowUp {
-public:
-    void supplierChanged(int supplier) override { changed.push_back(supplier); }
-    void handedToLegacy(const LegacySupplier& supplier) override { handed.push_back(supplier); }
-
-    std::vector<int> changed;
-    std::vector<LegacySupplier> handed;
-};
-
 /// The codes that a supplier's fields are looked up in.
 template <typename Erp>
 class SupplierCodes : public ScreenFixture<Erp> {
@@ -38,21 +29,9 @@ protected:
         if (this->IsSkipped())
             return;
         this->ctx.supplierFollowUp = &followUp;
-        for (const ColumnValues& row : std::initializer_list<ColumnValues>{
-                 {RAMOS::Cod_ramo(1), RAMOS::Des_ramo("TEXTILES")},
-                 {PAISES::Cod_pais(1), PAISES::Des_pais("URUGUAY")},
-                 {DEPART::Cod_dep(10), DEPART::Des_dep("MONTEVIDEO")},
-                 {LOCALI::Cod_loc(1001), LOCALI::Des_loc("MONTEVIDEO")},
-                 {ZONAS::ZonaCod("CEN"), ZONAS::ZonaDesc("CENTRO")},
-                 {RUBROS::Cod_rubro(210101001), RUBROS::Nom_rubro("PROVEEDORES DE PLAZA")},
-                 {IMPUTA::Cod_imputa(2111.001_dec), IMPUTA::Cod_rubro(210101001)},
-                 {PERFIL::PlazCod(30), PERFIL::PlazDesc("30 DIAS")},
-                 {CUESTT::CueSCod(1), CUESTT::CueSDet("AL DIA")},
-                 {CUESTT::CueSCod(2), CUESTT::CueSDet("CON ATRASO")},
-                 {DGIRLIN::DGIRForm(2181), DGIRLIN::DGIRLin(2), DGIRLIN::DGiRDesc("IRAE"), DGIRLIN::DGIRTasa(7)},
-                 {USUARI::UsuaCod(0), USUARI::UsuaNom("ANA")},
-             })
+        for (const ColumnValues& row : supplierCodes())
             this->add(row);
+        this->add({USUARI::UsuaCod(0), USUARI::UsuaNom("ANA")});
     }
 
     /// Every field of the first four pages of a new supplier, in tab order, on the supplier screen.
