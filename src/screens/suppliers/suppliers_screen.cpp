@@ -261,8 +261,9 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     const auto isNotOpeningLists = [](const ScreenRecord& supplier) {
         return trimBlanks(supplier[ACREED::ProvApLst]) == "N";
     };
-    const auto unless = [](bool condition, ScreenField field, ScreenCondition check, const QString& message) {
-        return condition ? field.require(std::move(check), message) : field;
+    // The supplier screen requires both names; the creditor screen takes them blank.
+    const auto requiredIf = [](bool required, ScreenField field, ScreenCondition check, const QString& message) {
+        return required ? field.require(std::move(check), message) : field;
     };
 
     // Page "Definición".
@@ -275,11 +276,11 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                                 },
                                 "No puede ingresar un código de proveedor igual a cero")
                             .rule(forgetListsOfOthers);
-    const auto name = unless(
+    const auto name = requiredIf(
         kind.namesRequired, ScreenField(ACREED::Nom_acreed).capitals(),
         [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::Nom_acreed]); },
         "El nombre no puede ser nulo");
-    const auto businessName = unless(
+    const auto businessName = requiredIf(
         kind.namesRequired, ScreenField(ACREED::AcreRzSoc, "Razón Social").capitals(),
         [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::AcreRzSoc]); },
         "La razón social no puede ser nula");
