@@ -73,6 +73,13 @@ ScreenField ScreenField::whenUnreadable(QString message) const
     return copy;
 }
 
+ScreenField ScreenField::help(int topic) const
+{
+    ScreenField copy = *this;
+    copy.helpTopic = topic;
+    return copy;
+}
+
 ScreenField ScreenField::promptAlso(const ColumnInfo& column) const
 {
     ScreenField copy = *this;

@@ -73,6 +73,8 @@ struct ScreenField {
     /// The error box for a text that the mask cannot read, such as a day that does not exist. The
     /// field keeps the focus.
     [[nodiscard]] ScreenField whenUnreadable(QString message) const;
+    /// The topic that F1 opens while the field has the focus, in place of the screen's.
+    [[nodiscard]] ScreenField help(int topic) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
@@ -101,6 +103,7 @@ struct ScreenField {
     Arguments promptArguments;
     Columns promptedColumns;
     QString unreadableMessage = "Fecha no válida";
+    int helpTopic = 0;
     std::vector<Check> checks;
 };
 

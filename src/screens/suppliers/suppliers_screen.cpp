@@ -284,11 +284,12 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
         kind.namesRequired, ScreenField(ACREED::AcreRzSoc, "Razón Social").capitals(),
         [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::AcreRzSoc]); },
         "La razón social no puede ser nula");
-    const auto taxId = ScreenField(ACREED::Ruc_acreed, "R.U.T.").rule(warnOfTaxId);
+    const auto taxId = ScreenField(ACREED::Ruc_acreed, "R.U.T.").help(327789).rule(warnOfTaxId);
     const auto electronicSince =
         ScreenField(ACREED::ProvFAElec, "Fecha de Alta Electrónica").masked("99/99/9999").displayOnly();
     const auto business = ScreenField(ACREED::Cod_ramo, "Ramo")
                               .masked("999")
+                              .help(327798)
                               .prompt("wselramo")
                               .lookUp({.in = RAMOS::Cod_ramo, .gives = {RAMOS::Des_ramo}, .entity = "Ramo"})
                               .atLeast(0, "Ramo");
@@ -333,6 +334,7 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     const auto imputation =
         ScreenField(ACREED::Cod_imputa, "Imputación")
             .masked(Mask(imputationPicture).digitsOnly())
+            .help(327799)
             .prompt("wselimpu")
             .lookUp({.in = IMPUTA::Cod_imputa, .gives = {IMPUTA::Cod_rubro}, .entity = "Imputacion"})
             .lookUp({.in = RUBROS::Cod_rubro, .gives = {RUBROS::Nom_rubro}, .entity = "Rubro", .by = IMPUTA::Cod_rubro})
@@ -353,6 +355,7 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     const auto paymentTerm =
         ScreenField(ACREED::PlazCod, kind.paymentTermLabel)
             .masked("999")
+            .help(327802)
             .prompt("wselplaz")
             .lookUp({.in = PERFIL::PlazCod, .gives = {PERFIL::PlazDesc}, .entity = "Perfil de Vencimientos"})
             .atLeast(0, "Perfil de Vencimientos");
@@ -366,16 +369,19 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     const auto vatTreatment = ScreenField(ACREED::PrTrIVA, "Tratamiento de  IVA")
                                   .masked(Mask::list({{Decimal(0), "No Separa"}, {Decimal(1), "Separa"}}));
     const auto accountStatus = ScreenField(ACREED::ProvStat, "Status de la cuenta")
+                                   .help(327807)
                                    .masked(Mask::list({{Decimal(0), "Activa"}, {Decimal(1), "Inactiva"}}));
     const auto net = ScreenField(ACREED::ProvRetRg, kind.net.label).masked(kind.net.mask);
     const auto regime = ScreenField(ACREED::ProvRetTOT, kind.regime.label).masked(kind.regime.mask);
     const auto vat = ScreenField(ACREED::ProvRetIVA, kind.vat.label).masked(kind.vat.mask);
     const auto netLimit = ScreenField(ACREED::ProvTopeRg, "Tope de Resguardo Neto").masked("999999999.99");
     const auto limitCurrency = ScreenField(ACREED::ProvTRMon, "Moneda").masked("99").atLeast(0, "ProvTRMon");
-    const auto creditLimit =
-        ScreenField(ACREED::Acr_tope_c, "Tope Crédito").masked("999999999.99").atLeast(0, "Acr Tope Crédito");
-    const auto incomeTax = ScreenField(ACREED::ProvTrRent, "% Tributación de las rentas").masked("999.99");
-    const auto bonus = ScreenField(ACREED::Acr_bonifi, "Bonificación").masked("999.99");
+    const auto creditLimit = ScreenField(ACREED::Acr_tope_c, "Tope Crédito")
+                                 .help(327796)
+                                 .masked("999999999.99")
+                                 .atLeast(0, "Acr Tope Crédito");
+    const auto incomeTax = ScreenField(ACREED::ProvTrRent, "% Tributación de las rentas").help(327818).masked("999.99");
+    const auto bonus = ScreenField(ACREED::Acr_bonifi, "Bonificación").help(327797).masked("999.99");
     const auto discount = ScreenField(ACREED::DPRO_DESC, "Descuento %").masked("999.99");
     const auto surcharge = ScreenField(ACREED::DPRO_RF, "Recargo %").masked("999.99");
     const auto policy =
