@@ -159,10 +159,13 @@ TEST_F(RecordScreen, DeletesBehindItsGuardsAndItsQuestion)
     type("2");
     run(Delete);
     EXPECT_EQ(boxes(), "") << "a key without a row";
+    EXPECT_EQ(shown(), "INS [2]|U|") << "is a new record, and never the one that was on screen";
 
     op.answers = {Answer::Yes, Answer::Yes};
     type("3");
     run(Delete);
+    EXPECT_EQ(shown(), "INS [3]|U|") << "a new record that is not yet read deletes nothing";
+    run(NextField, Delete);
     EXPECT_EQ(shown(), "UPD [7]|G|GRANDE");
     run(Delete);
     EXPECT_EQ(shown(), "INS [0]|U|");
@@ -296,25 +299,6 @@ TEST_F(RecordScreen, AProposedKeyIsWhereANewRecordStartsAndWhatAZeroKeyTakes)
     run(Delete);
     EXPECT_EQ(shown(), "INS [8]|U|") << "none is left above the one deleted";
     EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
-}
-
-TEST_F(RecordScreen, ARecordDeletedElsewhereIsNeitherAskedAboutNorDeletedAndTheScreenMovesOn)
-{
-    run(Next);
-    other().remove({TALLES::TalleNro(3)});
-    other().commit();
-    run(Delete);
-    EXPECT_EQ(boxes(), "");
-    EXPECT_EQ(shown(), "UPD [7]|G|GRANDE");
-    EXPECT_EQ(stored(), "1|CHICO 7|GRANDE");
-
-    enter({"6"});
-    EXPECT_EQ(shown(), "INS 6|[U]|");
-    run(First, PreviousField);
-    type("99");
-    run(Delete);
-    EXPECT_EQ(boxes(), "") << "an unknown key that was typed and not left";
-    EXPECT_EQ(shown(), "INS [0]|U|");
 }
 
 TEST_F(RecordScreenOfTwoUsers, AFreeKeyTriedAfterARefusedInsertKeepsWhatWasTyped)

@@ -169,7 +169,18 @@ void MaintenanceScreen::run(const ScreenEvent& event)
     if (!isEnabled(event))
         return;
     m_isIncomplete = false;
+    if (event.prompts) {
+        if (focusedField() && focusedField()->column == *event.prompts)
+            prompt();
+        return;
+    }
     event.run(*m_header);
+    if (event.thenFocus) {
+        for (int field = 0; field < m_level->fieldCount(); ++field) {
+            if (m_level->field(field).column == *event.thenFocus)
+                return settleOn(field);
+        }
+    }
     if (m_field && !m_button && !m_level->canEnter(*m_field))
         settleOn(m_level->enterableUpTo(*m_field));
 }
@@ -477,9 +488,7 @@ Deletion MaintenanceScreen::remove()
     if (isClosed())
         return deletion;
 
-    // A record that another workstation deleted meanwhile is not asked about: the screen moves on
-    // as if it had been deleted here.
-    if (deletion == Deletion::Done || (deletion == Deletion::Vanished && record() && !m_definition.fixedMode))
+    if (deletion == Deletion::Done)
         m_level->moveOnAfterDelete();
     if (m_field && (deletion == Deletion::Done || (record() && m_level->canEnter(0))))
         land(0);
@@ -500,15 +509,22 @@ void MaintenanceScreen::prompt()
     if (!field || field->promptPanel.isEmpty() || !passed(m_level->beginEdit(*m_field)))
         return;
 
-    Arguments arguments{m_level->value(field->column)};
+    Arguments arguments;
+    for (const ColumnInfo& column : field->promptBefore)
+        arguments.push_back(m_level->value(column));
+    const std::size_t own = arguments.size();
+    arguments.push_back(m_level->value(field->column));
     for (const ColumnInfo& column : field->promptedColumns)
         arguments.push_back(m_level->value(column));
     std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-    const Arguments chosen = m_level->chooseAll(field->promptPanel, std::move(arguments));
-    m_level->edit(*m_field, chosen.front());
+    const Arguments answer = m_level->open(field->promptPanel, std::move(arguments));
+    const Value& chosen = answer.at(own);
+    if (field->noChoice && sameValue(chosen, *field->noChoice))
+        return;
+    m_level->edit(*m_field, chosen);
     ColumnValues prompted;
     for (std::size_t place = 0; place < field->promptedColumns.size(); ++place)
-        prompted.push_back(field->promptedColumns[place].with(chosen.at(place + 1)));
+        prompted.push_back(field->promptedColumns[place].with(answer.at(own + 1 + place)));
     m_level->keepPrompted(std::move(prompted));
 }
 

@@ -67,8 +67,15 @@ struct ScreenField {
     [[nodiscard]] ScreenField skippedWhen(ScreenCondition condition) const;
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
-    /// The panel of F4 is also given that column of the record, after the field's own value, and what
-    /// it hands back there stays in the record over what the read of the key brings.
+    /// The prompt's panel is given the values of those columns before the field's own, which it hands
+    /// back in that same place.
+    [[nodiscard]] ScreenField promptAfter(Columns before) const;
+    /// A panel's answer that means nothing was chosen, and leaves the field as it was.
+    [[nodiscard]] ScreenField ignoringChoice(Value answer) const;
+    /// The tip shows what the record holds in that column.
+    [[nodiscard]] ScreenField tipFrom(const ColumnInfo& shown) const;
+    /// The prompt's panel is also given the value of that column after the field's own, and what it
+    /// hands back there stays in the record over what the read of the key brings.
     [[nodiscard]] ScreenField promptAlso(const ColumnInfo& column) const;
     /// The error box for a text that the mask cannot read, such as a day that does not exist. The
     /// field keeps the focus.
@@ -101,6 +108,9 @@ struct ScreenField {
     ScreenCondition skipped;
     QString promptPanel;
     Arguments promptArguments;
+    Columns promptBefore;
+    std::optional<Value> noChoice;
+    std::optional<ColumnInfo> tipColumn;
     Columns promptedColumns;
     QString unreadableMessage = "Fecha no válida";
     int helpTopic = 0;

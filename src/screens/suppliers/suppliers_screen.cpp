@@ -1,5 +1,8 @@
 #include "screens/suppliers/suppliers_screen.h"
 
+#include "forms/view/screen_window.h"
+#include "screens/screens.h"
+
 #include "installation/company.h"
 #include "installation/workstation.h"
 #include "platform/values/text.h"
@@ -268,7 +271,7 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
 
     // Page "Definición".
     const auto number = ScreenField(ACREED::Nro_acreed, "Proveedor")
-                            .masked(Mask(supplierNumberPicture).digitsOnly())
+                            .masked(Mask::of(ACREED::Nro_acreed).digitsOnly())
                             .atLeast(0, "Nro acreedor")
                             .require(
                                 [](const ScreenRecord& supplier) {
@@ -333,7 +336,7 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     const auto accountName = ScreenField(RUBROS::Nom_rubro).capitals().displayOnly();
     const auto imputation =
         ScreenField(ACREED::Cod_imputa, "Imputación")
-            .masked(Mask(imputationPicture).digitsOnly())
+            .masked(Mask::of(ACREED::Cod_imputa).digitsOnly())
             .help(327799)
             .prompt("wselimpu")
             .lookUp({.in = IMPUTA::Cod_imputa, .gives = {IMPUTA::Cod_rubro}, .entity = "Imputacion"})
@@ -534,6 +537,12 @@ ScreenDefinition tacreed(Arguments& arguments)
 int tacrepa(int supplier)
 {
     return supplier;
+}
+
+void registerSupplierScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tkwyacreed", {Decimal(0)}, tkwyacreed));
+    forms.add(screenForm("tacreed", {Decimal(0)}, tacreed));
 }
 
 } // namespace telvoran
