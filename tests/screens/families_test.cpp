@@ -327,6 +327,23 @@ TEST_F(FamiliesScreen, AnAdjustmentProductIsChosenOrLeftAsItWas)
     EXPECT_EQ(shows(SUBFAM::SFamPadre), "3") << "the parent comes back in the second argument";
 }
 
+TEST_F(FamiliesScreen, AFamilyWriteLeavesTheSubfamilysEditsUnsaved)
+{
+    add({FAMILI::Cod_famili(5), FAMILI::Des_famili("CALZADO")});
+    add({SUBFAM::Cod_famili(5), SUBFAM::SFamCod(10), SUBFAM::SFamDesc("BOTAS")});
+    openFamilies();
+    enter({"5"});
+    run(Confirm);
+    enter({"10", "", "zuecos"});
+    // Back in the family, its code is read again; confirming writes the family, and leaving the
+    // subfamily code reads that again too. Each asks before it drops the edit.
+    screen->focus(FAMILI::Des_famili);
+    run(Confirm, NextField);
+    EXPECT_EQ(op.questions, QStringList(2, discardQuestion));
+    EXPECT_EQ(shows(SUBFAM::SFamDesc), "ZUECOS");
+    run(Exit);
+}
+
 TEST_F(FamiliesScreen, DeletesAreRefusedByTheFirstGuardThatFindsARow)
 {
     add({FAMILI::Cod_famili(5)});
