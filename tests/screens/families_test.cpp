@@ -200,6 +200,7 @@ TEST_F(FamiliesScreen, TheBehaviourAndAccountFieldsRefuseWhatTheirRulesSay)
     add({ELABOR::ElabCod(4)});
     add({IMPUTA::Cod_imputa(Decimal(1) / 2), IMPUTA::Cod_rubro(610101001)});
     add({IMPUTA::Cod_imputa(9), IMPUTA::Cod_rubro(999)});
+    add({IMPUTA::Cod_imputa(8), IMPUTA::Cod_rubro(0)});
     openFamilies(5);
     EXPECT_EQ(shows(FAMILI::Cod_famili), "5");
     run(Confirm);
@@ -217,6 +218,7 @@ TEST_F(FamiliesScreen, TheBehaviourAndAccountFieldsRefuseWhatTheirRulesSay)
         {SUBFAM::EmpaCod, "0", "No existe \"Empaque\".."},
         {SUBFAM::SFamProdAj, "123", "Producto para Ajuste Financiero Incorrecto"},
         {SUBFAM::Com_imputa, "9", "No existe \"ComPrd\".."},
+        {SUBFAM::Cst_Imputa, "8", "No existe \"CosPrd\".."},
         {SUBFAM::Ven_Imputa, "0.5", "Campo Ven Imputacion fuera de rango"},
         {SUBFAM::Cmo_imputa, "0.5", "Campo  fuera de rango"},
         {SUBFAM::Cmo_imputa, "7", "No existe \"RubCons\".."},

@@ -143,7 +143,8 @@ ImputationFields imputationFields(const Imputation& imputation)
 {
     const auto account = inRole(IMPUTA::Cod_rubro, imputation.column.name);
     const auto name = inRole(RUBROS::Nom_rubro, imputation.column.name);
-    // An imputation of 0 stands for none: it posts to account 0, which has no name.
+    // An imputation of 0 stands for none: it posts to account 0, which has no name. Any other needs
+    // the account that it names, 0 too.
     const auto code =
         ScreenField(imputation.column, imputation.label)
             .masked(Mask::of(imputation.column).digitsOnly())
@@ -153,7 +154,8 @@ ImputationFields imputationFields(const Imputation& imputation)
                      .gives = {name},
                      .entity = imputation.entity,
                      .optional = true,
-                     .by = account})
+                     .by = account,
+                     .optionalWith = imputation.column})
             .inRange([](const Value& value) { return std::get<Decimal>(value) == 0 || std::get<Decimal>(value) >= 1; },
                      imputation.rangeName);
     return {code, ScreenField(account).displayOnly(), ScreenField(name).capitals().displayOnly()};
