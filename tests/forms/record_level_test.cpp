@@ -66,6 +66,19 @@ TEST_F(RecordScreen, AnEmptyTableOpensOnAClearedScreen)
     EXPECT_EQ(boxes(), "");
 }
 
+TEST_F(RecordScreen, AScreenMayOpenOnTheBlankKeyInPlaceOfTheLowest)
+{
+    ScreenDefinition atZero = sizes;
+    atZero.header.opensOnBlankKey = true;
+    open(atZero);
+    EXPECT_EQ(shown(), "INS [0]|U|");
+    add({TALLES::TalleNro(0), TALLES::TalleCod("C"), TALLES::TalleDes("NINGUNO")});
+    open(atZero);
+    EXPECT_EQ(shown(), "UPD [0]|C|NINGUNO");
+    run(Next);
+    EXPECT_EQ(shown(), "UPD [1]|C|CHICO");
+}
+
 TEST_F(RecordScreen, AnInsertIsCommittedAndClearsTheScreenWhileAnUpdateStaysOnIt)
 {
     enter({"0", "", "CERO"});

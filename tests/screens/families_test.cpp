@@ -128,6 +128,20 @@ TEST_F(FamiliesScreen, AFamilyAndItsSubfamiliesAreCommittedTogetherWhenTheFocusI
     EXPECT_EQ(arguments, Arguments{Decimal(0)});
 }
 
+TEST_F(FamiliesScreen, OpensOnFamilyZeroAndNotOnTheLowestFamily)
+{
+    add({FAMILI::Cod_famili(1), FAMILI::Des_famili("TIENDA")});
+    openFamilies();
+    EXPECT_EQ(codeOf(screen->mode()) + " " + shows(FAMILI::Cod_famili) + "|" + shows(FAMILI::Des_famili).trimmed(),
+              "INS 0|");
+    EXPECT_EQ(screen->focusedField()->column, FAMILI::Cod_famili);
+    add({FAMILI::Cod_famili(0), FAMILI::Des_famili("GENERAL")});
+    openFamilies();
+    EXPECT_EQ(codeOf(screen->mode()) + " " + shows(FAMILI::Des_famili).trimmed(), "UPD GENERAL");
+    run(Exit);
+    EXPECT_EQ(committed({FAMILI::Cod_famili, FAMILI::Des_famili}), "0|GENERAL 1|TIENDA");
+}
+
 TEST_F(FamiliesScreen, TheFamilysCheckBoxesStoreTheirOwnPairsAndItsCommissionIsLeftAsItIs)
 {
     add({FAMILI::Cod_famili(7), FAMILI::Des_famili("VARIOS"), FAMILI::FamiPct(Decimal(12) + Decimal(1) / 2),

@@ -47,6 +47,9 @@ struct LevelDefinition {
     std::function<Value(ScreenRecord&)> proposedKey{};
     /// Navigation does show other records, to be looked at: the fixed key is back before any write.
     bool browsesPastFixedKey = false;
+    /// The screen opens on the record whose key is 0 or blank, or on a new one with that key, in
+    /// place of the record with the lowest key.
+    bool opensOnBlankKey = false;
     /// The panel of "Seleccionar".
     QString selectPanel{};
     std::vector<DeleteGuard> guards{};

@@ -368,6 +368,7 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     LevelDefinition families{
         .table = FAMILI::table,
+        .opensOnBlankKey = true,
         .selectPanel = variant.editsOnlyCommission ? QString() : QString("wselfami"),
         .guards = {{MASTER::Cod_famili, " Maestro "},
                    {KWYP::Cod_famili, " Presupuesto ded Compras "},
