@@ -81,21 +81,15 @@ ProductPage inheritedSubfamilyPage()
         shown(SUBFAM::ProdIva, "Impuesto"),
     };
 
-    ProductPage page{flags, {ScreenLayout::Kind::Page, {}}, [](ScreenRecord& product) {
-                         showInheritedSubfamily(product, MissingRow::ReadsBlank);
-                     }};
-    page.fields.insert(page.fields.end(), accounts.begin(), accounts.end());
-    page.fields.insert(page.fields.end(), codes.begin(), codes.end());
-
     using namespace layout;
     std::vector<ScreenLayout> accountRows;
     for (std::size_t place = 0; place < accounts.size(); place += 3)
         accountRows.push_back(row({accounts[place], accounts[place + 1], accounts[place + 2]}));
-    page.layout = layout::page("Herencia SubFamilia",
-                               {row({flags[0], flags[1], flags[2], flags[3], flags[4]}), row({flags[5], flags[6]}),
-                                group("Imputaciones", accountRows), row({codes[0], codes[1]}),
-                                row({codes[2], codes[3]}), row({codes[4], codes[5]}), codes[6]});
-    return page;
+    return {layout::page("Herencia SubFamilia",
+                         {row({flags[0], flags[1], flags[2], flags[3], flags[4]}), row({flags[5], flags[6]}),
+                          group("Imputaciones", accountRows), row({codes[0], codes[1]}), row({codes[2], codes[3]}),
+                          row({codes[4], codes[5]}), codes[6]}),
+            [](ScreenRecord& product) { showInheritedSubfamily(product, MissingRow::ReadsBlank); }};
 }
 
 ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier)
@@ -129,8 +123,7 @@ ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier)
         ScreenField(PRODUC::DSTK_FEMPA, "Factor de Empaque").masked("99"),
     };
     using namespace layout;
-    return {fields,
-            page("Parámetros", {row({fields[0], fields[1]}), fields[2], fields[3], fields[4], fields[5], fields[6],
+    return {page("Parámetros", {row({fields[0], fields[1]}), fields[2], fields[3], fields[4], fields[5], fields[6],
                                 fields[7], fields[8]}),
             showName};
 }

@@ -6,9 +6,8 @@
 
 namespace telvoran {
 
-/// The fields of a page, in tab order, and where they stand.
+/// A page, which places its fields in tab order.
 struct ProductPage {
-    std::vector<ScreenField> fields;
     ScreenLayout layout;
     /// What the page shows of a product that has just been loaded, beyond the product's own columns.
     ScreenAction afterLoad{};

@@ -1,6 +1,6 @@
 #include "platform/values/text.h"
 #include "screens/products/product_pages.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/products.h"
 
@@ -19,14 +19,10 @@ ScreenDefinition pagesScreen()
     const ProductPage parameters = parametersPage(
         [](Context&, int supplier) { return supplier == 501 ? QString("TEXTIL ARAZÁ S.A.") : QString(); });
 
-    std::vector<ScreenField> fields{code, family, subfamily, subfamilyName, time};
-    fields.insert(fields.end(), inherited.fields.begin(), inherited.fields.end());
-    fields.insert(fields.end(), parameters.fields.begin(), parameters.fields.end());
     using namespace layout;
     return {
         .heading = {"Producto", "TPrueba"},
         .header = {.table = PRODUC::table,
-                   .fields = fields,
                    .afterLoad =
                        [inherited, parameters](ScreenRecord& product) {
                            inherited.afterLoad(product);

@@ -1,5 +1,5 @@
 #include "screens/products/product_record.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/products.h"
 
 namespace telvoran {
@@ -13,10 +13,9 @@ ScreenDefinition productScreen()
     return {
         .heading = {"Producto", "TPrueba"},
         .header = {.table = PRODUC::table,
-                   .fields = {ScreenField(PRODUC::Cod_prod), ScreenField(PRODUC::Des_prod).capitals(),
-                              ScreenField(PRODUC::Cosmn_prod).carried(), ScreenField(PRODUC::Ucodo_prod).carried()},
+                   .unshown = {ScreenField(PRODUC::Cosmn_prod).carried(), ScreenField(PRODUC::Ucodo_prod).carried()},
                    .beforeWrite = [](ScreenRecord& product) { return relockForUpdate(product, unseenCosts); }},
-        .layout = layout::stack({ScreenField(PRODUC::Cod_prod), ScreenField(PRODUC::Des_prod)}),
+        .layout = layout::stack({ScreenField(PRODUC::Cod_prod), ScreenField(PRODUC::Des_prod).capitals()}),
     };
 }
 
