@@ -12,6 +12,22 @@
 
 namespace telvoran {
 
+namespace {
+
+/// A screen that other forms open and that this system does not have: it says so, and hands its
+/// arguments back as they came.
+RegisteredForm absentScreen(const QString& name, Arguments parameters)
+{
+    const auto tell = [name](Context& ctx, Arguments&) {
+        ctx.op.messageBox(QString("La pantalla %1 no está disponible en este sistema.").arg(name), name,
+                          BoxIcon::Information);
+    };
+    // There is no definition to build: the box is all that it shows.
+    return {name, RegisteredForm::Kind::Screen, std::move(parameters), tell, [](Context&, Arguments&) {}};
+}
+
+} // namespace
+
 void registerScreens(FormRegistry& forms)
 {
     const Arguments code{Decimal(0)};
@@ -28,6 +44,10 @@ void registerScreens(FormRegistry& forms)
     forms.add(screenForm("tnewpri", {zero, zero, Date(), zero, zero}, tnewpri));
     forms.add(panelForm("wnewpriz", {zero, zero, Date(), zero, zero, zero}, wnewpriz));
     forms.add(panelForm("wingpriz", {zero, zero, Date(), zero, zero}, wingpriz));
+
+    forms.add(absentScreen("tmodelo", {QString()}));
+    forms.add(absentScreen("wvercbarra", code));
+    forms.add(absentScreen("wverplu", code));
 }
 
 } // namespace telvoran

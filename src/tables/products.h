@@ -74,6 +74,30 @@ TELVORAN_TABLE(PRODUC,
     (UCOMCant,   number(14, 3)),         // quantity of the last purchase
     (UCOMMon,    integer(2)))            // kept for other programs
 
+/// A model to which products belong, such as that of a vehicle or an appliance.
+TELVORAN_TABLE(COMODE,
+    (Cod_modelo, text(15).key()),  // code
+    (Des_modelo, text(30)),        // description
+    (MarkCod,    text(10)))        // brand
+
+/// A year in which a model was made.
+TELVORAN_TABLE(ANIOS,
+    (Cod_modelo, text(15).key()),    // model
+    (ModeAnio,   integer(4).key()))  // year
+
+/// A model to which a product belongs, in one of the model's years.
+TELVORAN_TABLE(PROMOD,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_modelo, text(15).key()),        // model
+    (ModeAnio,   integer(4)))            // year
+
+/// A code under which a factory knows a product.
+TELVORAN_TABLE(CODFAB,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_fabric, text(20).key()),        // the factory's code, in the case typed
+    (Des_fabric, text(42)),              // description
+    (Fecha_fabr, date()))                // date; empty when none
+
 /// A family of products.
 TELVORAN_TABLE(FAMILI,
     (Cod_famili, integer(3).key()),  // code

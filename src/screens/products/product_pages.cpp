@@ -85,11 +85,11 @@ ProductPage inheritedSubfamilyPage()
     std::vector<ScreenLayout> accountRows;
     for (std::size_t place = 0; place < accounts.size(); place += 3)
         accountRows.push_back(row({accounts[place], accounts[place + 1], accounts[place + 2]}));
-    return {layout::page("Herencia SubFamilia",
-                         {row({flags[0], flags[1], flags[2], flags[3], flags[4]}), row({flags[5], flags[6]}),
-                          group("Imputaciones", accountRows), row({codes[0], codes[1]}), row({codes[2], codes[3]}),
-                          row({codes[4], codes[5]}), codes[6]}),
-            [](ScreenRecord& product) { showInheritedSubfamily(product, MissingRow::ReadsBlank); }};
+    return {
+        page("Herencia SubFamilia", {row({flags[0], flags[1], flags[2], flags[3], flags[4]}), row({flags[5], flags[6]}),
+                                     group("Imputaciones", accountRows), row({codes[0], codes[1]}),
+                                     row({codes[2], codes[3]}), row({codes[4], codes[5]}), codes[6]}),
+        [](ScreenRecord& product) { showInheritedSubfamily(product, MissingRow::ReadsBlank); }};
 }
 
 ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier)

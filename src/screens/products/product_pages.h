@@ -6,7 +6,7 @@
 
 namespace telvoran {
 
-/// A page, which places its fields in tab order.
+/// A page, whose layout places its fields in tab order.
 struct ProductPage {
     ScreenLayout layout;
     /// What the page shows of a product that has just been loaded, beyond the product's own columns.
