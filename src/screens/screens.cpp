@@ -8,6 +8,7 @@
 #include "screens/masters/colour_screen.h"
 #include "screens/prices/missing_price.h"
 #include "screens/prices/price_list_screen.h"
+#include "screens/products/product_screen.h"
 #include "screens/taxes/taxes_screen.h"
 
 namespace telvoran {
@@ -39,6 +40,8 @@ void registerScreens(FormRegistry& forms)
     forms.add(screenForm("tmapa", {}, tmapa));
     forms.add(screenForm("tivas", code, [](Arguments& arguments) { return tivas(valueAs<int>(arguments[0])); }));
     forms.add(screenForm("tplanct", code, tplanct));
+    forms.add(screenForm("tprdnew", code, tprdnew));
+    forms.add(screenForm("tkwyprdnew", code, tkwyprdnew));
 
     const Value zero = Decimal(0);
     forms.add(screenForm("tnewpri", {zero, zero, Date(), zero, zero}, tnewpri));

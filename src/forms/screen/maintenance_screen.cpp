@@ -493,9 +493,23 @@ void MaintenanceScreen::prompt()
     if (!field || field->promptPanel.isEmpty() || !passed(m_level->beginEdit(*m_field)))
         return;
 
-    Arguments arguments{m_level->value(field->column)};
-    std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-    m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+    if (field->promptColumns.empty()) {
+        Arguments arguments{m_level->value(field->column)};
+        std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
+        m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+        return;
+    }
+    Arguments arguments;
+    for (const ColumnInfo& column : field->promptColumns)
+        arguments.push_back(m_level->value(column));
+    m_level->openForm(field->promptPanel, arguments);
+    for (std::size_t place = 0; const ColumnInfo& column : field->promptColumns) {
+        const Value& chosen = arguments[place++];
+        if (column == field->column)
+            m_level->edit(*m_field, chosen);
+        else
+            m_level->set(column.with(chosen));
+    }
 }
 
 } // namespace telvoran

@@ -54,6 +54,9 @@ struct LevelDefinition {
     bool reloadsAfterDelete = false;
     /// A grid's untouched new-entry row shows its zeros, not empty cells.
     bool showsZerosInNewRow = false;
+    /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
+    /// shows this.
+    QString refusesDelete{};
 
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};

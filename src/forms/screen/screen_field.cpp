@@ -66,6 +66,12 @@ ScreenField ScreenField::prompt(QString panel, Arguments further) const
                 std::move(further));
 }
 
+ScreenField ScreenField::promptWith(QString panel, Columns columns) const
+{
+    return with(with(*this, &ScreenField::promptPanel, std::move(panel)), &ScreenField::promptColumns,
+                std::move(columns));
+}
+
 ScreenField ScreenField::lookUp(FieldLookup lookup) const
 {
     lookup.by = lookup.by.value_or(column);

@@ -67,6 +67,9 @@ struct ScreenField {
     [[nodiscard]] ScreenField skippedWhen(ScreenCondition condition) const;
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
+    /// F4 opens that panel with the values of these columns, the field's own among them, and each takes
+    /// back what the panel leaves in its place: as a subfamily is chosen within its family.
+    [[nodiscard]] ScreenField promptWith(QString panel, Columns columns) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
@@ -93,6 +96,7 @@ struct ScreenField {
     ScreenCondition skipped;
     QString promptPanel;
     Arguments promptArguments;
+    Columns promptColumns;
     std::vector<Check> checks;
 };
 

@@ -94,10 +94,15 @@ Answer ScreenLevel::ask(const Question& question)
 
 Value ScreenLevel::choose(const QString& panel, Arguments arguments)
 {
-    m_session.repaint();
-    context().forms->open(context(), panel, arguments);
-    context().forms->setStatus(context(), {});
+    openForm(panel, arguments);
     return arguments.front();
+}
+
+void ScreenLevel::openForm(const QString& form, Arguments& arguments)
+{
+    m_session.repaint();
+    context().forms->open(context(), form, arguments);
+    context().forms->setStatus(context(), {});
 }
 
 void ScreenLevel::reloadBelow()
@@ -366,6 +371,10 @@ Deletion ScreenLevel::deleteIfAllowed()
     if (!row) {
         report(row.status());
         return row.status() == DataStatus::Locked ? Deletion::Locked : Deletion::Stopped;
+    }
+    if (!m_definition.refusesDelete.isEmpty()) {
+        refuse(m_definition.refusesDelete);
+        return Deletion::Stopped;
     }
     load(row);
 

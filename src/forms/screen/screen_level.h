@@ -71,6 +71,8 @@ public:
     void warn(const ScreenWarning& warning) override;
     Answer ask(const Question& question) override;
     Value choose(const QString& panel, Arguments arguments) override;
+    /// Opens a screen or a panel over this one, which may change any of the arguments.
+    void openForm(const QString& form, Arguments& arguments);
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
     void raise(const QString& event) override;

@@ -10,7 +10,7 @@ namespace {
 
 ScreenField flag(const Column<QString>& column, const QString& caption, const QString& unticked = "N")
 {
-    return ScreenField(column, caption).masked(Mask::check("S", unticked)).displayOnly();
+    return ScreenField(column, caption).masked(Mask::check("S", unticked)).startingAt(unticked).displayOnly();
 }
 
 ScreenField shown(const ColumnInfo& column, const QString& label = {})

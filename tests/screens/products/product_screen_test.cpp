@@ -1,0 +1,83 @@
+#include "screens/products/product_screen.h"
+#include "support/forms/screen_fixture.h"
+#include "tables/accounts.h"
+#include "tables/attributes.h"
+#include "tables/installation.h"
+#include "tables/preferences.h"
+#include "tables/prices.h"
+#include "tables/products.h"
+#include "tables/stock.h"
+
+namespace telvoran {
+namespace {
+
+/// A company with one family, whose subfamily 10 sells and keeps stock, two depots and two price lists.
+template <typename Erp>
+class ProductScreen : public ScreenFixture<Erp> {
+protected:
+    ProductScreen()
+    {
+        this->add({FAMILI::Cod_famili(1), FAMILI::Des_famili("TIENDA")});
+        this->add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(10), SUBFAM::SFamDesc("VESTIMENTA"), SUBFAM::StkActua("S"),
+                   SUBFAM::ComActua("S"), SUBFAM::VenActua("S"), SUBFAM::CstActua("S"), SUBFAM::LoteActua("N"),
+                   SUBFAM::PdxActua("N"), SUBFAM::Cod_medida(1), SUBFAM::Com_imputa(1141.001_dec),
+                   SUBFAM::Ven_Imputa(4111.001_dec), SUBFAM::Cst_Imputa(5111.001_dec), SUBFAM::Cmo_imputa(5111.001_dec),
+                   SUBFAM::ProdIva(2)});
+        this->add({MEDIDA::Cod_medida(1), MEDIDA::Des_medida("UNIDAD")});
+        this->add({EMPAQU::EmpaCod(0), EMPAQU::EmpaDes("SIN EMPAQUE")});
+        this->add({SECCIO::Cod_seccio(0), SECCIO::Des_seccio("NINGUNA")});
+        for (const auto& [imputation, account] :
+             {std::pair{1141.001_dec, 110301001}, {4111.001_dec, 410101001}, {5111.001_dec, 510101001}}) {
+            this->add({IMPUTA::Cod_imputa(imputation), IMPUTA::Cod_rubro(account)});
+            this->add({RUBROS::Cod_rubro(account), RUBROS::Nom_rubro("CUENTA")});
+        }
+        this->add({GRUPOS::ProdGrupCo(0), GRUPOS::ProdGrupDe("SIN GRUPO")});
+        this->add({DEPOSI::Cod_deposi(1)});
+        this->add({DEPOSI::Cod_deposi(2)});
+        this->add({LISTA::Cod_lista(1), LISTA::Des_lista("PUBLICO")});
+        this->add({LISTA::Cod_lista(2), LISTA::Des_lista("DOLARES")});
+        this->panel("tprecpa", {Decimal(0)});
+    }
+
+    void openScreen(ScreenDefinition (*definition)(Arguments&))
+    {
+        arguments = {Decimal(0)};
+        this->open(definition(arguments));
+    }
+
+    Arguments arguments;
+};
+
+using ProductScreenOnSqlite = ProductScreen<ErpTest>;
+
+TEST_F(ProductScreenOnSqlite, ANewSellingProductGetsItsDepotAndListRowsAndItsAuditLine)
+{
+    openScreen(tprdnew);
+    EXPECT_EQ(boxes(), "");
+    enter({"100101002003", "", "camisa", "cam", "1", "10", "0"});
+    enter({"0.5", "", "", "0", "0", "0", "0", "", "", "", "40", ""});
+    enter({"", "", "5", "", "100", ""});
+    type("Algodón peinado");
+    run(NextField);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(screen->frontPage(), 4);
+    run(NextField);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdDetAbr, PRODUC::Prod_fecha, PRODUC::ProdFactor,
+                         PRODUC::PridUPre, PRODUC::ProdPeso, PRODUC::ProdMargen, PRODUC::Stkmin_pro, PRODUC::Stkmax_pro,
+                         PRODUC::ProdReUT, PRODUC::ProdComent, PRODUC::DSTK_BAJA_, PRODUC::DSTK_IVA}),
+              "100101002003|CAMISA|CAM|10/03/26|1|1|0.5|40|5|100|N|Algodón peinado||0");
+    EXPECT_EQ(committed({STKDEP::Cod_deposi, STKDEP::Cod_prod, STKDEP::StkDMinimo}),
+              "1|100101002003|5 2|100101002003|5");
+    EXPECT_EQ(
+        committed({PRODPR::Cod_lista, PRODPR::Cod_prod, PRODPR::Pcod_iva, PRODPR::Upre_venta, PRODPR::Lista_impu}),
+        "1|100101002003|2|1|4111.001 2|100101002003|2|1|4111.001");
+    // The screen is ready for the next new product.
+    EXPECT_EQ(screen->frontPage(), 0);
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS [0]|||"));
+}
+
+} // namespace
+} // namespace telvoran
