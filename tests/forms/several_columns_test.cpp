@@ -1,0 +1,50 @@
+#include "support/forms/screen_fixture.h"
+#include "tables/products.h"
+
+namespace telvoran {
+namespace {
+
+/// Products by their family and subfamily, which are never deleted.
+class ProductClasses : public ScreenFixture<ErpTest> {
+protected:
+    ProductClasses()
+    {
+        add({PRODUC::Cod_prod(7), PRODUC::Cod_famili(1), PRODUC::SFamCod(10)});
+        // Chooses a subfamily of the family that it is given, and hands the family back as it came.
+        const auto chooseSubfamily = [this](Context&, Arguments& arguments) {
+            panelCalls << QString("wselsfam %1 %2").arg(toText(arguments[0]), toText(arguments[1]));
+            arguments[1] = Decimal(20);
+        };
+        forms.add({"wselsfam", RegisteredForm::Kind::Panel, {Decimal(0), Decimal(0)}, chooseSubfamily});
+        const auto family = ScreenField(PRODUC::Cod_famili);
+        const auto subfamily =
+            ScreenField(PRODUC::SFamCod).promptWith("wselsfam", {PRODUC::Cod_famili, PRODUC::SFamCod});
+        open({
+            .heading = {"Productos", "TPrueba"},
+            .header = {.table = PRODUC::table, .refusesDelete = "No se Permite Eliminar"},
+            .layout = layout::stack({ScreenField(PRODUC::Cod_prod), family, subfamily}),
+        });
+    }
+};
+
+TEST_F(ProductClasses, APromptOverSeveralColumnsPassesThemAllAndTakesEachBack)
+{
+    enter({"", ""});
+    run(Prompt);
+    EXPECT_EQ(panelCalls.join(", "), "wselsfam 1 10");
+    EXPECT_EQ(shown(), "UPD 7|1|[20]");
+    run(NextField);
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Cod_famili, PRODUC::SFamCod}), "7|1|20");
+}
+
+TEST_F(ProductClasses, ALevelThatNeverDeletesReadsTheRecordAndRefusesKeepingItsEdits)
+{
+    enter({"", "2"});
+    run(Delete);
+    EXPECT_EQ(boxes(), "No se Permite Eliminar");
+    EXPECT_EQ(shown(), "UPD [7]|2|10");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Cod_famili}), "7|1");
+}
+
+} // namespace
+} // namespace telvoran
