@@ -152,6 +152,9 @@ struct ScreenDefinition {
     /// Set, the mode is the caller's and does not follow the key.
     std::optional<RecordMode> fixedMode{};
     bool hasNavigationButtons = true;
+    /// Tab that passes over the last fields of a page, which take no input, stops on the page's
+    /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
+    bool pageButtonsStopPassing = false;
     std::vector<ScreenEvent> events{};
 
     // Each of these is given the header's record.

@@ -482,6 +482,7 @@ ScreenDefinition productScreen(const ProductVariant& variant, Arguments& argumen
         .heading = variant.heading,
         .header = header,
         .layout = layout::pages(pages),
+        .pageButtonsStopPassing = variant.stopsOnPageButtons,
         .events = events(variant, pageCount),
         .start = [variant, open,
                   &arguments](ScreenRecord& product) { return start(variant, open, arguments, product); },
@@ -544,6 +545,7 @@ ScreenDefinition tkwyprdnew(Arguments& arguments)
             .takenFromMaster = {PRODUC::ProdGrupCo, PRODUC::VariNro, PRODUC::OrigNro, PRODUC::PartiCod},
             .refusesLowMaximum = false,
             .colourPanel = "wselcolr2",
+            .stopsOnPageButtons = true,
             .givesListOneRow = true,
         },
         arguments);

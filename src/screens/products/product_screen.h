@@ -29,6 +29,8 @@ struct ProductVariant {
     /// A maximum stock not above the minimum is refused, rather than only warned of.
     bool refusesLowMaximum = true;
     QString colourPanel;
+    /// Passing over the last fields of a page stops on its button, rather than going on to the next.
+    bool stopsOnPageButtons = false;
     /// Each commit also gives the product its row in price list 1.
     bool givesListOneRow = false;
 };

@@ -3,6 +3,7 @@
 #include "tables/accounts.h"
 #include "tables/attributes.h"
 #include "tables/installation.h"
+#include "tables/parties.h"
 #include "tables/preferences.h"
 #include "tables/prices.h"
 #include "tables/products.h"
@@ -77,6 +78,34 @@ TEST_F(ProductScreenOnSqlite, ANewSellingProductGetsItsDepotAndListRowsAndItsAud
     // The screen is ready for the next new product.
     EXPECT_EQ(screen->frontPage(), 0);
     EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS [0]|||"));
+}
+
+TEST_F(ProductScreenOnSqlite, TheSecondFirmsNewProductStartsWithTheLegacyValuesAndWithdrawn)
+{
+    this->add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+    openScreen(tkwyprdnew);
+    enter({"1000000"});
+    EXPECT_EQ(boxes(), "El Código no puede ser menor de 1000000");
+    type("100101002003");
+    enter({"", "", "camisa", "cam", "1", "10", "0", "0", ""});
+    enter({"0.5", "", "", "0", "0", "0", "0", "", "", "", "40", ""});
+    enter({"", "", "5", "", "5", ""});
+    EXPECT_EQ(op.messages.join(", "), "El Stock Máximo debe ser Mayor que el Mínimo");
+    type("Algodón peinado");
+    run(NextField);
+    EXPECT_EQ(screen->frontPage(), 4);
+    run(NextField);
+    EXPECT_EQ(screen->frontPage(), 5);
+    enter({"501", "", "PC-1", "", "", "", "", ""});
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+    EXPECT_EQ(
+        committed({PRODUC::Cod_prod,   PRODUC::ProdFactor, PRODUC::Stkmax_pro, PRODUC::DSTK_BAJA_, PRODUC::DSTK_PROVE,
+                   PRODUC::DSTK_CORTA, PRODUC::DSTK_COD_P, PRODUC::DSTK_TIPET, PRODUC::DSTK_DECIM, PRODUC::DSTK_COLEC,
+                   PRODUC::DSTK_CONT_, PRODUC::DSTK_IVA,   PRODUC::DSTK_CANT_, PRODUC::DSTK_ABIER, PRODUC::DSTK_COD_B,
+                   PRODUC::DSTK_PRECA, PRODUC::DSTK_MEDPU, PRODUC::DSTK_SIGUE, PRODUC::DSTK_PRECI, PRODUC::DSTK_DIFPR}),
+        "100101002003|1|5|S|501|CAM|PC-1|N|N|G|N|3|12|S|S|N|N|N|S|1");
 }
 
 } // namespace

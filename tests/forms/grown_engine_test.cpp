@@ -1,4 +1,5 @@
 #include "support/forms/screen_fixture.h"
+#include "tables/attributes.h"
 #include "tables/products.h"
 
 namespace telvoran {
@@ -44,6 +45,43 @@ TEST_F(ProductClasses, ALevelThatNeverDeletesReadsTheRecordAndRefusesKeepingItsE
     EXPECT_EQ(boxes(), "No se Permite Eliminar");
     EXPECT_EQ(shown(), "UPD [7]|2|10");
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Cod_famili}), "7|1");
+}
+
+/// Two pages, the first of which ends in a field that is always passed over.
+ScreenDefinition colourPages(bool buttonsStopPassing)
+{
+    using namespace layout;
+    const auto always = [](const ScreenRecord&) { return true; };
+    return {
+        .heading = {"Colores", "TPrueba"},
+        .header = {.table = COLOR::table},
+        .layout = pages({page("Uno", {ScreenField(COLOR::ColrCod), ScreenField(COLOR::ColrDes).skippedWhen(always),
+                                      button("SIGUE")}),
+                         page("Dos", {ScreenField(COLOR::ColrAbrv)})}),
+        .pageButtonsStopPassing = buttonsStopPassing,
+        .events = {{.name = "SIGUE",
+                    .label = "Sigue",
+                    .run = [](ScreenRecord& colour) { colour.showPage(colour.frontPage() + 1); }}},
+    };
+}
+
+using PageButtons = ScreenFixture<ErpTest>;
+
+TEST_F(PageButtons, PassingOverAPagesLastFieldsStopsOnItsButtonOnlyWhereTheScreenSaysSo)
+{
+    open(colourPages(false));
+    enter({"1"});
+    EXPECT_EQ(screen->frontPage(), 1);
+    EXPECT_EQ(screen->focusedField()->column.name, std::string("ColrAbrv"));
+
+    open(colourPages(true));
+    enter({"1"});
+    ASSERT_NE(screen->focusedButton(), nullptr);
+    EXPECT_EQ(screen->frontPage(), 0);
+    EXPECT_EQ(screen->focusedButton()->name, "SIGUE");
+    run(NextField);
+    EXPECT_EQ(screen->frontPage(), 1);
+    EXPECT_EQ(screen->focusedField()->column.name, std::string("ColrAbrv"));
 }
 
 } // namespace
