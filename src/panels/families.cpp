@@ -33,7 +33,7 @@ PanelDefinition wselsfam(Context&, Arguments& arguments)
     const Value family = arguments[0];
     return {
         .heading = {"Seleccionar SubFamilia", "WSelSFam", 263616},
-        .fields = {Field("Selección de SubFamilia en Familia", "999").fixedAt(family),
+        .fields = {Field("Selección de SubFamilia en Familia", Mask::of(SUBFAM::Cod_famili)).fixedAt(family),
                    Field::startValue("Código >=", SUBFAM::SFamCod),
                    Field::prefix("Nombre ::", SUBFAM::SFamDesc).capitals()},
         .list = {.columns = {PanelColumn(" Subfamilia ", SUBFAM::SFamCod).help(327933),

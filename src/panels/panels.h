@@ -25,5 +25,7 @@ void registerMasterPanels(FormRegistry& forms);
 void registerModelPanels(FormRegistry& forms);
 /// Price lists.
 void registerPriceListPanels(FormRegistry& forms);
+/// What the price lookup asks when a product has no price.
+void registerMissingPricePanels(FormRegistry& forms);
 
 } // namespace telvoran

@@ -1,16 +1,5 @@
 #include "screens/screens.h"
 
-#include "forms/view/panel_window.h"
-#include "forms/view/screen_window.h"
-#include "screens/accounts/accounts_screen.h"
-#include "screens/maps/maps_screen.h"
-#include "screens/masters/attribute_screens.h"
-#include "screens/masters/colour_screen.h"
-#include "screens/prices/missing_price.h"
-#include "screens/prices/price_list_screen.h"
-#include "screens/products/product_screen.h"
-#include "screens/taxes/taxes_screen.h"
-
 namespace telvoran {
 
 namespace {
@@ -31,23 +20,15 @@ RegisteredForm absentScreen(const QString& name, Arguments parameters)
 
 void registerScreens(FormRegistry& forms)
 {
+    registerAttributeScreens(forms);
+    registerColourScreens(forms);
+    registerMapScreens(forms);
+    registerTaxScreens(forms);
+    registerAccountScreens(forms);
+    registerPriceScreens(forms);
+    registerProductScreens(forms);
+
     const Arguments code{Decimal(0)};
-    forms.add(screenForm("tprodgr", code, tprodgr));
-    forms.add(screenForm("torigen", {}, torigen));
-    forms.add(screenForm("ttalles", {}, ttalles));
-    forms.add(screenForm("tvarian", {}, tvarian));
-    forms.add(screenForm("tcolor", {newColour, codeOf(RecordMode::Insert)}, tcolor));
-    forms.add(screenForm("tmapa", {}, tmapa));
-    forms.add(screenForm("tivas", code, [](Arguments& arguments) { return tivas(valueAs<int>(arguments[0])); }));
-    forms.add(screenForm("tplanct", code, tplanct));
-    forms.add(screenForm("tprdnew", code, tprdnew));
-    forms.add(screenForm("tkwyprdnew", code, tkwyprdnew));
-
-    const Value zero = Decimal(0);
-    forms.add(screenForm("tnewpri", {zero, zero, Date(), zero, zero}, tnewpri));
-    forms.add(panelForm("wnewpriz", {zero, zero, Date(), zero, zero, zero}, wnewpriz));
-    forms.add(panelForm("wingpriz", {zero, zero, Date(), zero, zero}, wingpriz));
-
     forms.add(absentScreen("tmodelo", {QString()}));
     forms.add(absentScreen("wvercbarra", code));
     forms.add(absentScreen("wverplu", code));

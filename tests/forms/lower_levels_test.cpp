@@ -45,7 +45,7 @@ protected:
         const LevelDefinition rates{
             .kind = LevelDefinition::Kind::Grid,
             .table = IVAHIS::table,
-            .fields = {ScreenField(IVAHIS::IvaFchVig), ScreenField(IVAHIS::IvaPor).masked("99")}};
+            .fields = {ScreenField(IVAHIS::IvaFchVig).masked("99/99/99"), ScreenField(IVAHIS::IvaPor).masked("99")}};
         using namespace layout;
         return {.heading = {},
                 .header = {.table = IVAS::table, .deleteQuestion = "Todo ?", .below = {items, rates}},
@@ -306,11 +306,11 @@ protected:
 
     void openOn(int list, qint64 product = 0, ScreenAction afterPriceDelete = {})
     {
-        const LevelDefinition prices{
-            .kind = LevelDefinition::Kind::Grid,
-            .table = FECHAP::table,
-            .fields = {ScreenField(FECHAP::Fecha_prec), ScreenField(FECHAP::Precio_lis).masked("99")},
-            .afterDelete = std::move(afterPriceDelete)};
+        const LevelDefinition prices{.kind = LevelDefinition::Kind::Grid,
+                                     .table = FECHAP::table,
+                                     .fields = {ScreenField(FECHAP::Fecha_prec).masked("99/99/99"),
+                                                ScreenField(FECHAP::Precio_lis).masked("99")},
+                                     .afterDelete = std::move(afterPriceDelete)};
         LevelDefinition products{.table = PRODPR::table,
                                  .tabOrder = {PRODPR::Upre_imesi, PRODPR::Pcod_iva},
                                  .unshown = {ScreenField(PRODPR::Upre_imesi).startingAt(1).carried()},

@@ -1,5 +1,6 @@
 #include "screens/products/product_screen.h"
 
+#include "forms/view/screen_window.h"
 #include "installation/audit.h"
 #include "installation/company.h"
 #include "installation/workstation.h"
@@ -8,6 +9,7 @@
 #include "products/new_product.h"
 #include "products/weights.h"
 #include "screens/products/product_pages.h"
+#include "screens/screens.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 #include "tables/products.h"
@@ -102,10 +104,7 @@ ScreenLayout definitionPage(const ProductVariant& variant, const std::shared_ptr
         return isBlank(code) || !pfndalte(product.context(), product[PRODUC::Cod_prod], code)
                || product.refuse("Código Alternativo ya Utilizado");
     };
-    const auto code = ScreenField(PRODUC::Cod_prod, "Producto")
-                          .masked(productCodePicture)
-                          .tip("Código del producto")
-                          .rule(refuseCode);
+    const auto code = ScreenField(PRODUC::Cod_prod, "Producto").tip("Código del producto").rule(refuseCode);
     const auto alternative = ScreenField(PRODUC::ProdCodAlt, "Alternativo")
                                  .capitals()
                                  .tip("Código alternativo del producto")
@@ -549,6 +548,12 @@ ScreenDefinition tkwyprdnew(Arguments& arguments)
             .givesListOneRow = true,
         },
         arguments);
+}
+
+void registerProductScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tprdnew", {Decimal(0)}, tprdnew));
+    forms.add(screenForm("tkwyprdnew", {Decimal(0)}, tkwyprdnew));
 }
 
 } // namespace telvoran
