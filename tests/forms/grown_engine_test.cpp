@@ -84,5 +84,25 @@ TEST_F(PageButtons, PassingOverAPagesLastFieldsStopsOnItsButtonOnlyWhereTheScree
     EXPECT_EQ(screen->focusedField()->column.name, std::string("ColrAbrv"));
 }
 
+TEST_F(PageButtons, ANewRecordWhoseRowAnotherScreenStoredIsWrittenOverItAndStaysNew)
+{
+    ScreenDefinition colours = colourPages(false);
+    bool wasNew = false;
+    colours.header.afterWrite = [&wasNew](ScreenRecord& colour) { wasNew = colour.mode() == RecordMode::Insert; };
+    colours.events.push_back({.name = "GUARDA", .run = [](ScreenRecord& colour) {
+                                  colour.context().db.insert(COLOR::table, {COLOR::ColrCod(colour[COLOR::ColrCod])});
+                                  colour.context().db.commit();
+                                  colour.adoptStoredRow();
+                              }});
+    open(colours);
+    enter({"4"});
+    type("AZUL");
+    screen->raise("GUARDA");
+    run(Confirm);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_TRUE(wasNew);
+    EXPECT_EQ(committed({COLOR::ColrCod, COLOR::ColrAbrv}), "4|AZUL");
+}
+
 } // namespace
 } // namespace telvoran

@@ -215,6 +215,7 @@ LevelEntry ScreenLevel::blankEntry() const
 
 void ScreenLevel::load(const Row& row)
 {
+    m_adoptsStoredRow = false;
     ownEntry() = blankEntry();
     ownEntry().state = LevelEntry::State::Stored;
     for (const ColumnInfo& column : m_table.columns())
@@ -229,8 +230,10 @@ bool ScreenLevel::beginNew(const Value& freeKey)
     const ColumnValue newKey = field(0).column.with(freeKey);
     const bool isBegun =
         entry().state == LevelEntry::State::New && (m_definition.fixedKey || sameValue(savedKey(), freeKey));
-    if (!isBegun)
+    if (!isBegun) {
+        m_adoptsStoredRow = false;
         ownEntry() = blankEntry();
+    }
     ownEntry().state = LevelEntry::State::New;
     ownEntry().values.front() = ownEntry().saved.front() = newKey;
     if (!isBegun)
@@ -307,7 +310,10 @@ bool ScreenLevel::write()
     if (m_definition.beforeWrite && !m_definition.beforeWrite(*this))
         return false;
 
-    if (mode() == RecordMode::Insert) {
+    if (mode() == RecordMode::Insert && std::exchange(m_adoptsStoredRow, false)) {
+        if (const Outcome outcome = m_table.updateAll(); !outcome)
+            return report(outcome.status);
+    } else if (mode() == RecordMode::Insert) {
         if (!m_table.insert()) {
             insertRefused();
             return refuse(alreadyStoredMessage);

@@ -294,7 +294,16 @@ ScreenLayout withButton(ScreenLayout page, const QString& event)
 
 std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
 {
-    const auto models = [](ScreenRecord& product) { product.choose("tprdold", {product.value(PRODUC::Cod_prod)}); };
+    const auto models = [](ScreenRecord& product) {
+        Context& ctx = product.context();
+        const ColumnValue code = PRODUC::Cod_prod(product[PRODUC::Cod_prod]);
+        const bool wasStored = ctx.db.exists({code});
+        product.choose("tprdold", {code.value});
+        // The models screen stores a bare row for a product that is still being entered, which the
+        // product then fills.
+        if (!wasStored && ctx.db.exists({code}))
+            product.adoptStoredRow();
+    };
     const auto chooseFromMaster = [](ScreenRecord& product) {
         product.set(
             PRODUC::Cod_prod.with(product.choose("wselprdmast", {product.value(PRODUC::Cod_prod), Decimal(1)})));

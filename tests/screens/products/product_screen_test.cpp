@@ -40,6 +40,25 @@ protected:
         this->panel("tprecpa", {Decimal(0)});
     }
 
+    /// The models screen as it treats a product that has no row yet: it stores a bare one, and commits.
+    void modelsScreenStoresBareProducts()
+    {
+        const auto storeBare = [this](Context& ctx, Arguments& arguments) {
+            this->panelCalls << "tprdold " + toText(arguments[0]);
+            const qint64 code = valueAs<qint64>(arguments[0]);
+            if (!ctx.db.exists({PRODUC::Cod_prod(code)}))
+                insertProduct(ctx.db, code, {PRODUC::Des_prod("MODELO")});
+            ctx.db.commit();
+        };
+        this->forms.add({"tprdold", RegisteredForm::Kind::Screen, {Decimal(0)}, storeBare});
+    }
+
+    void press(const QString& event)
+    {
+        const auto& events = this->screen->definition().events;
+        this->screen->run(*std::ranges::find(events, event, &ScreenEvent::name));
+    }
+
     void openScreen(ScreenDefinition (*definition)(Arguments&))
     {
         arguments = {Decimal(0)};
@@ -50,6 +69,7 @@ protected:
 };
 
 using ProductScreenOnSqlite = ProductScreen<ErpTest>;
+using ProductScreenOnPostgres = ProductScreen<PostgresTest>;
 
 TEST_F(ProductScreenOnSqlite, ANewSellingProductGetsItsDepotAndListRowsAndItsAuditLine)
 {
@@ -106,6 +126,43 @@ TEST_F(ProductScreenOnSqlite, TheSecondFirmsNewProductStartsWithTheLegacyValuesA
                    PRODUC::DSTK_CONT_, PRODUC::DSTK_IVA,   PRODUC::DSTK_CANT_, PRODUC::DSTK_ABIER, PRODUC::DSTK_COD_B,
                    PRODUC::DSTK_PRECA, PRODUC::DSTK_MEDPU, PRODUC::DSTK_SIGUE, PRODUC::DSTK_PRECI, PRODUC::DSTK_DIFPR}),
         "100101002003|1|5|S|501|CAM|PC-1|N|N|G|N|3|12|S|S|N|N|N|S|1");
+}
+
+TEST_F(ProductScreenOnSqlite, ModelsOfAProductNotYetSavedThenItsConfirmGiveOneWholeProduct)
+{
+    modelsScreenStoresBareProducts();
+    openScreen(tkwyprdnew);
+    enter({"100101002003", "7730001001012", "camisa", "cam", "1", "10"});
+    press("MODELOS");
+    run(Confirm);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprdold 100101002003, tprecpa 100101002003");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdCodAlt, PRODUC::ProdFactor, PRODUC::Stkmax_pro,
+                         PRODUC::DSTK_BAJA_, PRODUC::DSTK_IVA, PRODUC::DSTK_CANT_}),
+              "100101002003|CAMISA|7730001001012|1|1000|S|3|12");
+    EXPECT_EQ(count("STKDEP"), 2);
+    EXPECT_EQ(count("PRODPR"), 2);
+}
+
+TEST_F(ProductScreenOnPostgres, AnUpdateAfterACommitOnTheWayKeepsWhatAnotherProgramStoredMeanwhile)
+{
+    modelsScreenStoresBareProducts();
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::Cosmn_prod(690_dec), PRODUC::DSTK_IVA(3), PRODUC::DSTK_BAJA_("")});
+    db.commit();
+    openScreen(tkwyprdnew);
+    enter({"", "", "camisa celeste"});
+    // The models screen commits, and with that the product's lock is gone.
+    press("MODELOS");
+    ASSERT_TRUE(other().update({PRODUC::Cosmn_prod(720_dec), PRODUC::Ucomn_prod(735_dec), PRODUC::DSTK_IVA(1)},
+                               {PRODUC::Cod_prod(100101002003)}));
+    other().commit();
+
+    run(Confirm);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::Cosmn_prod, PRODUC::Ucomn_prod, PRODUC::DSTK_IVA}),
+              "100101002003|CAMISA CELESTE|720|735|1");
 }
 
 } // namespace
