@@ -90,6 +90,15 @@ void ScreenBody::addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fi
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     for (const ScreenLayout& item : fields) {
+        // A word after a field, such as its unit, and a button beside it stand on its line.
+        if (item.kind == Kind::Note) {
+            line->addWidget(new QLabel(item.text));
+            continue;
+        }
+        if (item.kind == Kind::Button) {
+            line->addWidget(makeButton(item));
+            continue;
+        }
         const MaintenanceScreen::Place place = m_screen.placeOf(*item.column);
         QWidget* editor = makeEditor(place, nullptr);
         if (const QString& caption = place.level.field(place.field).label; !caption.isEmpty()) {

@@ -120,8 +120,8 @@ ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier)
         ScreenField(PRODUC::DSTK_FEMPA, "Factor de Empaque").masked("99"),
     };
     using namespace layout;
-    return {page("Parámetros", {row({fields[0], fields[1]}), fields[2], fields[3], fields[4], fields[5], fields[6],
-                                fields[7], fields[8]}),
+    return {page("Parámetros", {row({fields[0], button("SELPROVEEDOR"), fields[1]}), fields[2], fields[3], fields[4],
+                                fields[5], fields[6], fields[7], fields[8]}),
             showName};
 }
 

@@ -1,5 +1,8 @@
+#include "panels/panels.h"
 #include "screens/products/product_screen.h"
+#include "screens/screens.h"
 #include "support/forms/screen_fixture.h"
+#include "support/widgets/window_driver.h"
 #include "tables/accounts.h"
 #include "tables/attributes.h"
 #include "tables/installation.h"
@@ -163,6 +166,87 @@ TEST_F(ProductScreenOnPostgres, AnUpdateAfterACommitOnTheWayKeepsWhatAnotherProg
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::Cosmn_prod, PRODUC::Ucomn_prod, PRODUC::DSTK_IVA}),
               "100101002003|CAMISA CELESTE|720|735|1");
+}
+
+/// The product screens in their real windows, worked by keys, with every page looked at.
+class ProductWindows : public ProductScreen<ErpTest> {
+protected:
+    ProductWindows()
+    {
+        registerPanels(forms);
+        registerScreens(forms);
+        panel("tprecpa", {Decimal(0)});
+        add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
+        add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+    }
+
+    /// Types each text and presses Tab.
+    static void fill(DrivenWindow& window, const QStringList& texts)
+    {
+        for (const QString& text : texts) {
+            window.type(text);
+            window.press("Tab");
+        }
+    }
+
+    /// The first four pages of a new selling product, each looked at once filled.
+    static void fillCommonPages(DrivenWindow& product, const QString& name, const QString& inheritedButton)
+    {
+        EXPECT_EQ(product.focus(), "Peso");
+        fill(product, {"0.5", "", "", "0", "0", "0", "0", "", "", "", "40"});
+        product.screenshot(name + "-atributos");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Factor");
+        fill(product, {"", "", "5", "", "100"});
+        product.screenshot(name + "-stock");
+        product.press("Tab");
+        product.type("Algodón peinado");
+        product.screenshot(name + "-observaciones");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), inheritedButton);
+        product.screenshot(name + "-herencia");
+    }
+
+    WindowDriver user;
+};
+
+TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
+{
+    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+        EXPECT_EQ(product.focus(), "Producto");
+        fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
+        product.type("0");
+        product.screenshot("tprdnew-definicion");
+        product.press("Tab");
+        fillCommonPages(product, "tprdnew", "Inicio");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Producto");
+        EXPECT_TRUE(product.shows("Insertar"));
+        product.press("Esc");
+    });
+    openForm(ctx, "tprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+
+    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+        fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "0", "0"});
+        product.screenshot("tkwyprdnew-definicion");
+        product.press("Tab");
+        fillCommonPages(product, "tkwyprdnew", "Sigue");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Proveedor ");
+        fill(product, {"501", "", "PC-1"});
+        product.screenshot("tkwyprdnew-parametros");
+        product.press("Tab Tab Tab Tab Tab");
+        EXPECT_EQ(product.focus(), "Producto");
+        product.press("Esc");
+    });
+    openForm(ctx, "tkwyprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(
+        committed({PRODUC::Cod_prod, PRODUC::DSTK_PROVE, PRODUC::DSTK_CORTA, PRODUC::DSTK_COD_P, PRODUC::DSTK_BAJA_}),
+        "100101002003|0||| 200101002003|501|CAM|PC-1|S");
+    EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003, tprecpa 200101002003");
 }
 
 } // namespace
