@@ -168,6 +168,72 @@ TEST_F(ProductScreenOnPostgres, AnUpdateAfterACommitOnTheWayKeepsWhatAnotherProg
               "100101002003|CAMISA CELESTE|720|735|1");
 }
 
+TEST_F(ProductScreenOnSqlite, WithoutTheRightTheScreenRefusesOrHandsOverToTheAbbreviatedOne)
+{
+    add({OPCION::MenuCod(2150), OPCION::MenuOpt(12)});
+    openScreen(tprdnew);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(boxes(), "El Usuario No Tiene Permiso de Modificar Productos");
+
+    panel("tprodmini", {Decimal(0)}, Decimal(200101002003));
+    arguments = {Decimal(100101002003)};
+    open(tkwyprdnew(arguments));
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprodmini 100101002003");
+    EXPECT_EQ(toText(arguments[0]), "200101002003");
+}
+
+TEST_F(ProductScreenOnSqlite, AStoredProductIsNeverDeletedAndItsCodeKeepsWhatWasTypedForIt)
+{
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(2_dec),
+                   PRODUC::PridUPre(1_dec)});
+    db.commit();
+    openScreen(tprdnew);
+    enter({"", "", "camisa celeste"});
+    run(Delete);
+    EXPECT_EQ(boxes(), "No se Permite Eliminar");
+    EXPECT_EQ(screen->mode(), RecordMode::Update);
+
+    // A new code: its typed values stay when the code is left again unchanged.
+    type("100101002004");
+    run(NextField);
+    EXPECT_EQ(boxes(), "");
+    enter({"", "pantalon"});
+    run(PreviousField, PreviousField, PreviousField);
+    EXPECT_EQ(screen->focusedField()->column.name, std::string("Cod_prod"));
+    run(NextField, NextField);
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS 100101 002 004||[PANTALON]|"));
+}
+
+TEST_F(ProductScreenOnSqlite, AChangedFactorIsWarnedOfAndAWeightThatItsRuleRefusesIsNotReplicated)
+{
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(2_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::ProdMastCo(120)});
+    db.commit();
+    panel("wfiltro", {Decimal(0), QString(), QString()});
+    openScreen(tprdnew);
+    // With a master, the group is passed over.
+    enter({"", "", "", "", "", ""});
+    EXPECT_EQ(screen->frontPage(), 1);
+    type("-1");
+    press("REPLPESO");
+    EXPECT_EQ(boxes(), "Campo Peso del Producto fuera de rango");
+    EXPECT_EQ(panelCalls.join(", "), "");
+    type("2");
+    press("REPLPESO");
+    EXPECT_EQ(panelCalls.join(", "), "wfiltro 120  ");
+
+    screen->showPage(2);
+    type("3");
+    run(NextField);
+    EXPECT_EQ(op.messages.join(", "),
+              "Cambiar el factor de un producto que ha sido utilizado en comprobantes, puede producir resultados "
+              "erróneos en los reportes por unidades de compras, ventas y stock.");
+}
+
 /// The product screens in their real windows, worked by keys, with every page looked at.
 class ProductWindows : public ProductScreen<ErpTest> {
 protected:
