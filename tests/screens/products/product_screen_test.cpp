@@ -315,5 +315,34 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003, tprecpa 200101002003");
 }
 
+TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
+{
+    user.expect("Seleccionar Productos", [](DrivenWindow& outer) { outer.press("F6 Esc"); });
+    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+        EXPECT_TRUE(product.shows("Insertar"));
+        product.click("Panel de Selección");
+        product.press("Esc");
+    });
+    user.expect("Seleccionar Productos", [](DrivenWindow& inner) { inner.press("Esc"); });
+    Arguments panel{Decimal(0), QString("   ")};
+    forms.open(ctx, "wselprod", panel);
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(ProductScreenOnSqlite, ACodeThatTheCallerFixesKeepsTheScreenOnItAndAPageOutOfReachIsNotShown)
+{
+    insertProduct(db, 100101002003, {PRODUC::Des_prod("CAMISA")});
+    db.commit();
+    arguments = {Decimal(100101002004)};
+    open(tprdnew(arguments));
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS 100101 002 004|[]|"));
+    run(First, Next, Select);
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS 100101 002 004|[]|"));
+
+    // "Inicio" from the menu, on a page that has no page four places before it.
+    press("INICIO");
+    EXPECT_EQ(screen->frontPage(), 0);
+}
+
 } // namespace
 } // namespace telvoran
