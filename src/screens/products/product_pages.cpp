@@ -1,7 +1,7 @@
 #include "screens/products/product_pages.h"
 
 #include "platform/values/text.h"
-#include "screens/products/inherited_subfamily.h"
+#include "products/inherited_subfamily.h"
 #include "tables/products.h"
 
 namespace telvoran {

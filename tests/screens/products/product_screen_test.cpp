@@ -5,6 +5,7 @@
 #include "support/widgets/window_driver.h"
 #include "tables/accounts.h"
 #include "tables/attributes.h"
+#include "tables/folders.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 #include "tables/preferences.h"
@@ -342,6 +343,16 @@ TEST_F(ProductScreenOnSqlite, ACodeThatTheCallerFixesKeepsTheScreenOnItAndAPageO
     // "Inicio" from the menu, on a page that has no page four places before it.
     press("INICIO");
     EXPECT_EQ(screen->frontPage(), 0);
+}
+
+TEST_F(ProductScreenOnSqlite, OnTheFirstFirmsInstallationsTheSecondFirmsScreenTakesLowCodes)
+{
+    add({FOLDER::CarpTipo("BRIV"), FOLDER::CarpNro(1)});
+    openScreen(tkwyprdnew);
+    enter({"500"});
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(screen->mode(), RecordMode::Insert);
+    EXPECT_EQ(screen->focusedField()->column.name, std::string("ProdCodAlt"));
 }
 
 } // namespace
