@@ -27,6 +27,8 @@ void registerScreens(FormRegistry& forms)
     registerAccountScreens(forms);
     registerPriceScreens(forms);
     registerProductScreens(forms);
+    registerFamilyScreens(forms);
+    registerSupplierScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

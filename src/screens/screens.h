@@ -21,5 +21,9 @@ void registerAccountScreens(FormRegistry& forms);
 void registerPriceScreens(FormRegistry& forms);
 /// The product screens of both firms.
 void registerProductScreens(FormRegistry& forms);
+/// Families and subfamilies.
+void registerFamilyScreens(FormRegistry& forms);
+/// Suppliers and creditors.
+void registerSupplierScreens(FormRegistry& forms);
 
 } // namespace telvoran

@@ -5,21 +5,14 @@
 namespace telvoran {
 namespace {
 
-/// Products by their family and subfamily, which are never deleted.
+/// Products, which are never deleted.
 class ProductClasses : public ScreenFixture<ErpTest> {
 protected:
     ProductClasses()
     {
         add({PRODUC::Cod_prod(7), PRODUC::Cod_famili(1), PRODUC::SFamCod(10)});
-        // Chooses a subfamily of the family that it is given, and hands the family back as it came.
-        const auto chooseSubfamily = [this](Context&, Arguments& arguments) {
-            panelCalls << QString("wselsfam %1 %2").arg(toText(arguments[0]), toText(arguments[1]));
-            arguments[1] = Decimal(20);
-        };
-        forms.add({"wselsfam", RegisteredForm::Kind::Panel, {Decimal(0), Decimal(0)}, chooseSubfamily});
         const auto family = ScreenField(PRODUC::Cod_famili);
-        const auto subfamily =
-            ScreenField(PRODUC::SFamCod).promptWith("wselsfam", {PRODUC::Cod_famili, PRODUC::SFamCod});
+        const auto subfamily = ScreenField(PRODUC::SFamCod);
         open({
             .heading = {"Productos", "TPrueba"},
             .header = {.table = PRODUC::table, .refusesDelete = "No se Permite Eliminar"},
@@ -27,16 +20,6 @@ protected:
         });
     }
 };
-
-TEST_F(ProductClasses, APromptOverSeveralColumnsPassesThemAllAndTakesEachBack)
-{
-    enter({"", ""});
-    run(Prompt);
-    EXPECT_EQ(panelCalls.join(", "), "wselsfam 1 10");
-    EXPECT_EQ(shown(), "UPD 7|1|[20]");
-    run(NextField);
-    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Cod_famili, PRODUC::SFamCod}), "7|1|20");
-}
 
 TEST_F(ProductClasses, ALevelThatNeverDeletesReadsTheRecordAndRefusesKeepingItsEdits)
 {

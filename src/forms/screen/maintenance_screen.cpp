@@ -169,7 +169,18 @@ void MaintenanceScreen::run(const ScreenEvent& event)
     if (!isEnabled(event))
         return;
     m_isIncomplete = false;
+    if (event.prompts) {
+        if (focusedField() && focusedField()->column == *event.prompts)
+            prompt();
+        return;
+    }
     event.run(*m_header);
+    if (event.thenFocus) {
+        for (int field = 0; field < m_level->fieldCount(); ++field) {
+            if (m_level->field(field).column == *event.thenFocus)
+                return settleOn(field);
+        }
+    }
     if (m_field && !m_button && !m_level->canEnter(*m_field))
         settleOn(m_level->enterableUpTo(*m_field));
 }
@@ -379,7 +390,7 @@ bool MaintenanceScreen::passed(ScreenLevel::Refusal refusal)
 
 bool MaintenanceScreen::isLeavingIncomplete()
 {
-    return m_isIncomplete && !m_level->refuse("Fecha no válida");
+    return m_isIncomplete && !m_level->refuse(focusedField()->unreadableMessage);
 }
 
 bool MaintenanceScreen::completeLevel()
@@ -387,8 +398,13 @@ bool MaintenanceScreen::completeLevel()
     RecordLevel* const written = record();
     if (passed(m_level->complete()))
         return true;
-    if (written && written->takeRefusedInsert() && written->definition().rereadsRefusedInsert && m_field)
+    if (!written || !written->takeRefusedInsert())
+        return false;
+    if (written->definition().rereadsRefusedInsert && m_field)
         land(*m_field);
+    else if (!written->below().empty())
+        // On the way into a grid the record's key is what must change.
+        settleOn(written->enterableUpTo(0));
     return false;
 }
 
@@ -508,23 +524,23 @@ void MaintenanceScreen::prompt()
     if (!field || field->promptPanel.isEmpty() || !passed(m_level->beginEdit(*m_field)))
         return;
 
-    if (field->promptColumns.empty()) {
-        Arguments arguments{m_level->value(field->column)};
-        std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-        m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
-        return;
-    }
     Arguments arguments;
-    for (const ColumnInfo& column : field->promptColumns)
+    for (const ColumnInfo& column : field->promptBefore)
         arguments.push_back(m_level->value(column));
-    m_level->openForm(field->promptPanel, arguments);
-    for (std::size_t place = 0; const ColumnInfo& column : field->promptColumns) {
-        const Value& chosen = arguments[place++];
-        if (column == field->column)
-            m_level->edit(*m_field, chosen);
-        else
-            m_level->set(column.with(chosen));
-    }
+    const std::size_t own = arguments.size();
+    arguments.push_back(m_level->value(field->column));
+    for (const ColumnInfo& column : field->promptedColumns)
+        arguments.push_back(m_level->value(column));
+    std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
+    const Arguments answer = m_level->open(field->promptPanel, std::move(arguments));
+    const Value& chosen = answer.at(own);
+    if (field->noChoice && sameValue(chosen, *field->noChoice))
+        return;
+    m_level->edit(*m_field, chosen);
+    ColumnValues prompted;
+    for (std::size_t place = 0; place < field->promptedColumns.size(); ++place)
+        prompted.push_back(field->promptedColumns[place].with(answer.at(own + 1 + place)));
+    m_level->keepPrompted(std::move(prompted));
 }
 
 } // namespace telvoran

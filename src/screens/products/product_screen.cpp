@@ -116,13 +116,14 @@ ScreenLayout definitionPage(const ProductVariant& variant, const std::shared_ptr
     const auto family = ScreenField(PRODUC::Cod_famili, "Familia")
                             .masked("999")
                             .tip("Familia a la que pertenece")
-                            .promptWith("wselfami", {PRODUC::Cod_famili})
+                            .prompt("wselfami")
                             .lookUp({.in = FAMILI::Cod_famili, .gives = {FAMILI::Des_famili}, .entity = "Familia"})
                             .atLeast(0, "Familia");
     const auto subfamily = ScreenField(PRODUC::SFamCod, "SubFamilia")
                                .masked("999999")
                                .tip("Subfamilia a la que pertenece")
-                               .promptWith("wselsfam", {PRODUC::Cod_famili, PRODUC::SFamCod})
+                               .prompt("wselsfam")
+                               .promptAfter({PRODUC::Cod_famili})
                                .rule(takeSubfamily);
     const auto group = ScreenField(PRODUC::ProdGrupCo, "Grupo")
                            .masked("999")
