@@ -235,6 +235,33 @@ TEST_F(ProductScreenOnSqlite, AChangedFactorIsWarnedOfAndAWeightThatItsRuleRefus
               "erróneos en los reportes por unidades de compras, ventas y stock.");
 }
 
+TEST_F(ProductScreenOnSqlite, TheDefinitionPageChecksTheAlternativeCodeAndTheMasterAndChoosesFromAMaster)
+{
+    insertProduct(db, 100101002003, {PRODUC::Des_prod("CAMISA"), PRODUC::ProdCodAlt("7730001001012")});
+    insertProduct(db, 120001001001, {PRODUC::Des_prod("BUZO"), PRODUC::ProdMastCo(120)});
+    db.commit();
+    panel("wselprdmast", {Decimal(0), Decimal(1)}, Decimal(120001001001));
+    openScreen(tkwyprdnew);
+    type("120");
+    press("ELEGIR INTELIGENTE");
+    EXPECT_EQ(panelCalls.join(", "), "wselprdmast 120 1");
+    run(NextField);
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("UPD 120001 001 001|[]|BUZO|"));
+
+    type("7730001001012");
+    run(NextField);
+    EXPECT_EQ(boxes(), "Código Alternativo ya Utilizado");
+    type("");
+    // With a master, the group is passed over.
+    enter({"", "", "", "1", "10", "50"});
+    EXPECT_EQ(boxes(), "Campo ProdMastCod fuera de rango");
+    // Without a name among the masters, a master of 100 or more is taken as it is.
+    type("100");
+    run(NextField);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_TRUE(screen->isEnabled(*std::ranges::find(screen->definition().events, "REPLPESO", &ScreenEvent::name)));
+}
+
 /// The product screens in their real windows, worked by keys, with every page looked at.
 class ProductWindows : public ProductScreen<ErpTest> {
 protected:
