@@ -30,6 +30,25 @@ TEST_F(ProductClasses, ALevelThatNeverDeletesReadsTheRecordAndRefusesKeepingItsE
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Cod_famili}), "7|1");
 }
 
+TEST_F(ProductClasses, ANewRecordIsInsertedThroughTheHelperOfItsTable)
+{
+    ScreenDefinition products{
+        .heading = {"Productos", "TPrueba"},
+        .header = {.table = PRODUC::table},
+        .layout = layout::stack({ScreenField(PRODUC::Cod_prod), ScreenField(PRODUC::Des_prod)}),
+    };
+    QStringList inserted;
+    products.header.inserts = [&inserted](Database& db, ColumnValues values) {
+        inserted << toText(values.front().value);
+        values.push_back(PRODUC::DSTK_IVA(3));
+        return db.insert(PRODUC::table, values, OnLock::Report);
+    };
+    open(products);
+    enter({"8", "tuerca"});
+    EXPECT_EQ(inserted.join(", "), "8");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::DSTK_IVA}), "7||0 8|tuerca|3");
+}
+
 /// Two pages, the first of which ends in a field that is always passed over.
 ScreenDefinition colourPages(bool buttonsStopPassing)
 {

@@ -77,6 +77,8 @@ Outcome LevelTable::insert() const
 {
     ColumnValues values = inheritedKey();
     std::ranges::copy(valuesOf(m_read), std::back_inserter(values));
+    if (m_definition.inserts)
+        return m_definition.inserts(db(), std::move(values));
     return db().insert(m_definition.table, values, OnLock::Report);
 }
 

@@ -62,6 +62,9 @@ struct LevelDefinition {
     /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
     /// shows this.
     QString refusesDelete{};
+    /// Set, a new record's row is written through it, for a table whose writers all insert through one
+    /// helper. It reports a locked row.
+    std::function<Outcome(Database&, ColumnValues)> inserts{};
 
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};
