@@ -305,9 +305,11 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
         if (!wasStored && ctx.db.exists({code}))
             product.adoptStoredRow();
     };
+    // Only the product's code can name a master.
     const auto chooseFromMaster = [](ScreenRecord& product) {
-        product.set(
-            PRODUC::Cod_prod.with(product.choose("wselprdmast", {product.value(PRODUC::Cod_prod), Decimal(1)})));
+        if (wasLastEntered(product, PRODUC::Cod_prod))
+            product.set(
+                PRODUC::Cod_prod.with(product.choose("wselprdmast", {product.value(PRODUC::Cod_prod), Decimal(1)})));
     };
     const auto replicateWeight = [](ScreenRecord& product) {
         // The weight goes to the other products as it stands on the screen, so it must pass its checks.
@@ -346,7 +348,6 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
          .label = "Elegir Inteligente",
          .key = "F12",
          .toolTip = "Seleccionar producto de maestro",
-         .enabledWhen = [](const ScreenRecord& product) { return wasLastEntered(product, PRODUC::Cod_prod); },
          .run = chooseFromMaster},
         {.name = "SIGUE",
          .label = "Sigue",

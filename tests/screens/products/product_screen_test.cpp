@@ -343,6 +343,27 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003, tprecpa 200101002003");
 }
 
+TEST_F(ProductWindows, F7OnAProductNotYetSavedThenConfirmarGiveOneWholeProductAndF8MovesOn)
+{
+    modelsScreenStoresBareProducts();
+    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+        fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
+        product.press("F7 Alt+C");
+        EXPECT_EQ(product.focus(), "Producto");
+        product.press("Ctrl+Home");
+        EXPECT_EQ(product.text("Detalle"), "CAMISA");
+        product.press("F8");
+        EXPECT_EQ(product.text("Detalle"), "CAMISA");
+        product.press("Esc");
+    });
+    openForm(ctx, "tkwyprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprdold 100101002003, tprecpa 100101002003");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::DSTK_IVA, PRODUC::DSTK_BAJA_}),
+              "100101002003|CAMISA|3|S");
+    EXPECT_EQ(count("STKDEP"), 2);
+}
+
 TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
 {
     user.expect("Seleccionar Productos", [](DrivenWindow& outer) { outer.press("F6 Esc"); });
