@@ -167,6 +167,8 @@ TEST_F(ProductScreenOnPostgres, AnUpdateAfterACommitOnTheWayKeepsWhatAnotherProg
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::Cosmn_prod, PRODUC::Ucomn_prod, PRODUC::DSTK_IVA}),
               "100101002003|CAMISA CELESTE|720|735|1");
+    // Each commit of the second firm's screen gives a selling product its row in list 1.
+    EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::Cod_lista}), "100101002003|1");
 }
 
 TEST_F(ProductScreenOnSqlite, WithoutTheRightTheScreenRefusesOrHandsOverToTheAbbreviatedOne)
