@@ -159,9 +159,10 @@ TEST_F(RecordScreen, DeletesBehindItsGuardsAndItsQuestion)
     type("2");
     run(Delete);
     EXPECT_EQ(boxes(), "") << "a key without a row";
+    EXPECT_EQ(shown(), "INS [2]|U|");
 
     op.answers = {Answer::Yes, Answer::Yes};
-    type("3");
+    enter({"3"});
     run(Delete);
     EXPECT_EQ(shown(), "UPD [7]|G|GRANDE");
     run(Delete);
@@ -195,6 +196,20 @@ TEST_F(RecordScreen, AStatementThatFailsIsNeverTakenForOneThatWorked)
 
     run(Exit);
     EXPECT_EQ(committed({TALLES::TalleCod}), "G G M") << "the commit was still owed";
+}
+
+TEST_F(RecordScreen, EliminarWhereNoRowIsBeginsANewRecordAtThatKey)
+{
+    type("5");
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [5]|U|") << "a typed key without a row";
+    run(Last);
+    db.execute("DELETE FROM TALLES WHERE TalleNro = 7");
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [7]|U|") << "a record that another has deleted meanwhile";
+    EXPECT_EQ(boxes(), "") << "nothing is asked";
+    run(Confirm, Exit);
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|");
 }
 
 TEST_F(RecordScreen, HalfADateStopsEveryMoveOutOfTheFieldUntilAValueIsTyped)

@@ -44,8 +44,14 @@ Deletion RecordLevel::remove()
     const Deletion deletion = ScreenLevel::remove();
     if (deletion != Deletion::NothingToDelete)
         m_validated = 0;
-    if (deletion == Deletion::Vanished && m_session.definition.fixedMode)
+    if (deletion != Deletion::Vanished)
+        return deletion;
+    // A typed key without a row, or a record that another has deleted meanwhile: what is on show is
+    // no record, and the key begins a new one.
+    if (m_session.definition.fixedMode)
         report(DataStatus::NoRow);
+    else if (beginNew(key()))
+        m_unsaved = false;
     return deletion;
 }
 
