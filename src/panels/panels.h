@@ -19,5 +19,13 @@ void registerImputationPanels(FormRegistry& forms);
 void registerProductPanels(FormRegistry& forms);
 /// Suppliers and creditors.
 void registerSupplierPanels(FormRegistry& forms);
+/// The products of a master, and the attributes by which they are compared.
+void registerMasterPanels(FormRegistry& forms);
+/// Models and their years.
+void registerModelPanels(FormRegistry& forms);
+/// Price lists.
+void registerPriceListPanels(FormRegistry& forms);
+/// What the price lookup asks when a product has no price.
+void registerMissingPricePanels(FormRegistry& forms);
 
 } // namespace telvoran

@@ -18,7 +18,7 @@ PanelDefinition wselacre(Context& ctx, Arguments&)
 {
     // The first client firm keeps its suppliers in the creditor screen, whatever other flag it has.
     const char* screen = !pesbrivo(ctx) && peskwynd(ctx) ? "tkwyacreed" : "tacreed";
-    const Mask number = Mask(supplierNumberPicture).digitsOnly();
+    const Mask number = Mask::of(ACREED::Nro_acreed).digitsOnly();
     return {
         .heading = {"Seleccionar Acreedores", "WSelAcre"},
         .fields = {Field::prefix("Nombre ::", ACREED::Nom_acreed).capitals(),

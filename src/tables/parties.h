@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
 // Customers and suppliers.
 
@@ -20,14 +20,14 @@ TELVORAN_TABLE(DEUDOR,
     (Cod_dep,    integer(3)),        // department
     (Cod_loc,    integer(5)),        // locality
     (Cod_lista,  integer(6)),        // price list
-    (Cod_imputa, number(8, 3)),      // account
+    (Cod_imputa, imputationCode),    // account
     (CodCobrad,  integer(3)),        // collector
     (DeudFAElec, date()),            // electronic issuer since
     (ClieMail2,  text(50)))          // mail address that the authority holds for it
 
 /// A supplier or creditor.
 TELVORAN_TABLE(ACREED,
-    (Nro_acreed, integer(6).key()),  // supplier number
+    (Nro_acreed, supplierCode.key()),  // supplier number
     (Acr_fecha_, date()),            // entered on
     (ProvLst1,   integer(6)),        // price list in national currency
     (ProvLst2,   integer(6)),        // price list in dollars
@@ -66,7 +66,7 @@ TELVORAN_TABLE(ACREED,
     (Cod_loc,    integer(5)),        // locality
     (ZonaCod,    text(4)),           // zone
     (Cod_ramo,   integer(3)),        // line of business
-    (Cod_imputa, number(8, 3)),      // account
+    (Cod_imputa, imputationCode),    // account
     (PlazCod,    integer(3)),        // payment term
     (PoliCod,    integer(3)),        // commercial policy
     (Acr_ult_li, integer(6)))        // kept for other programs
@@ -105,8 +105,8 @@ TELVORAN_TABLE(ACRLIN,
 
 /// A supplier of a product group.
 TELVORAN_TABLE(FAMPRO,
-    (ProdGrupCo, integer(3).key()),  // group
-    (Nro_acreed, integer(6).key()))  // supplier
+    (ProdGrupCo, integer(3).key()),    // group
+    (Nro_acreed, supplierCode.key()))  // supplier
 
 /// A segment of a supplier's offer, for one subfamily.
 TELVORAN_TABLE(SEGMENTO,

@@ -1,7 +1,7 @@
 #include "library/controls/application.h"
+#include "panels/missing_price.h"
 #include "panels/panels.h"
 #include "prices/lookup.h"
-#include "screens/prices/missing_price.h"
 #include "screens/prices/price_list_screen.h"
 #include "screens/screens.h"
 #include "support/forms/screen_fixture.h"

@@ -1,5 +1,7 @@
 #include "screens/masters/attribute_screens.h"
 
+#include "forms/view/screen_window.h"
+#include "screens/screens.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 #include "tables/parties.h"
@@ -73,6 +75,14 @@ ScreenDefinition tvarian()
                        {ScreenField(VARIAN::VariNro, "Variante").positive("Debe ingresar un código mayor que cero"),
                         ScreenField(VARIAN::VariCod, "Abrv. Variante").capitals(),
                         ScreenField(VARIAN::VariDes, "Descripción")});
+}
+
+void registerAttributeScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tprodgr", {Decimal(0)}, tprodgr));
+    forms.add(screenForm("torigen", {}, torigen));
+    forms.add(screenForm("ttalles", {}, ttalles));
+    forms.add(screenForm("tvarian", {}, tvarian));
 }
 
 } // namespace telvoran

@@ -1,6 +1,8 @@
 #include "screens/masters/colour_screen.h"
 
+#include "forms/view/screen_window.h"
 #include "installation/workstation.h"
+#include "screens/screens.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 #include "tables/products.h"
@@ -100,6 +102,11 @@ ScreenDefinition tcolor(Arguments& arguments)
         .afterCommit = finish,
         .atClose = handModeBack,
     };
+}
+
+void registerColourScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tcolor", {newColour, codeOf(RecordMode::Insert)}, tcolor));
 }
 
 } // namespace telvoran

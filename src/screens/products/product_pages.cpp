@@ -70,8 +70,8 @@ ProductPage inheritedSubfamilyPage()
     const std::array<QString, 4> accountLabels{"Compras/Stock", "Ventas", "Costo de Ventas", "Consumos"};
     std::vector<ScreenField> accounts;
     for (std::size_t place = 0; const InheritedAccount& each : inheritedAccounts()) {
-        accounts.push_back(shown(each.imputation, accountLabels[place++]).masked(imputationPicture));
-        accounts.push_back(shown(each.account).masked(accountCodePicture));
+        accounts.push_back(shown(each.imputation, accountLabels[place++]));
+        accounts.push_back(shown(each.account));
         accounts.push_back(name(each.accountName));
     }
     const std::vector<ScreenField> codes{
@@ -103,10 +103,7 @@ ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier)
         return product[PRODUC::DSTK_PROVE] >= 0 || product.refuse("Campo Codigo de Proveedor para ZOV fuera de rango");
     };
     const std::vector<ScreenField> fields{
-        ScreenField(PRODUC::DSTK_PROVE, "Proveedor ")
-            .masked(supplierNumberPicture)
-            .prompt("wselacre")
-            .rule(nameTheSupplier),
+        ScreenField(PRODUC::DSTK_PROVE, "Proveedor ").prompt("wselacre").rule(nameTheSupplier),
         name(supplierName),
         ScreenField(PRODUC::DSTK_CORTA, "Descripción Corta"),
         ScreenField(PRODUC::DSTK_COD_P, "Asignado"),
