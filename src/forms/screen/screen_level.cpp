@@ -340,7 +340,10 @@ bool ScreenLevel::write()
         return false;
 
     if (mode() == RecordMode::Insert) {
-        if (!m_table.insert()) {
+        // A row that another holds is no duplicate: the record stays as it was typed, to be tried again.
+        if (const Outcome outcome = m_table.insert(); outcome.status == DataStatus::Locked) {
+            return report(outcome.status);
+        } else if (!outcome) {
             insertRefused();
             return refuse(alreadyStoredMessage);
         }
