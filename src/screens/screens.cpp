@@ -8,6 +8,7 @@
 #include "screens/masters/colour_screen.h"
 #include "screens/prices/missing_price.h"
 #include "screens/prices/price_list_screen.h"
+#include "screens/products/product_prices_screen.h"
 #include "screens/taxes/taxes_screen.h"
 
 namespace telvoran {
@@ -43,6 +44,8 @@ void registerScreens(FormRegistry& forms)
     forms.add(screenForm("tnewpri", {zero, zero, Date(), zero, zero}, tnewpri));
     forms.add(panelForm("wnewpriz", {zero, zero, Date(), zero, zero, zero}, wnewpriz));
     forms.add(panelForm("wingpriz", {zero, zero, Date(), zero, zero}, wingpriz));
+
+    forms.add(screenForm("tprecpa", code, tprecpa));
 
     forms.add(absentScreen("tmodelo", {QString()}));
     forms.add(absentScreen("wvercbarra", code));

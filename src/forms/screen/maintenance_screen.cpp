@@ -151,6 +151,8 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
     case ScreenCommand::Last:
     case ScreenCommand::Select:
         return record() && mode() != RecordMode::Display;
+    case ScreenCommand::Delete:
+        return mode() != RecordMode::Display && (!m_definition.deletes || m_definition.deletes(*m_header));
     default:
         return mode() != RecordMode::Display;
     }

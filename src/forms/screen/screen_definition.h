@@ -120,6 +120,8 @@ struct ScreenDefinition {
 
     /// START: false keeps the screen from opening.
     ScreenRule start{};
+    /// Set, "Eliminar" works only while it holds, as with a right that START has looked up.
+    ScreenCondition deletes{};
     /// AFTER TRN: after each commit, in the mode of the write and with its record still on screen.
     ScreenAction afterCommit{};
     /// The moment to hand values back to the caller.
