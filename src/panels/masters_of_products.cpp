@@ -1,7 +1,7 @@
 #include "panels/panels.h"
 
-#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
 #include "platform/values/text.h"
 #include "products/lookups.h"
 #include "tables/attributes.h"
@@ -33,10 +33,10 @@ PanelDefinition wselprdmast(Context& ctx, Arguments& arguments)
     };
     return {
         .heading = {"Seleccionar producto de maestro", "WSelPrdMast", 263578},
-        .fields = {Field("Productos del Maestro", productCodePicture).fixedAt(arguments[0]),
+        .fields = {Field("Productos del Maestro", Mask::of(PRODUC::Cod_prod)).fixedAt(arguments[0]),
                    Field("", Mask::of(MASTER::MastDes)).capitals().fixedAt(pgetmdes(ctx, master, blanks(15))).beside(),
                    Field::prefix("", PRODUC::Des_prod).hidden()},
-        .list = {.columns = {PanelColumn(" Producto ", PRODUC::Cod_prod, productCodePicture).help(328013),
+        .list = {.columns = {PanelColumn(" Producto ", PRODUC::Cod_prod).help(328013),
                              PanelColumn(" Descripción ", PRODUC::Des_prod).capitals().help(328027),
                              PanelColumn(" Precio ", Mask::text(17), {PRODUC::Cod_prod}, price)},
                  .order = {PRODUC::ProdMastCo, PRODUC::Cod_prod},

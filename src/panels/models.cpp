@@ -1,7 +1,7 @@
 #include "panels/panels.h"
 
-#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
 #include "tables/products.h"
 
 namespace telvoran {

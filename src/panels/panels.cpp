@@ -13,6 +13,7 @@ void registerPanels(FormRegistry& forms)
     registerMasterPanels(forms);
     registerModelPanels(forms);
     registerPriceListPanels(forms);
+    registerMissingPricePanels(forms);
 }
 
 } // namespace telvoran

@@ -9,7 +9,7 @@ void registerPanels(FormRegistry& forms);
 
 /// Groups, origins, sizes, variants, colours and maps.
 void registerAttributePanels(FormRegistry& forms);
-/// Families and subfamilies.
+/// Families, subfamilies, and the units, packings and elaborations of a subfamily.
 void registerFamilyPanels(FormRegistry& forms);
 /// Accounts, and the taxes, currencies and folder types that go with them.
 void registerAccountPanels(FormRegistry& forms);
@@ -25,5 +25,7 @@ void registerMasterPanels(FormRegistry& forms);
 void registerModelPanels(FormRegistry& forms);
 /// Price lists.
 void registerPriceListPanels(FormRegistry& forms);
+/// What the price lookup asks when a product has no price.
+void registerMissingPricePanels(FormRegistry& forms);
 
 } // namespace telvoran

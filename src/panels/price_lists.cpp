@@ -1,6 +1,6 @@
 #include "panels/panels.h"
 
-#include "forms/panel/panel_window.h"
+#include "forms/view/panel_window.h"
 #include "tables/prices.h"
 
 namespace telvoran {

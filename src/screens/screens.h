@@ -7,4 +7,19 @@ namespace telvoran {
 /// Registers every maintenance screen.
 void registerScreens(FormRegistry& forms);
 
+/// Groups, origins, sizes and variants.
+void registerAttributeScreens(FormRegistry& forms);
+/// Colours.
+void registerColourScreens(FormRegistry& forms);
+/// Maps of sizes, variants and colours.
+void registerMapScreens(FormRegistry& forms);
+/// Taxes and their imputations.
+void registerTaxScreens(FormRegistry& forms);
+/// The chart of accounts.
+void registerAccountScreens(FormRegistry& forms);
+/// The price list of a product.
+void registerPriceScreens(FormRegistry& forms);
+/// A product's prices, list by list.
+void registerProductPriceScreens(FormRegistry& forms);
+
 } // namespace telvoran

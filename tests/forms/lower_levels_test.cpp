@@ -1,4 +1,4 @@
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/prices.h"
 #include "tables/taxes.h"
@@ -45,14 +45,12 @@ protected:
         const LevelDefinition rates{
             .kind = LevelDefinition::Kind::Grid,
             .table = IVAHIS::table,
-            .fields = {ScreenField(IVAHIS::IvaFchVig), ScreenField(IVAHIS::IvaPor).masked("99")}};
+            .fields = {ScreenField(IVAHIS::IvaFchVig).masked("99/99/99"), ScreenField(IVAHIS::IvaPor).masked("99")}};
         using namespace layout;
         return {.heading = {},
-                .header = {.table = IVAS::table,
-                           .fields = {ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)},
-                           .deleteQuestion = "Todo ?",
-                           .below = {items, rates}},
-                .layout = pages({page("Items", {grid(items, 5)}), page("Tasas", {grid(rates, 5)})})};
+                .header = {.table = IVAS::table, .deleteQuestion = "Todo ?", .below = {items, rates}},
+                .layout = stack({row({ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)}),
+                                 pages({page("Items", {grid(items, 5)}), page("Tasas", {grid(rates, 5)})})})};
     }
 
     QStringList items() { return this->rows(IVAS2::ItemIVA); }
@@ -308,24 +306,24 @@ protected:
 
     void openOn(int list, qint64 product = 0, ScreenAction afterPriceDelete = {})
     {
-        const LevelDefinition prices{
-            .kind = LevelDefinition::Kind::Grid,
-            .table = FECHAP::table,
-            .fields = {ScreenField(FECHAP::Fecha_prec), ScreenField(FECHAP::Precio_lis).masked("99")},
-            .afterDelete = std::move(afterPriceDelete)};
+        const LevelDefinition prices{.kind = LevelDefinition::Kind::Grid,
+                                     .table = FECHAP::table,
+                                     .fields = {ScreenField(FECHAP::Fecha_prec).masked("99/99/99"),
+                                                ScreenField(FECHAP::Precio_lis).masked("99")},
+                                     .afterDelete = std::move(afterPriceDelete)};
         LevelDefinition products{.table = PRODPR::table,
-                                 .fields = {ScreenField(PRODPR::Cod_prod).atLeast(0, "Producto"),
-                                            ScreenField(PRODPR::Upre_imesi).startingAt(1).carried(),
-                                            ScreenField(PRODPR::Pcod_iva)},
+                                 .tabOrder = {PRODPR::Upre_imesi, PRODPR::Pcod_iva},
+                                 .unshown = {ScreenField(PRODPR::Upre_imesi).startingAt(1).carried()},
                                  .below = {prices}};
         if (product != 0)
             products.fixedKey = [=](ScreenRecord&) { return Value(product); };
         open({.heading = {},
               .header = {.table = LISTA::table,
-                         .fields = {ScreenField(LISTA::Cod_lista).atLeast(0, "Lista"), ScreenField(LISTA::Des_lista)},
                          .fixedKey = [=](ScreenRecord&) { return Value(list); },
                          .below = {products}},
-              .layout = layout::stack({})});
+              .layout = layout::stack({ScreenField(LISTA::Cod_lista).atLeast(0, "Lista"), ScreenField(LISTA::Des_lista),
+                                       ScreenField(PRODPR::Cod_prod).atLeast(0, "Producto"),
+                                       ScreenField(PRODPR::Pcod_iva), layout::grid(prices, 5)})});
     }
 };
 

@@ -1,4 +1,4 @@
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 
@@ -24,12 +24,11 @@ protected:
     ScreenDefinition sizes{
         .heading = {},
         .header = {.table = TALLES::table,
-                   .fields = {ScreenField(TALLES::TalleNro).atLeast(0, "Talle"),
-                              ScreenField(TALLES::TalleCod).startingAt("U").oneOf({"C", "M", "G", "U"}, "Código"),
-                              ScreenField(TALLES::TalleDes)},
                    .selectPanel = "choose",
                    .guards = {{MAPTAL::TalleNro2, " Mapa "}, {MASTAL::TalleNro, " Maestro "}}},
-        .layout = layout::stack({}),
+        .layout = layout::stack({ScreenField(TALLES::TalleNro).atLeast(0, "Talle"),
+                                 ScreenField(TALLES::TalleCod).startingAt("U").oneOf({"C", "M", "G", "U"}, "Código"),
+                                 ScreenField(TALLES::TalleDes)}),
         .afterCommit = [this](ScreenRecord& size) {
             transactions << codeOf(size.mode()) + " " + QString::number(size[TALLES::TalleNro]);
         }};
@@ -196,6 +195,41 @@ TEST_F(RecordScreen, AStatementThatFailsIsNeverTakenForOneThatWorked)
 
     run(Exit);
     EXPECT_EQ(committed({TALLES::TalleCod}), "G G M") << "the commit was still owed";
+}
+
+TEST_F(RecordScreen, HalfADateStopsEveryMoveOutOfTheFieldUntilAValueIsTyped)
+{
+    enter({"5"});
+    screen->typeIncomplete();
+    run(NextField, Enter, Confirm, PreviousField);
+    screen->focus(TALLES::TalleDes);
+    EXPECT_EQ(shown(), "INS 5|[U]|");
+    EXPECT_EQ(boxes(), "Fecha no válida / Fecha no válida / Fecha no válida / Fecha no válida / Fecha no válida");
+
+    type("M");
+    run(NextField);
+    EXPECT_EQ(shown(), "INS 5|M|[]");
+    screen->typeIncomplete();
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [5]|M|");
+    run(NextField);
+    EXPECT_EQ(shown(), "INS 5|[M]|") << "a command other than a move drops what was typed";
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(RecordScreen, EnterMovesOnAsTabDoesButClosesAReadOnlyScreen)
+{
+    run(Enter);
+    EXPECT_EQ(shown(), "UPD 1|[C]|CHICO");
+
+    sizes.fixedMode = RecordMode::Display;
+    sizes.header.fixedKey = [](ScreenRecord&) { return Value(3); };
+    open(sizes);
+    run(NextField);
+    EXPECT_EQ(shown(), "DSP 3|M|MEDIO");
+    run(Enter);
+    EXPECT_EQ(shown(), "closed");
+    EXPECT_EQ(boxes(), "");
 }
 
 TEST_F(RecordScreenOfTwoUsers, ARowThatAnotherHoldsIsNeitherEnteredNorDeleted)

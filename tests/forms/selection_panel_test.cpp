@@ -1,7 +1,7 @@
 #include "forms/panel/selection_panel.h"
 
 #include "platform/values/text.h"
-#include "support/widgets/form_fixture.h"
+#include "support/forms/form_fixture.h"
 #include "tables/maps.h"
 
 namespace telvoran {
@@ -48,8 +48,8 @@ private:
     std::optional<SelectionPanel> m_panel;
 };
 
-using Panel = OverMaps<FormTest>;
-using PanelOnPostgres = OverMaps<PostgresFormTest>;
+using Panel = OverMaps<WithForms<ErpTest>>;
+using PanelOnPostgres = OverMaps<WithForms<PostgresTest>>;
 
 TEST_F(Panel, OnlyAConfirmWritesTheArgumentAndAnEmptyListGivesZero)
 {

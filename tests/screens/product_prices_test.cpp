@@ -1,7 +1,7 @@
 #include "panels/panels.h"
 #include "screens/products/product_prices_screen.h"
 #include "screens/screens.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "support/widgets/window_driver.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"

@@ -1,8 +1,10 @@
 #include "screens/products/product_prices_screen.h"
 
+#include "forms/view/screen_window.h"
 #include "installation/workstation.h"
 #include "products/margin_check.h"
 #include "screens/prices/dated_prices.h"
+#include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"
 #include "tables/prices.h"
@@ -53,8 +55,7 @@ bool isSupplierList(const ScreenRecord& record)
 
 ScreenDefinition tprecpa(Arguments& arguments)
 {
-    const auto product =
-        ScreenField(PRODPR::Cod_prod, "Producto").masked(productCodePicture).startingAt(arguments[0]).displayOnly();
+    const auto product = ScreenField(PRODPR::Cod_prod, "Producto").startingAt(arguments[0]).displayOnly();
     const auto productName = ScreenField(PRODUC::Des_prod).capitals().displayOnly();
     // Only rows that exist, of a list that is no supplier's, whose account, tax, list and currency exist.
     const auto list =
@@ -80,20 +81,11 @@ ScreenDefinition tprecpa(Arguments& arguments)
             .lookUp(
                 {.in = MONEDA::Cod_moneda, .gives = {MONEDA::Simbolo_mo}, .entity = "Moneda", .by = LISTA::Cod_moneda});
     const auto listName = ScreenField(LISTA::Des_lista).capitals().displayOnly();
-    const auto currency = ScreenField(LISTA::Cod_moneda, "Moneda").masked("99").displayOnly();
+    const auto currency = ScreenField(LISTA::Cod_moneda, "Moneda").displayOnly();
     const auto symbol = ScreenField(MONEDA::Simbolo_mo).displayOnly();
-    const auto imputation =
-        ScreenField(PRODPR::Lista_impu, "Imputación Ventas").masked(imputationPicture).displayOnly();
-    const auto account = ScreenField(IMPUTA::Cod_rubro).masked(accountCodePicture).displayOnly();
+    const auto imputation = ScreenField(PRODPR::Lista_impu, "Imputación Ventas").displayOnly();
+    const auto account = ScreenField(IMPUTA::Cod_rubro).displayOnly();
     const auto accountName = ScreenField(RUBROS::Nom_rubro).capitals().displayOnly();
-    // Read with the row and written back as read; the price in force is fixed by the dated prices alone.
-    const std::vector<ScreenField> unseen{
-        ScreenField(PRODPR::Precio_vig).displayOnly(), ScreenField(PRODPR::VigFecha).displayOnly(),
-        ScreenField(PRODPR::CodCaPro).displayOnly(), ScreenField(PRODPR::Pcod_iva).displayOnly()};
-
-    std::vector<ScreenField> fields{list,   product,    productName, listName,   currency,
-                                    symbol, imputation, account,     accountName};
-    fields.insert(fields.end(), unseen.begin(), unseen.end());
     const LevelDefinition prices = datedPrices();
 
     const auto mayDelete = std::make_shared<bool>(false);
@@ -103,7 +95,14 @@ ScreenDefinition tprecpa(Arguments& arguments)
                     .programName = "TPrecPa",
                     .helpTopic = 408,
                     .band = IdentityBand::Full},
-        .header = {.table = PRODPR::table, .fields = fields, .deleteQuestion = leaveListQuestion, .below = {prices}},
+        .header = {.table = PRODPR::table,
+                   .tabOrder = {PRODPR::Cod_lista, PRODPR::Cod_prod},
+                   // Read with the row and written back as read: the dated prices alone fix the price in force.
+                   .unshown = {ScreenField(PRODPR::Precio_vig).displayOnly(),
+                               ScreenField(PRODPR::VigFecha).displayOnly(), ScreenField(PRODPR::CodCaPro).displayOnly(),
+                               ScreenField(PRODPR::Pcod_iva).displayOnly()},
+                   .deleteQuestion = leaveListQuestion,
+                   .below = {prices}},
         .layout = stack({row({product, productName}), row({list, listName}), row({currency, symbol}),
                          row({imputation, account, accountName}), grid(prices, 8)}),
         .start =
@@ -113,6 +112,11 @@ ScreenDefinition tprecpa(Arguments& arguments)
             },
         .deletes = [mayDelete](const ScreenRecord&) { return *mayDelete; },
     };
+}
+
+void registerProductPriceScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tprecpa", {Decimal(0)}, tprecpa));
 }
 
 } // namespace telvoran

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/widgets/grid_view.h"
+#include "forms/view/grid_view.h"
 #include "platform/context.h"
 
 namespace telvoran {

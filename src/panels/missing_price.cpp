@@ -1,9 +1,10 @@
-#include "screens/prices/missing_price.h"
+#include "panels/missing_price.h"
 
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
+#include "panels/panels.h"
 #include "platform/values/text.h"
 #include "rates/vat.h"
-#include "screens/prices/dated_prices.h"
 #include "tables/currencies.h"
 #include "tables/prices.h"
 #include "tables/products.h"
@@ -37,8 +38,8 @@ PanelEvent shows(int field, const ColumnInfo& column, const ColumnValue& key)
         [=](SelectionPanel& panel) { panel.setValue(field, panel.context().db.find({key}, {column}).value(column)); };
 }
 
-} // namespace
-
+/// Says which price is missing, and has it typed for this once or into its list. Its arguments are the
+/// list, the product, the date, the price's currency, the price and the currency that is wanted.
 PanelDefinition wnewpriz(Context& ctx, Arguments& arguments)
 {
     enum { List, Product, PriceDate, Currency, Price, WantedCurrency };
@@ -66,10 +67,10 @@ PanelDefinition wnewpriz(Context& ctx, Arguments& arguments)
     return {
         .heading = {.caption = "Prompt para altas de Precios", .programName = "WNewPriz", .band = IdentityBand::None},
         .fields = {Field::title("Atención"), Field::remark("No Existe Precio para"),
-                   Field("Producto", productCodePicture).fixedAt(arguments[Product]),
+                   Field("Producto", Mask::of(PRODUC::Cod_prod)).fixedAt(arguments[Product]),
                    Field("", Mask::of(PRODUC::Des_prod)).capitals().fixedAt(QString()).beside(),
                    Field("en la Lista", Mask::of(LISTA::Cod_lista)).fixedAt(arguments[List]),
-                   Field("a la Fecha", "99/99/9999").fixedAt(arguments[PriceDate]),
+                   Field("a la Fecha", Mask::of(FECHAP::Fecha_prec)).fixedAt(arguments[PriceDate]),
                    Field("Digite", options).startingAt(onlyOnce)},
         .enter = obtainPrice,
         .refresh = shows(NameField, PRODUC::Des_prod, PRODUC::Cod_prod.with(arguments[Product])),
@@ -77,6 +78,8 @@ PanelDefinition wnewpriz(Context& ctx, Arguments& arguments)
     };
 }
 
+/// Asks for a unit price that is stored nowhere. Its arguments are the list, the product, the date,
+/// the price and the currency to ask it in.
 PanelDefinition wingpriz(Context& ctx, Arguments& arguments)
 {
     enum { List, Product, PriceDate, Price, Currency };
@@ -94,11 +97,20 @@ PanelDefinition wingpriz(Context& ctx, Arguments& arguments)
     return {
         .heading = {.caption = "Ingreso Ocasional de un Precio", .programName = "WIngPriz", .band = IdentityBand::None},
         .fields = {Field("Moneda", Mask::of(MONEDA::Nom_moneda)).capitals().fixedAt(QString()),
-                   Field("Ingrese Precio Unitario sin IVA", pricePicture)},
+                   Field("Ingrese Precio Unitario sin IVA", Mask::of(FECHAP::Precio_lis))},
         .enter = handBack,
         .refresh = shows(CurrencyField, MONEDA::Nom_moneda, MONEDA::Cod_moneda(missing.wantedCurrency)),
         .tips = {.confirm = "Confirmar"},
     };
+}
+
+} // namespace
+
+void registerMissingPricePanels(FormRegistry& forms)
+{
+    const Value zero = Decimal(0);
+    forms.add(panelForm("wnewpriz", {zero, zero, Date(), zero, zero, zero}, wnewpriz));
+    forms.add(panelForm("wingpriz", {zero, zero, Date(), zero, zero}, wingpriz));
 }
 
 UnitPrice MissingPriceWindow::ask(Context& ctx, const MissingPrice& missing)

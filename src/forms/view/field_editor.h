@@ -37,7 +37,8 @@ public:
     /// Takes the focus with the whole content selected, so that typing replaces it.
     virtual void enter() = 0;
 
-    /// Runs after each change that the user makes to `value`, never for `setValue`.
+    /// Runs after each change that the user makes to `value`, and to what is typed while that is no
+    /// value; never for `setValue`.
     std::function<void()> onEdited;
 };
 

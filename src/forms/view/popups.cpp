@@ -1,4 +1,4 @@
-#include "forms/widgets/popups.h"
+#include "forms/view/popups.h"
 
 #include <QCalendarWidget>
 #include <QFrame>

@@ -1,8 +1,7 @@
-#include "forms/screen/screen_window.h"
+#include "forms/view/screen_window.h"
 
-#include "forms/screen/screen_body.h"
-#include "forms/widgets/field_editor.h"
-#include "forms/widgets/form_window.h"
+#include "forms/view/form_window.h"
+#include "forms/view/screen_body.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -50,11 +49,14 @@ private:
     void addBody()
     {
         body()->addWidget(m_body);
-        m_body->onTyped = [this](const Value& value) { perform([&] { m_screen.type(value); }); };
+        m_body->onTyped = [this](const std::optional<Value>& value) {
+            perform([&] { value ? m_screen.type(*value) : m_screen.typeIncomplete(); });
+        };
         m_body->onCellClicked = [this](const ColumnInfo& column, int row) {
             perform(onceTyped([&] { m_screen.focus(column, row); }));
         };
         m_body->onPageClicked = [this](int page) { perform(onceTyped([&] { m_screen.showPage(page); })); };
+        m_body->onButtonClicked = [this](const ScreenEvent& event) { perform(does(event)); };
     }
 
     void addMenus()
@@ -66,8 +68,12 @@ private:
             addMenuEntry(Menu::Actions, "Panel Id On/Off", [] {});
         else
             addScreenIdEntry();
-        for (const ScreenEvent& event : m_screen.definition().events)
-            addMenuEntry(Menu::Actions, event.label, does(event), {QKeySequence(event.key)}, event.icon);
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (!event.label.isEmpty())
+                addMenuEntry(Menu::Actions, event.label, does(event), {QKeySequence(event.key)}, event.icon);
+            else if (!event.key.isEmpty())
+                bindKey(QKeySequence(event.key), does(event));
+        }
 
         addMenuEntry(Menu::View, "Primero", does(First), {Qt::CTRL | Qt::Key_Home}, Icon::First);
         addMenuEntry(Menu::View, "Anterior", does(Previous), {Qt::Key_F7, Qt::CTRL | Qt::Key_PageUp}, Icon::Previous);
@@ -103,8 +109,11 @@ private:
             for (const ScreenCommand command : {First, Previous, Next, Last})
                 m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
         }
-        for (const ScreenEvent& event : m_screen.definition().events)
-            add(event.icon, {}, does(event), event.label);
+        const QStringList onPages = m_screen.definition().layout.buttons();
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
+                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.label));
+        }
         addButtonGap();
         m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
         m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
@@ -115,7 +124,8 @@ private:
     Action does(ScreenCommand command)
     {
         const Action action = [this, command] { m_screen.run(command); };
-        const bool needsValue = command == NextField || command == PreviousField || command == Confirm;
+        const bool needsValue =
+            command == NextField || command == Enter || command == PreviousField || command == Confirm;
         return needsValue ? onceTyped(action) : endingTyping(action);
     }
 
@@ -141,16 +151,12 @@ private:
         };
     }
 
-    /// The engine never sees half a date, and so would go on with an earlier one.
+    /// A move that the engine refuses for half a date leaves what was typed as it stands.
     Action onceTyped(Action action)
     {
         return [this, action = std::move(action)] {
-            const FieldEditor* editor = m_body->focusedEditor();
-            m_isTyping = editor && !editor->isValid();
-            if (m_isTyping)
-                m_screen.level().context().op.errorBox("Fecha no válida");
-            else
-                action();
+            m_isTyping = m_screen.isTypingIncomplete();
+            action();
         };
     }
 
@@ -160,6 +166,8 @@ private:
         showRecordMode(captionOf(m_screen.mode()));
         for (const auto& [command, button] : m_buttons)
             button->setEnabled(m_screen.isEnabled(command));
+        for (const auto& [event, button] : m_eventButtons)
+            button->setEnabled(m_screen.isEnabled(*event));
         if (m_isDisplayOnly)
             m_buttons.at(Exit)->setFocus();
     }
@@ -188,7 +196,7 @@ private:
             || (key.key() == Qt::Key_Left && isAtStart(target)))
             return does(PreviousField);
         if (key.key() == Qt::Key_Tab || isEnter(key))
-            return does(m_isDisplayOnly && isEnter(key) ? Exit : NextField);
+            return does(isEnter(key) ? Enter : NextField);
         if (!m_screen.currentGrid())
             return {};
 
@@ -219,18 +227,20 @@ private:
     /// Only a command of the engine ends the typing: after help or an export it goes on where it was.
     bool m_isTyping = false;
     std::map<ScreenCommand, QAbstractButton*> m_buttons;
+    std::vector<std::pair<const ScreenEvent*, QAbstractButton*>> m_eventButtons;
 };
 
 } // namespace
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenMaker maker)
 {
-    auto run = [maker = std::move(maker)](Context& ctx, Arguments& arguments) {
+    auto run = [maker](Context& ctx, Arguments& arguments) {
         ctx.forms->setStatus(ctx, {});
         MaintenanceScreen screen(ctx, maker(arguments));
         ScreenWindow{screen}.run();
     };
-    return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run)};
+    auto build = [maker](Context& ctx, Arguments& arguments) { MaintenanceScreen(ctx, maker(arguments)); };
+    return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run), std::move(build)};
 }
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenDefinition (*definition)())

@@ -1,6 +1,6 @@
-#include "forms/export/grid_export.h"
+#include "forms/view/export/grid_export.h"
 
-#include "forms/export/export_dialog.h"
+#include "forms/view/export/export_dialog.h"
 #include "library/controls/cursor_windows.h"
 #include "library/controls/shortcut_menu.h"
 

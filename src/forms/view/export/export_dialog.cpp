@@ -1,6 +1,6 @@
-#include "forms/export/export_dialog.h"
+#include "forms/view/export/export_dialog.h"
 
-#include "forms/widgets/form_window.h"
+#include "forms/view/form_window.h"
 #include "library/controls/cursor_windows.h"
 #include "library/reports/export_files.h"
 #include "platform/os/files.h"

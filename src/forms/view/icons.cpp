@@ -1,4 +1,4 @@
-#include "forms/widgets/icons.h"
+#include "forms/view/icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

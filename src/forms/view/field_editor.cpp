@@ -1,6 +1,6 @@
-#include "forms/widgets/field_editor.h"
+#include "forms/view/field_editor.h"
 
-#include "forms/widgets/popups.h"
+#include "forms/view/popups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,6 +103,8 @@ public:
             m_valid = typed.has_value();
             if (typed)
                 edited(*typed);
+            else if (onEdited)
+                onEdited();
         });
         display();
     }

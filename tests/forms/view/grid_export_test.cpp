@@ -1,6 +1,6 @@
-#include "forms/export/export_dialog.h"
-#include "forms/panel/panel_window.h"
-#include "forms/screen/screen_window.h"
+#include "forms/view/export/export_dialog.h"
+#include "forms/view/panel_window.h"
+#include "forms/view/screen_window.h"
 #include "platform/os/files.h"
 #include "support/tool_output.h"
 #include "support/widgets/form_fixture.h"
@@ -100,7 +100,7 @@ TEST_F(GridExport, OfAScreenTheClickedGridGoesWithoutItsNewEntryRow)
     forms.add(screenForm("screen", {}, [&](Arguments&) {
         return ScreenDefinition{.heading = {"Ivas", "TIvas"},
                                 .header = {.table = IVAS::table,
-                                           .fields = {code, ScreenField(IVAS::Des_res_iv).displayOnly()},
+                                           .unshown = {ScreenField(IVAS::Des_res_iv).displayOnly()},
                                            .below = {items, rates}},
                                 .layout = layout::stack({code, layout::grid(items, 3), layout::grid(rates, 3)})};
     }));

@@ -1,4 +1,4 @@
-#include "forms/widgets/identity_banner.h"
+#include "forms/view/identity_banner.h"
 
 #include "installation/company.h"
 #include "installation/workstation.h"

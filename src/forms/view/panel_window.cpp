@@ -1,9 +1,9 @@
-#include "forms/panel/panel_window.h"
+#include "forms/view/panel_window.h"
 
 #include "forms/panel/selection_panel.h"
-#include "forms/widgets/field_editor.h"
-#include "forms/widgets/form_window.h"
-#include "forms/widgets/grid_view.h"
+#include "forms/view/field_editor.h"
+#include "forms/view/form_window.h"
+#include "forms/view/grid_view.h"
 #include "platform/values/text.h"
 
 #include <QAbstractButton>
@@ -336,11 +336,12 @@ private:
 
 RegisteredForm panelForm(QString name, Arguments parameters, PanelMaker maker)
 {
-    auto run = [maker = std::move(maker)](Context& ctx, Arguments& arguments) {
+    auto run = [maker](Context& ctx, Arguments& arguments) {
         SelectionPanel panel(ctx, maker(ctx, arguments), arguments);
         PanelWindow(panel).run();
     };
-    return {std::move(name), RegisteredForm::Kind::Panel, std::move(parameters), std::move(run)};
+    auto build = [maker](Context& ctx, Arguments& arguments) { SelectionPanel(ctx, maker(ctx, arguments), arguments); };
+    return {std::move(name), RegisteredForm::Kind::Panel, std::move(parameters), std::move(run), std::move(build)};
 }
 
 RegisteredForm panelForm(QString name, Arguments parameters, PanelDefinition (*definition)())

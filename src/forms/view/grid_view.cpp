@@ -1,6 +1,6 @@
-#include "forms/widgets/grid_view.h"
+#include "forms/view/grid_view.h"
 
-#include "forms/widgets/field_editor.h"
+#include "forms/view/field_editor.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>

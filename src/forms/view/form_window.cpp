@@ -1,10 +1,10 @@
-#include "forms/widgets/form_window.h"
+#include "forms/view/form_window.h"
 
-#include "forms/export/grid_export.h"
 #include "forms/form_registry.h"
 #include "forms/help.h"
-#include "forms/widgets/icons.h"
-#include "forms/widgets/identity_banner.h"
+#include "forms/view/export/grid_export.h"
+#include "forms/view/icons.h"
+#include "forms/view/identity_banner.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,8 +1,9 @@
-#include "forms/panel/panel_window.h"
+#include "forms/view/panel_window.h"
 
 #include "forms/panel/selection_panel.h"
 #include "platform/os/files.h"
 #include "support/widgets/form_fixture.h"
+#include "tables/accounts.h"
 #include "tables/attributes.h"
 #include "tables/installation.h"
 
@@ -195,7 +196,7 @@ TEST_F(PanelOnScreen, EditorsChangeOnlyWhatTheUserChanges)
     const auto values =
         fillIn({PanelField("Ancho", "99.9").startingAt(1234.56_dec), PanelField("Ajeno", list).startingAt("X"),
                 PanelField("Tipo", list).startingAt("S"), PanelField("Marca", Mask::check("S", "N")),
-                PanelField("Notas", Mask::memo(3).capitals()), PanelField("Rubro", accountCodePicture),
+                PanelField("Notas", Mask::memo(3).capitals()), PanelField("Rubro", Mask::of(RUBROS::Cod_rubro)),
                 PanelField("Fecha", "99/99/99")},
                [](DrivenWindow& w) {
                    EXPECT_EQ(w.text("Ajeno"), "");
