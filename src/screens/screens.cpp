@@ -27,6 +27,7 @@ void registerScreens(FormRegistry& forms)
     registerAccountScreens(forms);
     registerPriceScreens(forms);
     registerProductPriceScreens(forms);
+    registerModelScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

@@ -21,5 +21,7 @@ void registerAccountScreens(FormRegistry& forms);
 void registerPriceScreens(FormRegistry& forms);
 /// A product's prices, list by list.
 void registerProductPriceScreens(FormRegistry& forms);
+/// A product's models and factory codes.
+void registerModelScreens(FormRegistry& forms);
 
 } // namespace telvoran

@@ -88,6 +88,9 @@ bool GridLevel::readKey()
         restoreRow();
         m_row = target;
         setKey(typed);
+        // The row reached is edited from here on, and a move off it writes it, or asks first.
+        if (shown)
+            m_firstEdit.reset();
     }
 
     const Row row = m_table.readForUpdate();

@@ -75,7 +75,8 @@ Outcome LevelTable::insert() const
         if (std::ranges::find(values, read.column, &ColumnValue::column) == values.end())
             values.push_back(std::move(read));
     }
-    return db().insert(m_definition.table, values, OnLock::Report);
+    return m_definition.inserts ? m_definition.inserts(db(), values)
+                                : db().insert(m_definition.table, values, OnLock::Report);
 }
 
 Outcome LevelTable::update() const

@@ -50,8 +50,12 @@ void MaintenanceScreen::open()
         m_header->reload();
     else if (mode() == RecordMode::Display)
         record()->showFixedKey();
-    if (mode() != RecordMode::Display)
-        land(0);
+    if (mode() == RecordMode::Display)
+        return;
+    land(0);
+    // A header that takes no input is checked and written as the focus passes on to its first grid.
+    if (!m_field && !isClosed() && !m_header->below().empty())
+        goTo(*m_header->below().front());
 }
 
 void MaintenanceScreen::focus(const ColumnInfo& column, std::optional<int> row)
@@ -495,9 +499,23 @@ void MaintenanceScreen::prompt()
     if (!field || field->promptPanel.isEmpty() || !passed(m_level->beginEdit(*m_field)))
         return;
 
-    Arguments arguments{m_level->value(field->column)};
-    std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-    m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+    if (field->promptColumns.empty()) {
+        Arguments arguments{m_level->value(field->column)};
+        std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
+        return m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+    }
+
+    Arguments passed;
+    for (const ColumnInfo& column : field->promptColumns)
+        passed.push_back(m_level->value(column));
+    const int prompted = *m_field;
+    const Arguments chosen = m_level->chooseAll(field->promptPanel, passed);
+    // A column that comes back changed is checked again from its place on, the prompted one always.
+    for (std::size_t index = 0; index < passed.size(); ++index) {
+        const int place = find(field->promptColumns[index]).second;
+        if (place == prompted || !sameValue(chosen[index], passed[index]))
+            m_level->edit(place, chosen[index]);
+    }
 }
 
 } // namespace telvoran

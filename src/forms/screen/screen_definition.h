@@ -55,6 +55,10 @@ struct LevelDefinition {
     /// A grid's untouched new-entry row shows its zeros, not empty cells.
     bool showsZerosInNewRow = false;
 
+    /// Set, it writes a new record in place of the plain insert, with the columns that the level sets:
+    /// for a table that all its writers insert through one helper.
+    std::function<Outcome(Database&, const ColumnValues&)> inserts{};
+
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};
     /// `AfterConfirm`: when every field has passed.

@@ -66,6 +66,12 @@ ScreenField ScreenField::prompt(QString panel, Arguments further) const
                 std::move(further));
 }
 
+ScreenField ScreenField::prompt(QString panel, Columns passed) const
+{
+    return with(with(*this, &ScreenField::promptPanel, std::move(panel)), &ScreenField::promptColumns,
+                std::move(passed));
+}
+
 ScreenField ScreenField::lookUp(FieldLookup lookup) const
 {
     lookup.by = lookup.by.value_or(column);

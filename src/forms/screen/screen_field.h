@@ -67,6 +67,8 @@ struct ScreenField {
     [[nodiscard]] ScreenField skippedWhen(ScreenCondition condition) const;
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
+    /// F4 opens that panel with the values of these columns of the level, which all come back.
+    [[nodiscard]] ScreenField prompt(QString panel, Columns passed) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
@@ -93,6 +95,7 @@ struct ScreenField {
     ScreenCondition skipped;
     QString promptPanel;
     Arguments promptArguments;
+    Columns promptColumns;
     std::vector<Check> checks;
 };
 

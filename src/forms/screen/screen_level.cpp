@@ -103,10 +103,15 @@ Answer ScreenLevel::ask(const Question& question)
 
 Value ScreenLevel::choose(const QString& panel, Arguments arguments)
 {
+    return chooseAll(panel, std::move(arguments)).front();
+}
+
+Arguments ScreenLevel::chooseAll(const QString& panel, Arguments arguments)
+{
     m_session.repaint();
     context().forms->open(context(), panel, arguments);
     context().forms->setStatus(context(), {});
-    return arguments.front();
+    return arguments;
 }
 
 void ScreenLevel::reloadBelow()

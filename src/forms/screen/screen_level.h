@@ -71,6 +71,8 @@ public:
     void warn(const ScreenWarning& warning) override;
     Answer ask(const Question& question) override;
     Value choose(const QString& panel, Arguments arguments) override;
+    /// The same, giving all the arguments as the panel leaves them.
+    Arguments chooseAll(const QString& panel, Arguments arguments);
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
     void raise(const QString& event) override;
