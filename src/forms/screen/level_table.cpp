@@ -81,6 +81,9 @@ Outcome LevelTable::insert() const
 
 Outcome LevelTable::update() const
 {
+    // A level that shows only its key has nothing to write back.
+    if (m_updated.empty())
+        return {};
     return db().update(valuesOf(m_updated), wholeKey(), OnLock::Report);
 }
 
