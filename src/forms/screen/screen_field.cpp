@@ -40,6 +40,11 @@ ScreenField ScreenField::tip(QString text) const
     return with(*this, &ScreenField::toolTip, std::move(text));
 }
 
+ScreenField ScreenField::help(int topic) const
+{
+    return with(*this, &ScreenField::helpTopic, topic);
+}
+
 ScreenField ScreenField::startingAt(const Value& value) const
 {
     return with(*this, &ScreenField::initial, value);

@@ -59,6 +59,8 @@ struct ScreenField {
     [[nodiscard]] ScreenField masked(Mask withMask) const;
     [[nodiscard]] ScreenField capitals() const;
     [[nodiscard]] ScreenField tip(QString text) const;
+    /// A topic of its own for F1.
+    [[nodiscard]] ScreenField help(int topic) const;
     /// The value in a new record.
     [[nodiscard]] ScreenField startingAt(const Value& value) const;
     [[nodiscard]] ScreenField displayOnly() const;
@@ -90,6 +92,7 @@ struct ScreenField {
     QString label;
     Mask mask;
     QString toolTip;
+    int helpTopic = 0;
     Value initial;
     Access access = Access::Typed;
     ScreenCondition skipped;

@@ -182,6 +182,12 @@ private:
 
     void closeRequested() override { does(Exit)(); }
 
+    [[nodiscard]] int focusedHelpTopic() const override
+    {
+        const ScreenField* field = m_screen.focusedField();
+        return field ? field->helpTopic : 0;
+    }
+
     bool keyPressed(QWidget* target, const QKeyEvent& key) override
     {
         const Action action = actionOf(target, key);

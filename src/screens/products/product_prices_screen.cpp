@@ -39,6 +39,7 @@ void checkMargin(ScreenRecord& row)
 LevelDefinition datedPrices()
 {
     LevelDefinition grid = datedPricesGrid(PRODPR::Cod_lista);
+    grid.fields.back() = grid.fields.back().help(329960);
     grid.beforeWrite = [takeOutVat = grid.beforeWrite](ScreenRecord& row) {
         checkMargin(row);
         return takeOutVat(row);
@@ -60,6 +61,7 @@ ScreenDefinition tprecpa(Arguments& arguments)
     // Only rows that exist, of a list that is no supplier's, whose account, tax, list and currency exist.
     const auto list =
         ScreenField(PRODPR::Cod_lista, "Lista")
+            .help(328223)
             .prompt("wselprec")
             .lookUp({.in = PRODUC::Cod_prod,
                      .gives = {PRODUC::Des_prod, PRODUC::ProdMargen},

@@ -1,4 +1,5 @@
 #include "forms/view/screen_window.h"
+#include "platform/os/files.h"
 
 #include "support/widgets/form_fixture.h"
 #include "tables/attributes.h"
@@ -78,6 +79,23 @@ TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPresse
     });
     openForm(ctx, "sizes");
     EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, F1OpensTheTopicOfTheFieldWithTheFocusOrElseTheScreens)
+{
+    definition.heading.helpTopic = 300;
+    definition.layout =
+        layout::stack({ScreenField(TALLES::TalleNro, "Talle").help(301), ScreenField(TALLES::TalleDes, "Nombre")});
+    ASSERT_TRUE(writeFile("apphlp.chm", "help"));
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.press("F1");
+        sizes.type("1");
+        sizes.press("Tab F1 Esc");
+    });
+    openForm(ctx, "sizes");
+    ASSERT_EQ(host.started.size(), 2);
+    EXPECT_EQ(host.started[0].at(2), "301");
+    EXPECT_EQ(host.started[1].at(2), "300");
 }
 
 } // namespace
