@@ -2,6 +2,7 @@
 
 #include "forms/view/panel_window.h"
 #include "panels/behaviours.h"
+#include "panels/plain_master.h"
 #include "tables/products.h"
 
 namespace telvoran {
@@ -47,19 +48,13 @@ PanelDefinition wselsfam(Context&, Arguments& arguments)
     };
 }
 
-/// Chooses one code of a subfamily's classification by its name. Such codes are made by other programs,
-/// so the panel has no "Agregar".
-PanelDefinition classificationList(FormHeading heading, const ColumnInfo& code, const ColumnInfo& name,
-                                   QString from = {})
+/// A code of a subfamily's classification, chosen by its name. Other programs make them, so the panel
+/// has no "Agregar".
+PanelDefinition classificationList(FormHeading heading, const ColumnInfo& code, const ColumnInfo& name)
 {
-    return {
-        .heading = std::move(heading),
-        .fields = {Field::startValue("Código >=", code), Field::prefix("Nombre ::", name).capitals()},
-        .list = {.columns = {PanelColumn(" Código ", code), PanelColumn(" Descripción ", name).capitals()},
-                 .order = {code},
-                 .from = std::move(from)},
-        .tips = {.accented = true},
-    };
+    return plainMaster(std::move(heading),
+                       {MasterColumn("Código >=", " Código ", code), MasterColumn("Nombre ::", " Descripción ", name)},
+                       {}, {.accented = true});
 }
 
 /// Chooses a unit of measure.
@@ -78,8 +73,10 @@ PanelDefinition wselempa()
 /// since a subfamily cannot take it.
 PanelDefinition wselelab()
 {
-    return classificationList({"Seleccionar Elaboraciones", "WSelElab"}, ELABOR::ElabCod, SECCIO::Des_seccio,
-                              "ELABOR INNER JOIN SECCIO ON SECCIO.Cod_seccio = ELABOR.ElabCod");
+    PanelDefinition panel =
+        classificationList({"Seleccionar Elaboraciones", "WSelElab"}, ELABOR::ElabCod, SECCIO::Des_seccio);
+    panel.list.from = "ELABOR INNER JOIN SECCIO ON SECCIO.Cod_seccio = ELABOR.ElabCod";
+    return panel;
 }
 
 } // namespace

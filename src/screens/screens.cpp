@@ -26,6 +26,8 @@ void registerScreens(FormRegistry& forms)
     registerTaxScreens(forms);
     registerAccountScreens(forms);
     registerPriceScreens(forms);
+    registerFamilyScreens(forms);
+    registerSupplierScreens(forms);
     registerProductPriceScreens(forms);
     registerModelScreens(forms);
 

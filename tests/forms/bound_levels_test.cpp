@@ -73,7 +73,7 @@ TEST_F(BoundLevels, AHeaderThatTakesNoInputIsWrittenAsTheFocusPassesToItsGrid)
         .kind = LevelDefinition::Kind::Grid,
         .table = PROMOD::table,
         .fields = {ScreenField(PROMOD::Cod_modelo),
-                   ScreenField(PROMOD::ModeAnio).prompt("years", {PROMOD::Cod_modelo, PROMOD::ModeAnio})}};
+                   ScreenField(PROMOD::ModeAnio).prompt("years").promptAfter({PROMOD::Cod_modelo})}};
     open({.header = {.table = PRODUC::table,
                      .fixedKey = [](ScreenRecord&) { return Value(Decimal(product)); },
                      .inserts =

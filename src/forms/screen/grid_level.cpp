@@ -88,9 +88,9 @@ bool GridLevel::readKey()
         restoreRow();
         m_row = target;
         setKey(typed);
-        // The row reached is edited from here on, and a move off it writes it, or asks first.
+        // The row reached counts as changed, but no longer by its key: a move off it writes it, or asks.
         if (shown)
-            m_firstEdit.reset();
+            m_firstEdit = fieldCount();
     }
 
     const Row row = m_table.readForUpdate();
@@ -180,6 +180,7 @@ void GridLevel::forgetChanges()
 {
     m_firstEdit.reset();
     m_validated = 0;
+    m_prompted.clear();
 }
 
 } // namespace telvoran

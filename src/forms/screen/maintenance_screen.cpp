@@ -173,7 +173,18 @@ void MaintenanceScreen::run(const ScreenEvent& event)
     if (!isEnabled(event))
         return;
     m_isIncomplete = false;
+    if (event.prompts) {
+        if (focusedField() && focusedField()->column == *event.prompts)
+            prompt();
+        return;
+    }
     event.run(*m_header);
+    if (event.thenFocus) {
+        for (int field = 0; field < m_level->fieldCount(); ++field) {
+            if (m_level->field(field).column == *event.thenFocus)
+                return settleOn(field);
+        }
+    }
     if (m_field && !m_button && !m_level->canEnter(*m_field))
         settleOn(m_level->enterableUpTo(*m_field));
 }
@@ -370,7 +381,7 @@ bool MaintenanceScreen::passed(ScreenLevel::Refusal refusal)
 
 bool MaintenanceScreen::isLeavingIncomplete()
 {
-    return m_isIncomplete && !m_level->refuse("Fecha no válida");
+    return m_isIncomplete && !m_level->refuse(focusedField()->unreadableMessage);
 }
 
 bool MaintenanceScreen::completeLevel()
@@ -378,8 +389,13 @@ bool MaintenanceScreen::completeLevel()
     RecordLevel* const written = record();
     if (passed(m_level->complete()))
         return true;
-    if (written && written->takeRefusedInsert() && written->definition().rereadsRefusedInsert && m_field)
+    if (!written || !written->takeRefusedInsert())
+        return false;
+    if (written->definition().rereadsRefusedInsert && m_field)
         land(*m_field);
+    else if (!written->below().empty())
+        // On the way into a grid the record's key is what must change.
+        settleOn(written->enterableUpTo(0));
     return false;
 }
 
@@ -499,23 +515,29 @@ void MaintenanceScreen::prompt()
     if (!field || field->promptPanel.isEmpty() || !passed(m_level->beginEdit(*m_field)))
         return;
 
-    if (field->promptColumns.empty()) {
-        Arguments arguments{m_level->value(field->column)};
-        std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-        return m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+    Arguments arguments;
+    for (const ColumnInfo& column : field->promptBefore)
+        arguments.push_back(m_level->value(column));
+    const std::size_t own = arguments.size();
+    arguments.push_back(m_level->value(field->column));
+    for (const ColumnInfo& column : field->promptedColumns)
+        arguments.push_back(m_level->value(column));
+    std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
+    const Arguments answer = m_level->open(field->promptPanel, std::move(arguments));
+    const Value& chosen = answer.at(own);
+    if (field->noChoice && sameValue(chosen, *field->noChoice))
+        return;
+    m_level->edit(*m_field, chosen);
+    for (std::size_t place = 0; place < own; ++place) {
+        const ColumnInfo& before = field->promptBefore[place];
+        const auto [holder, index] = find(before);
+        if (holder == m_level && !sameValue(answer.at(place), m_level->value(before)))
+            m_level->edit(index, answer.at(place));
     }
-
-    Arguments passed;
-    for (const ColumnInfo& column : field->promptColumns)
-        passed.push_back(m_level->value(column));
-    const int prompted = *m_field;
-    const Arguments chosen = m_level->chooseAll(field->promptPanel, passed);
-    // A column that comes back changed is checked again from its place on, the prompted one always.
-    for (std::size_t index = 0; index < passed.size(); ++index) {
-        const int place = find(field->promptColumns[index]).second;
-        if (place == prompted || !sameValue(chosen[index], passed[index]))
-            m_level->edit(place, chosen[index]);
-    }
+    ColumnValues prompted;
+    for (std::size_t place = 0; place < field->promptedColumns.size(); ++place)
+        prompted.push_back(field->promptedColumns[place].with(answer.at(own + 1 + place)));
+    m_level->keepPrompted(std::move(prompted));
 }
 
 } // namespace telvoran

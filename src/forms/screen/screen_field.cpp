@@ -40,11 +40,6 @@ ScreenField ScreenField::tip(QString text) const
     return with(*this, &ScreenField::toolTip, std::move(text));
 }
 
-ScreenField ScreenField::help(int topic) const
-{
-    return with(*this, &ScreenField::helpTopic, topic);
-}
-
 ScreenField ScreenField::startingAt(const Value& value) const
 {
     return with(*this, &ScreenField::initial, value);
@@ -71,10 +66,36 @@ ScreenField ScreenField::prompt(QString panel, Arguments further) const
                 std::move(further));
 }
 
-ScreenField ScreenField::prompt(QString panel, Columns passed) const
+ScreenField ScreenField::promptAfter(Columns before) const
 {
-    return with(with(*this, &ScreenField::promptPanel, std::move(panel)), &ScreenField::promptColumns,
-                std::move(passed));
+    return with(*this, &ScreenField::promptBefore, std::move(before));
+}
+
+ScreenField ScreenField::ignoringChoice(Value answer) const
+{
+    return with(*this, &ScreenField::noChoice, std::optional<Value>(std::move(answer)));
+}
+
+ScreenField ScreenField::tipFrom(const ColumnInfo& shown) const
+{
+    return with(*this, &ScreenField::tipColumn, std::optional<ColumnInfo>(shown));
+}
+
+ScreenField ScreenField::whenUnreadable(QString message) const
+{
+    return with(*this, &ScreenField::unreadableMessage, std::move(message));
+}
+
+ScreenField ScreenField::help(int topic) const
+{
+    return with(*this, &ScreenField::helpTopic, topic);
+}
+
+ScreenField ScreenField::promptAlso(const ColumnInfo& column) const
+{
+    Columns columns = promptedColumns;
+    columns.push_back(column);
+    return with(*this, &ScreenField::promptedColumns, std::move(columns));
 }
 
 ScreenField ScreenField::lookUp(FieldLookup lookup) const

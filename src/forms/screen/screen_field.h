@@ -59,8 +59,6 @@ struct ScreenField {
     [[nodiscard]] ScreenField masked(Mask withMask) const;
     [[nodiscard]] ScreenField capitals() const;
     [[nodiscard]] ScreenField tip(QString text) const;
-    /// A topic of its own for F1.
-    [[nodiscard]] ScreenField help(int topic) const;
     /// The value in a new record.
     [[nodiscard]] ScreenField startingAt(const Value& value) const;
     [[nodiscard]] ScreenField displayOnly() const;
@@ -69,8 +67,22 @@ struct ScreenField {
     [[nodiscard]] ScreenField skippedWhen(ScreenCondition condition) const;
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
-    /// F4 opens that panel with the values of these columns of the level, which all come back.
-    [[nodiscard]] ScreenField prompt(QString panel, Columns passed) const;
+    /// The prompt's panel is given the values of those columns before the field's own, which it hands
+    /// back in that same place. One of them on the field's own level that comes back changed takes its
+    /// new value, and is checked again from there.
+    [[nodiscard]] ScreenField promptAfter(Columns before) const;
+    /// A panel's answer that means nothing was chosen, and leaves the field as it was.
+    [[nodiscard]] ScreenField ignoringChoice(Value answer) const;
+    /// The tip shows what the record holds in that column.
+    [[nodiscard]] ScreenField tipFrom(const ColumnInfo& shown) const;
+    /// The prompt's panel is also given the value of that column after the field's own, and what it
+    /// hands back there stays in the record over what the read of the key brings.
+    [[nodiscard]] ScreenField promptAlso(const ColumnInfo& column) const;
+    /// The error box for a text that the mask cannot read, such as a day that does not exist. The
+    /// field keeps the focus.
+    [[nodiscard]] ScreenField whenUnreadable(QString message) const;
+    /// The topic that F1 opens while the field has the focus, in place of the screen's.
+    [[nodiscard]] ScreenField help(int topic) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
@@ -92,13 +104,17 @@ struct ScreenField {
     QString label;
     Mask mask;
     QString toolTip;
-    int helpTopic = 0;
     Value initial;
     Access access = Access::Typed;
     ScreenCondition skipped;
     QString promptPanel;
     Arguments promptArguments;
-    Columns promptColumns;
+    Columns promptBefore;
+    std::optional<Value> noChoice;
+    std::optional<ColumnInfo> tipColumn;
+    Columns promptedColumns;
+    QString unreadableMessage = "Fecha no válida";
+    int helpTopic = 0;
     std::vector<Check> checks;
 };
 

@@ -71,8 +71,10 @@ public:
     void warn(const ScreenWarning& warning) override;
     Answer ask(const Question& question) override;
     Value choose(const QString& panel, Arguments arguments) override;
-    /// The same, giving all the arguments as the panel leaves them.
-    Arguments chooseAll(const QString& panel, Arguments arguments);
+    /// Opens a panel over the screen, and gives all that it hands back.
+    Arguments open(const QString& panel, Arguments arguments);
+    /// Sets those values, and sets them again once the key has been read.
+    void keepPrompted(ColumnValues values);
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
     void raise(const QString& event) override;
@@ -151,10 +153,14 @@ protected:
     int m_validated = 0;
     /// A mode that does not follow the key: the caller's, or DLT during a delete.
     std::optional<RecordMode> m_imposedMode;
+    /// What a prompt handed back beside the field's own value.
+    ColumnValues m_prompted;
 
 private:
     [[nodiscard]] std::optional<std::size_t> placeOf(const ColumnInfo& column) const;
     [[nodiscard]] ScreenLevel& levelAboveFor(const ColumnInfo& column) const;
+    /// The record level below this one that holds the column, if one does.
+    [[nodiscard]] ScreenLevel* levelBelowFor(const ColumnInfo& column) const;
     bool check(int place);
     DataStatus fillFrom(const FieldLookup& lookup, bool blankIfMissing);
     void finishLoading();

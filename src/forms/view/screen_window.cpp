@@ -182,12 +182,6 @@ private:
 
     void closeRequested() override { does(Exit)(); }
 
-    [[nodiscard]] int focusedHelpTopic() const override
-    {
-        const ScreenField* field = m_screen.focusedField();
-        return field ? field->helpTopic : 0;
-    }
-
     bool keyPressed(QWidget* target, const QKeyEvent& key) override
     {
         const Action action = actionOf(target, key);
@@ -212,6 +206,12 @@ private:
         if ((key.key() == Qt::Key_Up || key.key() == Qt::Key_Down) && !qobject_cast<QComboBox*>(target))
             return movesRows(key.key() == Qt::Key_Up ? -1 : 1);
         return {};
+    }
+
+    [[nodiscard]] int focusedHelpTopic() const override
+    {
+        const ScreenField* field = m_screen.focusedField();
+        return field ? field->helpTopic : 0;
     }
 
     bool mousePressed(QWidget* target) override
@@ -240,12 +240,18 @@ private:
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenMaker maker)
 {
+    return screenForm(std::move(name), std::move(parameters),
+                      [maker = std::move(maker)](Context&, Arguments& arguments) { return maker(arguments); });
+}
+
+RegisteredForm screenForm(QString name, Arguments parameters, ScreenReader maker)
+{
     auto run = [maker](Context& ctx, Arguments& arguments) {
         ctx.forms->setStatus(ctx, {});
-        MaintenanceScreen screen(ctx, maker(arguments));
+        MaintenanceScreen screen(ctx, maker(ctx, arguments));
         ScreenWindow{screen}.run();
     };
-    auto build = [maker](Context& ctx, Arguments& arguments) { MaintenanceScreen(ctx, maker(arguments)); };
+    auto build = [maker](Context& ctx, Arguments& arguments) { MaintenanceScreen(ctx, maker(ctx, arguments)); };
     return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run), std::move(build)};
 }
 

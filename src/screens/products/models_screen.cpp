@@ -61,7 +61,8 @@ ScreenDefinition tprdold(Arguments& arguments)
                    ScreenField(COMODE::MarkCod, " Marca ").capitals().displayOnly(),
                    // The year is looked for among the model's before its range is checked.
                    ScreenField(PROMOD::ModeAnio, " Año ")
-                       .prompt("wselanio", Columns{PROMOD::Cod_modelo, PROMOD::ModeAnio})
+                       .prompt("wselanio")
+                       .promptAfter({PROMOD::Cod_modelo})
                        .rule(isYearOfModel)
                        .between(1900, 2100, "Año de Variante del Modelo")},
         .beforeWrite = confirmedRow};
