@@ -29,6 +29,8 @@ void registerScreens(FormRegistry& forms)
     registerProductScreens(forms);
     registerFamilyScreens(forms);
     registerSupplierScreens(forms);
+    registerProductPriceScreens(forms);
+    registerModelScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

@@ -182,5 +182,7 @@ TELVORAN_TABLE(SECCIO,
 /// Inserts a product row that holds only what a writer sets; every other column is blank, zero or the
 /// empty date. All that create products go through here.
 Outcome insertProduct(Database& db, qint64 code, ColumnValues values, OnLock onLock = OnLock::Report);
+/// The same, for a row whose code is among its values, as a screen writes it.
+Outcome insertProductRow(Database& db, const ColumnValues& values);
 
 } // namespace telvoran

@@ -62,9 +62,10 @@ struct LevelDefinition {
     /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
     /// shows this.
     QString refusesDelete{};
-    /// Set, a new record's row is written through it, for a table whose writers all insert through one
-    /// helper. It reports a locked row.
-    std::function<Outcome(Database&, ColumnValues)> inserts{};
+
+    /// Set, it writes a new record in place of the plain insert, with the columns that the level sets:
+    /// for a table that all its writers insert through one helper.
+    std::function<Outcome(Database&, const ColumnValues&)> inserts{};
 
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};
@@ -175,6 +176,8 @@ struct ScreenDefinition {
 
     /// START: false keeps the screen from opening.
     ScreenRule start{};
+    /// Set, "Eliminar" works only while it holds, as with a right that START has looked up.
+    ScreenCondition deletes{};
     /// AFTER TRN: after each commit, in the mode of the write and with its record still on screen.
     ScreenAction afterCommit{};
     /// The moment to hand values back to the caller.

@@ -484,12 +484,7 @@ ScreenDefinition productScreen(const ProductVariant& variant, Arguments& argumen
         .afterWrite = giveRows,
     };
     header.refusesDelete = "No se Permite Eliminar";
-    header.inserts = [](Database& db, ColumnValues values) {
-        const auto code = std::ranges::find(values, PRODUC::Cod_prod, &ColumnValue::column);
-        const qint64 product = valueAs<qint64>(code->value);
-        values.erase(code);
-        return insertProduct(db, product, std::move(values));
-    };
+    header.inserts = insertProductRow;
     if (open->entryCode != 0)
         header.fixedKey = [open](ScreenRecord&) { return Value(Decimal(open->entryCode)); };
 
