@@ -271,7 +271,6 @@ protected:
     {
         registerPanels(forms);
         registerScreens(forms);
-        panel("tprecpa", {Decimal(0)});
         add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
         add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
     }
@@ -303,18 +302,28 @@ protected:
         product.screenshot(name + "-herencia");
     }
 
+    /// The prices screen that a new selling product opens, looked at and left.
+    void expectPrices(const QString& name)
+    {
+        user.expect("Precios de un Producto", [name](DrivenWindow& prices) {
+            prices.screenshot(name + "-precios");
+            prices.click("Vuelve al Dialogo Anterior");
+        });
+    }
+
     WindowDriver user;
 };
 
 TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
 {
-    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         EXPECT_EQ(product.focus(), "Producto");
         fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
         product.type("0");
         product.screenshot("tprdnew-definicion");
         product.press("Tab");
         fillCommonPages(product, "tprdnew", "Inicio");
+        expectPrices("tprdnew");
         product.press("Tab");
         EXPECT_EQ(product.focus(), "Producto");
         EXPECT_TRUE(product.shows("Insertar"));
@@ -324,7 +333,7 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
 
-    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "0", "0"});
         product.screenshot("tkwyprdnew-definicion");
         product.press("Tab");
@@ -333,6 +342,7 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         EXPECT_EQ(product.focus(), "Proveedor ");
         fill(product, {"501", "", "PC-1"});
         product.screenshot("tkwyprdnew-parametros");
+        expectPrices("tkwyprdnew");
         product.press("Tab Tab Tab Tab Tab");
         EXPECT_EQ(product.focus(), "Producto");
         product.press("Esc");
@@ -342,15 +352,21 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     EXPECT_EQ(
         committed({PRODUC::Cod_prod, PRODUC::DSTK_PROVE, PRODUC::DSTK_CORTA, PRODUC::DSTK_COD_P, PRODUC::DSTK_BAJA_}),
         "100101002003|0||| 200101002003|501|CAM|PC-1|S");
-    EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003, tprecpa 200101002003");
+    EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}),
+              "1|100101002003 1|200101002003 2|100101002003 2|200101002003");
 }
 
 TEST_F(ProductWindows, F7OnAProductNotYetSavedThenConfirmarGiveOneWholeProductAndF8MovesOn)
 {
-    modelsScreenStoresBareProducts();
-    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
-        product.press("F7 Alt+C");
+        // The models screen stores the product bare, as it does for any product that it has no row of.
+        user.expect("Modelos y Cod. de Fabrica",
+                    [](DrivenWindow& models) { models.click("Vuelve al Dialogo Anterior"); });
+        product.press("F7");
+        EXPECT_EQ(count("PRODUC"), 1);
+        expectPrices("tkwyprdnew-modelos");
+        product.press("Alt+C");
         EXPECT_EQ(product.focus(), "Producto");
         product.press("Ctrl+Home");
         EXPECT_EQ(product.text("Detalle"), "CAMISA");
@@ -360,7 +376,6 @@ TEST_F(ProductWindows, F7OnAProductNotYetSavedThenConfirmarGiveOneWholeProductAn
     });
     openForm(ctx, "tkwyprdnew", 0);
     EXPECT_EQ(boxes(), "");
-    EXPECT_EQ(panelCalls.join(", "), "tprdold 100101002003, tprecpa 100101002003");
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::DSTK_IVA, PRODUC::DSTK_BAJA_}),
               "100101002003|CAMISA|3|S");
     EXPECT_EQ(count("STKDEP"), 2);
