@@ -433,8 +433,7 @@ void giveRows(ScreenRecord& product)
     product.choose("tprecpa", {product.value(PRODUC::Cod_prod)});
 }
 
-/// AFTER TRN: a product entered today is audited at each of its commits, as it was when this was the only
-/// trace of a product's entry.
+/// AFTER TRN: each commit of a product entered today is audited, its updates' as well as its insert's.
 void afterCommit(const ProductVariant& variant, ScreenRecord& product)
 {
     Context& ctx = product.context();

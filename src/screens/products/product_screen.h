@@ -10,7 +10,8 @@ namespace telvoran {
 /// All that tells the two product screens apart.
 struct ProductVariant {
     FormHeading heading;
-    /// Without the right to modify products, a product's code hands over to the abbreviated screen.
+    /// START hands a caller's product code to the abbreviated screen when the user may not modify
+    /// products, and asks whether this is an installation of the first firm, for the new-code rules.
     bool handsOverToAbbreviated = false;
     /// What a new product starts with, where nothing has been typed.
     ColumnValues startingValues;
