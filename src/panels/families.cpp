@@ -47,12 +47,50 @@ PanelDefinition wselsfam(Context&, Arguments& arguments)
     };
 }
 
+/// Chooses one code of a subfamily's classification by its name. Such codes are made by other programs,
+/// so the panel has no "Agregar".
+PanelDefinition classificationList(FormHeading heading, const ColumnInfo& code, const ColumnInfo& name,
+                                   QString from = {})
+{
+    return {
+        .heading = std::move(heading),
+        .fields = {Field::startValue("Código >=", code), Field::prefix("Nombre ::", name).capitals()},
+        .list = {.columns = {PanelColumn(" Código ", code), PanelColumn(" Descripción ", name).capitals()},
+                 .order = {code},
+                 .from = std::move(from)},
+        .tips = {.accented = true},
+    };
+}
+
+/// Chooses a unit of measure.
+PanelDefinition wselmedi()
+{
+    return classificationList({"Seleccionar Medidas", "WSelMedi"}, MEDIDA::Cod_medida, MEDIDA::Des_medida);
+}
+
+/// Chooses a packing.
+PanelDefinition wselempa()
+{
+    return classificationList({"Seleccionar Empaques", "WSelEmpa"}, EMPAQU::EmpaCod, EMPAQU::EmpaDes);
+}
+
+/// Chooses an elaboration, named by the section of its code. One without a section is not offered,
+/// since a subfamily cannot take it.
+PanelDefinition wselelab()
+{
+    return classificationList({"Seleccionar Elaboraciones", "WSelElab"}, ELABOR::ElabCod, SECCIO::Des_seccio,
+                              "ELABOR INNER JOIN SECCIO ON SECCIO.Cod_seccio = ELABOR.ElabCod");
+}
+
 } // namespace
 
 void registerFamilyPanels(FormRegistry& forms)
 {
     forms.add(panelForm("wselfami", {Decimal(0)}, wselfami));
     forms.add(panelForm("wselsfam", {Decimal(0), Decimal(0)}, wselsfam));
+    forms.add(panelForm("wselmedi", {Decimal(0)}, wselmedi));
+    forms.add(panelForm("wselempa", {Decimal(0)}, wselempa));
+    forms.add(panelForm("wselelab", {Decimal(0)}, wselelab));
 }
 
 } // namespace telvoran

@@ -10,6 +10,9 @@ void registerPanels(FormRegistry& forms)
     registerImputationPanels(forms);
     registerProductPanels(forms);
     registerSupplierPanels(forms);
+    registerMasterPanels(forms);
+    registerModelPanels(forms);
+    registerPriceListPanels(forms);
     registerMissingPricePanels(forms);
 }
 

@@ -2,6 +2,22 @@
 
 namespace telvoran {
 
+namespace {
+
+/// A screen that other forms open and that this system does not have: it says so, and hands its
+/// arguments back as they came.
+RegisteredForm absentScreen(const QString& name, Arguments parameters)
+{
+    const auto tell = [name](Context& ctx, Arguments&) {
+        ctx.op.messageBox(QString("La pantalla %1 no está disponible en este sistema.").arg(name), name,
+                          BoxIcon::Information);
+    };
+    // There is no definition to build: the box is all that it shows.
+    return {name, RegisteredForm::Kind::Screen, std::move(parameters), tell, [](Context&, Arguments&) {}};
+}
+
+} // namespace
+
 void registerScreens(FormRegistry& forms)
 {
     registerAttributeScreens(forms);
@@ -10,6 +26,11 @@ void registerScreens(FormRegistry& forms)
     registerTaxScreens(forms);
     registerAccountScreens(forms);
     registerPriceScreens(forms);
+
+    const Arguments code{Decimal(0)};
+    forms.add(absentScreen("tmodelo", {QString()}));
+    forms.add(absentScreen("wvercbarra", code));
+    forms.add(absentScreen("wverplu", code));
 }
 
 } // namespace telvoran

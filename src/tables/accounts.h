@@ -51,6 +51,12 @@ TELVORAN_TABLE(AGRRUB,
     (AgruCod,   integer(6).key()),   // grouping
     (Cod_rubro, accountCode.key()))  // account
 
+/// The accounts of one subfamily in one sector, in place of the subfamily's own.
+TELVORAN_TABLE(SECIMP,
+    (Cod_sector, integer(3).key()),  // sector
+    (Cod_famili, integer(3).key()),  // family
+    (SFamCod,    integer(6).key()))  // subfamily
+
 // clang-format on
 
 } // namespace telvoran

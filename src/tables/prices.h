@@ -57,10 +57,22 @@ TELVORAN_TABLE(POLITE,
     (PlazRecF,   number(8, 3)),  // financing surcharge, in percent
     (SFamCPct,   number(6, 2)))  // further surcharge of the subfamily, in percent
 
+/// A subfamily that a credit policy names.
+TELVORAN_TABLE(POLMSF,
+    (PoliCod,    integer(3).key()),  // credit policy
+    (PoliMoneda, integer(2).key()),  // currency of the policy
+    (Cod_famili, integer(3).key()),  // family
+    (SFamCod,    integer(6).key()))  // subfamily
+
+/// A general promotion, which a subfamily may name.
+TELVORAN_TABLE(KPROMO,
+    (kPrmCod, integer(3).key()))  // code
+
 /// A payment term.
 TELVORAN_TABLE(PERFIL,
     (PlazCod,  integer(3).key()),  // code
-    (MPagCuot, integer(3)))        // number of instalments
+    (MPagCuot, integer(3)),        // number of instalments
+    (PlazDesc, text(30)))          // description
 
 // clang-format on
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/db/sql.h"
+#include "platform/db/table.h"
 #include "tables/codes.h"
 
 // Products and their classification.
 
 namespace telvoran {
+
+class Database;
 
 // clang-format off
 
@@ -71,6 +75,30 @@ TELVORAN_TABLE(PRODUC,
     (UCOMCant,   number(14, 3)),         // quantity of the last purchase
     (UCOMMon,    integer(2)))            // kept for other programs
 
+/// A model to which products belong, such as that of a vehicle or an appliance.
+TELVORAN_TABLE(COMODE,
+    (Cod_modelo, text(15).key()),  // code
+    (Des_modelo, text(30)),        // description
+    (MarkCod,    text(10)))        // brand
+
+/// A year in which a model was made.
+TELVORAN_TABLE(ANIOS,
+    (Cod_modelo, text(15).key()),    // model
+    (ModeAnio,   integer(4).key()))  // year
+
+/// A model to which a product belongs, in one of the model's years.
+TELVORAN_TABLE(PROMOD,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_modelo, text(15).key()),        // model
+    (ModeAnio,   integer(4)))            // year
+
+/// A code under which a factory knows a product.
+TELVORAN_TABLE(CODFAB,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_fabric, text(20).key()),        // the factory's code, in the case typed
+    (Des_fabric, text(42)),              // description
+    (Fecha_fabr, date()))                // date; empty when none
+
 /// A family of products.
 TELVORAN_TABLE(FAMILI,
     (Cod_famili, integer(3).key()),  // code
@@ -123,6 +151,36 @@ TELVORAN_TABLE(MEDIDA,
     (Cod_medida, integer(3).key()),  // code
     (Des_medida, text(10)))          // name
 
+/// A part that a supplier makes. Other programs keep it.
+TELVORAN_TABLE(PIEZAS,
+    (PiezCod, text(15).key()),  // code
+    (PiezAcr, integer(6)))      // supplier
+
+/// A sample of a product that a supplier sent. Other programs keep it.
+TELVORAN_TABLE(MUESTRA,
+    (Nro_acreed, integer(6).key()),     // supplier
+    (muesprod,   bigInteger(15).key()), // product
+    (muesfech,   date().key()),         // day it came
+    (muesoper,   integer(3).key()))     // operation
+
+/// A kind of packing.
+TELVORAN_TABLE(EMPAQU,
+    (EmpaCod, integer(3).key()),  // code
+    (EmpaDes, text(30)))          // name
+
+/// An elaboration that a subfamily may name; the section of the same code gives its name.
+TELVORAN_TABLE(ELABOR,
+    (ElabCod, integer(3).key()))  // code
+
+/// A section of the company, which makes what an elaboration of its code names.
+TELVORAN_TABLE(SECCIO,
+    (Cod_seccio, integer(3).key()),  // code
+    (Des_seccio, text(20)))          // name
+
 // clang-format on
+
+/// Inserts a product row that holds only what a writer sets; every other column is blank, zero or the
+/// empty date. All that create products go through here.
+Outcome insertProduct(Database& db, qint64 code, ColumnValues values, OnLock onLock = OnLock::Report);
 
 } // namespace telvoran

@@ -2,7 +2,7 @@
 
 #include "tables/codes.h"
 
-// Purchase documents. Other programs write them.
+// Purchase documents and budgets. Other programs write them.
 
 namespace telvoran {
 
@@ -24,6 +24,12 @@ TELVORAN_TABLE(CDOCUL,
     (Cod_prod,   productCode),       // product
     (CDocuCanti, number(14, 3)),     // quantity
     (CDocuIvaLi, integer(3)))        // VAT code
+
+/// The purchase budget of a family for one month.
+TELVORAN_TABLE(KWYP,
+    (Cod_famili, integer(3).key()),  // family
+    (KWYPYear,   integer(4).key()),  // year
+    (KWYPMes,    integer(2).key()))  // month
 
 // clang-format on
 

@@ -53,6 +53,20 @@ TELVORAN_TABLE(DEPOSI,
     (Cod_deposi, integer(3).key()),  // code, 1 to 999
     (Des_deposi, text(30)))          // name
 
+/// A product in a depot: its minimum there, and what other programs keep of its stock and costs.
+TELVORAN_TABLE(STKDEP,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_deposi, integer(3).key()),      // depot
+    (StkDMinimo, number(11, 3)),         // minimum stock in this depot
+    (StkDUComFe, date()),                // date of the last purchase into it
+    (Stk_deposi, number(11, 3)),         // stock
+    (StkDCMNPon, number(13, 4)),         // average cost, national currency
+    (StkDCMOPon, number(13, 4)),         // average cost, the other currency
+    (StkDCUSPon, number(13, 4)),         // average cost, dollars
+    (StkDCMNUCo, number(13, 4)),         // last purchase cost, national currency
+    (StkDCMOUCo, number(13, 4)),         // last purchase cost, the other currency
+    (StkDCUSUCo, number(13, 4)))         // last purchase cost, dollars
+
 /// `Cod_deposi` of the counts and closings that stand for all depots together.
 inline constexpr int allDepots = 0;
 

@@ -42,7 +42,9 @@ TELVORAN_TABLE(IMESI,
 TELVORAN_TABLE(DGIRLIN,
     (DGIRForm, integer(4).key()),  // form
     (DGIRLin,  integer(3).key()),  // line
-    (DGIRIVA,  integer(3)))        // tax code
+    (DGIRIVA,  integer(3)),        // tax code
+    (DGiRDesc, text(70)),          // description
+    (DGIRTasa, number(5, 2)))      // rate, in percent
 
 // clang-format on
 

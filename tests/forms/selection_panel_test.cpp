@@ -284,5 +284,37 @@ TEST(Like, FollowsTheRulesOfSql)
         EXPECT_EQ(matchesLike(text, pattern), matches) << text.toStdString() << " " << pattern.toStdString();
 }
 
+TEST_F(Panel, AHiddenFieldFiltersWithoutTakingTheFocus)
+{
+    addMaps({"ANCHO", "ALTO", "BAJO"});
+    definition.fields = {PanelField::prefix("Nombre", MAPA::MapaDes).hidden()};
+    auto& panel = open();
+    EXPECT_THAT(codes(), ElementsAre(1, 2, 3));
+    panel.setValue(0, QString("A"));
+    panel.refresh();
+    EXPECT_THAT(codes(), ElementsAre(1, 2));
+    panel.backTab();
+    EXPECT_EQ(panel.focus(), PanelFocus::button(PanelButton::Add));
+}
+
+TEST_F(Panel, ADialogConfirmsOnlyFromTheFieldThatItNames)
+{
+    int confirmed = 0;
+    definition.list = {};
+    definition.enter = [&](SelectionPanel&) { ++confirmed; };
+    definition.confirmingField = Name;
+    definition.fields[Name] = definition.fields[Name].fixedAt(QString());
+    auto& panel = open();
+    panel.tab();
+    EXPECT_EQ(panel.focus(), PanelFocus::button(PanelButton::Confirm));
+    EXPECT_EQ(confirmed, 0);
+
+    definition.fields[Name] = PanelField::prefix("Nombre", MAPA::MapaDes);
+    auto& named = open();
+    named.tab();
+    named.tab();
+    EXPECT_EQ(confirmed, 1);
+}
+
 } // namespace
 } // namespace telvoran

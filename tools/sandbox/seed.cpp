@@ -41,8 +41,14 @@ Value valueOf(const ColumnInfo& column, const QString& cell, Date today)
         return cell.startsWith(u'"') && cell.endsWith(u'"') ? cell.mid(1, cell.size() - 2) : cell;
     case ColumnType::Date:
         return dateOf(cell, today);
-    case ColumnType::DateTime:
-        return DateTime{dateOf(cell, today)};
+    case ColumnType::DateTime: {
+        // A moment is a date, then a blank and the time of day: "today-3 09:15".
+        const qsizetype blank = cell.indexOf(u' ');
+        DateTime moment =
+            DateTime::fromIso(QString("2000-01-01 ") + (blank < 0 ? QString("00:00:00") : cell.mid(blank + 1)));
+        moment.date = dateOf(blank < 0 ? cell : cell.left(blank), today);
+        return moment;
+    }
     case ColumnType::Integer:
     case ColumnType::Number:
         break;

@@ -131,6 +131,11 @@ ScreenDefinition completed(ScreenDefinition definition)
             fail(QString("The grid of %1 has no columns").arg(level->table.name));
     }
 
+    for (const QString& button : definition.layout.buttons()) {
+        if (std::ranges::count(definition.events, button, &ScreenEvent::name) == 0)
+            fail(QString("The layout places a button of %1, which is no event").arg(button));
+    }
+
     std::vector<const ScreenLayout*> placed;
     listPlaced(definition.layout, placed);
     const std::vector<LevelDefinition*> owners = ownersOf(placed, levels);
@@ -181,6 +186,16 @@ std::vector<const ScreenLayout*> ScreenLayout::pages() const
     return all;
 }
 
+QStringList ScreenLayout::buttons() const
+{
+    QStringList all;
+    if (kind == Kind::Button)
+        all << text;
+    for (const ScreenLayout& item : items)
+        all << item.buttons();
+    return all;
+}
+
 namespace layout {
 
 ScreenLayout stack(std::vector<ScreenLayout> items)
@@ -225,6 +240,11 @@ ScreenLayout grid(const LevelDefinition& level, int visibleRows)
     item.field.reset();
     item.visibleRows = visibleRows;
     return item;
+}
+
+ScreenLayout button(QString event)
+{
+    return {Kind::Button, {}, std::move(event)};
 }
 
 ScreenLayout swatch(const ScreenField& field)

@@ -68,19 +68,34 @@ struct LevelDefinition {
     std::vector<LevelDefinition> below{};
 };
 
-/// An action of the screen's own, with a button, an entry in "Acciones" and a function key.
+/// An action of the screen's own. The user runs it by its button, its entry in "Acciones" or its
+/// key; rules and other events raise it by its name (`ScreenRecord::raise`):
+///
+///     {.name = "SIGUE", .label = "Sigue", .run = [](ScreenRecord& r) { r.showPage(r.frontPage() + 1); }}
+///
+/// Its button is in the button bar, unless the layout places it on a page (`layout::button`).
 struct ScreenEvent {
-    QString label;
+    /// What it is raised by, as in 'MODELOS'. One that is never raised needs none.
+    QString name{};
+    /// The caption of its button and of its entry in "Acciones". Without one it has neither, and is
+    /// only raised, or run by its key.
+    QString label{};
     /// As in "F9".
     QString key{};
     Icon icon = Icon::None;
+    QString toolTip{};
+    /// False leaves it out of the button bar: a menu entry and a key are enough.
+    bool hasButton = true;
+    /// While this is false the user's button, entry and key do nothing; a raise still runs it. It is
+    /// given the header's record, whose mode and `lastEntered` are the usual conditions.
+    ScreenCondition enabledWhen{};
     /// It is given the header's record.
     ScreenAction run;
 };
 
 /// Where things stand in the window: a tree made with the functions of `layout`.
 struct ScreenLayout {
-    enum class Kind { Field, Swatch, Grid, Note, Row, Stack, Beside, Group, Pages, Page };
+    enum class Kind { Field, Swatch, Grid, Note, Button, Row, Stack, Beside, Group, Pages, Page };
 
     ScreenLayout(const ScreenField& shown) : kind(Kind::Field), column(shown.column), field(shown) {}
     ScreenLayout(Kind ofKind, std::vector<ScreenLayout> withItems, QString withText = {})
@@ -91,6 +106,8 @@ struct ScreenLayout {
     [[nodiscard]] Columns columns() const;
     /// The pages of the screen's one tab control, if it has one.
     [[nodiscard]] std::vector<const ScreenLayout*> pages() const;
+    /// The events whose buttons it places, at any depth and in reading order.
+    [[nodiscard]] QStringList buttons() const;
 
     Kind kind;
     /// A field's column, or a grid's key column.
@@ -118,6 +135,9 @@ ScreenLayout note(QString text);
 ScreenLayout grid(const LevelDefinition& level, int visibleRows);
 /// A square in the colour that a field holds as "#rrggbb".
 ScreenLayout swatch(const ScreenField& field);
+/// The button of that event, as "Sigue" at the foot of a page. It is no tab stop, but on a page
+/// where no field takes the focus it holds it, and Enter presses it.
+ScreenLayout button(QString event);
 
 } // namespace layout
 
@@ -142,8 +162,8 @@ struct ScreenDefinition {
 };
 
 /// Gives each record level its fields from the layout, and checks that the declaration holds
-/// together. A typed field with no place, a placed column that no level holds, a column placed twice
-/// and a grid with no place throw std::logic_error, naming the column.
+/// together. A typed field with no place, a placed column that no level holds, a column placed twice,
+/// a grid with no place and a button of no event throw std::logic_error, naming the column or event.
 ScreenDefinition completed(ScreenDefinition definition);
 
 } // namespace telvoran

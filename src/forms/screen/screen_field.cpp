@@ -84,6 +84,15 @@ ScreenField ScreenField::require(ScreenCondition condition, QString message) con
     });
 }
 
+ScreenField ScreenField::warn(ScreenCondition condition, ScreenWarning warning) const
+{
+    return rule([condition = std::move(condition), warning = std::move(warning)](ScreenRecord& record) {
+        if (condition(record))
+            record.warn(warning);
+        return true;
+    });
+}
+
 ScreenField ScreenField::positive(QString message) const
 {
     return require([own = column](const ScreenRecord& record) { return std::get<Decimal>(record.value(own)) > 0; },

@@ -23,6 +23,14 @@ struct FieldLookup {
     std::optional<ColumnInfo> by{};
 };
 
+/// A box that tells without refusing: it opens over the record as it stands, and the checks go on.
+struct ScreenWarning {
+    QString text;
+    /// Empty for the program's own.
+    QString title{};
+    BoxIcon icon = BoxIcon::Stop;
+};
+
 /// A column under a name of its own, for a screen that looks it up twice.
 template <typename T>
 constexpr Column<T> inRole(const Column<T>& column, const char* role)
@@ -63,6 +71,8 @@ struct ScreenField {
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
     [[nodiscard]] ScreenField require(ScreenCondition condition, QString message) const;
+    /// Shows the warning whenever the condition holds, in its place among the checks, and goes on.
+    [[nodiscard]] ScreenField warn(ScreenCondition condition, ScreenWarning warning) const;
     [[nodiscard]] ScreenField positive(QString message) const;
 
     // These refuse with "Campo `name` fuera de rango".

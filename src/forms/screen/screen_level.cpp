@@ -1,5 +1,7 @@
 #include "forms/screen/screen_level.h"
 
+#include "forms/screen/maintenance_screen.h"
+
 #include <algorithm>
 #include <ranges>
 #include <stdexcept>
@@ -78,6 +80,12 @@ bool ScreenLevel::refuse(const QString& message)
     return false;
 }
 
+void ScreenLevel::warn(const ScreenWarning& warning)
+{
+    m_session.repaint();
+    context().op.messageBox(warning.text, warning.title, warning.icon);
+}
+
 Answer ScreenLevel::ask(const Question& question)
 {
     m_session.repaint();
@@ -96,6 +104,26 @@ void ScreenLevel::reloadBelow()
 {
     for (const auto& level : m_below)
         level->reload();
+}
+
+void ScreenLevel::raise(const QString& event)
+{
+    m_session.screen->raise(event);
+}
+
+std::optional<ColumnInfo> ScreenLevel::lastEntered() const
+{
+    return m_session.screen->lastEntered();
+}
+
+int ScreenLevel::frontPage() const
+{
+    return m_session.screen->frontPage();
+}
+
+void ScreenLevel::showPage(int page)
+{
+    m_session.screen->bringPage(page, true);
 }
 
 // Fields and levels.

@@ -4,6 +4,7 @@
 #include "forms/view/field_editor.h"
 #include "forms/view/form_window.h"
 #include "forms/view/grid_view.h"
+#include "platform/values/text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <map>
@@ -62,11 +64,16 @@ private:
         form->setColumnStretch(1, 1);
         QHBoxLayout* line = nullptr;
         for (int index = 0; const PanelField& field : m_definition.fields) {
+            if (field.role == Role::Hidden) {
+                ++index;
+                continue;
+            }
             auto* caption = new QLabel(field.caption);
             if (field.role == Role::Title)
                 caption->setStyleSheet("font-size: 12pt; font-weight: bold; color: #c0392b");
 
             if (field.role == Role::Remark || field.role == Role::Title) {
+                caption->setWordWrap(true);
                 form->addWidget(caption, form->rowCount(), 0, 1, 2);
             } else {
                 if (!field.besidePrevious || !line) {
@@ -117,6 +124,20 @@ private:
             stack->addWidget(new SpanCaption(list.span, m_grid->horizontalHeader()));
         stack->addWidget(m_grid);
         body()->addLayout(stack);
+        if (list.detail.column)
+            addDetail(list.detail.caption);
+    }
+
+    void addDetail(const QString& caption)
+    {
+        m_detail = new QPlainTextEdit;
+        m_detail->setReadOnly(true);
+        m_detail->setFocusPolicy(Qt::NoFocus);
+        m_detail->setFixedHeight(m_detail->fontMetrics().lineSpacing() * 4 + 12);
+        auto* label = new QLabel(caption);
+        label->setBuddy(m_detail);
+        body()->addWidget(label);
+        body()->addWidget(m_detail);
     }
 
     void addActionsMenu()
@@ -168,7 +189,8 @@ private:
         case PanelButton::Confirm:
             return addButton(Icon::Confirm, tips.confirm, does(&SelectionPanel::confirm));
         case PanelButton::Exit:
-            return addButton(Icon::Exit, "Vuelve al " + dialog + " Anterior", does(&SelectionPanel::close));
+            return addButton(Icon::Exit, tips.exit.isEmpty() ? "Vuelve al " + dialog + " Anterior" : tips.exit,
+                             does(&SelectionPanel::close));
         case PanelButton::Refresh:
             return addButton(Icon::Refresh, tips.refresh, does(&SelectionPanel::refresh));
         case PanelButton::Help:
@@ -208,6 +230,8 @@ private:
         m_grid->showCurrent(list.currentIndex(), m_panel.currentColumn());
         if (std::exchange(m_movesShown, list.moves()) != list.moves())
             m_grid->scrollToCurrent();
+        if (m_detail)
+            m_detail->setPlainText(trimRight(toText(list.current().row.value(*m_definition.list.detail.column))));
 
         const auto sort = list.sort();
         m_grid->horizontalHeader()->setSortIndicatorShown(sort.has_value());
@@ -304,6 +328,7 @@ private:
     std::map<int, FieldEditor*> m_editors;
     std::map<PanelButton, QAbstractButton*> m_buttons;
     GridView* m_grid = nullptr;
+    QPlainTextEdit* m_detail = nullptr;
     int m_movesShown = 0;
 };
 

@@ -2,12 +2,14 @@
 
 #include "forms/view/field_editor.h"
 #include "forms/view/grid_view.h"
+#include "forms/view/icons.h"
 #include "platform/values/text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -113,6 +115,8 @@ QWidget* ScreenBody::makeBlock(const ScreenLayout& item)
         return makeNote(item.text);
     case Kind::Grid:
         return makeGrid(item);
+    case Kind::Button:
+        return makeButton(item);
     case Kind::Pages:
         return makePages(item);
     case Kind::Swatch: {
@@ -174,6 +178,25 @@ QWidget* ScreenBody::makeGrid(const ScreenLayout& item)
     return view;
 }
 
+QWidget* ScreenBody::makeButton(const ScreenLayout& item)
+{
+    const auto& events = m_screen.definition().events;
+    const ScreenEvent& event = *std::ranges::find(events, item.text, &ScreenEvent::name);
+    auto* button = new QPushButton(iconOf(event.icon), event.label);
+    button->setToolTip(event.toolTip);
+    button->setAccessibleName(event.label.isEmpty() ? event.toolTip : event.label);
+    button->setAutoDefault(false);
+    // No tab stop: the engine says when it has the focus.
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, [this, &event] { onButtonClicked(event); });
+    m_buttons.push_back({event, button});
+
+    auto* line = new QHBoxLayout;
+    line->addStretch();
+    line->addWidget(button);
+    return holding(line);
+}
+
 QWidget* ScreenBody::makeEditor(MaintenanceScreen::Place place, GridView* grid)
 {
     const ScreenField& field = place.level.field(place.field);
@@ -202,6 +225,8 @@ void ScreenBody::showState(bool isTyping)
         swatch.square->setStyleSheet("border: 1px solid palette(dark); border-radius: 3px; background: "
                                      + (colour.isEmpty() ? "palette(base)" : colour));
     }
+    for (const Button& button : m_buttons)
+        button.button->setEnabled(m_screen.isEnabled(button.event));
     for (const Grid& grid : m_grids)
         showGrid(grid);
     for (const Editor& editor : m_editors)
@@ -210,6 +235,10 @@ void ScreenBody::showState(bool isTyping)
 
     if (FieldEditor* editor = focusedEditor(); editor && !(isTyping && window()->focusWidget() == editor->widget()))
         editor->enter();
+    for (const Button& button : m_buttons) {
+        if (&button.event == m_screen.focusedButton())
+            button.button->setFocus();
+    }
 }
 
 void ScreenBody::showGrid(const Grid& grid)

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QGridLayout;
 class QLabel;
 class QTabWidget;
@@ -34,6 +35,7 @@ public:
     std::function<void(const std::optional<Value>&)> onTyped;
     std::function<void(const ColumnInfo& column, int row)> onCellClicked;
     std::function<void(int page)> onPageClicked;
+    std::function<void(const ScreenEvent& event)> onButtonClicked;
 
 private:
     /// In a grid one editor serves a whole column, and shows over the cell that has the focus.
@@ -51,12 +53,17 @@ private:
         ColumnInfo column;
         QLabel* square;
     };
+    struct Button {
+        const ScreenEvent& event;
+        QAbstractButton* button;
+    };
 
     QGridLayout* makeStack(const std::vector<ScreenLayout>& items);
     void addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fields);
     QWidget* makeBlock(const ScreenLayout& item);
     QWidget* makePages(const ScreenLayout& item);
     QWidget* makeGrid(const ScreenLayout& item);
+    QWidget* makeButton(const ScreenLayout& item);
     QWidget* makeEditor(MaintenanceScreen::Place place, GridView* grid);
 
     void showGrid(const Grid& grid);
@@ -68,6 +75,7 @@ private:
     std::vector<Editor> m_editors;
     std::vector<Grid> m_grids;
     std::vector<Swatch> m_swatches;
+    std::vector<Button> m_buttons;
     QTabWidget* m_pages = nullptr;
 };
 

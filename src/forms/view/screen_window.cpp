@@ -56,6 +56,7 @@ private:
             perform(onceTyped([&] { m_screen.focus(column, row); }));
         };
         m_body->onPageClicked = [this](int page) { perform(onceTyped([&] { m_screen.showPage(page); })); };
+        m_body->onButtonClicked = [this](const ScreenEvent& event) { perform(does(event)); };
     }
 
     void addMenus()
@@ -67,8 +68,12 @@ private:
             addMenuEntry(Menu::Actions, "Panel Id On/Off", [] {});
         else
             addScreenIdEntry();
-        for (const ScreenEvent& event : m_screen.definition().events)
-            addMenuEntry(Menu::Actions, event.label, does(event), {QKeySequence(event.key)}, event.icon);
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (!event.label.isEmpty())
+                addMenuEntry(Menu::Actions, event.label, does(event), {QKeySequence(event.key)}, event.icon);
+            else if (!event.key.isEmpty())
+                bindKey(QKeySequence(event.key), does(event));
+        }
 
         addMenuEntry(Menu::View, "Primero", does(First), {Qt::CTRL | Qt::Key_Home}, Icon::First);
         addMenuEntry(Menu::View, "Anterior", does(Previous), {Qt::Key_F7, Qt::CTRL | Qt::Key_PageUp}, Icon::Previous);
@@ -104,8 +109,11 @@ private:
             for (const ScreenCommand command : {First, Previous, Next, Last})
                 m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
         }
-        for (const ScreenEvent& event : m_screen.definition().events)
-            add(event.icon, {}, does(event), event.label);
+        const QStringList onPages = m_screen.definition().layout.buttons();
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
+                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.label));
+        }
         addButtonGap();
         m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
         m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
@@ -158,6 +166,8 @@ private:
         showRecordMode(captionOf(m_screen.mode()));
         for (const auto& [command, button] : m_buttons)
             button->setEnabled(m_screen.isEnabled(command));
+        for (const auto& [event, button] : m_eventButtons)
+            button->setEnabled(m_screen.isEnabled(*event));
         if (m_isDisplayOnly)
             m_buttons.at(Exit)->setFocus();
     }
@@ -217,6 +227,7 @@ private:
     /// Only a command of the engine ends the typing: after help or an export it goes on where it was.
     bool m_isTyping = false;
     std::map<ScreenCommand, QAbstractButton*> m_buttons;
+    std::vector<std::pair<const ScreenEvent*, QAbstractButton*>> m_eventButtons;
 };
 
 } // namespace
