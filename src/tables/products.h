@@ -56,7 +56,7 @@ TELVORAN_TABLE(PRODUC,
     (ProdReinE,  number(7, 3)),          // export refund, in percent
     (ProdDetAbr, text(10)),              // abbreviation; in a withholding receipt, its code
     (DSTK_COD_P, text(16)),              // code assigned by the supplier
-    (DSTK_FECUL, date()),                // date of the last revaluation
+    (DSTK_FECUL, longDate),              // date of the last revaluation
     (DSTK_BAJA_, text(1)),               // "S" when withdrawn
     (DSTK_FEMPA, integer(2)),            // packing factor
     (DSTK_PROVE, supplierCode),          // default supplier
