@@ -2,6 +2,7 @@
 
 #include "forms/view/panel_window.h"
 #include "panels/behaviours.h"
+#include "panels/plain_master.h"
 #include "tables/products.h"
 
 namespace telvoran {
@@ -52,14 +53,12 @@ PanelDefinition wselsfam(Context&, Arguments& arguments)
 PanelDefinition classificationList(FormHeading heading, const ColumnInfo& code, const ColumnInfo& name,
                                    QString from = {})
 {
-    return {
-        .heading = std::move(heading),
-        .fields = {Field::startValue("Código >=", code), Field::prefix("Nombre ::", name).capitals()},
-        .list = {.columns = {PanelColumn(" Código ", code), PanelColumn(" Descripción ", name).capitals()},
-                 .order = {code},
-                 .from = std::move(from)},
-        .tips = {.accented = true},
-    };
+    PanelDefinition panel =
+        plainMaster(std::move(heading),
+                    {MasterColumn("Código >=", " Código ", code), MasterColumn("Nombre ::", " Descripción ", name)}, {},
+                    {.accented = true});
+    panel.list.from = std::move(from);
+    return panel;
 }
 
 /// Chooses a unit of measure.
