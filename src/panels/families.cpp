@@ -48,17 +48,13 @@ PanelDefinition wselsfam(Context&, Arguments& arguments)
     };
 }
 
-/// Chooses one code of a subfamily's classification by its name. Such codes are made by other programs,
-/// so the panel has no "Agregar".
-PanelDefinition classificationList(FormHeading heading, const ColumnInfo& code, const ColumnInfo& name,
-                                   QString from = {})
+/// A code of a subfamily's classification, chosen by its name. Other programs make them, so the panel
+/// has no "Agregar".
+PanelDefinition classificationList(FormHeading heading, const ColumnInfo& code, const ColumnInfo& name)
 {
-    PanelDefinition panel =
-        plainMaster(std::move(heading),
-                    {MasterColumn("Código >=", " Código ", code), MasterColumn("Nombre ::", " Descripción ", name)}, {},
-                    {.accented = true});
-    panel.list.from = std::move(from);
-    return panel;
+    return plainMaster(std::move(heading),
+                       {MasterColumn("Código >=", " Código ", code), MasterColumn("Nombre ::", " Descripción ", name)},
+                       {}, {.accented = true});
 }
 
 /// Chooses a unit of measure.
@@ -77,8 +73,10 @@ PanelDefinition wselempa()
 /// since a subfamily cannot take it.
 PanelDefinition wselelab()
 {
-    return classificationList({"Seleccionar Elaboraciones", "WSelElab"}, ELABOR::ElabCod, SECCIO::Des_seccio,
-                              "ELABOR INNER JOIN SECCIO ON SECCIO.Cod_seccio = ELABOR.ElabCod");
+    PanelDefinition panel =
+        classificationList({"Seleccionar Elaboraciones", "WSelElab"}, ELABOR::ElabCod, SECCIO::Des_seccio);
+    panel.list.from = "ELABOR INNER JOIN SECCIO ON SECCIO.Cod_seccio = ELABOR.ElabCod";
+    return panel;
 }
 
 } // namespace

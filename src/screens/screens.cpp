@@ -26,6 +26,7 @@ void registerScreens(FormRegistry& forms)
     registerTaxScreens(forms);
     registerAccountScreens(forms);
     registerPriceScreens(forms);
+    registerFamilyScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

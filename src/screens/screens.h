@@ -19,5 +19,7 @@ void registerTaxScreens(FormRegistry& forms);
 void registerAccountScreens(FormRegistry& forms);
 /// The price list of a product.
 void registerPriceScreens(FormRegistry& forms);
+/// Families and subfamilies.
+void registerFamilyScreens(FormRegistry& forms);
 
 } // namespace telvoran

@@ -383,5 +383,64 @@ TEST_F(ThreeLevels, ACascadeAlsoTakesARowThatMovesWhileItRuns)
     EXPECT_EQ(committed({FECHAP::Cod_prod}), "15 20");
 }
 
+TEST_F(ThreeLevels, ASecondRecordLevelIsGuardedChosenAndPromptedWithTheKeysAboveIt)
+{
+    add({PRODPR::Cod_lista(1), PRODPR::Cod_prod(15)});
+    QStringList calls;
+    // A panel that chooses the product after the one that it is given, and answers -1 for none.
+    forms.add({"choose", RegisteredForm::Kind::Panel, {Decimal(0), Decimal(0)}, [&](Context&, Arguments& arguments) {
+                   calls << toText(arguments[0]) + " " + toText(arguments[1]);
+                   const int given = valueAs<int>(arguments[1]);
+                   arguments[1] = Decimal(given == 0 ? -1 : given + 5);
+               }});
+    const LevelDefinition products{
+        .table = PRODPR::table,
+        .selectPanel = "choose",
+        .guards = {{FECHAP::Cod_prod, " Precio ", {FECHAP::Cod_lista}}},
+        .beforeDelete = [](ScreenRecord& product) { return product[PRODPR::Pcod_iva] != 9 || product.refuse("No"); }};
+    const ScreenEvent nextProduct{
+        .label = "Siguiente producto",
+        .run = [](ScreenRecord& list) { list.set(PRODPR::Cod_prod(list[PRODPR::Cod_prod] + 5)); },
+        .thenFocus = PRODPR::Cod_prod};
+    const ScreenEvent choosePriceMap{.label = "Mapa", .prompts = PRODPR::PrecioMapa};
+    open({.heading = {},
+          .header = {.table = LISTA::table, .fixedKey = [](ScreenRecord&) { return Value(1); }, .below = {products}},
+          .layout = layout::stack({ScreenField(LISTA::Cod_lista), ScreenField(LISTA::Des_lista),
+                                   ScreenField(PRODPR::Cod_prod), ScreenField(PRODPR::Pcod_iva).masked("99"),
+                                   ScreenField(PRODPR::PrecioMapa)
+                                       .prompt("choose")
+                                       .promptAfter({LISTA::Cod_lista})
+                                       .ignoringChoice(Decimal(-1))}),
+          .events = {nextProduct, choosePriceMap}});
+    const auto raise = [this](int event) { screen->run(screen->definition().events.at(event)); };
+
+    raise(0);
+    EXPECT_EQ(shown(), "UPD 1|[VENTA]") << "the event reaches the level below; the focus stays in its own";
+    run(Confirm);
+    EXPECT_EQ(shown(), "UPD [15]|1|0");
+    run(Select);
+    EXPECT_EQ(shown(), "UPD [20]|1|0");
+    raise(1);
+    enter({"", ""});
+    raise(1);
+    run(Prompt);
+    EXPECT_EQ(shown(), "UPD 20|1|[0]") << "the panel's answer for none leaves the field";
+    EXPECT_EQ(calls, (QStringList{"1 15", "1 0", "1 0"}));
+    raise(0);
+    EXPECT_EQ(shown(), "UPD [25]|1|0") << "the focus goes to the field that the event names";
+
+    type("20");
+    run(Delete);
+    EXPECT_EQ(boxes(), guardMessage + " Precio ");
+    enter({"15", "9"});
+    run(Delete);
+    EXPECT_EQ(boxes(), "No");
+    screen->focus(PRODPR::Pcod_iva);
+    type("1");
+    op.answers = {Answer::Yes};
+    run(Delete, Exit);
+    EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}), "1|10 1|20 2|15") << "list 2's price stops nothing";
+}
+
 } // namespace
 } // namespace telvoran

@@ -159,10 +159,13 @@ TEST_F(RecordScreen, DeletesBehindItsGuardsAndItsQuestion)
     type("2");
     run(Delete);
     EXPECT_EQ(boxes(), "") << "a key without a row";
+    EXPECT_EQ(shown(), "INS [2]|U|") << "is a new record, and never the one that was on screen";
 
     op.answers = {Answer::Yes, Answer::Yes};
     type("3");
     run(Delete);
+    EXPECT_EQ(shown(), "INS [3]|U|") << "a new record that is not yet read deletes nothing";
+    run(NextField, Delete);
     EXPECT_EQ(shown(), "UPD [7]|G|GRANDE");
     run(Delete);
     EXPECT_EQ(shown(), "INS [0]|U|");

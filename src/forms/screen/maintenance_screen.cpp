@@ -169,7 +169,18 @@ void MaintenanceScreen::run(const ScreenEvent& event)
     if (!isEnabled(event))
         return;
     m_isIncomplete = false;
+    if (event.prompts) {
+        if (focusedField() && focusedField()->column == *event.prompts)
+            prompt();
+        return;
+    }
     event.run(*m_header);
+    if (event.thenFocus) {
+        for (int field = 0; field < m_level->fieldCount(); ++field) {
+            if (m_level->field(field).column == *event.thenFocus)
+                return settleOn(field);
+        }
+    }
     if (m_field && !m_button && !m_level->canEnter(*m_field))
         settleOn(m_level->enterableUpTo(*m_field));
 }
@@ -493,9 +504,15 @@ void MaintenanceScreen::prompt()
     if (!field || field->promptPanel.isEmpty() || !passed(m_level->beginEdit(*m_field)))
         return;
 
-    Arguments arguments{m_level->value(field->column)};
+    Arguments arguments;
+    for (const ColumnInfo& column : field->promptBefore)
+        arguments.push_back(m_level->value(column));
+    const std::size_t own = arguments.size();
+    arguments.push_back(m_level->value(field->column));
     std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-    m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+    const Value chosen = m_level->open(field->promptPanel, std::move(arguments)).at(own);
+    if (!field->noChoice || !sameValue(chosen, *field->noChoice))
+        m_level->edit(*m_field, chosen);
 }
 
 } // namespace telvoran

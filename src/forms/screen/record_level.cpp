@@ -44,8 +44,14 @@ Deletion RecordLevel::remove()
     const Deletion deletion = ScreenLevel::remove();
     if (deletion != Deletion::NothingToDelete)
         m_validated = 0;
-    if (deletion == Deletion::Vanished && m_session.definition.fixedMode)
+    if (deletion == Deletion::Vanished && m_session.definition.fixedMode) {
         report(DataStatus::NoRow);
+    } else if (deletion == Deletion::Vanished) {
+        // A key typed over the record on screen, or a record that another has deleted meanwhile: no
+        // other record may take its place, so the key becomes a new record.
+        beginNew(key());
+        m_unsaved = false;
+    }
     return deletion;
 }
 
@@ -75,7 +81,11 @@ void RecordLevel::select()
 {
     if (definition().fixedKey || definition().selectPanel.isEmpty())
         return;
-    setKey(choose(definition().selectPanel, {key()}));
+    // The panel is given the keys of the levels above too, and hands back the level's own last.
+    Arguments keys{key()};
+    for (const ScreenLevel* level = above(); level; level = level->above())
+        keys.insert(keys.begin(), level->value(level->field(0).column));
+    setKey(open(definition().selectPanel, keys).back());
     show(Browse::LowestFrom, key());
 }
 

@@ -14,6 +14,8 @@ struct DeleteGuard {
     ColumnInfo column;
     /// Ends the error box, and so begins and ends with a blank.
     QString caption;
+    /// Columns of the same table that must hold the values of their namesakes in the levels above.
+    Columns above{};
 };
 
 /// The rows of one table that a screen maintains, one record at a time or as a grid.
@@ -63,6 +65,8 @@ struct LevelDefinition {
     ScreenAction afterWrite{};
     /// Also for each row that goes with the record above it.
     ScreenAction afterDelete{};
+    /// Before "Eliminar" reads the record: false leaves it as it is.
+    ScreenRule beforeDelete{};
 
     /// In focus order. Deleting a record deletes the rows of its grids, the last grid first.
     std::vector<LevelDefinition> below{};
@@ -89,8 +93,12 @@ struct ScreenEvent {
     /// While this is false the user's button, entry and key do nothing; a raise still runs it. It is
     /// given the header's record, whose mode and `lastEntered` are the usual conditions.
     ScreenCondition enabledWhen{};
-    /// It is given the header's record.
-    ScreenAction run;
+    /// It is given the header's record, through which it reaches the record levels below too.
+    ScreenAction run{};
+    /// In place of `run`: the prompt of that field, when it is the one with the focus.
+    std::optional<ColumnInfo> prompts{};
+    /// Afterwards the focus goes to that field, if it is one of the level that has the focus.
+    std::optional<ColumnInfo> thenFocus{};
 };
 
 /// Where things stand in the window: a tree made with the functions of `layout`.
@@ -123,7 +131,7 @@ namespace layout {
 
 /// One under the other, with the labels aligned.
 ScreenLayout stack(std::vector<ScreenLayout> items);
-/// Fields on one line.
+/// Fields on one line, with the small buttons of the events that choose for them.
 ScreenLayout row(std::vector<ScreenLayout> fields);
 ScreenLayout beside(std::vector<ScreenLayout> items);
 /// A stack in a titled frame.

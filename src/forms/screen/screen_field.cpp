@@ -66,6 +66,21 @@ ScreenField ScreenField::prompt(QString panel, Arguments further) const
                 std::move(further));
 }
 
+ScreenField ScreenField::promptAfter(Columns before) const
+{
+    return with(*this, &ScreenField::promptBefore, std::move(before));
+}
+
+ScreenField ScreenField::ignoringChoice(Value answer) const
+{
+    return with(*this, &ScreenField::noChoice, std::optional<Value>(std::move(answer)));
+}
+
+ScreenField ScreenField::tipFrom(const ColumnInfo& shown) const
+{
+    return with(*this, &ScreenField::tipColumn, std::optional<ColumnInfo>(shown));
+}
+
 ScreenField ScreenField::lookUp(FieldLookup lookup) const
 {
     lookup.by = lookup.by.value_or(column);

@@ -67,6 +67,13 @@ struct ScreenField {
     [[nodiscard]] ScreenField skippedWhen(ScreenCondition condition) const;
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
+    /// The prompt's panel is given the values of those columns before the field's own, which it hands
+    /// back in that same place.
+    [[nodiscard]] ScreenField promptAfter(Columns before) const;
+    /// A panel's answer that means nothing was chosen, and leaves the field as it was.
+    [[nodiscard]] ScreenField ignoringChoice(Value answer) const;
+    /// The tip shows what the record holds in that column.
+    [[nodiscard]] ScreenField tipFrom(const ColumnInfo& shown) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
@@ -93,6 +100,9 @@ struct ScreenField {
     ScreenCondition skipped;
     QString promptPanel;
     Arguments promptArguments;
+    Columns promptBefore;
+    std::optional<Value> noChoice;
+    std::optional<ColumnInfo> tipColumn;
     std::vector<Check> checks;
 };
 

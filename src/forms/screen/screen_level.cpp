@@ -53,21 +53,28 @@ RecordMode ScreenLevel::mode() const
 
 const Value& ScreenLevel::value(const ColumnInfo& column) const
 {
-    const auto place = placeOf(column);
-    return place ? entry().values[*place].value : levelAboveFor(column).value(column);
+    if (const auto place = placeOf(column))
+        return entry().values[*place].value;
+    const ScreenLevel* below = levelBelowFor(column);
+    return below ? below->value(column) : levelAboveFor(column).value(column);
 }
 
 const Value& ScreenLevel::savedValue(const ColumnInfo& column) const
 {
-    const auto place = placeOf(column);
-    return place ? entry().saved[*place].value : levelAboveFor(column).savedValue(column);
+    if (const auto place = placeOf(column))
+        return entry().saved[*place].value;
+    const ScreenLevel* below = levelBelowFor(column);
+    return below ? below->savedValue(column) : levelAboveFor(column).savedValue(column);
 }
 
 void ScreenLevel::set(const ColumnValue& value)
 {
     const auto place = placeOf(value.column);
-    if (!place)
+    if (!place) {
+        if (ScreenLevel* below = levelBelowFor(value.column))
+            return below->set(value);
         return levelAboveFor(value.column).set(value);
+    }
     if (*place == 0 && !sameValue(key(), value.value))
         m_validated = 0;
     ownEntry().values[*place] = value;
@@ -94,10 +101,15 @@ Answer ScreenLevel::ask(const Question& question)
 
 Value ScreenLevel::choose(const QString& panel, Arguments arguments)
 {
+    return open(panel, std::move(arguments)).front();
+}
+
+Arguments ScreenLevel::open(const QString& panel, Arguments arguments)
+{
     m_session.repaint();
     context().forms->open(context(), panel, arguments);
     context().forms->setStatus(context(), {});
-    return arguments.front();
+    return arguments;
 }
 
 void ScreenLevel::reloadBelow()
@@ -185,6 +197,19 @@ ScreenLevel& ScreenLevel::levelAboveFor(const ColumnInfo& column) const
     if (!m_above)
         throw std::logic_error(std::string("The screen does not hold the column ") + column.name);
     return *m_above;
+}
+
+ScreenLevel* ScreenLevel::levelBelowFor(const ColumnInfo& column) const
+{
+    for (const auto& level : m_below) {
+        if (level->definition().kind != LevelDefinition::Kind::Record)
+            continue;
+        if (level->placeOf(column))
+            return level.get();
+        if (ScreenLevel* deeper = level->levelBelowFor(column))
+            return deeper;
+    }
+    return nullptr;
 }
 
 void ScreenLevel::setKey(const Value& value)
@@ -348,6 +373,8 @@ Deletion ScreenLevel::remove()
     const auto fixedMode = m_session.definition.fixedMode;
     if (fixedMode ? fixedMode != RecordMode::Delete : mode() == RecordMode::Insert)
         return Deletion::NothingToDelete;
+    if (m_definition.beforeDelete && !m_definition.beforeDelete(*this))
+        return Deletion::Stopped;
 
     m_imposedMode = RecordMode::Delete;
     const Deletion deletion = deleteIfAllowed();

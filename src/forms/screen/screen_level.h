@@ -71,6 +71,8 @@ public:
     void warn(const ScreenWarning& warning) override;
     Answer ask(const Question& question) override;
     Value choose(const QString& panel, Arguments arguments) override;
+    /// Opens a panel over the screen, and gives all that it hands back.
+    Arguments open(const QString& panel, Arguments arguments);
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
     void raise(const QString& event) override;
@@ -153,6 +155,8 @@ protected:
 private:
     [[nodiscard]] std::optional<std::size_t> placeOf(const ColumnInfo& column) const;
     [[nodiscard]] ScreenLevel& levelAboveFor(const ColumnInfo& column) const;
+    /// The record level below this one that holds the column, if one does.
+    [[nodiscard]] ScreenLevel* levelBelowFor(const ColumnInfo& column) const;
     bool check(int place);
     DataStatus fillFrom(const FieldLookup& lookup, bool blankIfMissing);
     void finishLoading();

@@ -21,7 +21,8 @@ std::optional<RecordMode> recordModeOf(const QString& code);
 QString captionOf(RecordMode mode);
 
 /// The record of a level (in a grid, the row under the cursor), as the rules of a declaration see it.
-/// The columns of the levels above it can be read and set too; any other throws std::logic_error.
+/// The columns of the levels above it, and of the record levels below it, can be read and set too; any
+/// other throws std::logic_error.
 class ScreenRecord {
 public:
     virtual ~ScreenRecord() = default;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -90,6 +91,10 @@ void ScreenBody::addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fi
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     for (const ScreenLayout& item : fields) {
+        if (item.kind == Kind::Button) {
+            line->addWidget(makeArrow(item));
+            continue;
+        }
         const MaintenanceScreen::Place place = m_screen.placeOf(*item.column);
         QWidget* editor = makeEditor(place, nullptr);
         if (const QString& caption = place.level.field(place.field).label; !caption.isEmpty()) {
@@ -197,6 +202,20 @@ QWidget* ScreenBody::makeButton(const ScreenLayout& item)
     return holding(line);
 }
 
+QWidget* ScreenBody::makeArrow(const ScreenLayout& item)
+{
+    const auto& events = m_screen.definition().events;
+    const ScreenEvent& event = *std::ranges::find(events, item.text, &ScreenEvent::name);
+    auto* button = new QToolButton;
+    button->setArrowType(Qt::RightArrow);
+    button->setToolTip(event.toolTip);
+    button->setAccessibleName(event.toolTip.isEmpty() ? event.label : event.toolTip);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [this, &event] { onButtonClicked(event); });
+    m_buttons.push_back({event, button});
+    return button;
+}
+
 QWidget* ScreenBody::makeEditor(MaintenanceScreen::Place place, GridView* grid)
 {
     const ScreenField& field = place.level.field(place.field);
@@ -263,6 +282,8 @@ void ScreenBody::showEditor(const Editor& shown, bool isTyping)
 {
     const auto& [level, place] = shown.place;
     shown.editor->setValue(level.value(level.field(place).column));
+    if (const auto& tipColumn = level.field(place).tipColumn)
+        shown.editor->widget()->setToolTip(trimBlanks(toText(level.value(*tipColumn))));
     if (!isTyping)
         shown.editor->endTyping();
     if (shown.grid)

@@ -64,6 +64,8 @@ private:
     QWidget* makePages(const ScreenLayout& item);
     QWidget* makeGrid(const ScreenLayout& item);
     QWidget* makeButton(const ScreenLayout& item);
+    /// A button placed on a line of fields: a small arrow, which chooses for the field before it.
+    QWidget* makeArrow(const ScreenLayout& item);
     QWidget* makeEditor(MaintenanceScreen::Place place, GridView* grid);
 
     void showGrid(const Grid& grid);

@@ -234,12 +234,18 @@ private:
 
 RegisteredForm screenForm(QString name, Arguments parameters, ScreenMaker maker)
 {
+    return screenForm(std::move(name), std::move(parameters),
+                      [maker = std::move(maker)](Context&, Arguments& arguments) { return maker(arguments); });
+}
+
+RegisteredForm screenForm(QString name, Arguments parameters, ScreenReader maker)
+{
     auto run = [maker](Context& ctx, Arguments& arguments) {
         ctx.forms->setStatus(ctx, {});
-        MaintenanceScreen screen(ctx, maker(arguments));
+        MaintenanceScreen screen(ctx, maker(ctx, arguments));
         ScreenWindow{screen}.run();
     };
-    auto build = [maker](Context& ctx, Arguments& arguments) { MaintenanceScreen(ctx, maker(arguments)); };
+    auto build = [maker](Context& ctx, Arguments& arguments) { MaintenanceScreen(ctx, maker(ctx, arguments)); };
     return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run), std::move(build)};
 }
 
