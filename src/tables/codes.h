@@ -2,8 +2,9 @@
 
 #include "platform/db/table.h"
 
-// The ERP's structured codes, and the other kinds of column that several tables share. Every table
-// that holds one declares its column with one of these, so that each screen shows it in one picture.
+// The kinds of column that several tables share, each with the picture in which the ERP shows it. A
+// column declared with one is shown so on every form; one that the ERP shows as plain digits, such as
+// the product that another is a multiple of, keeps its plain declaration.
 
 namespace telvoran {
 
