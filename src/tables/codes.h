@@ -16,7 +16,7 @@ inline constexpr auto accountCode = ColumnTypes::integer(9).shownAs("9,9,99,99,9
 inline constexpr auto imputationCode = ColumnTypes::number(8, 3).shownAs("9999.999");
 /// A supplier, or creditor.
 inline constexpr auto supplierCode = ColumnTypes::integer(6).shownAs("999,999");
-/// A date from which something applies, shown with its century.
+/// A date shown with its century.
 inline constexpr auto longDate = ColumnTypes::date().shownAs("99/99/9999");
 
 } // namespace telvoran
