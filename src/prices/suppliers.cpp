@@ -103,15 +103,6 @@ void paudiacr(Context& ctx, int supplier, const QString& text)
     paudit(ctx, workstationUser, QString::number(supplier) + " " + trimBlanks(text));
 }
 
-QString pgetacrnom(Context& ctx, int supplier)
-{
-    const Row row = ctx.db.find({ACREED::Nro_acreed(supplier)}, {ACREED::AcreRzSoc, ACREED::Nom_acreed});
-    if (!row)
-        return {};
-    const QString businessName = QString(row[ACREED::AcreRzSoc]).left(30);
-    return isBlank(businessName) ? QString(row[ACREED::Nom_acreed]) : businessName;
-}
-
 void pactualizaproveedor(Context& ctx, int supplier)
 {
     if (ctx.supplierFollowUp != nullptr)

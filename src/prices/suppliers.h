@@ -69,10 +69,6 @@ Decimal pgetder(const Decimal& imputation);
 /// `paudiacr`: an audit line for a supplier, which commits.
 void paudiacr(Context& ctx, int supplier, const QString& text);
 
-/// `pgetacrnom`: the name to show for a supplier, its business name or else its short name; empty
-/// for an unknown number.
-QString pgetacrnom(Context& ctx, int supplier);
-
 /// `pactualizaproveedor`: tells the ERP's follow-up that a supplier has changed.
 void pactualizaproveedor(Context& ctx, int supplier);
 

@@ -27,6 +27,7 @@ void registerScreens(FormRegistry& forms)
     registerAccountScreens(forms);
     registerPriceScreens(forms);
     registerFamilyScreens(forms);
+    registerSupplierScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

@@ -21,5 +21,7 @@ void registerAccountScreens(FormRegistry& forms);
 void registerPriceScreens(FormRegistry& forms);
 /// Families and subfamilies.
 void registerFamilyScreens(FormRegistry& forms);
+/// Suppliers and creditors.
+void registerSupplierScreens(FormRegistry& forms);
 
 } // namespace telvoran

@@ -442,5 +442,24 @@ TEST_F(ThreeLevels, ASecondRecordLevelIsGuardedChosenAndPromptedWithTheKeysAbove
     EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}), "1|10 1|20 2|15") << "list 2's price stops nothing";
 }
 
+TEST_F(GridScreen, APromptCanHandBackTwoColumnsAndTheSecondStaysOverTheRowThatTheKeyReads)
+{
+    ScreenDefinition definition = taxes();
+    ScreenField& item = definition.header.below[0].fields[0];
+    item = item.prompt("pair").promptAlso(IVAS2::Cod_imputa);
+    forms.add({"pair", RegisteredForm::Kind::Panel, {QString(), Decimal(0)}, [this](Context&, Arguments& arguments) {
+                   panelCalls << toText(arguments[0]) + " " + toText(arguments[1]);
+                   arguments = {QString("IV"), Decimal(20)};
+               }});
+    open(definition);
+    run(Confirm);
+    screen->focus(IVAS2::ItemIVA, 2);
+    run(Prompt, NextField);
+    EXPECT_EQ(panelCalls, QStringList{"   0"}) << "the empty key of the new-entry row, and its imputation";
+    EXPECT_EQ(shown(), "UPD IV|[20]|0");
+    run(NextField, Exit);
+    EXPECT_EQ(storedItems(), "1|IC|10 1|IV|20 2|IC|10");
+}
+
 } // namespace
 } // namespace telvoran

@@ -280,5 +280,44 @@ TEST_F(RecordScreenOfTwoUsers, TheLoserOfARaceForAKeyKeepsItsValuesOrIsShownTheW
     EXPECT_EQ(transactions, QStringList{});
 }
 
+TEST_F(RecordScreen, AProposedKeyIsWhereANewRecordStartsAndWhatAZeroKeyTakes)
+{
+    sizes.header.proposedKey = [](ScreenRecord& size) {
+        return Value(Decimal(size.context().db.first("SELECT MAX(TalleNro) FROM TALLES").number() + 1));
+    };
+    open(sizes);
+    EXPECT_EQ(shown(), "INS [8]|U|");
+    enter({"0", "", "OCHO"});
+    EXPECT_EQ(shown(), "INS [9]|U|") << "after an insert, the next one";
+    enter({"7"});
+    run(First);
+    EXPECT_EQ(shown(), "UPD [1]|C|CHICO");
+    run(Last, Next);
+    EXPECT_EQ(shown(), "UPD [8]|U|OCHO");
+
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [8]|U|") << "none is left above the one deleted";
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
+}
+
+TEST_F(RecordScreenOfTwoUsers, AFreeKeyTriedAfterARefusedInsertKeepsWhatWasTyped)
+{
+    enter({"4", ""});
+    type("MIO");
+    other().insert(TALLES::table, {TALLES::TalleNro(4), TALLES::TalleCod("G"), TALLES::TalleDes("SUYO")});
+    other().commit();
+    run(Confirm);
+    EXPECT_EQ(boxes(), "Ya existe el registro");
+
+    run(PreviousField, PreviousField);
+    enter({"5", ""});
+    EXPECT_EQ(shown(), "INS 5|U|[MIO]");
+    run(PreviousField, PreviousField);
+    enter({"4"});
+    EXPECT_EQ(boxes(), discardQuestion) << "the typing is still an unsaved change";
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 4|SUYO 7|GRANDE");
+}
+
 } // namespace
 } // namespace telvoran

@@ -2,6 +2,7 @@
 #include "prices/price_list.h"
 #include "prices/suppliers.h"
 #include "support/fixture.h"
+#include "support/suppliers.h"
 #include "tables/currencies.h"
 #include "tables/parties.h"
 #include "tables/prices.h"
@@ -91,15 +92,6 @@ TEST(TaxIdTest, AnIdentityCardOrATaxIdWithItsCheckDigitPasses)
     }
 }
 
-class RecordingFollowUp final : public SupplierFollowUp {
-public:
-    void supplierChanged(int supplier) override { changed.push_back(supplier); }
-    void handedToLegacy(const LegacySupplier& supplier) override { handed.push_back(supplier); }
-
-    std::vector<int> changed;
-    std::vector<LegacySupplier> handed;
-};
-
 TEST_F(SuppliersTest, TheFollowUpReachesWhatTheProgramPluggedInAndOtherwiseNothing)
 {
     pactualizaproveedor(ctx, 5);
@@ -112,15 +104,6 @@ TEST_F(SuppliersTest, TheFollowUpReachesWhatTheProgramPluggedInAndOtherwiseNothi
     EXPECT_THAT(followUp.changed, ElementsAre(6));
     ASSERT_EQ(followUp.handed.size(), 1U);
     EXPECT_EQ(followUp.handed[0].name, "ARAZA");
-}
-
-TEST_F(SuppliersTest, TheNameShownIsTheBusinessNameOrElseTheShortOne)
-{
-    add({ACREED::Nro_acreed(1), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
-    add({ACREED::Nro_acreed(2), ACREED::Nom_acreed("GUEMES")});
-    EXPECT_EQ(trimBlanks(pgetacrnom(ctx, 1)), "TEXTIL ARAZA S.A.");
-    EXPECT_EQ(trimBlanks(pgetacrnom(ctx, 2)), "GUEMES");
-    EXPECT_EQ(pgetacrnom(ctx, 3), "");
 }
 
 TEST_F(SuppliersTest, TheSuppliersAuditLineCarriesItsNumberAndCommits)

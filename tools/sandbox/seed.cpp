@@ -44,10 +44,13 @@ Value valueOf(const ColumnInfo& column, const QString& cell, Date today)
     case ColumnType::DateTime: {
         // A moment is a date, then a blank and the time of day: "today-3 09:15".
         const qsizetype blank = cell.indexOf(u' ');
-        DateTime moment =
-            DateTime::fromIso(QString("2000-01-01 ") + (blank < 0 ? QString("00:00:00") : cell.mid(blank + 1)));
-        moment.date = dateOf(blank < 0 ? cell : cell.left(blank), today);
-        return moment;
+        QString time = blank < 0 ? QString("00:00") : cell.mid(blank + 1);
+        if (time.count(u':') == 1)
+            time += ":00";
+        const DateTime clock = DateTime::fromIso(QString("2000-01-01 ") + time);
+        if (clock.isEmpty())
+            reject(cell + " is no moment");
+        return DateTime{dateOf(blank < 0 ? cell : cell.left(blank), today), clock.sinceMidnight};
     }
     case ColumnType::Integer:
     case ColumnType::Number:

@@ -375,7 +375,7 @@ bool MaintenanceScreen::passed(ScreenLevel::Refusal refusal)
 
 bool MaintenanceScreen::isLeavingIncomplete()
 {
-    return m_isIncomplete && !m_level->refuse("Fecha no válida");
+    return m_isIncomplete && !m_level->refuse(focusedField()->unreadableMessage);
 }
 
 bool MaintenanceScreen::completeLevel()
@@ -383,8 +383,13 @@ bool MaintenanceScreen::completeLevel()
     RecordLevel* const written = record();
     if (passed(m_level->complete()))
         return true;
-    if (written && written->takeRefusedInsert() && written->definition().rereadsRefusedInsert && m_field)
+    if (!written || !written->takeRefusedInsert())
+        return false;
+    if (written->definition().rereadsRefusedInsert && m_field)
         land(*m_field);
+    else if (!written->below().empty())
+        // On the way into a grid the record's key is what must change.
+        settleOn(written->enterableUpTo(0));
     return false;
 }
 
@@ -509,10 +514,18 @@ void MaintenanceScreen::prompt()
         arguments.push_back(m_level->value(column));
     const std::size_t own = arguments.size();
     arguments.push_back(m_level->value(field->column));
+    for (const ColumnInfo& column : field->promptedColumns)
+        arguments.push_back(m_level->value(column));
     std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-    const Value chosen = m_level->open(field->promptPanel, std::move(arguments)).at(own);
-    if (!field->noChoice || !sameValue(chosen, *field->noChoice))
-        m_level->edit(*m_field, chosen);
+    const Arguments answer = m_level->open(field->promptPanel, std::move(arguments));
+    const Value& chosen = answer.at(own);
+    if (field->noChoice && sameValue(chosen, *field->noChoice))
+        return;
+    m_level->edit(*m_field, chosen);
+    ColumnValues prompted;
+    for (std::size_t place = 0; place < field->promptedColumns.size(); ++place)
+        prompted.push_back(field->promptedColumns[place].with(answer.at(own + 1 + place)));
+    m_level->keepPrompted(std::move(prompted));
 }
 
 } // namespace telvoran

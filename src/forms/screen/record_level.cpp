@@ -17,7 +17,8 @@ void RecordLevel::enter()
 
 void RecordLevel::reload()
 {
-    if ((above() && above()->isBlank()) || !show(Browse::LowestFrom, field(0).column.blank()))
+    if (definition().proposedKey || (above() && above()->isBlank())
+        || !show(Browse::LowestFrom, field(0).column.blank()))
         clear();
 }
 
@@ -92,12 +93,18 @@ void RecordLevel::select()
 bool RecordLevel::readKey()
 {
     applyFixedKey();
+    if (definition().proposedKey && entry().state != LevelEntry::State::Stored && isEmpty(key()))
+        setKey(definition().proposedKey(*this));
     const Row row = m_table.readForUpdate();
     const auto fixedMode = m_session.definition.fixedMode;
 
     if (row.status() == DataStatus::NoRow && fixedMode.value_or(RecordMode::Insert) == RecordMode::Insert) {
-        if (beginNew(key()))
+        if (std::exchange(m_keepsTyped, false)) {
+            ownEntry().state = LevelEntry::State::New;
+            ownEntry().saved.front() = entry().values.front();
+        } else if (beginNew(key())) {
             m_unsaved = false;
+        }
         return true;
     }
     if (!row)
@@ -117,15 +124,19 @@ bool RecordLevel::readKey()
 
 void RecordLevel::load(const Row& row)
 {
-    m_unsaved = m_inserted = false;
+    m_unsaved = m_inserted = m_keepsTyped = false;
     ScreenLevel::load(row);
 }
 
 void RecordLevel::insertRefused()
 {
     m_insertRefused = true;
-    m_unsaved = false;
     m_validated = 0;
+    // A screen that reads the key again at once shows the winner's record in place of the typing.
+    if (definition().rereadsRefusedInsert)
+        m_unsaved = false;
+    else
+        m_keepsTyped = true;
 }
 
 void RecordLevel::applyFixedKey()
@@ -137,8 +148,11 @@ void RecordLevel::applyFixedKey()
 void RecordLevel::clear()
 {
     m_entry = blankEntry();
-    m_unsaved = m_inserted = false;
-    reloadBelow();
+    m_unsaved = m_inserted = m_keepsTyped = false;
+    if (definition().proposedKey)
+        beginNew(definition().proposedKey(*this));
+    else
+        reloadBelow();
 }
 
 bool RecordLevel::show(Browse direction, const Value& from)

@@ -42,6 +42,9 @@ struct LevelDefinition {
     /// Set, the key is never typed: it takes this value whenever it is validated, and neither
     /// navigation nor "Seleccionar" reaches another record.
     std::function<Value(ScreenRecord&)> fixedKey{};
+    /// A new record whose key is 0 or blank takes this key instead. The screen opens on such a record,
+    /// and comes back to one after an insert and after a delete that leaves no record above.
+    std::function<Value(ScreenRecord&)> proposedKey{};
     /// Navigation does show other records, to be looked at: the fixed key is back before any write.
     bool browsesPastFixedKey = false;
     /// The panel of "Seleccionar".

@@ -81,6 +81,23 @@ ScreenField ScreenField::tipFrom(const ColumnInfo& shown) const
     return with(*this, &ScreenField::tipColumn, std::optional<ColumnInfo>(shown));
 }
 
+ScreenField ScreenField::whenUnreadable(QString message) const
+{
+    return with(*this, &ScreenField::unreadableMessage, std::move(message));
+}
+
+ScreenField ScreenField::help(int topic) const
+{
+    return with(*this, &ScreenField::helpTopic, topic);
+}
+
+ScreenField ScreenField::promptAlso(const ColumnInfo& column) const
+{
+    Columns columns = promptedColumns;
+    columns.push_back(column);
+    return with(*this, &ScreenField::promptedColumns, std::move(columns));
+}
+
 ScreenField ScreenField::lookUp(FieldLookup lookup) const
 {
     lookup.by = lookup.by.value_or(column);

@@ -74,6 +74,14 @@ struct ScreenField {
     [[nodiscard]] ScreenField ignoringChoice(Value answer) const;
     /// The tip shows what the record holds in that column.
     [[nodiscard]] ScreenField tipFrom(const ColumnInfo& shown) const;
+    /// The prompt's panel is also given the value of that column after the field's own, and what it
+    /// hands back there stays in the record over what the read of the key brings.
+    [[nodiscard]] ScreenField promptAlso(const ColumnInfo& column) const;
+    /// The error box for a text that the mask cannot read, such as a day that does not exist. The
+    /// field keeps the focus.
+    [[nodiscard]] ScreenField whenUnreadable(QString message) const;
+    /// The topic that F1 opens while the field has the focus, in place of the screen's.
+    [[nodiscard]] ScreenField help(int topic) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
@@ -103,6 +111,9 @@ struct ScreenField {
     Columns promptBefore;
     std::optional<Value> noChoice;
     std::optional<ColumnInfo> tipColumn;
+    Columns promptedColumns;
+    QString unreadableMessage = "Fecha no válida";
+    int helpTopic = 0;
     std::vector<Check> checks;
 };
 

@@ -112,6 +112,13 @@ Arguments ScreenLevel::open(const QString& panel, Arguments arguments)
     return arguments;
 }
 
+void ScreenLevel::keepPrompted(ColumnValues values)
+{
+    m_prompted = std::move(values);
+    for (const ColumnValue& each : m_prompted)
+        set(each);
+}
+
 void ScreenLevel::reloadBelow()
 {
     for (const auto& level : m_below)
@@ -299,8 +306,13 @@ ScreenLevel::Refusal ScreenLevel::validateUpTo(int end)
 
 bool ScreenLevel::check(int place)
 {
-    if (place == 0 && !readKey())
-        return false;
+    if (place == 0) {
+        const ColumnValues prompted = std::exchange(m_prompted, {});
+        if (!readKey())
+            return false;
+        for (const ColumnValue& each : prompted)
+            set(each);
+    }
 
     const auto passes = [this](const ScreenField::Check& check) {
         if (const auto* rule = std::get_if<ScreenRule>(&check))

@@ -73,6 +73,8 @@ public:
     Value choose(const QString& panel, Arguments arguments) override;
     /// Opens a panel over the screen, and gives all that it hands back.
     Arguments open(const QString& panel, Arguments arguments);
+    /// Sets those values, and sets them again once the key has been read.
+    void keepPrompted(ColumnValues values);
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
     void raise(const QString& event) override;
@@ -151,6 +153,8 @@ protected:
     int m_validated = 0;
     /// A mode that does not follow the key: the caller's, or DLT during a delete.
     std::optional<RecordMode> m_imposedMode;
+    /// What a prompt handed back beside the field's own value.
+    ColumnValues m_prompted;
 
 private:
     [[nodiscard]] std::optional<std::size_t> placeOf(const ColumnInfo& column) const;

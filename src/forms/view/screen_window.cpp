@@ -208,6 +208,12 @@ private:
         return {};
     }
 
+    [[nodiscard]] int focusedHelpTopic() const override
+    {
+        const ScreenField* field = m_screen.focusedField();
+        return field ? field->helpTopic : 0;
+    }
+
     bool mousePressed(QWidget* target) override
     {
         const ScreenField* field = m_body->fieldAt(target);

@@ -1,5 +1,6 @@
 #include "forms/view/screen_window.h"
 
+#include "platform/os/files.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/attributes.h"
 
@@ -78,6 +79,23 @@ TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPresse
     });
     openForm(ctx, "sizes");
     EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
+{
+    definition.heading.helpTopic = 100;
+    definition.layout =
+        layout::stack({ScreenField(TALLES::TalleNro, "Talle"), ScreenField(TALLES::TalleDes, "Nombre").help(200)});
+    ASSERT_TRUE(writeFile("apphlp.chm", "help"));
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.press("F1");
+        sizes.type("1");
+        sizes.press("Enter F1 Esc");
+    });
+    openForm(ctx, "sizes");
+    ASSERT_EQ(host.started.size(), 2);
+    EXPECT_EQ(host.started[0].at(2), "100");
+    EXPECT_EQ(host.started[1].at(2), "200");
 }
 
 } // namespace
