@@ -16,6 +16,8 @@ inline constexpr auto accountCode = ColumnTypes::integer(9).shownAs("9,9,99,99,9
 inline constexpr auto imputationCode = ColumnTypes::number(8, 3).shownAs("9999.999");
 /// A supplier, or creditor.
 inline constexpr auto supplierCode = ColumnTypes::integer(6).shownAs("999,999");
+/// A percentage, with room for its sign.
+inline constexpr auto percent = ColumnTypes::number(6, 2).shownAs("999.99");
 /// A date shown with its century.
 inline constexpr auto longDate = ColumnTypes::date().shownAs("99/99/9999");
 
