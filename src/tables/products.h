@@ -88,16 +88,16 @@ TELVORAN_TABLE(ANIOS,
 
 /// A model to which a product belongs, in one of the model's years.
 TELVORAN_TABLE(PROMOD,
-    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_prod,   productCode.key()),     // product
     (Cod_modelo, text(15).key()),        // model
     (ModeAnio,   integer(4)))            // year
 
 /// A code under which a factory knows a product.
 TELVORAN_TABLE(CODFAB,
-    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_prod,   productCode.key()),     // product
     (Cod_fabric, text(20).key()),        // the factory's code, in the case typed
     (Des_fabric, text(42)),              // description
-    (Fecha_fabr, date()))                // date; empty when none
+    (Fecha_fabr, longDate))              // date; empty when none
 
 /// A family of products.
 TELVORAN_TABLE(FAMILI,
