@@ -57,7 +57,7 @@ ScreenDefinition tprdold(Arguments& arguments)
                                        .table = CODFAB::table,
                                        .fields = {ScreenField(CODFAB::Cod_fabric, " Código "),
                                                   ScreenField(CODFAB::Des_fabric, " Descripción Fábrica ").capitals(),
-                                                  ScreenField(CODFAB::Fecha_fabr, " Fecha ").masked("99/99/9999")},
+                                                  ScreenField(CODFAB::Fecha_fabr, " Fecha ")},
                                        .beforeWrite = confirmedRow};
 
     using namespace layout;
