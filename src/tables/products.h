@@ -15,11 +15,11 @@ class Database;
 /// A product.
 TELVORAN_TABLE(PRODUC,
     (Cod_prod,   productCode.key()),     // article, size and colour
-    (Prod_fecha, date()),                // entered on
-    (ProdFactor, number(9, 3)),          // unit factor of its quantities
-    (PridUPre,   number(12, 4)),         // units per price of its new price rows
-    (ProdIMEBA,  number(6, 3)),          // the value shown as "Propio"
-    (Stkmax_pro, number(10, 2)),         // maximum stock
+    (Prod_fecha, longDate),              // entered on
+    (ProdFactor, number(9, 3).shownAs("99999.999")), // unit factor of its quantities
+    (PridUPre,   number(12, 4).shownAs("9999999.9999")), // units per price of its new price rows
+    (ProdIMEBA,  number(6, 3).shownAs("99.999")), // the value shown as "Propio"
+    (Stkmax_pro, number(10, 2).shownAs("9,999,999.99")), // maximum stock
     (ProdTR,     integer(3)),            // replenishment time
     (ProdReUT,   text(1)),               // "S" when it needs specifications
     (DSTK_CONT_, text(1)),               // kept for the legacy system
@@ -41,19 +41,19 @@ TELVORAN_TABLE(PRODUC,
     (ProdMult,   bigInteger(15)),        // product that it is a multiple of
     (ProdUCOMFe, date()),                // date of the last purchase
     (ProdMastCo, bigInteger(10)),        // master product
-    (ProdPeso,   number(12, 4)),         // weight
-    (ProdVol,    number(12, 4)),         // volume
+    (ProdPeso,   number(12, 4).shownAs("9999999.9999")), // weight
+    (ProdVol,    number(12, 4).shownAs("9999999.9999")), // volume
     (PartiCod,   integer(4)),            // batch
-    (Stkmin_pro, number(10, 2)),         // default minimum stock of a depot
-    (ProdStkMed, number(10, 2)),         // critical stock
+    (Stkmin_pro, number(10, 2).shownAs("9,999,999.99")), // default minimum stock of a depot
+    (ProdStkMed, number(10, 2).shownAs("9999999.99")), // critical stock
     (Cosdo_prod, number(13, 4)),         // cost, dollars
     (Cosme_prod, number(13, 4)),         // cost, the other currency
     (Cosmn_prod, number(13, 4)),         // cost, national currency
     (Ucodo_prod, number(13, 4)),         // last purchase cost, dollars
     (Ucomn_prod, number(13, 4)),         // last purchase cost, national currency
     (Ucomo_prod, number(13, 4)),         // last purchase cost, the other currency
-    (ProdMargen, number(6, 2)),          // profit, in percent
-    (ProdReinE,  number(7, 3)),          // export refund, in percent
+    (ProdMargen, percent),               // profit, in percent
+    (ProdReinE,  number(7, 3).shownAs("999.999")), // export refund, in percent
     (ProdDetAbr, text(10)),              // abbreviation; in a withholding receipt, its code
     (DSTK_COD_P, text(16)),              // code assigned by the supplier
     (DSTK_FECUL, longDate),              // date of the last revaluation

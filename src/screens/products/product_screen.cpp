@@ -114,19 +114,16 @@ ScreenLayout definitionPage(const ProductVariant& variant, const std::shared_ptr
     if (variant.keepsLegacyColumns)
         abbreviation = abbreviation.rule(abbreviateShortName);
     const auto family = ScreenField(PRODUC::Cod_famili, "Familia")
-                            .masked("999")
                             .tip("Familia a la que pertenece")
                             .prompt("wselfami")
                             .lookUp({.in = FAMILI::Cod_famili, .gives = {FAMILI::Des_famili}, .entity = "Familia"})
                             .atLeast(0, "Familia");
     const auto subfamily = ScreenField(PRODUC::SFamCod, "SubFamilia")
-                               .masked("999999")
                                .tip("Subfamilia a la que pertenece")
                                .prompt("wselsfam")
                                .promptAfter({PRODUC::Cod_famili})
                                .rule(takeSubfamily);
     const auto group = ScreenField(PRODUC::ProdGrupCo, "Grupo")
-                           .masked("999")
                            .skippedWhen(hasMaster)
                            .prompt("wselgrup")
                            .lookUp({.in = GRUPOS::ProdGrupCo,
@@ -134,7 +131,7 @@ ScreenLayout definitionPage(const ProductVariant& variant, const std::shared_ptr
                                     .entity = "Grupo",
                                     .optional = variant.groupZeroIsNone})
                            .atLeast(0, "Grupo");
-    auto master = ScreenField(PRODUC::ProdMastCo, "Maestro").masked("9999999999");
+    auto master = ScreenField(PRODUC::ProdMastCo, "Maestro");
     if (variant.masterIsTyped) {
         const auto nameAndCheck = [](ScreenRecord& product) {
             showMaster(product);
@@ -156,7 +153,7 @@ ScreenLayout definitionPage(const ProductVariant& variant, const std::shared_ptr
         row({subfamily, named(SUBFAM::SFamDesc)}),
         row({group, named(GRUPOS::ProdGrupDe)}),
         row({master, named(masterName)}),
-        ScreenField(PRODUC::Prod_fecha, "Ingresado el").masked("99/99/9999").displayOnly(),
+        ScreenField(PRODUC::Prod_fecha, "Ingresado el").displayOnly(),
     };
     if (variant.keepsLegacyColumns) {
         items.push_back(ScreenField(PRODUC::DSTK_BAJA_, "Baja Lógica")
@@ -189,11 +186,10 @@ ScreenLayout attributesPage(const ProductVariant& variant)
     using namespace layout;
     return page("Atributos",
                 {
-                    ScreenField(PRODUC::ProdPeso, "Peso").masked("9999999.9999").rule(checkWeight),
-                    ScreenField(PRODUC::ProdVol, "Volumen").masked("9999999.9999").atLeast(0, "Volumen del producto"),
-                    ScreenField(PRODUC::ProdIMEBA, "Propio").masked("99.999"),
+                    ScreenField(PRODUC::ProdPeso, "Peso").rule(checkWeight),
+                    ScreenField(PRODUC::ProdVol, "Volumen").atLeast(0, "Volumen del producto"),
+                    ScreenField(PRODUC::ProdIMEBA, "Propio"),
                     row({ScreenField(PRODUC::PesoMapa, "Peso Mapa")
-                             .masked("999999")
                              .skippedWhen([](const ScreenRecord& product) { return !hasMaster(product); })
                              .prompt("wselmapa")
                              .lookUp(optionalLookup(MAPA::MapaCod, {MAPA::MapaDes}, "PesoMapa")),
@@ -219,9 +215,9 @@ ScreenLayout attributesPage(const ProductVariant& variant)
                         .masked(Mask::list({{"S", "Si"}, {"N", "No"}}))
                         .rule(specifications)
                         .oneOf({"S", "N"}, "Requiere especificaciones?"),
-                    ScreenField(PRODUC::PridUPre, "Unidad Precio").masked("9999999.9999").atLeast(1, "PridUPre"),
-                    ScreenField(PRODUC::ProdMargen, "% Utilidad").masked("999.99"),
-                    ScreenField(PRODUC::ProdReinE, "% Reintegro").masked("999.999"),
+                    ScreenField(PRODUC::PridUPre, "Unidad Precio").atLeast(1, "PridUPre"),
+                    ScreenField(PRODUC::ProdMargen, "% Utilidad"),
+                    ScreenField(PRODUC::ProdReinE, "% Reintegro"),
                     button("SIGUE"),
                 });
 }
@@ -242,21 +238,16 @@ ScreenLayout stockPage(const ProductVariant& variant)
         .title = caption,
         .icon = BoxIcon::Exclamation};
     const auto factor = ScreenField(PRODUC::ProdFactor, "Factor")
-                            .masked("99999.999")
                             .warn(factorChanged, factorWarning)
                             .atLeast(0, "Factor")
                             .require([](const ScreenRecord& product) { return !product[PRODUC::ProdFactor].isZero(); },
                                      "Debe Indicarse Factor");
     auto multiple = ScreenField(PRODUC::ProdMult, "Múltiplo de")
-                        .masked("999999999999999")
                         .prompt("wselprod", {QString("   ")})
                         .atLeast(0, "Producto del que es Múltiplo");
     if (std::ranges::find(variant.takenFromMaster, PRODUC::ProdMult) != variant.takenFromMaster.end())
         multiple = multiple.skippedWhen(hasMaster);
-    auto maximum = ScreenField(PRODUC::Stkmax_pro, "Máximo")
-                       .masked("9,999,999.99")
-                       .skippedWhen(keepsNoStock)
-                       .atLeast(0, "Stock Máximo");
+    auto maximum = ScreenField(PRODUC::Stkmax_pro, "Máximo").skippedWhen(keepsNoStock).atLeast(0, "Stock Máximo");
     maximum =
         variant.refusesLowMaximum
             ? maximum.require([maximumNotAbove](const ScreenRecord& product) { return !maximumNotAbove(product); },
@@ -269,18 +260,14 @@ ScreenLayout stockPage(const ProductVariant& variant)
                     factor,
                     multiple,
                     row({ScreenField(PRODUC::Stkmin_pro, "Mínimo en Depósito")
-                             .masked("9,999,999.99")
                              .skippedWhen(keepsNoStock)
                              .atLeast(0, "Stock Mínimo"),
                          note("por defecto")}),
-                    ScreenField(PRODUC::ProdStkMed, "Crítico")
-                        .masked("9999999.99")
-                        .skippedWhen(keepsNoStock)
-                        .atLeast(0, "Stock Crítico"),
+                    ScreenField(PRODUC::ProdStkMed, "Crítico").skippedWhen(keepsNoStock).atLeast(0, "Stock Crítico"),
                     maximum,
-                    ScreenField(PRODUC::ProdTR, "Tiempo de Reposición")
-                        .masked("999")
-                        .skippedWhen([](const ScreenRecord& product) { return isSet(product, SUBFAM::PdxActua); }),
+                    ScreenField(PRODUC::ProdTR, "Tiempo de Reposición").skippedWhen([](const ScreenRecord& product) {
+                        return isSet(product, SUBFAM::PdxActua);
+                    }),
                     button("SIGUE"),
                 });
 }
