@@ -124,6 +124,12 @@ public:
         selectAll();
     }
 
+    void leave() override
+    {
+        if (hasSelectedText())
+            setCursorPosition(0);
+    }
+
     [[nodiscard]] QSize sizeHint() const override
     {
         return {contentWidth(mask(), fontMetrics()) + fontMetrics().height(), QLineEdit::sizeHint().height()};
@@ -208,6 +214,12 @@ public:
     }
 
     void setEditable(bool editable) override { makeEditable(*this, editable); }
+
+    void leave() override
+    {
+        if (textCursor().hasSelection())
+            moveCursor(QTextCursor::Start);
+    }
 
     [[nodiscard]] QSize sizeHint() const override
     {

@@ -36,6 +36,9 @@ public:
     virtual void setEditable(bool editable) = 0;
     /// Takes the focus with the whole content selected, so that typing replaces it.
     virtual void enter() = 0;
+    /// Shows the field as one without the focus. Qt keeps a selection when the focus leaves while a
+    /// panel or a pop-up is in front, and sends no focus event at all while the window is inactive.
+    virtual void leave() {}
 
     /// Runs after each change that the user makes to `value`, and to what is typed while that is no
     /// value; never for `setValue`.

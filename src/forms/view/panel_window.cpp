@@ -207,12 +207,15 @@ private:
     {
         if (m_panel.isClosed())
             return finish();
-        for (const auto& [index, editor] : m_editors)
+        const PanelFocus focus = m_panel.focus();
+        for (const auto& [index, editor] : m_editors) {
             editor->setValue(m_panel.value(index));
+            if (focus != PanelFocus::field(index))
+                editor->leave();
+        }
         if (m_grid)
             refreshGrid();
 
-        const PanelFocus focus = m_panel.focus();
         if (focus.area == Area::Grid)
             m_grid->setFocus();
         else if (focus.area == Area::Button)

@@ -308,6 +308,8 @@ void ScreenBody::showEditor(const Editor& shown, bool isTyping)
         shown.editor->widget()->setVisible(isFocused(shown));
     else
         shown.editor->setEditable(level.canEnter(place));
+    if (!isFocused(shown))
+        shown.editor->leave();
 }
 
 void ScreenBody::coverCurrentCell()

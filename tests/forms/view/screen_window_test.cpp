@@ -1,11 +1,14 @@
 #include "forms/view/screen_window.h"
 
+#include "forms/view/panel_window.h"
+
 #include "platform/os/files.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/attributes.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 
 namespace telvoran {
@@ -97,6 +100,47 @@ TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
     ASSERT_EQ(host.started.size(), 2);
     EXPECT_EQ(host.started[0].at(2), "100");
     EXPECT_EQ(host.started[1].at(2), "200");
+}
+
+TEST_F(ScreenOnScreen, NoFieldKeepsItsSelectionOnceThePanelOfItsPromptHasClosed)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO"), TALLES::TalleCod("C")});
+    add({TALLES::TalleNro(2), TALLES::TalleDes("GRANDE"), TALLES::TalleCod("G")});
+    definition.layout =
+        layout::stack({ScreenField(TALLES::TalleNro, "Talle"), ScreenField(TALLES::TalleDes, "Nombre").prompt("names"),
+                       ScreenField(TALLES::TalleCod, "Código")});
+    const auto chooseAndGoOn = [](ScreenRecord& size) {
+        QString name = size[TALLES::TalleDes];
+        openForm(size.context(), "names", name);
+        size.set(TALLES::TalleDes(name));
+    };
+    definition.events = {{.key = "F9", .run = chooseAndGoOn, .thenFocus = TALLES::TalleCod}};
+    forms.add(panelForm("names", {QString()}, [](Context&, Arguments&) {
+        return PanelDefinition{.heading = {"Nombres", "WNombres", 0},
+                               .list = {.columns = {{"Nombre", TALLES::TalleDes}}, .order = {TALLES::TalleNro}}};
+    }));
+    user.expect("Talles", [this](DrivenWindow& sizes) {
+        sizes.type("1");
+        user.expect("Nombres", [](DrivenWindow& names) { names.press("Down Enter"); });
+        sizes.press("Enter F4 Tab");
+        const auto selected = [&](const QString& caption) {
+            return qobject_cast<QLineEdit*>(sizes.field(caption))->hasSelectedText();
+        };
+        EXPECT_EQ(sizes.text("Nombre"), "GRANDE");
+        EXPECT_EQ(sizes.focus(), "Código");
+        EXPECT_FALSE(selected("Nombre")) << "the field of the prompt";
+        EXPECT_TRUE(selected("Código"));
+        sizes.press("Tab");
+        EXPECT_FALSE(selected("Código")) << "a field passed through later";
+
+        // The window is not active yet when the focus moves on after the panel.
+        user.expect("Nombres", [](DrivenWindow& names) { names.press("Enter"); });
+        sizes.press("Enter F9");
+        EXPECT_EQ(sizes.focus(), "Código");
+        EXPECT_FALSE(selected("Nombre"));
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
 }
 
 TEST_F(ScreenOnScreen, ALongLabelWrapsRatherThanPushTheFieldsOfItsStackAside)
