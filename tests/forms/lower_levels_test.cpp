@@ -104,6 +104,20 @@ TEST_F(GridScreen, TheFirstEditOfARowReadsItAgainAndSurvivesThat)
     EXPECT_EQ(committed({IVAS2::Cod_iva, IVAS2::Cod_imputa, IVAS2::CtaGCI}), "1|20|KEPT 1|99| 2|10|KEPT");
 }
 
+TEST_F(GridScreenOfTwoUsers, AKeyThatAnotherStoredSinceTheGridWasReadReadsItAgainAndStandsOnThatRow)
+{
+    run(Confirm);
+    other().insert(IVAS2::table, {IVAS2::Cod_iva(1), IVAS2::ItemIVA("CC"), IVAS2::Cod_imputa(20)});
+    other().commit();
+    enter({"CC"});
+    EXPECT_EQ(shown(), "UPD CC|[20]|222");
+    EXPECT_EQ(items(), (QStringList{"CC|20|222", "IC|10|111", "IV|99|0"}));
+    enter({"10"});
+    run(Exit);
+    EXPECT_EQ(storedItems(), "1|CC|10 " + itemsAtFirst);
+    EXPECT_EQ(boxes(), "");
+}
+
 TEST_F(GridScreen, TypingAKeyMovesToItsRowOrBeginsANewOneAndNeverChangesARowsKey)
 {
     run(Confirm);

@@ -139,12 +139,21 @@ private:
     {
         // The validator is for keystrokes: it would take the separators out of a shown number.
         setValidator(nullptr);
-        setText(mask().format(value()));
+        const bool focused = window()->focusWidget() == this;
+        setText(focused ? mask().formatForTyping(value()) : mask().format(value()));
         setValidator(m_validator);
         setCursorPosition(0);
         m_valid = true;
-        if (window()->focusWidget() == this)
+        if (focused)
             selectAll();
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        // A value that is shown as nothing while the field is left shows itself to be typed over.
+        if (m_valid && text().isEmpty() && !mask().formatForTyping(value()).isEmpty())
+            display();
     }
 
     void keyPressEvent(QKeyEvent* event) override
