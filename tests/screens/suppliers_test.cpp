@@ -108,6 +108,25 @@ TEST_F(SupplierScreen, ANewSupplierIsStoredWithItsListsWithholdingAndStatusInOne
     EXPECT_EQ(screen->mode(), RecordMode::Insert);
 }
 
+TEST_F(SupplierScreen, ASupplierNumberedZeroIsNeverTakenForTheNewOneThatTheScreenOffers)
+{
+    addSupplier(0, {ACREED::Nom_acreed("CERO")});
+    addSupplier(6);
+    Arguments arguments{Decimal(0)};
+    open(tkwyacreed(arguments));
+    EXPECT_EQ(screen->mode(), RecordMode::Insert);
+    EXPECT_EQ(screen->level().value(ACREED::Nro_acreed), Value(Decimal(7)));
+    EXPECT_TRUE(isBlank(valueAs<QString>(screen->level().value(ACREED::Nom_acreed))));
+
+    enter(newSupplier("siete"));
+    run(Escape, Escape);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({ACREED::Nro_acreed, ACREED::Nom_acreed}), "0|CERO 6|PROVEEDOR 7|SIETE");
+    EXPECT_EQ(screen->mode(), RecordMode::Insert);
+    EXPECT_EQ(screen->level().value(ACREED::Nro_acreed), Value(Decimal(8)));
+    EXPECT_TRUE(isBlank(valueAs<QString>(screen->level().value(ACREED::Nom_acreed))));
+}
+
 using CreditorScreen = SupplierCodes<ErpTest>;
 using SupplierScreenOfTwoUsers = SupplierCodes<PostgresTest>;
 
