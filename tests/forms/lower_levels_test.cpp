@@ -118,6 +118,23 @@ TEST_F(GridScreenOfTwoUsers, AKeyThatAnotherStoredSinceTheGridWasReadReadsItAgai
     EXPECT_EQ(boxes(), "");
 }
 
+TEST_F(GridScreen, TabPastAPagesLastFieldGoesOnToTheNextPageAndConfirmToTheFirstGrid)
+{
+    ScreenDefinition definition = taxes();
+    const LevelDefinition& items = definition.header.below[0];
+    const LevelDefinition& rates = definition.header.below[1];
+    using namespace layout;
+    definition.layout = pages({page("Impuesto", {row({ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)})}),
+                               page("Tasas", {grid(rates, 5)}), page("Items", {grid(items, 5)})});
+    open(definition);
+    enter({"", ""});
+    EXPECT_EQ(screen->frontPage(), 1);
+    EXPECT_EQ(screen->level().definition().table.name, std::string_view("IVAHIS"));
+    run(Escape, Confirm);
+    EXPECT_EQ(screen->frontPage(), 2);
+    EXPECT_EQ(screen->level().definition().table.name, std::string_view("IVAS2"));
+}
+
 TEST_F(GridScreen, TypingAKeyMovesToItsRowOrBeginsANewOneAndNeverChangesARowsKey)
 {
     run(Confirm);
