@@ -1,10 +1,12 @@
 #include "forms/view/screen_window.h"
 
+#include "forms/view/field_editor.h"
 #include "platform/os/files.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/attributes.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -109,6 +111,15 @@ TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus
     });
     openForm(ctx, "sizes");
     EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPicture)
+{
+    for (const auto& [picture, asked] : {std::pair{"99/99/99", "dd/mm/aa"}, std::pair{"99/99/9999", "dd/mm/aaaa"},
+                                         std::pair{"99/99/99 99:99", "dd/mm/aa hh:mm"}}) {
+        const std::unique_ptr<FieldEditor> editor(FieldEditor::create(picture, ctx.clock, nullptr));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(editor->widget())->placeholderText(), asked) << picture;
+    }
 }
 
 TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
