@@ -135,6 +135,29 @@ TEST_F(GridScreen, TabPastAPagesLastFieldGoesOnToTheNextPageAndConfirmToTheFirst
     EXPECT_EQ(screen->level().definition().table.name, std::string_view("IVAS2"));
 }
 
+TEST_F(GridScreen, ARecordsGridsAreDeletedTheLastFirstOrInFocusOrder)
+{
+    add({IVAHIS::Cod_iva(2), IVAHIS::IvaFchVig(january), IVAHIS::IvaPor(10)});
+    for (const bool inFocusOrder : {false, true}) {
+        ScreenDefinition definition = taxes();
+        definition.header.deletesGridsInFocusOrder = inFocusOrder;
+        open(definition);
+        QStringList deleted;
+        db.watch([&deleted](const QString& statement) {
+            if (statement.startsWith("DELETE"))
+                deleted << statement.section(u' ', 2, 2);
+            return std::nullopt;
+        });
+        op.answers = {Answer::Yes};
+        run(Delete);
+        db.watch({});
+        deleted.removeDuplicates();
+        EXPECT_EQ(deleted,
+                  inFocusOrder ? (QStringList{"IVAS2", "IVAHIS", "IVAS"}) : (QStringList{"IVAHIS", "IVAS2", "IVAS"}));
+    }
+    EXPECT_EQ(committed({IVAS::Cod_iva}), "");
+}
+
 TEST_F(GridScreen, TypingAKeyMovesToItsRowOrBeginsANewOneAndNeverChangesARowsKey)
 {
     run(Confirm);

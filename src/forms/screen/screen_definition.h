@@ -59,6 +59,8 @@ struct LevelDefinition {
     bool reloadsAfterDelete = false;
     /// A grid's untouched new-entry row shows its zeros, not empty cells.
     bool showsZerosInNewRow = false;
+    /// Deleting a record deletes the rows of its grids in focus order, not the last grid first.
+    bool deletesGridsInFocusOrder = false;
 
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};
@@ -71,7 +73,8 @@ struct LevelDefinition {
     /// Before "Eliminar" reads the record: false leaves it as it is.
     ScreenRule beforeDelete{};
 
-    /// In focus order. Deleting a record deletes the rows of its grids, the last grid first.
+    /// In focus order. Deleting a record deletes the rows of its grids, the last grid first unless
+    /// `deletesGridsInFocusOrder`.
     std::vector<LevelDefinition> below{};
 };
 

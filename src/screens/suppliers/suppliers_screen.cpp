@@ -489,6 +489,8 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                    .selectPanel = "wselacre",
                    .guards = guards,
                    .deleteQuestion = "Eliminar toda la información en Acreedor ?",
+                   // A supplier's withholdings go before its status history.
+                   .deletesGridsInFocusOrder = true,
                    .afterLoad = newSupplier,
                    .below = below},
         .layout = pages(tabs),
