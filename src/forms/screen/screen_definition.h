@@ -156,6 +156,16 @@ ScreenLayout button(QString event);
 
 } // namespace layout
 
+/// The tips of a screen's buttons, where they are not those of most screens.
+struct ScreenTips {
+    /// Empty for "Vuelve al Dialogo Anterior".
+    QString exit{};
+    /// Empty for "Panel de Selección".
+    QString select{};
+    /// Whether "|<", "<", ">" and ">|" have tips at all.
+    bool onMoves = true;
+};
+
 /// All that makes one maintenance screen differ from the others.
 struct ScreenDefinition {
     FormHeading heading;
@@ -164,6 +174,7 @@ struct ScreenDefinition {
     /// Set, the mode is the caller's and does not follow the key.
     std::optional<RecordMode> fixedMode{};
     bool hasNavigationButtons = true;
+    ScreenTips tips{};
     std::vector<ScreenEvent> events{};
 
     // Each of these is given the header's record.
