@@ -70,7 +70,6 @@ const std::array<Opening, 7> openings{{{"SubFamilia", MASTER::MastApElab},
 PanelDefinition wfiltro(Context& ctx, Arguments& arguments)
 {
     constexpr int firstBox = 1;
-    arguments[1] = QString(openings.size(), u'N');
     arguments[2] = QString("S");
 
     Columns flags;
@@ -80,13 +79,17 @@ PanelDefinition wfiltro(Context& ctx, Arguments& arguments)
 
     std::vector<Field> fields{Field::remark("Indicar por cuales aperturas se filtran los productos del maestro "
                                             "respecto al producto seleccionado anteriormente.")};
+    // What the boxes start with is also the answer until it is confirmed.
+    QString answer;
     for (const Opening& opening : openings) {
         const bool closed = master && master[opening.flag] == "N";
         // A master opens by its subfamilies unless it says otherwise, and the others are the user's to tick.
         const bool ticked = master && !closed && opening.flag == MASTER::MastApElab;
+        answer += ticked ? u'S' : u'N';
         const auto box = Field(opening.caption, Mask::check("S", "N")).startingAt(QString(ticked ? "S" : "N"));
         fields.push_back(closed ? box.fixedAt(QString("N")) : box);
     }
+    arguments[1] = answer;
     const auto confirm = [&arguments](SelectionPanel& panel) {
         QString answer;
         for (std::size_t box = 0; box < openings.size(); ++box)

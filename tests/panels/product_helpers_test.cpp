@@ -96,8 +96,9 @@ TEST_F(ProductHelperPanels, TheFilterOffersWhatTheMasterOpensByAndOnlyItsLastBox
         forms.open(ctx, "wfiltro", arguments);
         return toText(arguments[1]) + ' ' + toText(arguments[2]);
     };
-    EXPECT_EQ(filter("Tab Tab Space Tab Tab Tab", "SN-NNNNN-"), "NNNNNNN S") << "Tab off Partida does not confirm";
-    EXPECT_EQ(filter("Tab Tab Space Tab Tab Enter", "SN-NNNNN-"), "NNNNNNN S");
+    // Left unconfirmed, the answer is what the boxes started with, which the caller does not take.
+    EXPECT_EQ(filter("Tab Tab Space Tab Tab Tab", "SN-NNNNN-"), "SNNNNNN S") << "Tab off Partida does not confirm";
+    EXPECT_EQ(filter("Tab Tab Space Tab Tab Enter", "SN-NNNNN-"), "SNNNNNN S");
     EXPECT_EQ(filter("Tab Tab Space Alt+C", "SN-NNNNN-"), "SNNSNNN N");
 
     db.remove({MASTER::MastCod(master)});
