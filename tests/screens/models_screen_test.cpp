@@ -153,6 +153,21 @@ TEST_F(ModelsOfAProduct, FactoryCodesKeepTheirCaseAndAskBeforeARowIsLeftChanged)
     EXPECT_EQ(storedCodes(), "AZ-210|DE TEMPORADA|01/08/25 az-ox-p|MUESTRA|  /  /");
 }
 
+TEST_F(ModelsOfAProduct, AFactoryCodeMayBeBlankOncePerProduct)
+{
+    openOn(shirt);
+    run(Escape);
+    op.answers = {Answer::Yes, Answer::Yes};
+    for (const char* description : {"sin código", "otra vez"}) {
+        screen->focus(CODFAB::Cod_fabric, static_cast<int>(factoryCodes().size()));
+        enter({"", description, ""});
+    }
+    EXPECT_EQ(boxes(), rowQuestion + " / " + rowQuestion);
+    run(Exit);
+    EXPECT_EQ(storedCodes(), "|OTRA VEZ|  /  / AZ-210|OXFORD|01/08/25")
+        << "the second blank code reaches the row of the first";
+}
+
 TEST_F(ModelsOfAProduct, EliminarTakesTheCurrentRowOfTheGridAloneAndLeavingCommitsIt)
 {
     openOn(shirt);
