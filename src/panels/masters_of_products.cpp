@@ -90,6 +90,12 @@ PanelDefinition wfiltro(Context& ctx, Arguments& arguments)
         fields.push_back(closed ? box.fixedAt(QString("N")) : box);
     }
     arguments[1] = answer;
+    // "Renovar" shows again what the answer holds, and reads nothing.
+    const auto showAnswer = [&arguments](SelectionPanel& panel) {
+        const QString answer = toText(arguments[1]);
+        for (int box = 0; box < static_cast<int>(openings.size()); ++box)
+            panel.setValue(firstBox + box, QString(answer[box]));
+    };
     const auto confirm = [&arguments](SelectionPanel& panel) {
         QString answer;
         for (std::size_t box = 0; box < openings.size(); ++box)
@@ -106,6 +112,7 @@ PanelDefinition wfiltro(Context& ctx, Arguments& arguments)
         .fields = fields,
         .enter = confirm,
         .confirmingField = firstBox + static_cast<int>(openings.size()) - 1,
+        .refresh = showAnswer,
         .tips = {.confirm = "Confirmar Filtro", .exit = "Cancelar"},
     };
 }
