@@ -104,6 +104,11 @@ void ScreenBody::addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fi
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     for (const ScreenLayout& item : fields) {
+        // A word after a field, such as its unit, stands on its line.
+        if (item.kind == Kind::Note) {
+            line->addWidget(new QLabel(item.text));
+            continue;
+        }
         if (item.kind == Kind::Button) {
             line->addWidget(makeArrow(item));
             continue;

@@ -24,20 +24,6 @@ bool isYearOfModel(ScreenRecord& row)
     return listed || row.refuse("No existe \"Años de Modelo\"..");
 }
 
-/// The product that the screen is opened for, when it has no row yet: its code, and blanks.
-Outcome insertBareProduct(Database& db, const ColumnValues& values)
-{
-    qint64 code = 0;
-    ColumnValues set;
-    for (const ColumnValue& value : values) {
-        if (value.column == PRODUC::Cod_prod)
-            code = valueAs<qint64>(value.value);
-        else
-            set.push_back(value);
-    }
-    return insertProduct(db, code, set);
-}
-
 } // namespace
 
 ScreenDefinition tprdold(Arguments& arguments)
@@ -71,7 +57,7 @@ ScreenDefinition tprdold(Arguments& arguments)
                                        .table = CODFAB::table,
                                        .fields = {ScreenField(CODFAB::Cod_fabric, " Código "),
                                                   ScreenField(CODFAB::Des_fabric, " Descripción Fábrica ").capitals(),
-                                                  ScreenField(CODFAB::Fecha_fabr, " Fecha ").masked("99/99/9999")},
+                                                  ScreenField(CODFAB::Fecha_fabr, " Fecha ")},
                                        .beforeWrite = confirmedRow};
 
     using namespace layout;
@@ -84,7 +70,7 @@ ScreenDefinition tprdold(Arguments& arguments)
         // Nothing in it takes the focus: it is read, locked and written back as the screen opens.
         .header = {.table = PRODUC::table,
                    .fixedKey = [&arguments](ScreenRecord&) { return arguments[0]; },
-                   .inserts = insertBareProduct,
+                   .inserts = insertProductRow,
                    .below = {models, factoryCodes}},
         .layout = stack({row({code, name}), alternative, group("Modelos", {grid(models, 6)}),
                          group("Códigos de Fábrica", {grid(factoryCodes, 7)})}),
