@@ -47,6 +47,9 @@ struct LevelDefinition {
     std::function<Value(ScreenRecord&)> proposedKey{};
     /// Navigation does show other records, to be looked at: the fixed key is back before any write.
     bool browsesPastFixedKey = false;
+    /// The screen opens on the record whose key is 0 or blank, or on a new one with that key, in
+    /// place of the record with the lowest key.
+    bool opensOnBlankKey = false;
     /// The panel of "Seleccionar".
     QString selectPanel{};
     std::vector<DeleteGuard> guards{};
@@ -61,6 +64,13 @@ struct LevelDefinition {
     bool showsZerosInNewRow = false;
     /// Deleting a record deletes the rows of its grids in focus order, not the last grid first.
     bool deletesGridsInFocusOrder = false;
+    /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
+    /// shows this.
+    QString refusesDelete{};
+
+    /// Set, it writes a new record in place of the plain insert, with the columns that the level sets:
+    /// for a table that all its writers insert through one helper.
+    std::function<Outcome(Database&, const ColumnValues&)> inserts{};
 
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};
@@ -137,7 +147,7 @@ namespace layout {
 
 /// One under the other, with the labels aligned.
 ScreenLayout stack(std::vector<ScreenLayout> items);
-/// Fields on one line, with the small buttons of the events that choose for them.
+/// Fields on one line, with words between them and the small buttons of the events that choose for them.
 ScreenLayout row(std::vector<ScreenLayout> fields);
 ScreenLayout beside(std::vector<ScreenLayout> items);
 /// A stack in a titled frame.
@@ -155,6 +165,16 @@ ScreenLayout button(QString event);
 
 } // namespace layout
 
+/// The tips of a screen's buttons, where they are not those of most screens.
+struct ScreenTips {
+    /// Empty for "Vuelve al Dialogo Anterior".
+    QString exit{};
+    /// Empty for "Panel de Selección".
+    QString select{};
+    /// Whether "|<", "<", ">" and ">|" have tips at all.
+    bool onMoves = true;
+};
+
 /// All that makes one maintenance screen differ from the others.
 struct ScreenDefinition {
     FormHeading heading;
@@ -163,12 +183,18 @@ struct ScreenDefinition {
     /// Set, the mode is the caller's and does not follow the key.
     std::optional<RecordMode> fixedMode{};
     bool hasNavigationButtons = true;
+    /// Tab that passes over the last fields of a page, which take no input, stops on the page's
+    /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
+    bool pageButtonsStopPassing = false;
+    ScreenTips tips{};
     std::vector<ScreenEvent> events{};
 
     // Each of these is given the header's record.
 
     /// START: false keeps the screen from opening.
     ScreenRule start{};
+    /// Set, "Eliminar" works only while it holds, as with a right that START has looked up.
+    ScreenCondition deletes{};
     /// AFTER TRN: after each commit, in the mode of the write and with its record still on screen.
     ScreenAction afterCommit{};
     /// The moment to hand values back to the caller.

@@ -21,6 +21,9 @@ struct FieldLookup {
     bool optional = false;
     /// For a chain of lookups, the column that holds the code; otherwise it is the field's own.
     std::optional<ColumnInfo> by{};
+    /// With `optional`, the column whose zero or blank needs no row, where that is not the code: a
+    /// chain can ask for the row of whatever a code names, unless the code itself is left empty.
+    std::optional<ColumnInfo> optionalWith{};
 };
 
 /// A box that tells without refusing: it opens over the record as it stands, and the checks go on.
@@ -68,7 +71,8 @@ struct ScreenField {
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
     /// The prompt's panel is given the values of those columns before the field's own, which it hands
-    /// back in that same place.
+    /// back in that same place. One of them on the field's own level that comes back changed takes its
+    /// new value, and is checked again from there.
     [[nodiscard]] ScreenField promptAfter(Columns before) const;
     /// A panel's answer that means nothing was chosen, and leaves the field as it was.
     [[nodiscard]] ScreenField ignoringChoice(Value answer) const;
