@@ -325,6 +325,12 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
                   compares);
     };
     std::vector<ScreenEvent> list{
+        {.name = "MODELOS", .label = "Modelos", .key = "F7", .toolTip = "Modelos y Códigos de Fábrica", .run = models},
+        {.name = "ELEGIR INTELIGENTE",
+         .label = "Elegir Inteligente",
+         .key = "F12",
+         .toolTip = "Seleccionar producto de maestro",
+         .run = chooseFromMaster},
         // Its entry runs whether or not the product has a master.
         {.name = "REPLPESO",
          .label = "ReplPeso",
@@ -332,12 +338,6 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
          .toolTip = "Replica pesos",
          .buttonEnabledWhen = hasMaster,
          .run = replicateWeight},
-        {.name = "MODELOS", .label = "Modelos", .key = "F7", .toolTip = "Modelos y Códigos de Fábrica", .run = models},
-        {.name = "ELEGIR INTELIGENTE",
-         .label = "Elegir Inteligente",
-         .key = "F12",
-         .toolTip = "Seleccionar producto de maestro",
-         .run = chooseFromMaster},
         {.name = "SIGUE",
          .label = "Sigue",
          .toolTip = "Sigue",
