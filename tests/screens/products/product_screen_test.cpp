@@ -304,10 +304,11 @@ protected:
         product.screenshot(name + "-herencia");
     }
 
-    /// The prices screen that a new selling product opens, looked at and left.
-    void expectPrices(const QString& name)
+    /// The prices screen that a new selling product opens, looked at and left before its audit line.
+    void expectPrices(const QString& name, qsizetype auditedBefore = 0)
     {
-        user.expect("Precios de un Producto", [name](DrivenWindow& prices) {
+        user.expect("Precios de un Producto", [this, name, auditedBefore](DrivenWindow& prices) {
+            EXPECT_EQ(this->auditTrail().size(), auditedBefore);
             prices.screenshot(name + "-precios");
             prices.click("Vuelve al Dialogo Anterior");
         });
@@ -347,7 +348,7 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         EXPECT_EQ(product.focus(), "Proveedor ");
         fill(product, {"501", "", "PC-1"});
         product.screenshot("tkwyprdnew-parametros");
-        expectPrices("tkwyprdnew");
+        expectPrices("tkwyprdnew", 1);
         product.press("Tab Tab Tab Tab Tab");
         EXPECT_EQ(product.focus(), "Producto");
         product.press("Esc");
@@ -359,6 +360,9 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         "100101002003|0||| 200101002003|501|CAM|PC-1|S");
     EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}),
               "1|100101002003 1|200101002003 2|100101002003 2|200101002003");
+    EXPECT_EQ(committed({STKDEP::Cod_deposi, STKDEP::Cod_prod}),
+              "1|100101002003 1|200101002003 2|100101002003 2|200101002003");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA, Alta producto 200101002003 - CAMISA");
 }
 
 TEST_F(ProductWindows, F7OnAProductNotYetSavedThenConfirmarGiveOneWholeProductAndF8MovesOn)
