@@ -485,6 +485,24 @@ TEST_F(ProductScreenOnSqlite, ACodeThatTheCallerFixesKeepsTheScreenOnItAndAPageO
     EXPECT_EQ(screen->frontPage(), 0);
 }
 
+TEST_F(ProductScreenOnSqlite, TheSecondFirmsNewCodesLieAboveAMillionAndHaveNoColour)
+{
+    openScreen(tkwyprdnew);
+    const std::vector<std::pair<QString, QString>> cases{
+        {"1000000", "El Código no puede ser menor de 1000000"},
+        {"1000001", ""},
+        {"9999999999001", "El producto no puede tener color"},
+        {"9999999999000", ""},
+    };
+    for (const auto& [code, refusal] : cases) {
+        type(code);
+        run(NextField);
+        EXPECT_EQ(boxes(), refusal) << code.toStdString();
+        if (refusal.isEmpty())
+            run(PreviousField);
+    }
+}
+
 TEST_F(ProductScreenOnSqlite, OnTheFirstFirmsInstallationsTheSecondFirmsScreenTakesLowCodes)
 {
     add({FOLDER::CarpTipo("BRIV"), FOLDER::CarpNro(1)});
