@@ -170,7 +170,7 @@ void MaintenanceScreen::run(ScreenCommand command)
 
 void MaintenanceScreen::run(const ScreenEvent& event)
 {
-    if (!isEnabled(event))
+    if (!isEnabled(ScreenCommand::Confirm) || (event.enabledWhen && !event.enabledWhen(*m_header)))
         return;
     m_isIncomplete = false;
     if (event.prompts) {
@@ -224,7 +224,8 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
 
 bool MaintenanceScreen::isEnabled(const ScreenEvent& event) const
 {
-    return isEnabled(ScreenCommand::Confirm) && (!event.enabledWhen || event.enabledWhen(*m_header));
+    return isEnabled(ScreenCommand::Confirm) && (!event.enabledWhen || event.enabledWhen(*m_header))
+           && (!event.buttonEnabledWhen || event.buttonEnabledWhen(*m_header));
 }
 
 const ScreenField* MaintenanceScreen::focusedField() const
