@@ -117,7 +117,14 @@ public:
     }
 
     [[nodiscard]] bool isValid() const override { return m_valid; }
-    void setEditable(bool editable) override { makeEditable(*this, editable); }
+
+    void setEditable(bool editable) override
+    {
+        makeEditable(*this, editable);
+        // A field that cannot be typed in asks for nothing.
+        if (isDate())
+            setPlaceholderText(editable ? placeholderOf(mask()) : QString());
+    }
 
     void endTyping() override
     {

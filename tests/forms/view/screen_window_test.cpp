@@ -116,12 +116,16 @@ TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus
     EXPECT_EQ(op.errors, QStringList());
 }
 
-TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPicture)
+TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPictureWhereItCanBeTyped)
 {
     for (const auto& [picture, asked] : {std::pair{"99/99/99", "dd/mm/aa"}, std::pair{"99/99/9999", "dd/mm/aaaa"},
                                          std::pair{"99/99/99 99:99", "dd/mm/aa hh:mm"}}) {
         const std::unique_ptr<FieldEditor> editor(FieldEditor::create(picture, ctx.clock, nullptr));
         EXPECT_EQ(qobject_cast<QLineEdit*>(editor->widget())->placeholderText(), asked) << picture;
+        editor->setEditable(false);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(editor->widget())->placeholderText(), "") << "one that is only shown";
+        editor->setEditable(true);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(editor->widget())->placeholderText(), asked);
     }
 }
 
