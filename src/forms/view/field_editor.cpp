@@ -344,6 +344,14 @@ FieldEditor* FieldEditor::of(QWidget* widget)
 int contentWidth(const Mask& mask, const QFontMetrics& metrics)
 {
     const int characters = std::min(mask.width(), mostCharactersShown);
+    if (mask.kind() == Mask::Kind::Number) {
+        // Separators are narrower than digits, so the widest number is measured as it is shown.
+        Decimal nines = 9;
+        QString shown = mask.format(nines);
+        for (int digits = 1; shown.size() < characters && digits < characters; ++digits)
+            shown = mask.format(nines = nines * 10 + 9);
+        return std::max(metrics.horizontalAdvance(shown), metrics.horizontalAdvance(u'0'));
+    }
     if (mask.kind() != Mask::Kind::Text)
         return characters * metrics.horizontalAdvance(u'0');
 

@@ -129,6 +129,18 @@ TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPictureWhereItCanBeTyped)
     }
 }
 
+TEST_F(ScreenOnScreen, ANumberFieldIsAsWideAsItsWidestValueSeparatorsAndAll)
+{
+    const auto width = [this](const char* picture) {
+        const std::unique_ptr<FieldEditor> editor(FieldEditor::create(picture, ctx.clock, nullptr));
+        return editor->widget()->sizeHint().width();
+    };
+    EXPECT_LT(width("999,999"), width("9999999")) << "a comma is narrower than a digit";
+    EXPECT_GT(width("999,999"), width("999999"));
+    EXPECT_LT(width("9999.999"), width("99999999"));
+    EXPECT_GT(width("9999.999"), width("9999999"));
+}
+
 TEST_F(ScreenOnScreen, AnEventsButtonHasACaptionAndAConditionOfItsOwnThatItsEntryIgnores)
 {
     add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO")});
