@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include <map>
@@ -42,6 +43,17 @@ public:
     }
 };
 
+/// The ERP lines up a filter's operator with blanks ("Color      >=", "Nombre ::"), which a
+/// proportional font does not keep: the operator goes into a column of its own.
+std::pair<QString, QString> nameAndOperator(const QString& caption)
+{
+    static const QRegularExpression withOperator(R"(^(.*\S)\s+(>=|<=|::|: :)\s*$)");
+    const QRegularExpressionMatch match = withOperator.match(caption);
+    if (!match.hasMatch())
+        return {caption, {}};
+    return {match.captured(1), match.captured(2)};
+}
+
 class PanelWindow final : public FormWindow {
 public:
     explicit PanelWindow(SelectionPanel& panel)
@@ -58,10 +70,11 @@ public:
 private:
     void addFields()
     {
+        enum { Name, Operator, Line };
         auto* form = new QGridLayout;
         form->setHorizontalSpacing(10);
         form->setVerticalSpacing(6);
-        form->setColumnStretch(1, 1);
+        form->setColumnStretch(Line, 1);
         QHBoxLayout* line = nullptr;
         for (int index = 0; const PanelField& field : m_definition.fields) {
             if (field.role == Role::Hidden) {
@@ -74,20 +87,27 @@ private:
 
             if (field.role == Role::Remark || field.role == Role::Title) {
                 caption->setWordWrap(true);
-                form->addWidget(caption, form->rowCount(), 0, 1, 2);
-            } else {
-                if (!field.besidePrevious || !line) {
-                    const int row = form->rowCount();
-                    form->addWidget(caption, row, 0);
-                    form->addLayout(line = new QHBoxLayout, row, 1, Qt::AlignLeft);
-                    line->setSpacing(6);
-                } else {
-                    line->addSpacing(field.caption.isEmpty() ? 0 : 12);
-                    line->addWidget(caption);
-                }
-                caption->setBuddy(makeEditor(field, index));
-                line->addWidget(caption->buddy());
+                form->addWidget(caption, form->rowCount(), Name, 1, Line + 1);
+                ++index;
+                continue;
             }
+            QWidget* editor = makeEditor(field, index);
+            if (!field.besidePrevious || !line) {
+                const int row = form->rowCount();
+                const auto [name, comparison] = nameAndOperator(field.caption);
+                caption->setText(name);
+                form->addWidget(caption, row, Name);
+                if (!comparison.isEmpty())
+                    form->addWidget(new QLabel(comparison), row, Operator);
+                form->addLayout(line = new QHBoxLayout, row, Line, Qt::AlignLeft);
+                line->setSpacing(6);
+            } else {
+                line->addSpacing(field.caption.isEmpty() ? 0 : 12);
+                line->addWidget(caption);
+            }
+            caption->setBuddy(editor);
+            editor->setAccessibleName(field.caption);
+            line->addWidget(editor);
             ++index;
         }
         body()->addLayout(form);

@@ -8,6 +8,7 @@
 #include "tables/installation.h"
 
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QScrollBar>
 
 namespace telvoran {
@@ -118,6 +119,25 @@ TEST_F(PanelOnScreen, TypingReplacesAFilterAndTheWindowFollowsTheEngine)
         EXPECT_TRUE(w.shows("WPanel"));
         w.press("F2");
         EXPECT_FALSE(w.shows("WPanel"));
+        w.press("Esc");
+    });
+}
+
+TEST_F(PanelOnScreen, TheOperatorsOfTheFiltersStandInAColumnOfTheirOwn)
+{
+    definition.fields = {PanelField::startValue("Código      >=", GRUPOS::ProdGrupCo),
+                         PanelField::prefix("Descripción ::", GRUPOS::ProdGrupDe)};
+    work([](DrivenWindow& w) {
+        const auto labels = w.widget()->findChildren<QLabel*>();
+        const auto left = [&](const QString& text) {
+            const auto label = std::ranges::find(labels, text, &QLabel::text);
+            return label == labels.end() ? -1 : (*label)->mapTo(w.widget(), QPoint()).x();
+        };
+        EXPECT_GT(left(">="), left("Código"));
+        EXPECT_EQ(left(">="), left("::"));
+        EXPECT_EQ(left("Código"), left("Descripción"));
+        w.press("Shift+Tab");
+        EXPECT_EQ(w.focus(), "Descripción ::") << "the field keeps the whole caption as its name";
         w.press("Esc");
     });
 }

@@ -173,7 +173,10 @@ QString DrivenWindow::focus() const
     if (qobject_cast<const QTableView*>(focused))
         return "grid";
     const auto* label = visibleChild<QLabel>(m_window, [&](const QLabel& l) { return l.buddy() == focused; });
-    return label ? label->text() : focused->accessibleName();
+    // A panel shows a filter's operator beside its label, and names the field by both.
+    if (!label || focused->accessibleName().startsWith(label->text()))
+        return focused->accessibleName();
+    return label->text();
 }
 
 QStringList DrivenWindow::rows() const
