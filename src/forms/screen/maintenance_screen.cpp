@@ -189,6 +189,12 @@ void MaintenanceScreen::run(const ScreenEvent& event)
         settleOn(m_level->enterableUpTo(*m_field));
 }
 
+void MaintenanceScreen::press(const ScreenEvent& event)
+{
+    if (isButtonEnabled(event))
+        run(event);
+}
+
 void MaintenanceScreen::raise(const QString& event)
 {
     const auto found = std::ranges::find(m_definition.events, event, &ScreenEvent::name);
@@ -225,6 +231,11 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
 bool MaintenanceScreen::isEnabled(const ScreenEvent& event) const
 {
     return isEnabled(ScreenCommand::Confirm) && (!event.enabledWhen || event.enabledWhen(*m_header));
+}
+
+bool MaintenanceScreen::isButtonEnabled(const ScreenEvent& event) const
+{
+    return isEnabled(event) && (!event.buttonEnabledWhen || event.buttonEnabledWhen(*m_header));
 }
 
 const ScreenField* MaintenanceScreen::focusedField() const
@@ -343,7 +354,7 @@ bool MaintenanceScreen::leaveButton(ScreenCommand command)
 {
     const ScreenEvent& pressed = *std::exchange(m_button, nullptr);
     if (command == ScreenCommand::Enter) {
-        run(pressed);
+        press(pressed);
         return true;
     }
     const std::vector<int> places = placesOnPage(*m_level, m_frontPage);

@@ -103,6 +103,8 @@ struct ScreenEvent {
     /// While this is false the user's button, entry and key do nothing; a raise still runs it. It is
     /// given the header's record, whose mode and `lastEntered` are the usual conditions.
     ScreenCondition enabledWhen{};
+    /// While this is false its button alone is disabled: its entry in "Acciones" and its key still run it.
+    ScreenCondition buttonEnabledWhen{};
     /// It is given the header's record, through which it reaches the record levels below too.
     ScreenAction run{};
     /// In place of `run`: the prompt of that field, when it is the one with the focus.

@@ -263,7 +263,7 @@ void ScreenBody::showState(bool isTyping)
                                      + (colour.isEmpty() ? "palette(base)" : colour));
     }
     for (const Button& button : m_buttons)
-        button.button->setEnabled(m_screen.isEnabled(button.event));
+        button.button->setEnabled(m_screen.isButtonEnabled(button.event));
     for (const Grid& grid : m_grids)
         showGrid(grid);
     for (const Editor& editor : m_editors)
