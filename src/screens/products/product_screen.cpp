@@ -328,7 +328,8 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
         {.name = "REPLPESO",
          .label = "ReplPeso",
          .toolTip = "Replica pesos",
-         .enabledWhen = hasMaster,
+         // The menu's entry works whether or not the product has a master.
+         .buttonEnabledWhen = hasMaster,
          .run = replicateWeight},
         {.name = "MODELOS", .label = "Modelos", .key = "F7", .toolTip = "Modelos y Códigos de Fábrica", .run = models},
         {.name = "ELEGIR INTELIGENTE",

@@ -171,6 +171,41 @@ TEST_F(ProductScreenOnPostgres, AnUpdateAfterACommitOnTheWayKeepsWhatAnotherProg
     EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::Cod_lista}), "100101002003|1");
 }
 
+TEST_F(ProductScreenOnPostgres, TheStandardScreensUpdateKeepsTheCostsThatAnotherProgramStoredMeanwhile)
+{
+    modelsScreenStoresBareProducts();
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::Stkmax_pro(100_dec), PRODUC::Cosmn_prod(690_dec),
+                   PRODUC::Cosdo_prod(15_dec)});
+    db.commit();
+    openScreen(tprdnew);
+    enter({"", "", "camisa celeste"});
+    press("MODELOS");
+    ASSERT_TRUE(other().update(
+        {PRODUC::Cosmn_prod(720_dec), PRODUC::Cosdo_prod(16.5_dec), PRODUC::ProdUCOMFe(Date(2026, 3, 9))},
+        {PRODUC::Cod_prod(100101002003)}));
+    other().commit();
+
+    run(Confirm);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(
+        committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::Cosmn_prod, PRODUC::Cosdo_prod, PRODUC::ProdUCOMFe}),
+        "100101002003|CAMISA CELESTE|720|16.5|09/03/26");
+    EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::Cod_lista}), "") << "an update gives no price rows";
+
+    // Held by another program once the models screen has committed: the update is refused, no line is
+    // audited, and what was typed stays.
+    enter({"", "", "camisa azul"});
+    press("MODELOS");
+    ASSERT_TRUE(other().update({PRODUC::Cosmn_prod(730_dec)}, {PRODUC::Cod_prod(100101002003)}));
+    run(Confirm);
+    EXPECT_EQ(boxes(), "Registro reservado por otro");
+    other().commit();
+    EXPECT_EQ(committed({PRODUC::Des_prod, PRODUC::Cosmn_prod}), "CAMISA CELESTE|730");
+    EXPECT_EQ(trimRight(toText(screen->level().value(PRODUC::Des_prod))), "CAMISA AZUL");
+}
+
 TEST_F(ProductScreenOnSqlite, WithoutTheRightTheScreenRefusesOrHandsOverToTheAbbreviatedOne)
 {
     add({OPCION::MenuCod(2150), OPCION::MenuOpt(12)});
@@ -261,7 +296,8 @@ TEST_F(ProductScreenOnSqlite, TheDefinitionPageChecksTheAlternativeCodeAndTheMas
     type("100");
     run(NextField);
     EXPECT_EQ(boxes(), "");
-    EXPECT_TRUE(screen->isEnabled(*std::ranges::find(screen->definition().events, "REPLPESO", &ScreenEvent::name)));
+    EXPECT_TRUE(
+        screen->isButtonEnabled(*std::ranges::find(screen->definition().events, "REPLPESO", &ScreenEvent::name)));
 }
 
 /// The product screens in their real windows, worked by keys, with every page looked at.
@@ -393,6 +429,88 @@ TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainA
     Arguments panel{Decimal(0), QString("   ")};
     forms.open(ctx, "wselprod", panel);
     EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiveOneWholeProduct)
+{
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        fill(product, {"100101002003", "7730001001012", "camisa", "cam", "1", "10", ""});
+        fillCommonPages(product, "tprdnew-modelos", "Inicio");
+        user.expect("Modelos y Cod. de Fabrica",
+                    [](DrivenWindow& models) { models.click("Vuelve al Dialogo Anterior"); });
+        product.press("F7");
+        EXPECT_EQ(count("PRODUC"), 1);
+        // The product and its rows are stored before its prices are entered, and audited after.
+        user.expect("Precios de un Producto", [this](DrivenWindow& prices) {
+            EXPECT_EQ(committed({STKDEP::Cod_deposi, STKDEP::Cod_prod}), "1|100101002003 2|100101002003");
+            EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}), "1|100101002003 2|100101002003");
+            EXPECT_EQ(auditTrail().join(", "), "");
+            prices.click("Vuelve al Dialogo Anterior");
+        });
+        product.press("Alt+C");
+        EXPECT_EQ(product.focus(), "Producto");
+        EXPECT_TRUE(product.shows("Insertar"));
+        product.press("Esc");
+    });
+    openForm(ctx, "tprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdCodAlt, PRODUC::ProdDetAbr, PRODUC::SFamCod,
+                         PRODUC::ProdFactor, PRODUC::PridUPre, PRODUC::ProdPeso, PRODUC::ProdReUT, PRODUC::Stkmin_pro,
+                         PRODUC::Stkmax_pro, PRODUC::ProdComent, PRODUC::DSTK_BAJA_}),
+              "100101002003|CAMISA|7730001001012|CAM|10|1|1|0.5|N|5|100|Algodón peinado|");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+}
+
+TEST_F(ProductWindows, TheStandardScreenPromptsTheSubfamilyAndReplicatesAWeightThroughTheRealPanels)
+{
+    add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(20), SUBFAM::SFamDesc("ROPA DE CAMA"), SUBFAM::StkActua("N"),
+         SUBFAM::VenActua("N"), SUBFAM::PdxActua("N"), SUBFAM::Cod_medida(1), SUBFAM::Com_imputa(1141.001_dec),
+         SUBFAM::Ven_Imputa(4111.001_dec), SUBFAM::Cst_Imputa(5111.001_dec), SUBFAM::Cmo_imputa(5111.001_dec)});
+    add({MASTER::MastCod(120), MASTER::MastDes("CAMISA"), MASTER::Cod_famili(1), MASTER::ProdGrupCo(0)});
+    add({MASTSF::MastCod(120), MASTSF::SFamCod(10)});
+    const ColumnValues stored{PRODUC::Cod_famili(1),   PRODUC::SFamCod(10),   PRODUC::ProdFactor(1_dec),
+                              PRODUC::PridUPre(1_dec), PRODUC::ProdReUT("N"), PRODUC::Stkmax_pro(100_dec)};
+    const auto with = [&stored](ColumnValues values) {
+        values.insert(values.end(), stored.begin(), stored.end());
+        return values;
+    };
+    insertProduct(db, 100101002003, with({PRODUC::Des_prod("SABANA")}));
+    for (const qint64 code : {120001001001, 120001002001})
+        insertProduct(db, code, with({PRODUC::Des_prod("CAMISA"), PRODUC::ProdMastCo(120)}));
+    db.commit();
+
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        // Without a master the button is off, and the menu's entry still asks for the filter.
+        EXPECT_FALSE(product.field("ReplPeso")->isEnabled());
+        user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.press("Esc"); });
+        product.choose("ReplPeso");
+
+        product.press("Tab Tab Tab Tab Tab");
+        EXPECT_EQ(product.focus(), "SubFamilia");
+        user.expect("Seleccionar SubFamilia", [](DrivenWindow& panel) { panel.press("Down Enter"); });
+        product.press("F4");
+        EXPECT_EQ(product.focus(), "SubFamilia");
+        EXPECT_EQ(product.text("SubFamilia"), "20");
+        // Enter travels as Tab does: past the last field of a page onto the next.
+        product.press("Enter Enter");
+        EXPECT_EQ(product.focus(), "Peso");
+        product.press("Alt+C");
+        EXPECT_EQ(product.focus(), "Producto");
+
+        product.press("Ctrl+PgDown");
+        EXPECT_TRUE(product.field("ReplPeso")->isEnabled());
+        // With a master the group is passed over.
+        product.press("Enter Enter Enter Enter Enter Enter");
+        EXPECT_EQ(product.focus(), "Peso");
+        product.type("2.5");
+        user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.press("Alt+C"); });
+        product.click("Replica pesos");
+        product.press("Esc");
+    });
+    openForm(ctx, "tprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::SFamCod, PRODUC::ProdPeso}),
+              "100101002003|20|0 120001001001|10|0 120001002001|10|2.5");
 }
 
 TEST_F(ProductScreenOnSqlite, ACodeThatTheCallerFixesKeepsTheScreenOnItAndAPageOutOfReachIsNotShown)
