@@ -47,6 +47,9 @@ struct LevelDefinition {
     std::function<Value(ScreenRecord&)> proposedKey{};
     /// Navigation does show other records, to be looked at: the fixed key is back before any write.
     bool browsesPastFixedKey = false;
+    /// The screen opens on the record whose key is 0 or blank, or on a new one with that key, in
+    /// place of the record with the lowest key.
+    bool opensOnBlankKey = false;
     /// The panel of "Seleccionar".
     QString selectPanel{};
     std::vector<DeleteGuard> guards{};
@@ -161,6 +164,16 @@ ScreenLayout button(QString event);
 
 } // namespace layout
 
+/// The tips of a screen's buttons, where they are not those of most screens.
+struct ScreenTips {
+    /// Empty for "Vuelve al Dialogo Anterior".
+    QString exit{};
+    /// Empty for "Panel de Selección".
+    QString select{};
+    /// Whether "|<", "<", ">" and ">|" have tips at all.
+    bool onMoves = true;
+};
+
 /// All that makes one maintenance screen differ from the others.
 struct ScreenDefinition {
     FormHeading heading;
@@ -172,6 +185,7 @@ struct ScreenDefinition {
     /// Tab that passes over the last fields of a page, which take no input, stops on the page's
     /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
     bool pageButtonsStopPassing = false;
+    ScreenTips tips{};
     std::vector<ScreenEvent> events{};
 
     // Each of these is given the header's record.

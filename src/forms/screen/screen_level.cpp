@@ -330,7 +330,8 @@ bool ScreenLevel::check(int place)
         if (const auto* rule = std::get_if<ScreenRule>(&check))
             return (*rule)(*this);
         const auto& lookup = std::get<FieldLookup>(check);
-        const bool needsNoRow = lookup.entity.isEmpty() || (lookup.optional && isEmpty(value(*lookup.by)));
+        const bool needsNoRow =
+            lookup.entity.isEmpty() || (lookup.optional && isEmpty(value(lookup.optionalWith.value_or(*lookup.by))));
         const DataStatus status = fillFrom(lookup, needsNoRow);
         if (status == DataStatus::Ok || needsNoRow)
             return true;

@@ -398,7 +398,7 @@ TEST_F(ProductWindows, F7OnAProductNotYetSavedThenConfirmarGiveOneWholeProductAn
         fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
         // The models screen stores the product bare, as it does for any product that it has no row of.
         user.expect("Modelos y Cod. de Fabrica",
-                    [](DrivenWindow& models) { models.click("Vuelve al Dialogo Anterior"); });
+                    [](DrivenWindow& models) { models.click("Vuelve al Diálogo Anterior"); });
         product.press("F7");
         EXPECT_EQ(count("PRODUC"), 1);
         expectPrices("tkwyprdnew-modelos");
