@@ -437,7 +437,7 @@ TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiv
         fill(product, {"100101002003", "7730001001012", "camisa", "cam", "1", "10", ""});
         fillCommonPages(product, "tprdnew-modelos", "Inicio");
         user.expect("Modelos y Cod. de Fabrica",
-                    [](DrivenWindow& models) { models.click("Vuelve al Dialogo Anterior"); });
+                    [](DrivenWindow& models) { models.click("Vuelve al Diálogo Anterior"); });
         product.press("F7");
         EXPECT_EQ(count("PRODUC"), 1);
         // The product and its rows are stored before its prices are entered, and audited after.
