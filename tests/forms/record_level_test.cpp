@@ -129,6 +129,19 @@ TEST_F(RecordScreen, UnsavedEditsAreAskedAboutByNavigationAndByAStoredKey)
     EXPECT_EQ(op.questions, QStringList(3, discardQuestion));
 }
 
+TEST_F(RecordScreen, EditsThatAMoveDiscardedButFoundNoRecordForAreAskedAboutAgain)
+{
+    run(Last);
+    enter({"", ""});
+    type("ENORME");
+    op.answers = {Answer::Yes, Answer::No};
+    run(Next);
+    EXPECT_EQ(shown(), "UPD [7]|G|ENORME") << "there is no record after the last";
+    run(First);
+    EXPECT_EQ(shown(), "UPD [7]|G|ENORME") << "the question was asked again, and answered No";
+    EXPECT_EQ(op.questions, QStringList(2, discardQuestion));
+}
+
 TEST_F(RecordScreen, SelectingAndClosingDropEditsUnaskedAndCommitNothing)
 {
     panel("choose", {0}, 2);

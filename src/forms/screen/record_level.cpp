@@ -184,14 +184,11 @@ std::vector<RecordLevel*> RecordLevel::recordsFromHereDown()
     return levels;
 }
 
+/// The edits count as dropped only once another record is loaded over them: a move that finds none
+/// leaves them unsaved, to be asked about again.
 bool RecordLevel::mayDiscard()
 {
-    const auto levels = recordsFromHereDown();
-    if (std::ranges::any_of(levels, &RecordLevel::m_unsaved) && !discardConfirmed())
-        return false;
-    for (RecordLevel* level : levels)
-        level->m_unsaved = false;
-    return true;
+    return std::ranges::none_of(recordsFromHereDown(), &RecordLevel::m_unsaved) || discardConfirmed();
 }
 
 } // namespace telvoran
