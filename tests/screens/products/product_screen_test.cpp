@@ -436,6 +436,9 @@ TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiv
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         fill(product, {"100101002003", "7730001001012", "camisa", "cam", "1", "10", ""});
         fillCommonPages(product, "tprdnew-modelos", "Inicio");
+        // Enter presses the button of a page that takes no input.
+        product.press("Enter");
+        EXPECT_EQ(product.focus(), "Grupo");
         user.expect("Modelos y Cod. de Fabrica",
                     [](DrivenWindow& models) { models.click("Vuelve al Diálogo Anterior"); });
         product.press("F7");
