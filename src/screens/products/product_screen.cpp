@@ -350,17 +350,12 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
          .run = [pages](ScreenRecord& product) { product.showPage(product.frontPage() - (pages - 1)); }},
     };
     if (variant.keepsLegacyColumns) {
-        list.push_back(
-            {.name = "SELPROVEEDOR",
-             .label = "SelProveedor",
-             .toolTip = "SelProveedor",
-             .hasButton = false,
-             .enabledWhen = [](const ScreenRecord& product) { return wasLastEntered(product, PRODUC::DSTK_PROVE); },
-             .run =
-                 [](ScreenRecord& product) {
-                     product.set(
-                         PRODUC::DSTK_PROVE.with(product.choose("wselacre", {product.value(PRODUC::DSTK_PROVE)})));
-                 }});
+        // Always enabled; only from the supplier's field does it choose a supplier.
+        list.push_back({.name = "SELPROVEEDOR",
+                        .label = "SelProveedor",
+                        .toolTip = "SelProveedor",
+                        .hasButton = false,
+                        .prompts = PRODUC::DSTK_PROVE});
     }
     return list;
 }

@@ -1,4 +1,5 @@
 #include "panels/panels.h"
+#include "screens/products/product_pages.h"
 #include "screens/products/product_screen.h"
 #include "screens/screens.h"
 #include "support/forms/screen_fixture.h"
@@ -539,6 +540,33 @@ TEST_F(ProductScreenOnSqlite, OnTheFirstFirmsInstallationsTheSecondFirmsScreenTa
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(screen->mode(), RecordMode::Insert);
     EXPECT_EQ(screen->focusedField()->column.name, std::string("ProdCodAlt"));
+}
+
+TEST_F(ProductScreenOnSqlite, SelProveedorChoosesASupplierOnlyFromTheSuppliersField)
+{
+    add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::Stkmax_pro(100_dec)});
+    db.commit();
+    panel("wselacre", {Decimal(0)}, Decimal(501));
+    openScreen(tkwyprdnew);
+    screen->showPage(5);
+    ASSERT_EQ(screen->focusedField()->column, PRODUC::DSTK_PROVE);
+    const ScreenEvent& choose = *std::ranges::find(screen->definition().events, "SELPROVEEDOR", &ScreenEvent::name);
+    EXPECT_TRUE(screen->isEnabled(choose));
+    screen->run(choose);
+    EXPECT_EQ(panelCalls.join(", "), "wselacre 0");
+    EXPECT_EQ(trimRight(toText(screen->level().value(supplierName))), "") << "the name follows when the field is left";
+    run(NextField);
+    EXPECT_EQ(trimRight(toText(screen->level().value(supplierName))), "TEXTIL ARAZA S.A.");
+
+    run(NextField);
+    EXPECT_EQ(screen->focusedField()->column, PRODUC::DSTK_COD_P);
+    EXPECT_TRUE(screen->isEnabled(choose));
+    screen->run(choose);
+    EXPECT_EQ(panelCalls.join(", "), "wselacre 0") << "from any other field it does nothing";
+    EXPECT_EQ(boxes(), "");
 }
 
 } // namespace
