@@ -262,6 +262,12 @@ TEST_F(ProductScreenOnSqlite, AChangedFactorIsWarnedOfAndAWeightThatItsRuleRefus
     EXPECT_EQ(boxes(), "Campo Peso del Producto fuera de rango");
     EXPECT_EQ(panelCalls.join(", "), "");
     type("2");
+    run(NextField, NextField, NextField);
+    type("99");
+    press("REPLPESO");
+    EXPECT_EQ(boxes(), "No existe \"PesoMapa\"..");
+    EXPECT_EQ(panelCalls.join(", "), "");
+    type("0");
     press("REPLPESO");
     EXPECT_EQ(panelCalls.join(", "), "wfiltro 120  ");
 
