@@ -466,7 +466,14 @@ ScreenDefinition productScreen(const ProductVariant& variant, Arguments& argumen
         .afterWrite = giveRows,
     };
     header.refusesDelete = "No se Permite Eliminar";
-    header.inserts = insertProductRow;
+    // Any insert that fails is told as the duplicate that it nearly always is, also one that meets
+    // another's new row not yet committed.
+    header.inserts = [](Database& db, const ColumnValues& values) {
+        Outcome outcome = insertProductRow(db, values);
+        if (outcome.status == DataStatus::Locked)
+            outcome.status = DataStatus::Duplicate;
+        return outcome;
+    };
     if (open->entryCode != 0)
         header.fixedKey = [open](ScreenRecord&) { return Value(Decimal(open->entryCode)); };
 

@@ -207,6 +207,20 @@ TEST_F(ProductScreenOnPostgres, TheStandardScreensUpdateKeepsTheCostsThatAnother
     EXPECT_EQ(trimRight(toText(screen->level().value(PRODUC::Des_prod))), "CAMISA AZUL");
 }
 
+TEST_F(ProductScreenOnPostgres, ANewCodeThatAnotherIsStoringMeanwhileIsRefusedAsStoredAlready)
+{
+    openScreen(tprdnew);
+    enter({"100101002003", "", "camisa", "", "1", "10", "0"});
+    ASSERT_TRUE(insertProduct(other(), 100101002003, {PRODUC::Des_prod("BUZO")}));
+    screen->showPage(2);
+    enter({"", "", "", "", "100"});
+    run(Confirm);
+    EXPECT_EQ(boxes(), "Ya existe el registro");
+    other().commit();
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod}), "100101002003|BUZO");
+    EXPECT_EQ(count("STKDEP"), 0);
+}
+
 TEST_F(ProductScreenOnSqlite, WithoutTheRightTheScreenRefusesOrHandsOverToTheAbbreviatedOne)
 {
     add({OPCION::MenuCod(2150), OPCION::MenuOpt(12)});
