@@ -324,19 +324,20 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
                    .weightMap = product[PRODUC::PesoMapa]},
                   compares);
     };
+    // In the order of their entries in "Acciones".
     std::vector<ScreenEvent> list{
-        {.name = "REPLPESO",
-         .label = "ReplPeso",
-         .toolTip = "Replica pesos",
-         // The menu's entry works whether or not the product has a master.
-         .buttonEnabledWhen = hasMaster,
-         .run = replicateWeight},
         {.name = "MODELOS", .label = "Modelos", .key = "F7", .toolTip = "Modelos y Códigos de Fábrica", .run = models},
         {.name = "ELEGIR INTELIGENTE",
          .label = "Elegir Inteligente",
          .key = "F12",
          .toolTip = "Seleccionar producto de maestro",
          .run = chooseFromMaster},
+        {.name = "REPLPESO",
+         .label = "ReplPeso",
+         .toolTip = "Replica pesos",
+         // The menu's entry works whether or not the product has a master.
+         .buttonEnabledWhen = hasMaster,
+         .run = replicateWeight},
         {.name = "SIGUE",
          .label = "Sigue",
          .toolTip = "Sigue",
