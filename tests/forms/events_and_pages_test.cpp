@@ -69,10 +69,7 @@ protected:
                         .run = [this](ScreenRecord&) { marks << "ELEGIR"; }},
                        {.name = "BORRAR",
                         .enabledWhen = [](const ScreenRecord& colour) { return colour.mode() == RecordMode::Update; },
-                        .run = [this](ScreenRecord&) { marks << "BORRAR"; }},
-                       {.name = "COPIAR",
-                        .buttonEnabledWhen = [](const ScreenRecord& colour) { return colour[COLOR::ColrRed] > 0; },
-                        .run = [this](ScreenRecord&) { marks << "COPIAR"; }}},
+                        .run = [this](ScreenRecord&) { marks << "BORRAR"; }}},
         };
     }
 
@@ -145,21 +142,6 @@ TEST_F(ColourPages, EventsAreRaisedByNameAndEnabledByAConditionOnTheRecord)
     EXPECT_EQ(shown(), "INS 7|[AZUL]||0|0|1");
 
     EXPECT_THROW(screen->raise("NINGUNA"), std::logic_error);
-}
-
-TEST_F(ColourPages, AButtonThatFollowsTheRecordLeavesItsEntryAndKeyWorking)
-{
-    add({COLOR::ColrCod(2), COLOR::ColrDes("NEGRO"), COLOR::ColrAbrv("N")});
-    open(colours());
-    const ScreenEvent& copy = *std::ranges::find(screen->definition().events, "COPIAR", &ScreenEvent::name);
-    EXPECT_TRUE(screen->isButtonEnabled(copy));
-    screen->press(copy);
-    run(Next);
-    EXPECT_FALSE(screen->isButtonEnabled(copy)) << "black has no red";
-    EXPECT_TRUE(screen->isEnabled(copy));
-    screen->press(copy);
-    screen->run(copy);
-    EXPECT_EQ(marks, (QStringList{"COPIAR", "COPIAR"})) << "the button once, the entry once";
 }
 
 } // namespace

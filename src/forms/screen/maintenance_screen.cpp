@@ -170,7 +170,7 @@ void MaintenanceScreen::run(ScreenCommand command)
 
 void MaintenanceScreen::run(const ScreenEvent& event)
 {
-    if (!isEnabled(event))
+    if (!isEnabled(ScreenCommand::Confirm) || (event.enabledWhen && !event.enabledWhen(*m_header)))
         return;
     m_isIncomplete = false;
     if (event.prompts) {
@@ -187,12 +187,6 @@ void MaintenanceScreen::run(const ScreenEvent& event)
     }
     if (m_field && !m_button && !m_level->canEnter(*m_field))
         settleOn(m_level->enterableUpTo(*m_field));
-}
-
-void MaintenanceScreen::press(const ScreenEvent& event)
-{
-    if (isButtonEnabled(event))
-        run(event);
 }
 
 void MaintenanceScreen::raise(const QString& event)
@@ -230,12 +224,8 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
 
 bool MaintenanceScreen::isEnabled(const ScreenEvent& event) const
 {
-    return isEnabled(ScreenCommand::Confirm) && (!event.enabledWhen || event.enabledWhen(*m_header));
-}
-
-bool MaintenanceScreen::isButtonEnabled(const ScreenEvent& event) const
-{
-    return isEnabled(event) && (!event.buttonEnabledWhen || event.buttonEnabledWhen(*m_header));
+    return isEnabled(ScreenCommand::Confirm) && (!event.enabledWhen || event.enabledWhen(*m_header))
+           && (!event.buttonEnabledWhen || event.buttonEnabledWhen(*m_header));
 }
 
 const ScreenField* MaintenanceScreen::focusedField() const
@@ -354,7 +344,7 @@ bool MaintenanceScreen::leaveButton(ScreenCommand command)
 {
     const ScreenEvent& pressed = *std::exchange(m_button, nullptr);
     if (command == ScreenCommand::Enter) {
-        press(pressed);
+        run(pressed);
         return true;
     }
     const std::vector<int> places = placesOnPage(*m_level, m_frontPage);

@@ -65,8 +65,6 @@ public:
     void run(ScreenCommand command);
     /// What the user's button, menu entry or key does: nothing while the event is not enabled.
     void run(const ScreenEvent& event);
-    /// What the event's button does: nothing while the button is not enabled.
-    void press(const ScreenEvent& event);
     /// What a rule or another event does: runs it, enabled or not.
     void raise(const QString& event);
 
@@ -74,8 +72,8 @@ public:
     [[nodiscard]] bool isClosed() const { return m_session.closed; }
     [[nodiscard]] RecordMode mode() const { return m_level->mode(); }
     [[nodiscard]] bool isEnabled(ScreenCommand command) const;
+    /// Whether its button is.
     [[nodiscard]] bool isEnabled(const ScreenEvent& event) const;
-    [[nodiscard]] bool isButtonEnabled(const ScreenEvent& event) const;
     [[nodiscard]] int frontPage() const { return m_frontPage; }
     /// Since `typeIncomplete`, and until a value is typed or a command drops it.
     [[nodiscard]] bool isTypingIncomplete() const { return m_isIncomplete; }

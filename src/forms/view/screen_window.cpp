@@ -56,7 +56,7 @@ private:
             perform(onceTyped([&] { m_screen.focus(column, row); }));
         };
         m_body->onPageClicked = [this](int page) { perform(onceTyped([&] { m_screen.showPage(page); })); };
-        m_body->onButtonClicked = [this](const ScreenEvent& event) { perform(presses(event)); };
+        m_body->onButtonClicked = [this](const ScreenEvent& event) { perform(does(event)); };
     }
 
     void addMenus()
@@ -125,7 +125,7 @@ private:
         const QStringList onPages = m_screen.definition().layout.buttons();
         for (const ScreenEvent& event : m_screen.definition().events) {
             if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
-                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, presses(event), event.label));
+                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.buttonText()));
         }
         addButtonGap();
         m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
@@ -145,11 +145,6 @@ private:
     Action does(const ScreenEvent& event)
     {
         return endingTyping([this, &event] { m_screen.run(event); });
-    }
-
-    Action presses(const ScreenEvent& event)
-    {
-        return endingTyping([this, &event] { m_screen.press(event); });
     }
 
     Action movesRows(int rows)
@@ -185,7 +180,7 @@ private:
         for (const auto& [command, button] : m_buttons)
             button->setEnabled(m_screen.isEnabled(command));
         for (const auto& [event, button] : m_eventButtons)
-            button->setEnabled(m_screen.isButtonEnabled(*event));
+            button->setEnabled(m_screen.isEnabled(*event));
         if (m_isDisplayOnly)
             m_buttons.at(Exit)->setFocus();
     }

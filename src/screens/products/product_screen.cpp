@@ -188,7 +188,7 @@ ScreenLayout attributesPage(const ProductVariant& variant)
                 {
                     ScreenField(PRODUC::ProdPeso, "Peso").rule(checkWeight),
                     ScreenField(PRODUC::ProdVol, "Volumen").atLeast(0, "Volumen del producto"),
-                    ScreenField(PRODUC::ProdIMEBA, "Propio"),
+                    ScreenField(PRODUC::ProdIMEBA, "Propio").help(variant.ownFigureHelpTopic),
                     row({ScreenField(PRODUC::PesoMapa, "Peso Mapa")
                              .skippedWhen([](const ScreenRecord& product) { return !hasMaster(product); })
                              .prompt("wselmapa")
@@ -332,10 +332,11 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
          .key = "F12",
          .toolTip = "Seleccionar producto de maestro",
          .run = chooseFromMaster},
+        // Its entry runs whether or not the product has a master.
         {.name = "REPLPESO",
          .label = "ReplPeso",
+         .buttonCaption = "Replicar Pesos",
          .toolTip = "Replica pesos",
-         // The menu's entry works whether or not the product has a master.
          .buttonEnabledWhen = hasMaster,
          .run = replicateWeight},
         {.name = "SIGUE",
@@ -351,7 +352,7 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
          .run = [pages](ScreenRecord& product) { product.showPage(product.frontPage() - (pages - 1)); }},
     };
     if (variant.keepsLegacyColumns) {
-        // Always enabled; only from the supplier's field does it choose a supplier.
+        // Always enabled; only from the supplier's field does it choose a supplier, as F4 does there.
         list.push_back({.name = "SELPROVEEDOR",
                         .label = "SelProveedor",
                         .toolTip = "SelProveedor",
@@ -417,7 +418,8 @@ void giveRows(ScreenRecord& product)
     product.choose("tprecpa", {product.value(PRODUC::Cod_prod)});
 }
 
-/// AFTER TRN: each commit of a product entered today is audited, its updates' as well as its insert's.
+/// AFTER TRN: each commit of a product entered today is audited, its updates' as well as its insert's,
+/// and on the second firm's installations gives a selling product its row in list 1.
 void afterCommit(const ProductVariant& variant, ScreenRecord& product)
 {
     Context& ctx = product.context();
@@ -427,9 +429,9 @@ void afterCommit(const ProductVariant& variant, ScreenRecord& product)
         paudit(ctx, puspusu(ctx).user.code,
                "Alta producto " + QString::number(code) + " - " + description.leftJustified(PRODUC::Des_prod.width));
         pgrbprco(ctx);
+        if (variant.givesListOneRow)
+            pnewprodpr(ctx, code);
     }
-    if (variant.givesListOneRow)
-        pnewprodpr(ctx, code);
 }
 
 ScreenDefinition productScreen(const ProductVariant& variant, Arguments& arguments)
@@ -546,6 +548,7 @@ ScreenDefinition tkwyprdnew(Arguments& arguments)
             .takenFromMaster = {PRODUC::ProdGrupCo, PRODUC::VariNro, PRODUC::OrigNro, PRODUC::PartiCod},
             .refusesLowMaximum = false,
             .colourPanel = "wselcolr2",
+            .ownFigureHelpTopic = 328788,
             .stopsOnPageButtons = true,
             .givesListOneRow = true,
         },
