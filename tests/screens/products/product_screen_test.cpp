@@ -512,6 +512,39 @@ TEST_F(ProductWindowsOnPostgres, AnUpdateKeepsTheCostsThatAnotherProgramStoredOn
               "100101002003|CAMISA CELESTE|20|0.5|720|735|1 100101002004|ZAPATO|20|0.5|690|0|3");
 }
 
+TEST_F(ProductWindowsOnPostgres, TheStandardScreensUpdateByKeysKeepsTheCostsThatAnotherProgramStoredMeanwhile)
+{
+    add({MASTER::MastCod(120), MASTER::MastDes("CAMISAS"), MASTER::Cod_famili(1), MASTER::ProdGrupCo(0)});
+    add({MASTSF::MastCod(120), MASTSF::SFamCod(10)});
+    for (const auto& [code, name] : {std::pair{120001001001, "CAMISA"}, {120001002001, "CAMISA M"}})
+        insertProduct(db, code,
+                      {PRODUC::Des_prod(name), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdMastCo(120),
+                       PRODUC::ProdFactor(1_dec), PRODUC::PridUPre(1_dec), PRODUC::ProdReUT("N"),
+                       PRODUC::Stkmax_pro(100_dec), PRODUC::Cosmn_prod(690_dec)});
+    db.commit();
+
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        product.press("Tab Tab");
+        product.type("camisa celeste");
+        product.press("Tab Tab Tab Tab");
+        EXPECT_EQ(product.focus(), "Peso");
+        product.type("2.5");
+        // The replication commits, and with that the product's lock is gone.
+        user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.click("Confirmar Filtro"); });
+        product.click("Replica pesos");
+        EXPECT_TRUE(other().update({PRODUC::Cosmn_prod(720_dec), PRODUC::Ucomn_prod(735_dec)},
+                                   {PRODUC::Cod_prod(120001001001)}));
+        other().commit();
+        product.press("Alt+C");
+        EXPECT_EQ(product.focus(), "Producto");
+        product.press("Esc");
+    });
+    openForm(ctx, "tprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdPeso, PRODUC::Cosmn_prod, PRODUC::Ucomn_prod}),
+              "120001001001|CAMISA CELESTE|2.5|720|735 120001002001|CAMISA M|2.5|690|0");
+}
+
 TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
 {
     user.expect("Seleccionar Productos", [](DrivenWindow& outer) { outer.press("F6 Esc"); });
