@@ -350,12 +350,14 @@ TEST_F(GridScreen, ARowWhoseWriteMeetsALockKeepsTheCursorAndWhatWasTyped)
     struct Case {
         int row;
         QStringList typed;
+        /// An insert is refused as every failed insert is, though nothing is reread.
+        QString message;
         QString refused;
         QString stored;
     };
     const std::vector<Case> cases{
-        {1, {"", "20"}, "UPD IV|[20]|222", "1|IC|10 1|IV|20 2|IC|10"},
-        {2, {"CC", "20"}, "INS CC|[20]|222", "1|CC|20 1|IC|10 1|IV|20 2|IC|10"},
+        {1, {"", "20"}, heldByAnotherMessage, "UPD IV|[20]|222", "1|IC|10 1|IV|20 2|IC|10"},
+        {2, {"CC", "20"}, alreadyStoredMessage, "INS CC|[20]|222", "1|CC|20 1|IC|10 1|IV|20 2|IC|10"},
     };
     for (const Case& each : cases) {
         screen->focus(IVAS2::ItemIVA, each.row);
@@ -365,7 +367,7 @@ TEST_F(GridScreen, ARowWhoseWriteMeetsALockKeepsTheCursorAndWhatWasTyped)
         db.commit();
         ASSERT_TRUE(other().findForUpdate({IVAS2::Cod_iva(2), IVAS2::ItemIVA("IC")}));
         run(NextField);
-        EXPECT_EQ(boxes(), heldByAnotherMessage);
+        EXPECT_EQ(boxes(), each.message);
         EXPECT_EQ(shown(), each.refused);
         EXPECT_EQ(screen->currentGrid()->row(), each.row);
 

@@ -469,14 +469,7 @@ ScreenDefinition productScreen(const ProductVariant& variant, Arguments& argumen
         .afterWrite = giveRows,
     };
     header.refusesDelete = "No se Permite Eliminar";
-    // Any insert that fails is told as the duplicate that it nearly always is, also one that meets
-    // another's new row not yet committed.
-    header.inserts = [](Database& db, const ColumnValues& values) {
-        Outcome outcome = insertProductRow(db, values);
-        if (outcome.status == DataStatus::Locked)
-            outcome.status = DataStatus::Duplicate;
-        return outcome;
-    };
+    header.inserts = insertProductRow;
     if (open->entryCode != 0)
         header.fixedKey = [open](ScreenRecord&) { return Value(Decimal(open->entryCode)); };
 
