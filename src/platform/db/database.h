@@ -30,7 +30,7 @@ struct DataSource {
 DataSource DeclareConnection(const QString& dataSourceName, const Settings& settings);
 
 /// What only one session on a database may hold at a time, from any workstation. It is given up with
-/// the session, however that ends: a commit, a rollback or a lost statement do not end it.
+/// the session, however that ends, and never before: not by a commit, a rollback or a failed statement.
 struct Guard {
     /// Which of them, such as a daemon user's code.
     int number = 0;

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -20,65 +22,61 @@ namespace {
 // A locked range cannot be read on Windows, so the lock stands beyond the note.
 constexpr DWORD lockedOffset = 1U << 30;
 
-void* openAndLock(const QString& path)
+std::optional<qintptr> openAndLock(const QString& path)
 {
     HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
+        return std::nullopt;
     OVERLAPPED at{};
     at.Offset = lockedOffset;
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
         CloseHandle(file);
-        return nullptr;
+        return std::nullopt;
     }
-    return file;
+    return reinterpret_cast<qintptr>(file);
 }
 
-void writeNote(void* handle, const QByteArray& note)
+void writeNote(qintptr handle, const QByteArray& note)
 {
-    SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+    const auto file = reinterpret_cast<HANDLE>(handle);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     DWORD written = 0;
-    WriteFile(handle, note.constData(), static_cast<DWORD>(note.size()), &written, nullptr);
-    SetEndOfFile(handle);
-    FlushFileBuffers(handle);
+    WriteFile(file, note.constData(), static_cast<DWORD>(note.size()), &written, nullptr);
+    SetEndOfFile(file);
+    FlushFileBuffers(file);
 }
 
-void release(void* handle)
+void release(qintptr handle)
 {
-    CloseHandle(handle);
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 #else
 // A descriptor of its own, and flock, which binds descriptors rather than processes: the lock does not
 // pass to the programs that we start, and one of ours that opens the file again is refused too.
-void* openAndLock(const QString& path)
+std::optional<qintptr> openAndLock(const QString& path)
 {
     const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (file < 0)
-        return nullptr;
+        return std::nullopt;
     if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
         ::close(file);
-        return nullptr;
+        return std::nullopt;
     }
-    return reinterpret_cast<void*>(static_cast<intptr_t>(file) + 1);
+    return file;
 }
 
-int descriptorOf(void* handle)
+void writeNote(qintptr handle, const QByteArray& note)
 {
-    return static_cast<int>(reinterpret_cast<intptr_t>(handle) - 1);
-}
-
-void writeNote(void* handle, const QByteArray& note)
-{
-    const int file = descriptorOf(handle);
+    const int file = static_cast<int>(handle);
     if (::ftruncate(file, 0) == 0 && ::pwrite(file, note.constData(), note.size(), 0) == note.size())
         ::fsync(file);
 }
 
-void release(void* handle)
+void release(qintptr handle)
 {
-    ::close(descriptorOf(handle));
+    ::close(static_cast<int>(handle));
 }
 #endif
 
@@ -86,11 +84,11 @@ void release(void* handle)
 
 std::unique_ptr<FileLock> FileLock::take(const QString& path, const QByteArray& note)
 {
-    void* handle = openAndLock(path);
+    const auto handle = openAndLock(path);
     if (!handle)
         return nullptr;
-    writeNote(handle, note);
-    return std::unique_ptr<FileLock>(new FileLock(handle));
+    writeNote(*handle, note);
+    return std::unique_ptr<FileLock>(new FileLock(*handle));
 }
 
 QByteArray FileLock::noteOf(const QString& path)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -22,9 +23,9 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
 private:
-    explicit FileLock(void* handle) : m_handle(handle) {}
+    explicit FileLock(qintptr handle) : m_handle(handle) {}
 
-    void* m_handle;
+    qintptr m_handle;
 };
 
 } // namespace telvoran
