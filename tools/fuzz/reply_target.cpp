@@ -33,11 +33,12 @@ constexpr int stepCount = static_cast<int>(Step::Provider) + 1;
 
 enum class Wire { Bodies, Responses };
 
-/// The forms of an HTTP response that a service may send; each seed is made in one of them.
+/// The forms of an HTTP response that a service may send: with its length, in chunks, in Latin-1 to
+/// the end of the connection, and as a server's error.
 QByteArray asResponse(const QByteArray& body, int form)
 {
     const QByteArray utf8 = "Content-Type: text/xml; charset=utf-8\r\n";
-    switch (form % 4) {
+    switch (form) {
     case 0:
         return "HTTP/1.1 200 OK\r\n" + utf8 + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     case 1: {
@@ -96,14 +97,16 @@ public:
         if (m_wire == Wire::Bodies)
             return seeds;
 
+        // Each in the three forms of a sound reply, and every fourth as a server's error too.
         std::vector<QByteArray> responses;
-        int form = 0;
-        for (const QByteArray& seed : seeds) {
-            QByteArrayList replies = seed.sliced(1).split(replySeparator);
-            for (QByteArray& reply : replies)
-                reply = asResponse(reply, form);
-            responses.push_back(seed.first(1) + replies.join(replySeparator));
-            ++form;
+        for (std::size_t index = 0; index < seeds.size(); ++index) {
+            const QByteArrayList bodies = seeds[index].sliced(1).split(replySeparator);
+            for (int form = 0; form < (index % 4 == 0 ? 4 : 3); ++form) {
+                QByteArrayList replies;
+                for (const QByteArray& body : bodies)
+                    replies << asResponse(body, form);
+                responses.push_back(seeds[index].first(1) + replies.join(replySeparator));
+            }
         }
         return responses;
     }
