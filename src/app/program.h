@@ -2,8 +2,8 @@
 
 #include "app/all_forms.h"
 #include "library/controls/desktop_operator.h"
+#include "panels/missing_price.h"
 #include "platform/context.h"
-#include "screens/prices/missing_price.h"
 
 #include <functional>
 

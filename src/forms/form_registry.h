@@ -27,6 +27,9 @@ struct RegisteredForm {
     Arguments parameters;
     /// Shows the form, and returns when it has closed.
     std::function<void(Context&, Arguments&)> run;
+    /// Writes the form's definition and builds its engine, without showing anything: a definition
+    /// that does not hold together throws std::logic_error. A form without one has no definition.
+    std::function<void(Context&, Arguments&)> build{};
 };
 
 /// The screens and panels of the program, which know each other by name alone, and the status

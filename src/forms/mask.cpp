@@ -11,9 +11,10 @@ namespace telvoran {
 
 namespace {
 
-const QString shortDatePicture = QStringLiteral("99/99/99");
-const QString longDatePicture = QStringLiteral("99/99/9999");
-const QString dateTimePicture = QStringLiteral("99/99/99 99:99");
+// Views, which need no construction: a mask may be made while other files' constants are.
+constexpr QStringView shortDatePicture = u"99/99/99";
+constexpr QStringView longDatePicture = u"99/99/9999";
+constexpr QStringView dateTimePicture = u"99/99/99 99:99";
 
 bool isDigit(QChar character)
 {
@@ -70,15 +71,17 @@ Mask Mask::fromPicture(const QString& picture)
 
 Mask Mask::of(const ColumnInfo& column)
 {
+    if (column.picture)
+        return fromPicture(QString::fromLatin1(column.picture));
     switch (column.type) {
     case ColumnType::Text:
         return text(column.width);
     case ColumnType::LongText:
         return memo(column.width);
     case ColumnType::Date:
-        return fromPicture(shortDatePicture);
+        return fromPicture(shortDatePicture.toString());
     case ColumnType::DateTime:
-        return fromPicture(dateTimePicture);
+        return fromPicture(dateTimePicture.toString());
     case ColumnType::Integer:
     case ColumnType::Number:
         break;

@@ -23,7 +23,7 @@ public:
     /// "99/99/9999" or "99/99/99 99:99". Any other throws std::invalid_argument.
     Mask(const char* picture);
 
-    /// As wide as the column is declared.
+    /// In the column's picture; without one, as wide as the column is declared.
     static Mask of(const ColumnInfo& column);
     static Mask text(int width);
     /// Text of several lines.
@@ -79,11 +79,5 @@ private:
     bool m_signed = true;
     std::vector<Choice> m_choices;
 };
-
-/// The pictures of the ERP's structured codes.
-inline constexpr const char* productCodePicture = "999999999 999 999";
-inline constexpr const char* accountCodePicture = "9,9,99,99,999";
-inline constexpr const char* imputationPicture = "9999.999";
-inline constexpr const char* supplierNumberPicture = "999,999";
 
 } // namespace telvoran

@@ -1,7 +1,8 @@
 #include "panels/panels.h"
 
-#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
+#include "panels/plain_master.h"
 #include "platform/values/text.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"
@@ -23,29 +24,19 @@ void onlySelects(SelectionPanel& panel)
 /// Chooses a tax code.
 PanelDefinition wseliva()
 {
-    return {
-        .heading = {"Seleccionar Ivas", "WSelIva", 263510},
-        .fields = {Field::startValue("Código >=", IVAS::Cod_iva),
-                   Field::prefix("Nombre : :", IVAS::Des_res_iv).capitals()},
-        .list = {.columns = {PanelColumn(" Código ", IVAS::Cod_iva).help(329700),
-                             PanelColumn(" Descripción ", IVAS::Des_res_iv).capitals().help(329694)},
-                 .order = {IVAS::Cod_iva}},
-        .add = {opens("tivas", {Decimal(0)})},
-    };
+    return plainMaster({"Seleccionar Ivas", "WSelIva", 263510},
+                       {MasterColumn("Código >=", " Código ", IVAS::Cod_iva).help(329700),
+                        MasterColumn("Nombre : :", " Descripción ", IVAS::Des_res_iv).help(329694)},
+                       {opens("tivas", {Decimal(0)})});
 }
 
 /// Chooses an account.
 PanelDefinition wselrubro()
 {
-    return {
-        .heading = {"Selección de un Rubro", "WSelRubro", 263609},
-        .fields = {Field::startValue("Rubro       >=", RUBROS::Cod_rubro).shownAs(accountCodePicture),
-                   Field::prefix("Descripción ::", RUBROS::Nom_rubro).capitals()},
-        .list = {.columns = {PanelColumn(" Rubro ", RUBROS::Cod_rubro, accountCodePicture),
-                             PanelColumn(" Descripción Rubro ", RUBROS::Nom_rubro).capitals()},
-                 .order = {RUBROS::Cod_rubro}},
-        .add = {opens("tplanct", {Decimal(0)})},
-    };
+    return plainMaster({"Selección de un Rubro", "WSelRubro", 263609},
+                       {MasterColumn("Rubro       >=", " Rubro ", RUBROS::Cod_rubro),
+                        MasterColumn("Descripción ::", " Descripción Rubro ", RUBROS::Nom_rubro)},
+                       {opens("tplanct", {Decimal(0)})});
 }
 
 /// Chooses a grouping account.
@@ -56,9 +47,9 @@ PanelDefinition wverpadr()
     };
     return {
         .heading = {"Seleccionar Rubros Padres", "WVerPadr"},
-        .fields = {Field::startValue("Rubro  >=", RUBROS::Cod_rubro).shownAs(accountCodePicture),
+        .fields = {Field::startValue("Rubro  >=", RUBROS::Cod_rubro),
                    Field("Descripción : :", Mask::of(RUBROS::Nom_rubro)).capitals().testing(nameBegins)},
-        .list = {.columns = {PanelColumn(" Rubro ", RUBROS::Cod_rubro, accountCodePicture),
+        .list = {.columns = {PanelColumn(" Rubro ", RUBROS::Cod_rubro),
                              PanelColumn(" Nombre Rubro ", RUBROS::Nom_rubro).capitals()},
                  .order = {RUBROS::Cod_rubro},
                  .keeps = [](const Row& row) { return isGroupingAccount(row[RUBROS::Cod_rubro]); }},
@@ -69,29 +60,19 @@ PanelDefinition wverpadr()
 /// Chooses a currency.
 PanelDefinition wselmone()
 {
-    return {
-        .heading = {"Seleccionar Monedas", "WSelMone", 263530},
-        .fields = {Field::startValue("Código >=", MONEDA::Cod_moneda),
-                   Field::prefix("Nombre : :", MONEDA::Nom_moneda).capitals()},
-        .list = {.columns = {PanelColumn(" Código ", MONEDA::Cod_moneda),
-                             PanelColumn(" Nombre de Moneda ", MONEDA::Nom_moneda).capitals()},
-                 .order = {MONEDA::Cod_moneda}},
-        .add = {onlySelects},
-    };
+    return plainMaster({"Seleccionar Monedas", "WSelMone", 263530},
+                       {MasterColumn("Código >=", " Código ", MONEDA::Cod_moneda),
+                        MasterColumn("Nombre : :", " Nombre de Moneda ", MONEDA::Nom_moneda)},
+                       {onlySelects});
 }
 
 /// Chooses a folder type.
 PanelDefinition wselctipo()
 {
-    return {
-        .heading = {"Selección de Tipo de Carpeta", "WSelCTipo"},
-        .fields = {Field::prefix("Tipo de Carpeta", CARPTI::CarpTipo).capitals(),
-                   Field::prefix("Descripción", CARPTI::CarpTipoDe).capitals()},
-        .list = {.columns = {PanelColumn(" Tipo de Carpeta ", CARPTI::CarpTipo).capitals(),
-                             PanelColumn(" Descripción ", CARPTI::CarpTipoDe).capitals()},
-                 .order = {CARPTI::CarpTipo}},
-        .add = {.run = onlySelects, .button = AddDefinition::Button::Disabled},
-    };
+    return plainMaster({"Selección de Tipo de Carpeta", "WSelCTipo"},
+                       {MasterColumn("Tipo de Carpeta", " Tipo de Carpeta ", CARPTI::CarpTipo),
+                        MasterColumn("Descripción", " Descripción ", CARPTI::CarpTipoDe)},
+                       {.run = onlySelects, .button = AddDefinition::Button::Disabled});
 }
 
 } // namespace

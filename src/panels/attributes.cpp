@@ -1,7 +1,8 @@
 #include "panels/panels.h"
 
-#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
+#include "panels/plain_master.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 
@@ -17,66 +18,49 @@ constexpr int nextFreeColour = -1;
 /// Chooses a group.
 PanelDefinition wselgrup()
 {
-    return {
-        .heading = {"Seleccionar Grupos", "WSelGrup", 263499},
-        .fields = {Field::startValue("Código >=", GRUPOS::ProdGrupCo),
-                   Field::prefix("Nombre ::", GRUPOS::ProdGrupDe).capitals()},
-        .list = {.columns = {PanelColumn(" Código ", GRUPOS::ProdGrupCo).help(328785),
-                             PanelColumn(" Descripción ", GRUPOS::ProdGrupDe).capitals()},
-                 .order = {GRUPOS::ProdGrupCo}},
-        .add = {opens("tprodgr", {Decimal(0)})},
-    };
+    return plainMaster({"Seleccionar Grupos", "WSelGrup", 263499},
+                       {MasterColumn("Código >=", " Código ", GRUPOS::ProdGrupCo).help(328785),
+                        MasterColumn("Nombre ::", " Descripción ", GRUPOS::ProdGrupDe)},
+                       {opens("tprodgr", {Decimal(0)})});
+}
+
+/// "Agregar" of an attribute's panel, which leaves the focus on its button.
+AddDefinition addsThrough(const QString& screen)
+{
+    return {.run = opens(screen), .focusStaysOnButton = true};
 }
 
 /// Chooses an origin.
 PanelDefinition wselorig()
 {
-    return {
-        .heading = {"Selección de Orígenes", "WSelOrig", 263554},
-        .fields = {Field::startValue("Origen    >=", ORIGEN::OrigNro),
-                   Field::prefix("Descripción ::", ORIGEN::OrigDes).capitals(),
-                   Field::prefix("Abreviación ::", ORIGEN::OrigCod).capitals()},
-        .list = {.columns = {PanelColumn(" Origen ", ORIGEN::OrigNro),
-                             PanelColumn(" Abreviación ", ORIGEN::OrigCod).capitals(),
-                             PanelColumn(" Descripción ", ORIGEN::OrigDes).capitals()},
-                 .order = {ORIGEN::OrigNro}},
-        .add = {.run = opens("torigen"), .focusStaysOnButton = true},
-        .tips = {.accented = true},
-    };
+    PanelDefinition panel = plainMaster({"Selección de Orígenes", "WSelOrig", 263554},
+                                        {MasterColumn("Origen    >=", " Origen ", ORIGEN::OrigNro),
+                                         MasterColumn("Abreviación ::", " Abreviación ", ORIGEN::OrigCod),
+                                         MasterColumn("Descripción ::", " Descripción ", ORIGEN::OrigDes)},
+                                        addsThrough("torigen"), {.accented = true});
+    // The description is asked before the abbreviation, which the list shows first.
+    std::swap(panel.fields[1], panel.fields[2]);
+    return panel;
 }
 
 /// Chooses a size.
 PanelDefinition wseltalle()
 {
-    return {
-        .heading = {"Selección de Talles", "WSelTalle", 263633},
-        .fields = {Field::startValue("Talle         >=", TALLES::TalleNro),
-                   Field::prefix("Abreviación ::", TALLES::TalleCod).capitals(),
-                   Field::prefix("Descripción ::", TALLES::TalleDes).capitals()},
-        .list = {.columns = {PanelColumn(" Talle ", TALLES::TalleNro),
-                             PanelColumn(" Abreviación ", TALLES::TalleCod).capitals(),
-                             PanelColumn(" Descripción ", TALLES::TalleDes).capitals()},
-                 .order = {TALLES::TalleNro}},
-        .add = {.run = opens("ttalles"), .focusStaysOnButton = true},
-        .tips = {.accented = true},
-    };
+    return plainMaster({"Selección de Talles", "WSelTalle", 263633},
+                       {MasterColumn("Talle         >=", " Talle ", TALLES::TalleNro),
+                        MasterColumn("Abreviación ::", " Abreviación ", TALLES::TalleCod),
+                        MasterColumn("Descripción ::", " Descripción ", TALLES::TalleDes)},
+                       addsThrough("ttalles"), {.accented = true});
 }
 
 /// Chooses a variant. Its description, alone among the attributes', keeps its small letters.
 PanelDefinition wselvari()
 {
-    return {
-        .heading = {"Selección de Variantes", "WSelVari", 263645},
-        .fields = {Field::startValue("Variante    >=", VARIAN::VariNro).shownAs(Mask("9").digitsOnly()),
-                   Field::prefix("Abreviación ::", VARIAN::VariCod).capitals(),
-                   Field::prefix("Descripción ::", VARIAN::VariDes)},
-        .list = {.columns = {PanelColumn(" Variante ", VARIAN::VariNro),
-                             PanelColumn(" Abreviación ", VARIAN::VariCod).capitals(),
-                             PanelColumn(" Descripción ", VARIAN::VariDes)},
-                 .order = {VARIAN::VariNro}},
-        .add = {.run = opens("tvarian"), .focusStaysOnButton = true},
-        .tips = {.accented = true},
-    };
+    return plainMaster({"Selección de Variantes", "WSelVari", 263645},
+                       {MasterColumn("Variante    >=", " Variante ", VARIAN::VariNro).digitsOnly(),
+                        MasterColumn("Abreviación ::", " Abreviación ", VARIAN::VariCod),
+                        MasterColumn("Descripción ::", " Descripción ", VARIAN::VariDes).asStored()},
+                       addsThrough("tvarian"), {.accented = true});
 }
 
 /// Chooses a colour, in code order.

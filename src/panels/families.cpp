@@ -1,7 +1,8 @@
 #include "panels/panels.h"
 
-#include "forms/panel/panel_window.h"
+#include "forms/view/panel_window.h"
 #include "panels/behaviours.h"
+#include "panels/plain_master.h"
 #include "tables/products.h"
 
 namespace telvoran {
@@ -33,7 +34,7 @@ PanelDefinition wselsfam(Context&, Arguments& arguments)
     const Value family = arguments[0];
     return {
         .heading = {"Seleccionar SubFamilia", "WSelSFam", 263616},
-        .fields = {Field("Selección de SubFamilia en Familia", "999").fixedAt(family),
+        .fields = {Field("Selección de SubFamilia en Familia", Mask::of(SUBFAM::Cod_famili)).fixedAt(family),
                    Field::startValue("Código >=", SUBFAM::SFamCod),
                    Field::prefix("Nombre ::", SUBFAM::SFamDesc).capitals()},
         .list = {.columns = {PanelColumn(" Subfamilia ", SUBFAM::SFamCod).help(327933),
@@ -47,12 +48,46 @@ PanelDefinition wselsfam(Context&, Arguments& arguments)
     };
 }
 
+/// A code of a subfamily's classification, chosen by its name. Other programs make them, so the panel
+/// has no "Agregar".
+PanelDefinition classificationList(FormHeading heading, const ColumnInfo& code, const ColumnInfo& name)
+{
+    return plainMaster(std::move(heading),
+                       {MasterColumn("Código >=", " Código ", code), MasterColumn("Nombre ::", " Descripción ", name)},
+                       {}, {.accented = true});
+}
+
+/// Chooses a unit of measure.
+PanelDefinition wselmedi()
+{
+    return classificationList({"Seleccionar Medidas", "WSelMedi"}, MEDIDA::Cod_medida, MEDIDA::Des_medida);
+}
+
+/// Chooses a packing.
+PanelDefinition wselempa()
+{
+    return classificationList({"Seleccionar Empaques", "WSelEmpa"}, EMPAQU::EmpaCod, EMPAQU::EmpaDes);
+}
+
+/// Chooses an elaboration, named by the section of its code. One without a section is not offered,
+/// since a subfamily cannot take it.
+PanelDefinition wselelab()
+{
+    PanelDefinition panel =
+        classificationList({"Seleccionar Elaboraciones", "WSelElab"}, ELABOR::ElabCod, SECCIO::Des_seccio);
+    panel.list.from = "ELABOR INNER JOIN SECCIO ON SECCIO.Cod_seccio = ELABOR.ElabCod";
+    return panel;
+}
+
 } // namespace
 
 void registerFamilyPanels(FormRegistry& forms)
 {
     forms.add(panelForm("wselfami", {Decimal(0)}, wselfami));
     forms.add(panelForm("wselsfam", {Decimal(0), Decimal(0)}, wselsfam));
+    forms.add(panelForm("wselmedi", {Decimal(0)}, wselmedi));
+    forms.add(panelForm("wselempa", {Decimal(0)}, wselempa));
+    forms.add(panelForm("wselelab", {Decimal(0)}, wselelab));
 }
 
 } // namespace telvoran

@@ -1,7 +1,7 @@
 #include "panels/panels.h"
 
-#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
 #include "platform/values/text.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"
@@ -22,8 +22,7 @@ PanelDefinition imputationList(ListedBy listedBy, Context&, Arguments& arguments
     const Value imputation = std::exchange(arguments[1], Decimal(0));
 
     PanelDefinition panel{
-        .list = {.columns = {PanelColumn(" Imputación ", IMPUTA::Cod_imputa, imputationPicture),
-                             PanelColumn(" Rubro ", IMPUTA::Cod_rubro, accountCodePicture),
+        .list = {.columns = {PanelColumn(" Imputación ", IMPUTA::Cod_imputa), PanelColumn(" Rubro ", IMPUTA::Cod_rubro),
                              PanelColumn(" Nombre Rubro ", RUBROS::Nom_rubro).capitals(),
                              PanelColumn(" Moneda ", MONEDA::Simbolo_mo)},
                  .from = "IMPUTA LEFT OUTER JOIN RUBROS ON RUBROS.Cod_rubro = IMPUTA.Cod_rubro"
@@ -58,7 +57,8 @@ PanelDefinition wselimpu(Context& ctx, Arguments& arguments)
     return {
         .heading = {"Seleccionar Imputación", "WSelImpu", 263507},
         .fields = {Field("Descripción   : :", Mask::of(RUBROS::Nom_rubro)).capitals(),
-                   Field("Imputación  >=", imputationPicture), Field("Rubro          >=", accountCodePicture)},
+                   Field("Imputación  >=", Mask::of(IMPUTA::Cod_imputa)),
+                   Field("Rubro          >=", Mask::of(IMPUTA::Cod_rubro))},
         .enter = search,
     };
 }
@@ -97,9 +97,9 @@ PanelDefinition wwalimpu(Context& ctx, Arguments& arguments)
     };
     return {
         .heading = {.caption = "Alta Imputación desde Rubros", .programName = "WWAlImpu", .band = IdentityBand::None},
-        .fields = {Field("", accountCodePicture).fixedAt(arguments[0]),
+        .fields = {Field("", Mask::of(RUBROS::Cod_rubro)).fixedAt(arguments[0]),
                    Field("", Mask::of(RUBROS::Nom_rubro)).capitals().fixedAt(arguments[1]).beside(),
-                   Field("Rubro", imputationPicture)},
+                   Field("Rubro", Mask::of(IMPUTA::Cod_imputa))},
         .enter = create,
         .tips = {.confirm = "Confirmar", .accented = true},
     };

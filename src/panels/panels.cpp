@@ -10,6 +10,10 @@ void registerPanels(FormRegistry& forms)
     registerImputationPanels(forms);
     registerProductPanels(forms);
     registerSupplierPanels(forms);
+    registerMasterPanels(forms);
+    registerModelPanels(forms);
+    registerPriceListPanels(forms);
+    registerMissingPricePanels(forms);
 }
 
 } // namespace telvoran

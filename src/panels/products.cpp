@@ -1,7 +1,7 @@
 #include "panels/products.h"
 
-#include "forms/panel/panel_window.h"
 #include "forms/panel/selection_panel.h"
+#include "forms/view/panel_window.h"
 #include "installation/company.h"
 #include "panels/behaviours.h"
 #include "panels/panels.h"
@@ -50,7 +50,7 @@ void matchAssignedCode(ListDefinition& list, const Value& typed)
 
 std::vector<PanelColumn> productColumns(ProductSearch search)
 {
-    const PanelColumn code(" Código ", PRODUC::Cod_prod, productCodePicture);
+    const PanelColumn code(" Código ", PRODUC::Cod_prod);
     const PanelColumn assigned(" Asignado ", PRODUC::DSTK_COD_P);
     const bool showsSupplier = search == ProductSearch::ByAssigned || search == ProductSearch::BySupplier;
     const auto name = PanelColumn(showsSupplier ? " Descripción  " : " Descripción ", PRODUC::Des_prod).capitals();
@@ -98,10 +98,10 @@ PanelDefinition wselprod(Context& ctx, Arguments& arguments)
         .heading = {"Seleccionar Productos", "WSelProd"},
         .fields =
             {Field("Nombre ::", Mask::of(PRODUC::Des_prod)).capitals(),
-             Field("Código >=", productCodePicture).tip("Seleccionar por código de producto"),
+             Field("Código >=", Mask::of(PRODUC::Cod_prod)).tip("Seleccionar por código de producto"),
              Field("Alternativo ::", Mask::of(PRODUC::ProdCodAlt)).capitals().tip("Seleccionar por código alternativo"),
              Field("Asignado >=", Mask::of(PRODUC::DSTK_COD_P)).tip("Seleccionar por Codigo Asignado por Proveedor"),
-             Field("Proveedor =", supplierNumberPicture).tip("Seleccionar por Proveedor Predeterminado"),
+             Field("Proveedor =", Mask::of(PRODUC::DSTK_PROVE)).tip("Seleccionar por Proveedor Predeterminado"),
              Field("Modulo", "XXX").fixedAt(arguments[1])},
         .enter = search,
         .add = addProduct(ctx, toText(arguments[1])),
@@ -119,15 +119,16 @@ PanelDefinition productList(ProductSearch search, Context& ctx, Arguments& argum
     const QString module = toText(arguments[result - 1]);
     const Value& sought = arguments[1];
 
-    const auto code = Field("Producto", productCodePicture).fixedAt(arguments[0]);
+    const auto code = Field("Producto", Mask::of(PRODUC::Cod_prod)).fixedAt(arguments[0]);
     const auto soughtIn = [&](const ColumnInfo& column) {
         return Field("", Mask::of(column)).capitals().fixedAt(sought).beside();
     };
     const auto name = Field::prefix("", PRODUC::Des_prod).capitals().fixedAt(arguments[result - 2]).beside();
     const auto attribute = behaviourFilter(module);
-    const auto family =
-        Field("Familia", "999").filtering(std::bind_front(equalUnlessZero, PRODUC::Cod_famili)).beside();
-    const auto supplier = Field("Proveedor", supplierNumberPicture).beside();
+    const auto family = Field("Familia", Mask::of(PRODUC::Cod_famili))
+                            .filtering(std::bind_front(equalUnlessZero, PRODUC::Cod_famili))
+                            .beside();
+    const auto supplier = Field("Proveedor", Mask::of(PRODUC::DSTK_PROVE)).beside();
 
     PanelDefinition panel{
         .list = {.columns = productColumns(search),

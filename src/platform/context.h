@@ -13,6 +13,7 @@ namespace telvoran {
 class FormRegistry;
 class MissingPriceDialog;
 class SoapTransport;
+class SupplierFollowUp;
 class xCryptoUtils;
 
 /// All that a procedure may touch beyond its arguments.
@@ -31,6 +32,7 @@ struct Context {
     // What lower folders need of higher ones. The program plugs them in.
     FormRegistry* forms = nullptr;
     MissingPriceDialog* missingPriceDialog = nullptr;
+    SupplierFollowUp* supplierFollowUp = nullptr;
 };
 
 } // namespace telvoran

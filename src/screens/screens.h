@@ -7,4 +7,21 @@ namespace telvoran {
 /// Registers every maintenance screen.
 void registerScreens(FormRegistry& forms);
 
+/// Groups, origins, sizes and variants.
+void registerAttributeScreens(FormRegistry& forms);
+/// Colours.
+void registerColourScreens(FormRegistry& forms);
+/// Maps of sizes, variants and colours.
+void registerMapScreens(FormRegistry& forms);
+/// Taxes and their imputations.
+void registerTaxScreens(FormRegistry& forms);
+/// The chart of accounts.
+void registerAccountScreens(FormRegistry& forms);
+/// The price list of a product.
+void registerPriceScreens(FormRegistry& forms);
+/// Families and subfamilies.
+void registerFamilyScreens(FormRegistry& forms);
+/// Suppliers and creditors.
+void registerSupplierScreens(FormRegistry& forms);
+
 } // namespace telvoran

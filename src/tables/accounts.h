@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
 // The chart of accounts, and the tables that choose an account.
 
@@ -10,7 +10,7 @@ namespace telvoran {
 
 /// An account of the chart of accounts.
 TELVORAN_TABLE(RUBROS,
-    (Cod_rubro,  integer(9).key()),  // code of five levels, shown 9,9,99,99,999
+    (Cod_rubro,  accountCode.key()),  // code of five levels
     (Tipo_cta_r, text(1)),           // "S" monetary, "N" not, blank when it does not apply
     (Nom_rubro,  text(30)),          // name
     (Dif_cambio, text(1)),           // exchange-difference or fixed-asset class
@@ -25,31 +25,37 @@ constexpr bool isGroupingAccount(int code) { return code % 1000 == 0; }
 
 /// An imputation: the code through which entries post to an account.
 TELVORAN_TABLE(IMPUTA,
-    (Cod_imputa, number(8, 3).key()),  // code, shown 9999.999
-    (Cod_rubro,  integer(9)))          // account
+    (Cod_imputa, imputationCode.key()),  // code
+    (Cod_rubro,  accountCode))           // account
 
 /// The account of an automatic role (discounts, rounding and the like).
 TELVORAN_TABLE(CONAUT,
     (Con_pre,    integer(3).key()),  // set of accounts; the posting reads set 0
     (ConNroPant, integer(3).key()),  // role
-    (Cod_imputa, number(8, 3)))      // account
+    (Cod_imputa, imputationCode))    // account
 
 /// An account that replaces the default one for one party and currency.
 TELVORAN_TABLE(AUXRUB,
     (AuxRTipo,   text(3).key()),     // kind of party; "DXV" is a customer
     (AuxRNro,    integer(8).key()),  // its number
     (Cod_moneda, integer(2).key()),  // currency
-    (AuxRImputa, number(8, 3)))      // account; 0 when none
+    (AuxRImputa, imputationCode))    // account; 0 when none
 
 /// A restriction on an account.
 TELVORAN_TABLE(RESTRI,
-    (RestLin,   integer(6)),  // line
-    (Cod_rubro, integer(9)))  // account
+    (RestLin,   integer(6)),   // line
+    (Cod_rubro, accountCode))  // account
 
 /// An account's membership of a grouping.
 TELVORAN_TABLE(AGRRUB,
-    (AgruCod,   integer(6).key()),  // grouping
-    (Cod_rubro, integer(9).key()))  // account
+    (AgruCod,   integer(6).key()),   // grouping
+    (Cod_rubro, accountCode.key()))  // account
+
+/// The accounts of one subfamily in one sector, in place of the subfamily's own.
+TELVORAN_TABLE(SECIMP,
+    (Cod_sector, integer(3).key()),  // sector
+    (Cod_famili, integer(3).key()),  // family
+    (SFamCod,    integer(6).key()))  // subfamily
 
 // clang-format on
 

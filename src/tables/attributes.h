@@ -40,10 +40,25 @@ TELVORAN_TABLE(COLOR,
     (ColrBlue,  integer(3)),        // blue, 0 to 255
     (ColrGreen, integer(3)))        // green, 0 to 255
 
-/// A master product, which groups the products that differ only in their attributes.
+/// A master product, which groups the products of one family and group that differ only in their
+/// attributes. Each of its flags is "N" when the master does not open into products by that attribute.
 TELVORAN_TABLE(MASTER,
     (MastCod,    bigInteger(10).key()),  // code
-    (ProdGrupCo, integer(3)))            // group
+    (MastDes,    text(15)),              // description
+    (Cod_famili, integer(3)),            // family
+    (ProdGrupCo, integer(3)),            // group
+    (MastApElab, text(1)),               // opens by subfamily
+    (MastApTall, text(1)),               // opens by size
+    (MastApVari, text(1)),               // opens by variant
+    (MastApColo, text(1)),               // opens by colour
+    (MastApOrig, text(1)),               // opens by origin
+    (MastApPart, text(1)),               // opens by batch
+    (MastApFact, text(1)))               // opens by factor
+
+/// A subfamily in which a master product comes.
+TELVORAN_TABLE(MASTSF,
+    (MastCod, bigInteger(10).key()),  // master product
+    (SFamCod, integer(6).key()))      // subfamily
 
 /// An origin in which a master product comes.
 TELVORAN_TABLE(MASORI,

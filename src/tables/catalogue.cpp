@@ -27,8 +27,8 @@ std::vector<Table> allTables()
 {
     // clang-format off
     return {
-        RUBROS::table, IMPUTA::table, CONAUT::table, AUXRUB::table, RESTRI::table, AGRRUB::table,
-        GRUPOS::table, ORIGEN::table, TALLES::table, VARIAN::table, COLOR::table, MASTER::table,
+        RUBROS::table, IMPUTA::table, CONAUT::table, AUXRUB::table, RESTRI::table, AGRRUB::table, SECIMP::table,
+        GRUPOS::table, ORIGEN::table, TALLES::table, VARIAN::table, COLOR::table, MASTER::table, MASTSF::table,
         MASORI::table, MASTAL::table, MASVAR::table, MASCOL::table,
         MONEDA::table, COTIZA::table,
         DOCUME::table, DOCULI::table, VENCIM::table, VDTIPO::table, CAETIPO::table, VTIPSUC::table,
@@ -39,15 +39,17 @@ std::vector<Table> allTables()
         AUDITO::table,
         COBOL::table, TASKLIN::table,
         MAPA::table, MAPTAL::table, MAPVAR::table, MAPCOL::table, CLASES::table,
-        DEUDOR::table, ACREED::table, FAMPRO::table,
+        DEUDOR::table, ACREED::table, FAMPRO::table, SEGMENTO::table, ACRRET::table, ACRSTT::table, CUESTT::table,
+        RAMOS::table, POLITI::table, ACRLIN::table,
         PERSON::table, HORARI::table, SUEUNI::table, HABYDE::table,
-        PAISES::table, DEPART::table, LOCALI::table,
-        PREFVE::table, PREFCO::table, SPRF::table, CONPRE::table,
-        LISTA::table, PRODPR::table, FECHAP::table, POLITE::table, PERFIL::table,
-        PRODUC::table, FAMILI::table, SUBFAM::table, MEDIDA::table,
-        CDOCUM::table, CDOCUL::table,
+        PAISES::table, DEPART::table, LOCALI::table, ZONAS::table,
+        PREFVE::table, PREFCO::table, SPRF::table, CONPRE::table, PREFGE::table, GETPR::table,
+        LISTA::table, PRODPR::table, FECHAP::table, POLITE::table, POLMSF::table, KPROMO::table, PERFIL::table,
+        PRODUC::table, FAMILI::table, SUBFAM::table, MEDIDA::table, EMPAQU::table, ELABOR::table, SECCIO::table,
+        PIEZAS::table, MUESTRA::table, COMODE::table, ANIOS::table, PROMOD::table, CODFAB::table,
+        CDOCUM::table, CDOCUL::table, KWYP::table,
         PRPROM::table, PRMP::table, ZHORAS::table, ACTIVI::table,
-        STKMOV::table, INVFIS::table, INVEFI::table, DEPOSI::table, TRASIE::table, VREPO::table,
+        STKMOV::table, INVFIS::table, INVEFI::table, DEPOSI::table, STKDEP::table, TRASIE::table, VREPO::table,
         IVAS::table, IVAS2::table, IVAHIS::table, IMESI::table, DGIRLIN::table,
     };
     // clang-format on
@@ -84,8 +86,14 @@ std::vector<Columns> allIndexes()
         {PRODUC::DSTK_COD_P, PRODUC::Cod_prod},
         {PRODUC::DSTK_PROVE, PRODUC::Cod_prod},
         {PRODUC::Cod_famili, PRODUC::Cod_prod},
+        {PRODUC::ProdMastCo, PRODUC::Cod_prod},
         {IMPUTA::Cod_rubro, IMPUTA::Cod_imputa},
         {POLITE::Cod_famili, POLITE::SFamCod},
+        // What keeps a family or a subfamily from being deleted.
+        {MASTER::Cod_famili},
+        {SECIMP::Cod_famili, SECIMP::SFamCod},
+        {SEGMENTO::Cod_famili, SEGMENTO::SFamCod},
+        {POLMSF::Cod_famili, POLMSF::SFamCod},
     };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/table.h"
 #include "platform/values/text.h"
+#include "tables/codes.h"
 
 #include <vector>
 
@@ -80,7 +80,7 @@ TELVORAN_TABLE(DOCULI,
     (DocuTip,    text(7).key()),     // type of the document
     (DocuNro,    integer(7).key()),  // number of the document
     (DocuNroLin, integer(3).key()),  // line number, from 1
-    (Cod_prod,   bigInteger(15)),    // product
+    (Cod_prod,   productCode),       // product
     (DocuCantid, number(14, 4)),     // quantity
     (Precio,     number(14, 5)),     // unit price, in the document's currency
     (DocuDescLi, number(6, 2)),      // discount, in percent

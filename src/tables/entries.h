@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
 // Accounting entries and monthly balances. Other programs post into the same rows.
 
@@ -30,7 +30,7 @@ TELVORAN_TABLE(CABAST,
 TELVORAN_TABLE(LINAST,
     (Nro_asient, integer(6).key()),  // entry
     (Nro_renglo, integer(5).key()),  // line number, from 1
-    (Cod_imputa, number(8, 3)),      // account
+    (Cod_imputa, imputationCode),    // account
     (Imp_mn,     number(14, 2)),     // amount in national currency
     (Imp_me,     number(12, 2)),     // in the account's currency; 0 when that is national
     (Debe_haber, text(1)),           // "D" debit, "H" credit
@@ -63,7 +63,7 @@ TELVORAN_TABLE(NUMAST,
 
 /// The balance of an account in one month and branch.
 TELVORAN_TABLE(COSAME,
-    (Cod_imputa, number(8, 3).key()),  // account
+    (Cod_imputa, imputationCode.key()),  // account
     (RubFecha,   date().key()),        // last day of the month
     (SucuCod,    integer(3).key()),    // branch
     (RubMnD,     number(14, 2)),       // debits, national currency

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
 // The typed business files that documents and entries refer to.
 
@@ -18,15 +18,15 @@ TELVORAN_TABLE(FOLDER,
     (CarpViaTra, integer(2)),        // transport mode of an export
     (AsoCarpTip, text(4)),           // type of the associated folder
     (AsoCarpNro, integer(9)),        // number of that folder
-    (Carpimputa, number(8, 3)),      // its own account; 0 when none
+    (Carpimputa, imputationCode),    // its own account; 0 when none
     (CarpDepo,   integer(3)))        // the collector, on a folder of a "CO" type
 
 /// A type of folder.
 TELVORAN_TABLE(CARPTI,
-    (CarpTipo,   text(4).key()),  // code
-    (CarpTipoDe, text(30)),       // description
-    (CTipImputa, number(8, 3)),   // account of the folders that have none
-    (CTiCodIVA,  integer(3)))     // tax code
+    (CarpTipo,   text(4).key()),   // code
+    (CarpTipoDe, text(30)),        // description
+    (CTipImputa, imputationCode),  // account of the folders that have none
+    (CTiCodIVA,  integer(3)))      // tax code
 
 // clang-format on
 

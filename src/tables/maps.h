@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
 // Maps of sizes, variants and colours.
 
@@ -16,19 +16,19 @@ TELVORAN_TABLE(MAPA,
 
 /// A size line of a map.
 TELVORAN_TABLE(MAPTAL,
-    (MapaCod,   integer(6).key()),  // map
-    (TallePct,  number(7, 2)),      // quantity of input against the size that has 100
-    (TalleNro1, integer(3).key()),  // size of the produced product
-    (TalleNro2, integer(3)),        // size of the input; 0 for none
-    (TalleSeq,  integer(6)))        // kept for other programs
+    (MapaCod,   integer(6).key()),                 // map
+    (TallePct,  number(7, 2).shownAs("9999.99")),  // quantity of input against the size that has 100
+    (TalleNro1, integer(3).key()),                 // size of the produced product
+    (TalleNro2, integer(3)),                       // size of the input; 0 for none
+    (TalleSeq,  integer(6)))                       // kept for other programs
 
 /// A variant line of a map.
 TELVORAN_TABLE(MAPVAR,
-    (MapaCod,  integer(6).key()),  // map
-    (VariPct,  number(7, 2)),      // quantity of input against the variant that has 100
-    (VariNro1, integer(1).key()),  // variant of the produced product
-    (VariNro2, integer(1)),        // variant of the input; 0 for none
-    (VariSeq,  integer(6)))        // kept for other programs
+    (MapaCod,  integer(6).key()),                 // map
+    (VariPct,  number(7, 2).shownAs("9999.99")),  // quantity of input against the variant that has 100
+    (VariNro1, integer(1).key()),                 // variant of the produced product
+    (VariNro2, integer(1)),                       // variant of the input; 0 for none
+    (VariSeq,  integer(6)))                       // kept for other programs
 
 /// A colour line of a map.
 TELVORAN_TABLE(MAPCOL,

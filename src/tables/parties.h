@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
 // Customers and suppliers.
 
@@ -20,14 +20,14 @@ TELVORAN_TABLE(DEUDOR,
     (Cod_dep,    integer(3)),        // department
     (Cod_loc,    integer(5)),        // locality
     (Cod_lista,  integer(6)),        // price list
-    (Cod_imputa, number(8, 3)),      // account
+    (Cod_imputa, imputationCode),    // account
     (CodCobrad,  integer(3)),        // collector
     (DeudFAElec, date()),            // electronic issuer since
     (ClieMail2,  text(50)))          // mail address that the authority holds for it
 
 /// A supplier or creditor.
 TELVORAN_TABLE(ACREED,
-    (Nro_acreed, integer(6).key()),  // supplier number
+    (Nro_acreed, supplierCode.key()),  // supplier number
     (Acr_fecha_, date()),            // entered on
     (ProvLst1,   integer(6)),        // price list in national currency
     (ProvLst2,   integer(6)),        // price list in dollars
@@ -66,15 +66,54 @@ TELVORAN_TABLE(ACREED,
     (Cod_loc,    integer(5)),        // locality
     (ZonaCod,    text(4)),           // zone
     (Cod_ramo,   integer(3)),        // line of business
-    (Cod_imputa, number(8, 3)),      // account
+    (Cod_imputa, imputationCode),    // account
     (PlazCod,    integer(3)),        // payment term
     (PoliCod,    integer(3)),        // commercial policy
     (Acr_ult_li, integer(6)))        // kept for other programs
 
+/// One of the authority's withholdings that a supplier is subject to: one line of each form.
+TELVORAN_TABLE(ACRRET,
+    (Nro_acreed, integer(6).key()),  // supplier
+    (DGIRForm,   integer(4).key()),  // withholding form
+    (DGIRLin,    integer(3)))        // line of that form
+
+/// The status of a supplier's account from a moment on.
+TELVORAN_TABLE(ACRSTT,
+    (Nro_acreed, integer(6).key()),    // supplier
+    (ProvFeStat, dateTime().key()),    // from when it applies
+    (CueSCod,    integer(3)))          // status
+
+/// A status that a supplier's account can have.
+TELVORAN_TABLE(CUESTT,
+    (CueSCod, integer(3).key()),  // code
+    (CueSDet, text(25)))          // description
+
+/// A line of business of suppliers.
+TELVORAN_TABLE(RAMOS,
+    (Cod_ramo, integer(3).key()),  // code
+    (Des_ramo, text(30)))          // description
+
+/// A commercial policy towards a supplier.
+TELVORAN_TABLE(POLITI,
+    (PoliCod, integer(3).key()),  // code
+    (PoliDes, text(40)))          // description
+
+/// A line of a supplier's account with another program of the ERP.
+TELVORAN_TABLE(ACRLIN,
+    (Nro_acreed, integer(6).key()),  // supplier
+    (Acr_linea,  integer(3).key()))  // line
+
 /// A supplier of a product group.
 TELVORAN_TABLE(FAMPRO,
-    (ProdGrupCo, integer(3).key()),  // group
-    (Nro_acreed, integer(6).key()))  // supplier
+    (ProdGrupCo, integer(3).key()),    // group
+    (Nro_acreed, supplierCode.key()))  // supplier
+
+/// A segment of a supplier's offer, for one subfamily.
+TELVORAN_TABLE(SEGMENTO,
+    (SegmId,     integer(3).key()),  // segment
+    (Nro_acreed, integer(6).key()),  // supplier
+    (Cod_famili, integer(3).key()),  // family
+    (SFamCod,    integer(6).key()))  // subfamily
 
 // clang-format on
 

@@ -24,6 +24,11 @@ TELVORAN_TABLE(LOCALI,
     (Cod_loc, integer(5).key()),  // code
     (Des_loc, text(30)))          // name
 
+/// A zone that suppliers are grouped by.
+TELVORAN_TABLE(ZONAS,
+    (ZonaCod,  text(4).key()),  // code
+    (ZonaDesc, text(20)))       // description
+
 // clang-format on
 
 } // namespace telvoran

@@ -35,6 +35,16 @@ TELVORAN_TABLE(CONPRE,
     (Con_pre, integer(3).key()),  // only row 0 is used
     (DeFecAS, date()))            // entries dated before it lie in a blocked period
 
+/// The preferences of the purchasing agency, which name the supplier it buys through.
+TELVORAN_TABLE(PREFGE,
+    (GPrfCod,    integer(3).key()),  // code
+    (Nro_acreed, integer(6)))        // supplier
+
+/// A kind of purchase of the agency, and the supplier it goes to.
+TELVORAN_TABLE(GETPR,
+    (GeVPTipo,   text(4).key()),     // kind
+    (Nro_acreed, integer(6).key()))  // supplier
+
 /// The key of the one row that each of these tables is read by.
 inline constexpr int preferencesRow = 0;
 

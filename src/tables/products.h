@@ -1,16 +1,20 @@
 #pragma once
 
+#include "platform/db/sql.h"
 #include "platform/db/table.h"
+#include "tables/codes.h"
 
 // Products and their classification.
 
 namespace telvoran {
 
+class Database;
+
 // clang-format off
 
 /// A product.
 TELVORAN_TABLE(PRODUC,
-    (Cod_prod,   bigInteger(15).key()),  // article, size and colour, shown 999999999 999 999
+    (Cod_prod,   productCode.key()),     // article, size and colour
     (Prod_fecha, date()),                // entered on
     (ProdFactor, number(9, 3)),          // unit factor of its quantities
     (PridUPre,   number(12, 4)),         // units per price of its new price rows
@@ -34,7 +38,7 @@ TELVORAN_TABLE(PRODUC,
     (DSTK_CORTA, text(15)),              // short description
     (Des_prod,   text(40)),              // description
     (ProdCodAlt, text(15)),              // alternative code, its bar code
-    (ProdMult,   bigInteger(15)),        // product that it is a multiple of
+    (ProdMult,   productCode),           // product that it is a multiple of
     (ProdUCOMFe, date()),                // date of the last purchase
     (ProdMastCo, bigInteger(10)),        // master product
     (ProdPeso,   number(12, 4)),         // weight
@@ -55,7 +59,7 @@ TELVORAN_TABLE(PRODUC,
     (DSTK_FECUL, date()),                // date of the last revaluation
     (DSTK_BAJA_, text(1)),               // "S" when withdrawn
     (DSTK_FEMPA, integer(2)),            // packing factor
-    (DSTK_PROVE, integer(6)),            // default supplier
+    (DSTK_PROVE, supplierCode),          // default supplier
     (Cod_famili, integer(3)),            // family
     (SFamCod,    integer(6)),            // subfamily
     (ProdGrupCo, integer(3)),            // group
@@ -71,6 +75,30 @@ TELVORAN_TABLE(PRODUC,
     (UCOMCant,   number(14, 3)),         // quantity of the last purchase
     (UCOMMon,    integer(2)))            // kept for other programs
 
+/// A model to which products belong, such as that of a vehicle or an appliance.
+TELVORAN_TABLE(COMODE,
+    (Cod_modelo, text(15).key()),  // code
+    (Des_modelo, text(30)),        // description
+    (MarkCod,    text(10)))        // brand
+
+/// A year in which a model was made.
+TELVORAN_TABLE(ANIOS,
+    (Cod_modelo, text(15).key()),    // model
+    (ModeAnio,   integer(4).key()))  // year
+
+/// A model to which a product belongs, in one of the model's years.
+TELVORAN_TABLE(PROMOD,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_modelo, text(15).key()),        // model
+    (ModeAnio,   integer(4)))            // year
+
+/// A code under which a factory knows a product.
+TELVORAN_TABLE(CODFAB,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_fabric, text(20).key()),        // the factory's code, in the case typed
+    (Des_fabric, text(42)),              // description
+    (Fecha_fabr, date()))                // date; empty when none
+
 /// A family of products.
 TELVORAN_TABLE(FAMILI,
     (Cod_famili, integer(3).key()),  // code
@@ -79,8 +107,8 @@ TELVORAN_TABLE(FAMILI,
     (FamiLiFiTe, text(1)),           // "S" when it has end-of-season sales
     (FamiMastPi, bigInteger(10)),    // lowest master code
     (FamiMastTe, bigInteger(10)),    // highest master code
-    (FamiPrdTes, bigInteger(15)),    // generic product for orders
-    (FamiProdIn, bigInteger(15)),    // product for financial interest
+    (FamiPrdTes, productCode),       // generic product for orders
+    (FamiProdIn, productCode),       // product for financial interest
     (FamiRango,  text(6)),           // preferred range
     (FamiDecima, text(1)))           // "N" when it refuses decimals
 
@@ -102,9 +130,9 @@ TELVORAN_TABLE(SUBFAM,
     (SFamDesc,   text(30)),          // description
     (SFamPrior,  text(1)),           // priority
     (SFamReinE,  number(7, 3)),      // export refund, in percent
-    (SFamCodPro, integer(6)),        // supplier on whose behalf it is sold
+    (SFamCodPro, supplierCode),      // supplier on whose behalf it is sold
     (SFamIVACta, integer(3)),        // kept for other programs
-    (SFamProdAj, bigInteger(15)),    // product for financial adjustments
+    (SFamProdAj, productCode),       // product for financial adjustments
     (SfamPromAb, text(1)),           // "X" switches promotions off
     (SFamPadre,  integer(6)),        // parent subfamily
     (SFamD2,     text(30)),          // second line of the description
@@ -112,10 +140,10 @@ TELVORAN_TABLE(SUBFAM,
     (EmpaCod,    integer(3)),        // packing
     (ElabCod,    integer(3)),        // section that makes it
     (kPrmCod,    integer(3)),        // general promotion
-    (Com_imputa, number(8, 3)),      // purchases and stock account
-    (Ven_Imputa, number(8, 3)),      // sales account
-    (Cst_Imputa, number(8, 3)),      // cost-of-sales account
-    (Cmo_imputa, number(8, 3)),      // consumption account
+    (Com_imputa, imputationCode),    // purchases and stock account
+    (Ven_Imputa, imputationCode),    // sales account
+    (Cst_Imputa, imputationCode),    // cost-of-sales account
+    (Cmo_imputa, imputationCode),    // consumption account
     (ProdIva,    integer(3)))        // default VAT code
 
 /// A unit of measure.
@@ -123,6 +151,36 @@ TELVORAN_TABLE(MEDIDA,
     (Cod_medida, integer(3).key()),  // code
     (Des_medida, text(10)))          // name
 
+/// A part that a supplier makes. Other programs keep it.
+TELVORAN_TABLE(PIEZAS,
+    (PiezCod, text(15).key()),  // code
+    (PiezAcr, integer(6)))      // supplier
+
+/// A sample of a product that a supplier sent. Other programs keep it.
+TELVORAN_TABLE(MUESTRA,
+    (Nro_acreed, integer(6).key()),     // supplier
+    (muesprod,   bigInteger(15).key()), // product
+    (muesfech,   date().key()),         // day it came
+    (muesoper,   integer(3).key()))     // operation
+
+/// A kind of packing.
+TELVORAN_TABLE(EMPAQU,
+    (EmpaCod, integer(3).key()),  // code
+    (EmpaDes, text(30)))          // name
+
+/// An elaboration that a subfamily may name; the section of the same code gives its name.
+TELVORAN_TABLE(ELABOR,
+    (ElabCod, integer(3).key()))  // code
+
+/// A section of the company, which makes what an elaboration of its code names.
+TELVORAN_TABLE(SECCIO,
+    (Cod_seccio, integer(3).key()),  // code
+    (Des_seccio, text(20)))          // name
+
 // clang-format on
+
+/// Inserts a product row that holds only what a writer sets; every other column is blank, zero or the
+/// empty date. All that create products go through here.
+Outcome insertProduct(Database& db, qint64 code, ColumnValues values, OnLock onLock = OnLock::Report);
 
 } // namespace telvoran

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
-// Purchase documents. Other programs write them.
+// Purchase documents and budgets. Other programs write them.
 
 namespace telvoran {
 
@@ -10,20 +10,26 @@ namespace telvoran {
 
 /// A purchase document.
 TELVORAN_TABLE(CDOCUM,
-    (CDocuTip,   text(7).key()),     // type
-    (CDocuNro,   integer(7).key()),  // the supplier's number for it
-    (Nro_acreed, integer(6).key()),  // supplier
-    (CDocuCodIv, integer(3)))        // VAT code
+    (CDocuTip,   text(7).key()),       // type
+    (CDocuNro,   integer(7).key()),    // the supplier's number for it
+    (Nro_acreed, supplierCode.key()),  // supplier
+    (CDocuCodIv, integer(3)))          // VAT code
 
 /// A line of a purchase document.
 TELVORAN_TABLE(CDOCUL,
     (CDocuTip,   text(7).key()),     // type of the document
     (CDocuNro,   integer(7).key()),  // number of the document
-    (Nro_acreed, integer(6).key()),  // supplier
+    (Nro_acreed, supplierCode.key()),  // supplier
     (CDocuNroLi, integer(3).key()),  // line number
-    (Cod_prod,   bigInteger(15)),    // product
+    (Cod_prod,   productCode),       // product
     (CDocuCanti, number(14, 3)),     // quantity
     (CDocuIvaLi, integer(3)))        // VAT code
+
+/// The purchase budget of a family for one month.
+TELVORAN_TABLE(KWYP,
+    (Cod_famili, integer(3).key()),  // family
+    (KWYPYear,   integer(4).key()),  // year
+    (KWYPMes,    integer(2).key()))  // month
 
 // clang-format on
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
 // Stock movements, counts and values. Other programs write them.
 
@@ -10,7 +10,7 @@ namespace telvoran {
 
 /// A movement of one product in one depot. No key of it is relied on.
 TELVORAN_TABLE(STKMOV,
-    (Cod_prod,   bigInteger(15)),  // product
+    (Cod_prod,   productCode),     // product
     (Cod_deposi, integer(3)),      // depot
     (StkMFech,   date()),          // date
     (StkmOrden,  text(20)),        // sort key: yyyymmdd, then the order within the day
@@ -31,7 +31,7 @@ TELVORAN_TABLE(STKMOV,
 
 /// The count of a product in a depot. Depot 0 holds all depots together, with the costs.
 TELVORAN_TABLE(INVFIS,
-    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_prod,   productCode.key()),     // product
     (Cod_deposi, integer(3).key()),      // depot
     (InvFFch,    date().key()),          // date of the count
     (InvFStat,   integer(2)),            // state of the count
@@ -53,6 +53,20 @@ TELVORAN_TABLE(DEPOSI,
     (Cod_deposi, integer(3).key()),  // code, 1 to 999
     (Des_deposi, text(30)))          // name
 
+/// A product in a depot: its minimum there, and what other programs keep of its stock and costs.
+TELVORAN_TABLE(STKDEP,
+    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_deposi, integer(3).key()),      // depot
+    (StkDMinimo, number(11, 3)),         // minimum stock in this depot
+    (StkDUComFe, date()),                // date of the last purchase into it
+    (Stk_deposi, number(11, 3)),         // stock
+    (StkDCMNPon, number(13, 4)),         // average cost, national currency
+    (StkDCMOPon, number(13, 4)),         // average cost, the other currency
+    (StkDCUSPon, number(13, 4)),         // average cost, dollars
+    (StkDCMNUCo, number(13, 4)),         // last purchase cost, national currency
+    (StkDCMOUCo, number(13, 4)),         // last purchase cost, the other currency
+    (StkDCUSUCo, number(13, 4)))         // last purchase cost, dollars
+
 /// `Cod_deposi` of the counts and closings that stand for all depots together.
 inline constexpr int allDepots = 0;
 
@@ -64,7 +78,7 @@ TELVORAN_TABLE(TRASIE,
 
 /// The replacement value of a product from a date on.
 TELVORAN_TABLE(VREPO,
-    (Cod_prod,  bigInteger(15).key()),  // product
+    (Cod_prod,  productCode.key()),     // product
     (VRepoFech, date().key()),          // first day on which it holds
     (VRepoMone, integer(2)),            // currency
     (VRepoImpo, number(14, 4)))         // value of one unit

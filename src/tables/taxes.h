@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/table.h"
+#include "tables/codes.h"
 
 // Tax codes, with their accounts and rates.
 
@@ -23,15 +23,15 @@ TELVORAN_TABLE(IVAS2,
     (IvaEqDGI,   integer(2)),        // the authority's billing indicator; 0 when not defined
     (TipoGCI,    text(2)),           // kept for other programs
     (CtaGCI,     text(6)),           // kept for other programs
-    (Cod_imputa, number(8, 3)))      // account
+    (Cod_imputa, imputationCode))    // account
 
 /// The rate of a tax code from a date on.
 TELVORAN_TABLE(IVAHIS,
-    (Cod_iva,   integer(3).key()),  // tax code
-    (IvaFchVig, date().key()),      // first day on which it applies
-    (IvaPor,    number(5, 2)),      // total rate, used for prices and documents
-    (IvaPct1,   number(6, 2)),      // a further percentage that no screen shows
-    (IvaPct2,   number(6, 2)))      // rate of the VAT line of a sales entry
+    (Cod_iva,   integer(3).key()),                // tax code
+    (IvaFchVig, longDate.key()),                  // first day on which it applies
+    (IvaPor,    number(5, 2).shownAs("99.99")),   // total rate, used for prices and documents
+    (IvaPct1,   number(6, 2)),                    // a further percentage that no screen shows
+    (IvaPct2,   number(6, 2).shownAs("999.99")))  // rate of the VAT line of a sales entry
 
 /// An excise tax (IMESI) code. Code 0 must exist: every price row made here names it.
 TELVORAN_TABLE(IMESI,
@@ -42,7 +42,9 @@ TELVORAN_TABLE(IMESI,
 TELVORAN_TABLE(DGIRLIN,
     (DGIRForm, integer(4).key()),  // form
     (DGIRLin,  integer(3).key()),  // line
-    (DGIRIVA,  integer(3)))        // tax code
+    (DGIRIVA,  integer(3)),        // tax code
+    (DGiRDesc, text(70)),          // description
+    (DGIRTasa, number(5, 2)))      // rate, in percent
 
 // clang-format on
 

@@ -1,9 +1,9 @@
-#include "support/widgets/form_fixture.h"
+#include "support/forms/form_fixture.h"
 
 namespace telvoran {
 namespace {
 
-using Registry = FormTest;
+using Registry = RegistryTest;
 
 TEST_F(Registry, VariablesTakeWhatTheFormLeavesInThem)
 {

@@ -1,4 +1,4 @@
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/prices.h"
 #include "tables/taxes.h"
@@ -45,14 +45,12 @@ protected:
         const LevelDefinition rates{
             .kind = LevelDefinition::Kind::Grid,
             .table = IVAHIS::table,
-            .fields = {ScreenField(IVAHIS::IvaFchVig), ScreenField(IVAHIS::IvaPor).masked("99")}};
+            .fields = {ScreenField(IVAHIS::IvaFchVig).masked("99/99/99"), ScreenField(IVAHIS::IvaPor).masked("99")}};
         using namespace layout;
         return {.heading = {},
-                .header = {.table = IVAS::table,
-                           .fields = {ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)},
-                           .deleteQuestion = "Todo ?",
-                           .below = {items, rates}},
-                .layout = pages({page("Items", {grid(items, 5)}), page("Tasas", {grid(rates, 5)})})};
+                .header = {.table = IVAS::table, .deleteQuestion = "Todo ?", .below = {items, rates}},
+                .layout = stack({row({ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)}),
+                                 pages({page("Items", {grid(items, 5)}), page("Tasas", {grid(rates, 5)})})})};
     }
 
     QStringList items() { return this->rows(IVAS2::ItemIVA); }
@@ -308,24 +306,24 @@ protected:
 
     void openOn(int list, qint64 product = 0, ScreenAction afterPriceDelete = {})
     {
-        const LevelDefinition prices{
-            .kind = LevelDefinition::Kind::Grid,
-            .table = FECHAP::table,
-            .fields = {ScreenField(FECHAP::Fecha_prec), ScreenField(FECHAP::Precio_lis).masked("99")},
-            .afterDelete = std::move(afterPriceDelete)};
+        const LevelDefinition prices{.kind = LevelDefinition::Kind::Grid,
+                                     .table = FECHAP::table,
+                                     .fields = {ScreenField(FECHAP::Fecha_prec).masked("99/99/99"),
+                                                ScreenField(FECHAP::Precio_lis).masked("99")},
+                                     .afterDelete = std::move(afterPriceDelete)};
         LevelDefinition products{.table = PRODPR::table,
-                                 .fields = {ScreenField(PRODPR::Cod_prod).atLeast(0, "Producto"),
-                                            ScreenField(PRODPR::Upre_imesi).startingAt(1).carried(),
-                                            ScreenField(PRODPR::Pcod_iva)},
+                                 .tabOrder = {PRODPR::Upre_imesi, PRODPR::Pcod_iva},
+                                 .unshown = {ScreenField(PRODPR::Upre_imesi).startingAt(1).carried()},
                                  .below = {prices}};
         if (product != 0)
             products.fixedKey = [=](ScreenRecord&) { return Value(product); };
         open({.heading = {},
               .header = {.table = LISTA::table,
-                         .fields = {ScreenField(LISTA::Cod_lista).atLeast(0, "Lista"), ScreenField(LISTA::Des_lista)},
                          .fixedKey = [=](ScreenRecord&) { return Value(list); },
                          .below = {products}},
-              .layout = layout::stack({})});
+              .layout = layout::stack({ScreenField(LISTA::Cod_lista).atLeast(0, "Lista"), ScreenField(LISTA::Des_lista),
+                                       ScreenField(PRODPR::Cod_prod).atLeast(0, "Producto"),
+                                       ScreenField(PRODPR::Pcod_iva), layout::grid(prices, 5)})});
     }
 };
 
@@ -383,6 +381,84 @@ TEST_F(ThreeLevels, ACascadeAlsoTakesARowThatMovesWhileItRuns)
     EXPECT_EQ(shown(), "UPD [20]|0|1");
     run(Exit);
     EXPECT_EQ(committed({FECHAP::Cod_prod}), "15 20");
+}
+
+TEST_F(ThreeLevels, ASecondRecordLevelIsGuardedChosenAndPromptedWithTheKeysAboveIt)
+{
+    add({PRODPR::Cod_lista(1), PRODPR::Cod_prod(15)});
+    QStringList calls;
+    // A panel that chooses the product after the one that it is given, and answers -1 for none.
+    forms.add({"choose", RegisteredForm::Kind::Panel, {Decimal(0), Decimal(0)}, [&](Context&, Arguments& arguments) {
+                   calls << toText(arguments[0]) + " " + toText(arguments[1]);
+                   const int given = valueAs<int>(arguments[1]);
+                   arguments[1] = Decimal(given == 0 ? -1 : given + 5);
+               }});
+    const LevelDefinition products{
+        .table = PRODPR::table,
+        .selectPanel = "choose",
+        .guards = {{FECHAP::Cod_prod, " Precio ", {FECHAP::Cod_lista}}},
+        .beforeDelete = [](ScreenRecord& product) { return product[PRODPR::Pcod_iva] != 9 || product.refuse("No"); }};
+    const ScreenEvent nextProduct{
+        .label = "Siguiente producto",
+        .run = [](ScreenRecord& list) { list.set(PRODPR::Cod_prod(list[PRODPR::Cod_prod] + 5)); },
+        .thenFocus = PRODPR::Cod_prod};
+    const ScreenEvent choosePriceMap{.label = "Mapa", .prompts = PRODPR::PrecioMapa};
+    open({.heading = {},
+          .header = {.table = LISTA::table, .fixedKey = [](ScreenRecord&) { return Value(1); }, .below = {products}},
+          .layout = layout::stack({ScreenField(LISTA::Cod_lista), ScreenField(LISTA::Des_lista),
+                                   ScreenField(PRODPR::Cod_prod), ScreenField(PRODPR::Pcod_iva).masked("99"),
+                                   ScreenField(PRODPR::PrecioMapa)
+                                       .prompt("choose")
+                                       .promptAfter({LISTA::Cod_lista})
+                                       .ignoringChoice(Decimal(-1))}),
+          .events = {nextProduct, choosePriceMap}});
+    const auto raise = [this](int event) { screen->run(screen->definition().events.at(event)); };
+
+    raise(0);
+    EXPECT_EQ(shown(), "UPD 1|[VENTA]") << "the event reaches the level below; the focus stays in its own";
+    run(Confirm);
+    EXPECT_EQ(shown(), "UPD [15]|1|0");
+    run(Select);
+    EXPECT_EQ(shown(), "UPD [20]|1|0");
+    raise(1);
+    enter({"", ""});
+    raise(1);
+    run(Prompt);
+    EXPECT_EQ(shown(), "UPD 20|1|[0]") << "the panel's answer for none leaves the field";
+    EXPECT_EQ(calls, (QStringList{"1 15", "1 0", "1 0"}));
+    raise(0);
+    EXPECT_EQ(shown(), "UPD [25]|1|0") << "the focus goes to the field that the event names";
+
+    type("20");
+    run(Delete);
+    EXPECT_EQ(boxes(), guardMessage + " Precio ");
+    enter({"15", "9"});
+    run(Delete);
+    EXPECT_EQ(boxes(), "No");
+    screen->focus(PRODPR::Pcod_iva);
+    type("1");
+    op.answers = {Answer::Yes};
+    run(Delete, Exit);
+    EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}), "1|10 1|20 2|15") << "list 2's price stops nothing";
+}
+
+TEST_F(GridScreen, APromptCanHandBackTwoColumnsAndTheSecondStaysOverTheRowThatTheKeyReads)
+{
+    ScreenDefinition definition = taxes();
+    ScreenField& item = definition.header.below[0].fields[0];
+    item = item.prompt("pair").promptAlso(IVAS2::Cod_imputa);
+    forms.add({"pair", RegisteredForm::Kind::Panel, {QString(), Decimal(0)}, [this](Context&, Arguments& arguments) {
+                   panelCalls << toText(arguments[0]) + " " + toText(arguments[1]);
+                   arguments = {QString("IV"), Decimal(20)};
+               }});
+    open(definition);
+    run(Confirm);
+    screen->focus(IVAS2::ItemIVA, 2);
+    run(Prompt, NextField);
+    EXPECT_EQ(panelCalls, QStringList{"   0"}) << "the empty key of the new-entry row, and its imputation";
+    EXPECT_EQ(shown(), "UPD IV|[20]|0");
+    run(NextField, Exit);
+    EXPECT_EQ(storedItems(), "1|IC|10 1|IV|20 2|IC|10");
 }
 
 } // namespace

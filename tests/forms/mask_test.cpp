@@ -1,6 +1,12 @@
 #include "forms/mask.h"
 
 #include "support/printers.h"
+#include "tables/accounts.h"
+#include "tables/catalogue.h"
+#include "tables/parties.h"
+#include "tables/prices.h"
+#include "tables/products.h"
+#include "tables/taxes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +18,15 @@ const Mask types = Mask::list({{"S", "Simple"}, {"E", "Escala"}});
 TEST(Mask, ShowsValuesThroughTheirPictures)
 {
     const std::tuple<Mask, Value, QString> cases[] = {
-        {productCodePicture, 1234567001002_dec, "1234567 001 002"},
-        {productCodePicture, 1002_dec, "1 002"},
-        {accountCodePicture, 123456789_dec, "1,2,34,56,789"},
-        {accountCodePicture, 0_dec, "0"},
+        {Mask::of(PRODUC::Cod_prod), 1234567001002_dec, "1234567 001 002"},
+        {Mask::of(PRODPR::Cod_prod), 1002_dec, "1 002"},
+        {Mask::of(RUBROS::Cod_rubro), 123456789_dec, "1,2,34,56,789"},
+        {Mask::of(IMPUTA::Cod_rubro), 0_dec, "0"},
+        {Mask::of(ACREED::Nro_acreed), 1700_dec, "1,700"},
+        {Mask::of(IMPUTA::Cod_imputa), 4111.001_dec, "4111.001"},
+        {Mask::of(FECHAP::Precio_lis), 4800_dec, "4800.0000"},
+        {Mask::of(FECHAP::Fecha_prec), Date(2026, 3, 9), "09/03/2026"},
+        {Mask::of(PRODUC::Prod_fecha), Date(2026, 3, 9), "09/03/26"},
         {"9,999,999.99", -123456.785_dec, "-123,456.79"},
         {"99.99", -0.001_dec, "0.00"},
         {"999", 12345_dec, "12345"},
@@ -41,10 +52,11 @@ TEST(Mask, ReadsWhatIsTypedAndRefusesWhatDoesNotFit)
         {"999", "1.", std::nullopt},
         {"999", "1e2", std::nullopt},
         {Mask("999").digitsOnly(), "-1", std::nullopt},
-        {accountCodePicture, "1,2,34,56,789", 123456789_dec},
-        {imputationPicture, "12.", 12_dec},
-        {imputationPicture, "-.5", -0.5_dec},
-        {imputationPicture, "1.2345", std::nullopt},
+        {Mask::of(RUBROS::Cod_rubro), "1,2,34,56,789", 123456789_dec},
+        {Mask::of(IMPUTA::Cod_imputa), "12.", 12_dec},
+        {Mask::of(IMPUTA::Cod_imputa), "-.5", -0.5_dec},
+        {Mask::of(IMPUTA::Cod_imputa), "1.2345", std::nullopt},
+        {Mask::of(IMPUTA::Cod_imputa), "12345", std::nullopt},
         {"99/99/99", "290224", Date(2024, 2, 29)},
         {"99/99/99", "290225", std::nullopt},
         {"99/99/99", "1-2-40", Date(1940, 2, 1)},
@@ -62,6 +74,39 @@ TEST(Mask, ReadsWhatIsTypedAndRefusesWhatDoesNotFit)
     };
     for (const auto& [mask, text, value] : cases)
         EXPECT_EQ(mask.parse(text), value) << text.toStdString();
+}
+
+TEST(Mask, AColumnsPictureSetsItsWidthAndWithoutOneItsDeclarationDoes)
+{
+    const std::pair<Mask, int> cases[] = {
+        {Mask::of(IVAHIS::IvaPct2), 6},    // "999.99", of a column of six digits
+        {Mask::of(IVAHIS::IvaPct1), 7},    // six digits, the point
+        {Mask::of(PRODUC::Cod_prod), 17},  // fifteen digits and two blanks
+        {Mask::of(PRODUC::DSTK_PROVE), 7}, // "999,999"
+        {Mask::of(IVAHIS::IvaFchVig), 10}, // with its century
+        {Mask::of(PRODUC::Des_prod), 40},
+    };
+    for (const auto& [mask, width] : cases)
+        EXPECT_EQ(mask.width(), width);
+}
+
+TEST(Mask, EveryDeclaredPictureHoldsWhatItsColumnStores)
+{
+    for (const Table& table : allTables()) {
+        for (ColumnInfo column : table.columns) {
+            if (!column.picture)
+                continue;
+            SCOPED_TRACE(std::string(table.name) + "." + column.name);
+            const QString picture = QString::fromLatin1(column.picture);
+            const Mask pictured = Mask::of(column);
+            column.picture = nullptr;
+            EXPECT_EQ(pictured.kind(), Mask::of(column).kind());
+            EXPECT_EQ(pictured.decimals(), column.decimals);
+            if (pictured.kind() == Mask::Kind::Number) {
+                EXPECT_LE(picture.count(u'9'), column.width);
+            }
+        }
+    }
 }
 
 } // namespace

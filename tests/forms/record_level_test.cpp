@@ -1,4 +1,4 @@
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 
@@ -24,12 +24,11 @@ protected:
     ScreenDefinition sizes{
         .heading = {},
         .header = {.table = TALLES::table,
-                   .fields = {ScreenField(TALLES::TalleNro).atLeast(0, "Talle"),
-                              ScreenField(TALLES::TalleCod).startingAt("U").oneOf({"C", "M", "G", "U"}, "Código"),
-                              ScreenField(TALLES::TalleDes)},
                    .selectPanel = "choose",
                    .guards = {{MAPTAL::TalleNro2, " Mapa "}, {MASTAL::TalleNro, " Maestro "}}},
-        .layout = layout::stack({}),
+        .layout = layout::stack({ScreenField(TALLES::TalleNro).atLeast(0, "Talle"),
+                                 ScreenField(TALLES::TalleCod).startingAt("U").oneOf({"C", "M", "G", "U"}, "Código"),
+                                 ScreenField(TALLES::TalleDes)}),
         .afterCommit = [this](ScreenRecord& size) {
             transactions << codeOf(size.mode()) + " " + QString::number(size[TALLES::TalleNro]);
         }};
@@ -160,10 +159,13 @@ TEST_F(RecordScreen, DeletesBehindItsGuardsAndItsQuestion)
     type("2");
     run(Delete);
     EXPECT_EQ(boxes(), "") << "a key without a row";
+    EXPECT_EQ(shown(), "INS [2]|U|") << "is a new record, and never the one that was on screen";
 
     op.answers = {Answer::Yes, Answer::Yes};
     type("3");
     run(Delete);
+    EXPECT_EQ(shown(), "INS [3]|U|") << "a new record that is not yet read deletes nothing";
+    run(NextField, Delete);
     EXPECT_EQ(shown(), "UPD [7]|G|GRANDE");
     run(Delete);
     EXPECT_EQ(shown(), "INS [0]|U|");
@@ -196,6 +198,41 @@ TEST_F(RecordScreen, AStatementThatFailsIsNeverTakenForOneThatWorked)
 
     run(Exit);
     EXPECT_EQ(committed({TALLES::TalleCod}), "G G M") << "the commit was still owed";
+}
+
+TEST_F(RecordScreen, HalfADateStopsEveryMoveOutOfTheFieldUntilAValueIsTyped)
+{
+    enter({"5"});
+    screen->typeIncomplete();
+    run(NextField, Enter, Confirm, PreviousField);
+    screen->focus(TALLES::TalleDes);
+    EXPECT_EQ(shown(), "INS 5|[U]|");
+    EXPECT_EQ(boxes(), "Fecha no válida / Fecha no válida / Fecha no válida / Fecha no válida / Fecha no válida");
+
+    type("M");
+    run(NextField);
+    EXPECT_EQ(shown(), "INS 5|M|[]");
+    screen->typeIncomplete();
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [5]|M|");
+    run(NextField);
+    EXPECT_EQ(shown(), "INS 5|[M]|") << "a command other than a move drops what was typed";
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(RecordScreen, EnterMovesOnAsTabDoesButClosesAReadOnlyScreen)
+{
+    run(Enter);
+    EXPECT_EQ(shown(), "UPD 1|[C]|CHICO");
+
+    sizes.fixedMode = RecordMode::Display;
+    sizes.header.fixedKey = [](ScreenRecord&) { return Value(3); };
+    open(sizes);
+    run(NextField);
+    EXPECT_EQ(shown(), "DSP 3|M|MEDIO");
+    run(Enter);
+    EXPECT_EQ(shown(), "closed");
+    EXPECT_EQ(boxes(), "");
 }
 
 TEST_F(RecordScreenOfTwoUsers, ARowThatAnotherHoldsIsNeitherEnteredNorDeleted)
@@ -241,6 +278,45 @@ TEST_F(RecordScreenOfTwoUsers, TheLoserOfARaceForAKeyKeepsItsValuesOrIsShownTheW
         EXPECT_EQ(shown(), key == 4 ? "INS 4|U|[MIO]" : "UPD 5|G|[SUYO]");
     }
     EXPECT_EQ(transactions, QStringList{});
+}
+
+TEST_F(RecordScreen, AProposedKeyIsWhereANewRecordStartsAndWhatAZeroKeyTakes)
+{
+    sizes.header.proposedKey = [](ScreenRecord& size) {
+        return Value(Decimal(size.context().db.first("SELECT MAX(TalleNro) FROM TALLES").number() + 1));
+    };
+    open(sizes);
+    EXPECT_EQ(shown(), "INS [8]|U|");
+    enter({"0", "", "OCHO"});
+    EXPECT_EQ(shown(), "INS [9]|U|") << "after an insert, the next one";
+    enter({"7"});
+    run(First);
+    EXPECT_EQ(shown(), "UPD [1]|C|CHICO");
+    run(Last, Next);
+    EXPECT_EQ(shown(), "UPD [8]|U|OCHO");
+
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [8]|U|") << "none is left above the one deleted";
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
+}
+
+TEST_F(RecordScreenOfTwoUsers, AFreeKeyTriedAfterARefusedInsertKeepsWhatWasTyped)
+{
+    enter({"4", ""});
+    type("MIO");
+    other().insert(TALLES::table, {TALLES::TalleNro(4), TALLES::TalleCod("G"), TALLES::TalleDes("SUYO")});
+    other().commit();
+    run(Confirm);
+    EXPECT_EQ(boxes(), "Ya existe el registro");
+
+    run(PreviousField, PreviousField);
+    enter({"5", ""});
+    EXPECT_EQ(shown(), "INS 5|U|[MIO]");
+    run(PreviousField, PreviousField);
+    enter({"4"});
+    EXPECT_EQ(boxes(), discardQuestion) << "the typing is still an unsaved change";
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 4|SUYO 7|GRANDE");
 }
 
 } // namespace

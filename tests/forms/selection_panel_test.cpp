@@ -1,7 +1,7 @@
 #include "forms/panel/selection_panel.h"
 
 #include "platform/values/text.h"
-#include "support/widgets/form_fixture.h"
+#include "support/forms/form_fixture.h"
 #include "tables/maps.h"
 
 namespace telvoran {
@@ -48,8 +48,8 @@ private:
     std::optional<SelectionPanel> m_panel;
 };
 
-using Panel = OverMaps<FormTest>;
-using PanelOnPostgres = OverMaps<PostgresFormTest>;
+using Panel = OverMaps<WithForms<ErpTest>>;
+using PanelOnPostgres = OverMaps<WithForms<PostgresTest>>;
 
 TEST_F(Panel, OnlyAConfirmWritesTheArgumentAndAnEmptyListGivesZero)
 {
@@ -282,6 +282,38 @@ TEST(Like, FollowsTheRulesOfSql)
     };
     for (const auto& [text, pattern, matches] : cases)
         EXPECT_EQ(matchesLike(text, pattern), matches) << text.toStdString() << " " << pattern.toStdString();
+}
+
+TEST_F(Panel, AHiddenFieldFiltersWithoutTakingTheFocus)
+{
+    addMaps({"ANCHO", "ALTO", "BAJO"});
+    definition.fields = {PanelField::prefix("Nombre", MAPA::MapaDes).hidden()};
+    auto& panel = open();
+    EXPECT_THAT(codes(), ElementsAre(1, 2, 3));
+    panel.setValue(0, QString("A"));
+    panel.refresh();
+    EXPECT_THAT(codes(), ElementsAre(1, 2));
+    panel.backTab();
+    EXPECT_EQ(panel.focus(), PanelFocus::button(PanelButton::Add));
+}
+
+TEST_F(Panel, ADialogConfirmsOnlyFromTheFieldThatItNames)
+{
+    int confirmed = 0;
+    definition.list = {};
+    definition.enter = [&](SelectionPanel&) { ++confirmed; };
+    definition.confirmingField = Name;
+    definition.fields[Name] = definition.fields[Name].fixedAt(QString());
+    auto& panel = open();
+    panel.tab();
+    EXPECT_EQ(panel.focus(), PanelFocus::button(PanelButton::Confirm));
+    EXPECT_EQ(confirmed, 0);
+
+    definition.fields[Name] = PanelField::prefix("Nombre", MAPA::MapaDes);
+    auto& named = open();
+    named.tab();
+    named.tab();
+    EXPECT_EQ(confirmed, 1);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "tables/folders.h"
 #include "tables/maps.h"
 #include "tables/parties.h"
+#include "tables/places.h"
+#include "tables/prices.h"
 #include "tables/products.h"
 #include "tables/taxes.h"
 
@@ -147,6 +149,48 @@ TEST_F(MasterPanels, SubfamiliesAreThoseOfOneFamilyAndComeBackInTheSecondArgumen
     EXPECT_THAT(calls, ElementsAre("tfamipa(2)"));
 }
 
+TEST_F(MasterPanels, ASubfamilysUnitPackingAndElaborationAreChosenByNameAndNeverAdded)
+{
+    add({MEDIDA::Cod_medida(1), MEDIDA::Des_medida("UNIDAD")});
+    add({MEDIDA::Cod_medida(2), MEDIDA::Des_medida("KILO")});
+    add({EMPAQU::EmpaCod(4), EMPAQU::EmpaDes("CAJA")});
+    add({EMPAQU::EmpaCod(5), EMPAQU::EmpaDes("BOLSA")});
+    // An elaboration is offered only with the section that names it.
+    add({ELABOR::ElabCod(7)});
+    add({ELABOR::ElabCod(8)});
+    add({SECCIO::Cod_seccio(8), SECCIO::Des_seccio("PANADERIA")});
+    add({SECCIO::Cod_seccio(9), SECCIO::Des_seccio("PASTELERIA")});
+
+    const struct {
+        const char* name;
+        const char* title;
+        const char* typed;
+        const char* shown;
+        int chosen;
+    } lists[] = {
+        {"wselmedi", "Seleccionar Medidas", "ki", "2|KILO", 2},
+        {"wselempa", "Seleccionar Empaques", "bo", "5|BOLSA", 5},
+        {"wselelab", "Seleccionar Elaboraciones", "pa", "8|PANADERIA", 8},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        op.errors.clear();
+        user.expect(list.title, [&](DrivenWindow& panel) {
+            panel.press("Shift+Tab");
+            panel.type(list.typed);
+            panel.press("F6 Enter");
+            EXPECT_THAT(panel.rows(), ElementsAre(list.shown));
+            panel.screenshot(list.name);
+            panel.press("Enter");
+        });
+        int code = 0;
+        openForm(ctx, list.name, code);
+        EXPECT_EQ(code, list.chosen);
+        EXPECT_THAT(op.errors, ElementsAre());
+    }
+    EXPECT_THAT(calls, ElementsAre());
+}
+
 TEST_F(MasterPanels, OnlyGroupingAccountsAreParents)
 {
     add({RUBROS::Cod_rubro(100000000), RUBROS::Nom_rubro("ACTIVO")});
@@ -191,6 +235,76 @@ TEST_F(MasterPanels, SuppliersOpenEmptyAndAddThroughTheInstallationsScreen)
         openForm(ctx, "wselacre", 0);
     }
     EXPECT_THAT(calls, ElementsAre("tacreed(0)", "tkwyacreed(0)", "tacreed(0)"));
+}
+
+TEST_F(MasterPanels, TheSupplierScreensCodesFilterByCodeAndNameAndHandBackTheCode)
+{
+    struct CodeList {
+        QString name;
+        QString title;
+        ColumnValues row;
+        QString typed;
+        QString shown;
+    };
+    // clang-format off
+    const CodeList lists[] = {
+        {"wselpais", "Seleccionar Paises", {PAISES::Cod_pais(5), PAISES::Des_pais("PERU")}, "5", "5|PERU"},
+        {"wseldpto", "Seleccionar Departamentos", {DEPART::Cod_dep(5), DEPART::Des_dep("FLORIDA")}, "5", "5|FLORIDA"},
+        {"wselloc", "Seleccionar Localidades", {LOCALI::Cod_loc(5), LOCALI::Des_loc("SARANDI")}, "5", "5|SARANDI"},
+        {"wselzona", "Seleccionar Zonas", {ZONAS::ZonaCod("NORT"), ZONAS::ZonaDesc("NORTE")}, "n", "NORT|NORTE"},
+        {"wselramo", "Seleccionar Ramos", {RAMOS::Cod_ramo(5), RAMOS::Des_ramo("TEXTIL")}, "5", "5|TEXTIL"},
+        {"wselplaz", "Seleccionar Perfiles de Vencimientos", {PERFIL::PlazCod(5), PERFIL::PlazDesc("30 DIAS")}, "5",
+         "5|30 DIAS"},
+        {"wselpoco", "Seleccionar Políticas Comerciales", {POLITI::PoliCod(5), POLITI::PoliDes("CONTADO")}, "5",
+         "5|CONTADO"},
+        {"wselcust", "Seleccionar Status de Cuenta", {CUESTT::CueSCod(5), CUESTT::CueSDet("EN JUICIO")}, "5",
+         "5|EN JUICIO"},
+    };
+    // clang-format on
+    for (const CodeList& list : lists) {
+        SCOPED_TRACE(list.name.toStdString());
+        add(list.row);
+        user.expect(list.title, [&](DrivenWindow& panel) {
+            panel.press("Shift+Tab Shift+Tab");
+            panel.type(list.typed);
+            panel.press("Enter");
+            panel.type("x");
+            panel.press("Enter");
+            EXPECT_THAT(panel.rows(), ElementsAre());
+            panel.press("Shift+Tab");
+            panel.type(std::get<QString>(list.row[1].value).left(2).toLower());
+            panel.press("Enter");
+            EXPECT_THAT(panel.rows(), ElementsAre(list.shown));
+            panel.screenshot(list.name);
+            panel.press("Alt+C");
+        });
+        Arguments arguments{list.row.front().value};
+        arguments[0] = list.name == "wselzona" ? Value(QString()) : Value(Decimal(0));
+        forms.open(ctx, list.name, arguments);
+        EXPECT_EQ(arguments, Arguments{list.row.front().value});
+    }
+}
+
+TEST_F(MasterPanels, PurchaseListsAloneAreOfferedAndAWithholdingLineComesBackWhole)
+{
+    add({LISTA::Cod_lista(1), LISTA::Des_lista("PUBLICO"), LISTA::Cod_moneda(1)});
+    add({LISTA::Cod_lista(100501), LISTA::Des_lista("PROV501 $"), LISTA::Cod_moneda(1), LISTA::ListaTipo("C")});
+    expectKeys("Seleccionar Listas de Compra", "Enter");
+    int list = 0;
+    openForm(ctx, "wselcpre", list);
+    EXPECT_EQ(list, 100501);
+
+    add({DGIRLIN::DGIRForm(2181), DGIRLIN::DGIRLin(1), DGIRLIN::DGiRDesc("IRPF"), DGIRLIN::DGIRTasa(7)});
+    add({DGIRLIN::DGIRForm(2181), DGIRLIN::DGIRLin(2), DGIRLIN::DGiRDesc("IRAE"), DGIRLIN::DGIRTasa(3)});
+    user.expect("Seleccionar Lineas de Retención DGI", [](DrivenWindow& panel) {
+        EXPECT_THAT(panel.rows(), ElementsAre("2181|1|IRPF|7.00", "2181|2|IRAE|3.00"));
+        panel.screenshot("wseldgirlin");
+        panel.press("Down Enter");
+    });
+    int form = 0;
+    int line = 0;
+    openForm(ctx, "wseldgirlin", form, line);
+    EXPECT_EQ(std::pair(form, line), std::pair(2181, 2));
 }
 
 } // namespace

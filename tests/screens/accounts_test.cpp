@@ -1,6 +1,6 @@
 #include "screens/accounts/account_code.h"
 #include "screens/accounts/accounts_screen.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"
 #include "tables/folders.h"

@@ -1,5 +1,5 @@
 #include "screens/maps/maps_screen.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 

@@ -1,6 +1,6 @@
 #include "screens/masters/attribute_screens.h"
 #include "screens/masters/colour_screen.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/attributes.h"
 #include "tables/installation.h"
 #include "tables/maps.h"

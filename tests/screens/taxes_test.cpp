@@ -1,5 +1,5 @@
 #include "screens/taxes/taxes_screen.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/products.h"
 #include "tables/purchases.h"

@@ -1,7 +1,7 @@
 #include "panels/panels.h"
 #include "rates/vat.h"
 #include "screens/screens.h"
-#include "support/widgets/screen_fixture.h"
+#include "support/forms/screen_fixture.h"
 #include "support/widgets/window_driver.h"
 #include "tables/accounts.h"
 #include "tables/attributes.h"

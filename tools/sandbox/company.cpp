@@ -80,7 +80,7 @@ void Company::makeDatabase()
 {
     createSchema(m_db);
     loadSeed(m_db, m_today);
-    m_db.insert(LOGIN::table, {LOGIN::LogiWkSt(workstationKey(m_context)), LOGIN::WkStDesc("Administración"),
+    m_db.insert(LOGIN::table, {LOGIN::LogiWkSt(workstationKey(m_context)), LOGIN::WkStDesc("ADMINISTRACIÓN"),
                                LOGIN::WkstUsua(supervisor), LOGIN::SucuCod(headOffice)});
     m_db.update({EMPRES::EmprCertif(certificateName), EMPRES::EmprCertPw(xencripta(m_settings, certificatePassword))},
                 {EMPRES::Cod_empres(ownCompany)});

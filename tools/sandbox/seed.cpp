@@ -41,8 +41,17 @@ Value valueOf(const ColumnInfo& column, const QString& cell, Date today)
         return cell.startsWith(u'"') && cell.endsWith(u'"') ? cell.mid(1, cell.size() - 2) : cell;
     case ColumnType::Date:
         return dateOf(cell, today);
-    case ColumnType::DateTime:
-        return DateTime{dateOf(cell, today)};
+    case ColumnType::DateTime: {
+        // A moment is a date, then a blank and the time of day: "today-3 09:15".
+        const qsizetype blank = cell.indexOf(u' ');
+        QString time = blank < 0 ? QString("00:00") : cell.mid(blank + 1);
+        if (time.count(u':') == 1)
+            time += ":00";
+        const DateTime clock = DateTime::fromIso(QString("2000-01-01 ") + time);
+        if (clock.isEmpty())
+            reject(cell + " is no moment");
+        return DateTime{dateOf(blank < 0 ? cell : cell.left(blank), today), clock.sinceMidnight};
+    }
     case ColumnType::Integer:
     case ColumnType::Number:
         break;

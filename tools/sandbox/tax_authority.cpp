@@ -1,5 +1,6 @@
 #include "sandbox/tax_authority.h"
 
+#include "sandbox/cfe_rules.h"
 #include "sandbox/judge.h"
 #include "sandbox/markup.h"
 
@@ -54,6 +55,10 @@ QString envelopeFault(const ParsedXml& envelope)
         return u"not an envelope"_s;
     if (envelope.text("CantCFE").toULongLong() != envelope.all("CFE").size())
         return u"the cover miscounts the CFEs"_s;
+    for (const ParsedXml& cfe : envelope.all("CFE")) {
+        if (const QString fault = cfeFormFault(cfe); !fault.isEmpty())
+            return u"CFE %1: %2"_s.arg(cfe.text("Nro"), fault);
+    }
     return {};
 }
 
@@ -129,6 +134,9 @@ TaxAuthority::Line TaxAuthority::judge(const ParsedXml& cfe, QString& complaint)
     if (const QString fault = signatureFault(cfe); !fault.isEmpty()) {
         complaint = u"CFE %1: %2"_s.arg(key, fault);
         line.reason = reason("E04", "Firma electrónica no es válida", fault);
+    } else if (const QString wrong = cfeAmountsFault(cfe); !wrong.isEmpty()) {
+        complaint = u"CFE %1: %2"_s.arg(key, wrong);
+        line.reason = reason("E05", "No cumple validaciones de Formato comprobantes", wrong);
     } else if (m_cfes.value(key).state == accepted) {
         line.reason = reason("E02", "Tipo y Nº de CFE ya existe en los registros", key);
     } else if (m_toReject.contains(key)) {

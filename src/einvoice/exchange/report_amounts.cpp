@@ -65,7 +65,8 @@ ReportedAmounts reportedAmounts(const ReportedDocument& document, bool isExport)
         .minimumVat = (minimum * document.minimumRate / 100).rounded(cents),
         .exempt = discounted(sums.exempt),
         .withheld = converted(sums.withheld),
-        .exported = converted(sums.exported),
+        // An export invoice's items show the discount, and its totals and the report follow them.
+        .exported = document.cfeClass == CfeClass::Invoice ? discounted(sums.exported) : converted(sums.exported),
     };
 }
 

@@ -30,12 +30,12 @@ DocumentKey keyOf(const Row& row)
     return {row[DOCUME::DocuTip], row[DOCUME::DocuNro]};
 }
 
-CfeClass reportedClass(const Row& row)
+/// As the CFE has it, but that every type beginning "ER" is a withholding receipt here.
+CfeClass reportedClass(const QString& type, int cfeType)
 {
-    const QString type = row[DOCUME::DocuTip];
     if (type.startsWith(u"ER"))
         return CfeClass::Withholding;
-    const CfeClass cfeClass = cfeClassOf(type, row[DEUDOR::Ruc_deudor], row.as<CustomerClass>(DEUDOR::CateTip));
+    const CfeClass cfeClass = cfeClassOf(type, cfeType);
     return cfeClass == CfeClass::Boleta ? CfeClass::None : cfeClass;
 }
 
@@ -78,8 +78,10 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
     for (const Row& row : signedOn(ctx, date)) {
         const DocumentKey key = keyOf(row);
         const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
-        const CfeClass cfeClass = reportedClass(row);
         const int codeOfKind = pgete2(ctx, key.type);
+        const int cfeType =
+            issuedCfeType(key.type, codeOfKind, row[DEUDOR::Ruc_deudor], row.as<CustomerClass>(DEUDOR::CateTip));
+        const CfeClass cfeClass = reportedClass(key.type, cfeType);
         if (codeOfKind == 0 || cfeClass == CfeClass::None || state == DgiState::Unsigned
             || state == DgiState::EnvelopeRejected)
             continue;
@@ -91,7 +93,7 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
             .key = key,
             .state = state,
             .cfeClass = cfeClass,
-            .cfeType = issuedCfeType(key.type, codeOfKind, cfeClass),
+            .cfeType = cfeType,
             .branchCode = row[SUCU::SucuCDGI] > 0 ? row[SUCU::SucuCDGI] : row[DOCUME::SucuCod],
             .issued = row[DOCUME::DocuFchEmi],
             .basicRate = vat.basic.rate,

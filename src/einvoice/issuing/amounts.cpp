@@ -58,7 +58,9 @@ void discountAndRound(Amounts& amounts, const SalesDocument& document)
 {
     for (Decimal* amount : {&amounts.basic, &amounts.minimum, &amounts.exempt, &amounts.nonBillable})
         *amount = (*amount * document.globalFactor()).rounded(2);
-    amounts.exported = amounts.exported.rounded(2);
+    // An export invoice's items show the discount as the others' do; a remittance's items show none.
+    const bool isDiscounted = document.cfeClass == CfeClass::Invoice;
+    amounts.exported = (amounts.exported * (isDiscounted ? document.globalFactor() : Decimal(1))).rounded(2);
     amounts.withheld = amounts.withheld.rounded(2);
     amounts.basicVat = (amounts.basic * document.basicRate / 100).rounded(2);
     amounts.minimumVat = (amounts.minimum * document.minimumRate / 100).rounded(2);

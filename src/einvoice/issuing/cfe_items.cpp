@@ -140,8 +140,13 @@ auto& addSummaryItem(auto& items, const SalesDocument& document)
 
 void fillSaleItems(auto& items, const SalesDocument& document, const Amounts& amounts)
 {
-    if (amounts.countedLines == 0)
-        addSummaryItem(items, document).indfact = coded(indicatorOf(document, document.goodsRate));
+    if (amounts.countedLines == 0) {
+        auto& item = addSummaryItem(items, document);
+        item.indfact = coded(indicatorOf(document, document.goodsRate));
+        // It shows the discount on the whole document as every item does, or it would differ from the totals.
+        item.descuentomonto = (item.montoitem * (1 - document.globalFactor())).rounded(2);
+        item.montoitem = item.montoitem - item.descuentomonto;
+    }
     for (const SalesLine& line : document.lines) {
         if (!isCounted(document, line))
             continue;

@@ -4,6 +4,7 @@
 #include "rates/currency.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace telvoran {
 
@@ -21,6 +22,37 @@ bool beginsWithAny(const QString& type, std::initializer_list<QStringView> prefi
 QString programMark()
 {
     return " [ " + getprogramname() + u' ';
+}
+
+/// The classes that a type's first letters allow; `Ticket` stands for both tickets and invoices.
+CfeClass familyOf(const QString& type)
+{
+    if (beginsWithAny(type, {u"REMI", u"NDRE"}))
+        return CfeClass::Remittance;
+    if (beginsWithAny(type, {u"FC", u"NC", u"DC"}))
+        return CfeClass::Ticket;
+    if (beginsWithAny(type, {u"ERES", u"ERDE"}))
+        return CfeClass::Withholding;
+    return type.startsWith(u"EB") ? CfeClass::Boleta : CfeClass::None;
+}
+
+/// The class of the sub-document whose schema admits a type code. Exports are invoices and remittances.
+CfeClass partOf(int cfeType)
+{
+    static const std::vector<std::pair<std::vector<int>, CfeClass>> parts{
+        {{101, 102, 103, 131, 132, 133}, CfeClass::Ticket},
+        {{111, 112, 113, 121, 122, 123, 141, 142, 143}, CfeClass::Invoice},
+        {{124, 181}, CfeClass::Remittance},
+        {{182}, CfeClass::Withholding},
+        {{151, 152, 153}, CfeClass::Boleta},
+    };
+    if (cfeType / 100 != 1 && cfeType / 100 != 2) // ordinary and contingency codes
+        return CfeClass::None;
+    for (const auto& [codes, part] : parts) {
+        if (std::ranges::find(codes, CfeType::ordinary(cfeType)) != codes.end())
+            return part;
+    }
+    return CfeClass::None;
 }
 
 } // namespace
@@ -53,29 +85,32 @@ int pgete2(Context& ctx, const QString& type)
     return kind[VDTIPO::VDocuDGI];
 }
 
-CfeClass cfeClassOf(const QString& type, const QString& customerTaxId, CustomerClass customerClass)
+bool isSignedByDaemon(const QString& type)
 {
-    if (beginsWithAny(type, {u"REMI", u"NDRE"}))
-        return CfeClass::Remittance;
-    if (beginsWithAny(type, {u"FC", u"NC", u"DC"})) {
-        const bool isConsumer = customerClass == CustomerClass::Person || customerClass == CustomerClass::Foreigner;
-        return isConsumer || isBlank(customerTaxId) ? CfeClass::Ticket : CfeClass::Invoice;
-    }
-    if (beginsWithAny(type, {u"ERES", u"ERDE"}))
-        return CfeClass::Withholding;
-    return type.startsWith(u"EB") ? CfeClass::Boleta : CfeClass::None;
+    const CfeClass family = familyOf(type);
+    return family != CfeClass::None && family != CfeClass::Boleta;
 }
 
-int issuedCfeType(const QString& type, int codeOfKind, CfeClass cfeClass)
+int issuedCfeType(const QString& type, int codeOfKind, const QString& customerTaxId, CustomerClass customerClass)
 {
-    const bool creditsTicket =
-        type.startsWith(u"NCRF") && codeOfKind == CfeType::invoiceCreditNote && cfeClass == CfeClass::Ticket;
+    const bool takesTickets =
+        customerClass == CustomerClass::Person || customerClass == CustomerClass::Foreigner || isBlank(customerTaxId);
+    const bool creditsTicket = type.startsWith(u"NCRF") && codeOfKind == CfeType::invoiceCreditNote && takesTickets;
     return creditsTicket ? CfeType::ticketCreditNote : codeOfKind;
 }
 
-qint64 envelopeNumber(int codeOfKind, int documentNumber)
+CfeClass cfeClassOf(const QString& type, int cfeType)
 {
-    return codeOfKind * qint64{10'000'000} + documentNumber;
+    const CfeClass family = familyOf(type);
+    const CfeClass part = partOf(cfeType);
+    if (family == CfeClass::Ticket)
+        return part == CfeClass::Ticket || part == CfeClass::Invoice ? part : CfeClass::None;
+    return part == family ? part : CfeClass::None;
+}
+
+int mostItemsOf(CfeClass cfeClass)
+{
+    return cfeClass == CfeClass::Ticket ? 700 : 200;
 }
 
 QString keyText(const DocumentKey& key)

@@ -49,15 +49,20 @@ inline int peqdgi(Context& ctx, const QString& type)
     return pgete2(ctx, type);
 }
 
-/// The class follows the type's first letters and, between ticket and invoice, the customer.
-CfeClass cfeClassOf(const QString& type, const QString& customerTaxId, CustomerClass customerClass);
+/// Whether the daemon signs documents of this type: remittances, tickets and invoices with their notes,
+/// and withholding receipts. Its first letters tell.
+bool isSignedByDaemon(const QString& type);
 
-/// The code under which a document is issued: its kind's, but an "NCRF" note to a ticket's customer is
-/// a ticket's credit note.
-int issuedCfeType(const QString& type, int codeOfKind, CfeClass cfeClass);
+/// The code under which a document is issued: its kind's, but an "NCRF" note to a customer who takes
+/// tickets (one without a tax id, a person or a foreigner) is a ticket's credit note.
+int issuedCfeType(const QString& type, int codeOfKind, const QString& customerTaxId, CustomerClass customerClass);
 
-/// `Idemisor`: the code of the document's kind, then its number in seven digits.
-qint64 envelopeNumber(int codeOfKind, int documentNumber);
+/// The type's first letters give the family, and the code that it is issued under gives the sub-document,
+/// since each sub-document admits only its own codes. None when the family has no sub-document for the code.
+CfeClass cfeClassOf(const QString& type, int cfeType);
+
+/// The most items that a CFE of that class may hold.
+int mostItemsOf(CfeClass cfeClass);
 
 /// The 15 characters with which every `InfoAdicionalDoc` of ours begins, and which lead a reply back to
 /// its document.

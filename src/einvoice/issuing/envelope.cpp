@@ -11,9 +11,66 @@
 #include "library/xml_text.h"
 #include "platform/os/files.h"
 
+// No two documents may share an envelope number: the authority refuses one that it has on record. Series
+// "A" keeps the kind's code followed by the document number in seven digits, and the other series, which
+// repeat those numbers, share the range above them: a block of numbers for each day of signing, in which
+// the next free one is taken. A number is free until a row holds it, so a pass repeated after a crash draws
+// the same one, and once drawn it is read back from the log, where the stored envelope keeps it.
+
 namespace telvoran {
 
 namespace {
+
+constexpr qint64 firstNumberOfOtherSeries = 2'840'000'000; // above 282 * 10,000,000 + 9,999,999
+constexpr qint64 lastEnvelopeNumber = 9'999'999'999;       // the schema's ten digits
+constexpr int numbersPerDay = 200'000;
+
+qint64 numberOfSeriesA(int codeOfKind, int documentNumber)
+{
+    return codeOfKind * qint64{10'000'000} + documentNumber;
+}
+
+qint64 numberInReference(const QString& reference)
+{
+    const auto underscore = reference.indexOf(u'_');
+    return underscore < 0 ? 0 : reference.mid(underscore + 1).toLongLong();
+}
+
+/// The next number of a day's block, or nothing when the block is full or was not read whole.
+std::optional<qint64> drawNumber(Context& ctx, Date signedOn)
+{
+    const Date firstDayOfOtherSeries(2020, 1, 1);
+    const qint64 first = firstNumberOfOtherSeries + qint64{signedOn - firstDayOfOtherSeries} * numbersPerDay;
+    const qint64 last = first + numbersPerDay - 1;
+    if (signedOn < firstDayOfOtherSeries || last > lastEnvelopeNumber)
+        return std::nullopt;
+
+    const int failuresBefore = ctx.db.failures();
+    qint64 highest = first - 1;
+    const auto take = [&](qint64 number) {
+        if (number >= first && number <= last)
+            highest = std::max(highest, number);
+    };
+    for (const Row& row : ctx.db.all("SELECT DocuTip, DocuNro, DocuStatDG, DocuIdResp, DocuSobre FROM DOCUME"
+                                     " WHERE DocuFirmaF = ?",
+                                     {signedOn})) {
+        const qint64 held = row[DOCUME::DocuIdResp];
+        const QString reference = trimBlanks(row[DOCUME::DocuSobre]);
+        take(held);
+        take(numberInReference(reference));
+        // The authority's reply id may have replaced the number before the reference was written.
+        const bool mayHaveLostIt = reference.isEmpty() && (held < first || held > last)
+                                   && row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Unsigned
+                                   && seriesOf(row[DOCUME::DocuTip]) != u"A";
+        if (mayHaveLostIt) {
+            const DocumentKey key{row[DOCUME::DocuTip], row[DOCUME::DocuNro]};
+            take(envelopeNumberIn(ctx.db.find(documentRow(key), {DOCUME::DocuXML})[DOCUME::DocuXML]));
+        }
+    }
+    if (ctx.db.failures() != failuresBefore || highest == last)
+        return std::nullopt;
+    return highest + 1;
+}
 
 Columns signingColumns()
 {
@@ -77,8 +134,13 @@ std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int code
         return std::nullopt;
     return Cover{.receiverTaxId = ctx.settings.text(fileExists(testServiceFlagFile) ? "DgiRutPrueba" : "DgiRut"),
                  .issuerTaxId = issuer,
-                 .number = envelopeNumber(codeOfKind, key.number),
+                 .number = seriesOf(key.type) == u"A" ? numberOfSeriesA(codeOfKind, key.number) : 0,
                  .certificate = certificate};
+}
+
+qint64 envelopeNumberIn(const QString& log)
+{
+    return valueOf(gettoken(log, "Caratula"), "Idemisor").toLongLong();
 }
 
 Row readSigningColumns(Context& ctx, const DocumentKey& key)
@@ -97,27 +159,47 @@ bool awaitsFile(const Row& document)
     return document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed && isBlank(document[DOCUME::DocuSobre]);
 }
 
-IssueError signAndStore(Context& ctx, const DocumentKey& key, const Cover& cover)
+IssueError signAndStore(Context& ctx, const DocumentKey& key, Cover cover)
 {
     const FilledCfe filled = pcargacfe(ctx, key);
     if (filled.error != IssueError::None)
         return filled.error;
+    if (cover.number == 0) {
+        const auto drawn = drawNumber(ctx, pgetisodate(filled.stamp));
+        if (!drawn)
+            return IssueError::NoEnvelope;
+        cover.number = *drawn;
+    }
     const QString envelope = xCryptoSign(ctx, newEnvelope(cover, filled), "CFE");
     if (xGetDigest(envelope).isEmpty())
         return IssueError::NoCertificate;
+    if (!DOCUME::DocuXML.fits(envelope)) {
+        writeMotive(ctx, key,
+                    QString("Excede el Largo del Registro: %1 de %2 Caracteres")
+                        .arg(envelope.size())
+                        .arg(DOCUME::DocuXML.width));
+        ctx.db.commit();
+        return IssueError::NoEnvelope;
+    }
     return store(ctx, key, cover, envelope,
                  {DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuFirmaT(filled.stamp),
                   DOCUME::DocuFirmaF(pgetisodate(filled.stamp)), DOCUME::DocuSobre(QString())},
                  awaitsSignature);
 }
 
-IssueError rewrapAndStore(Context& ctx, const DocumentKey& key, const Cover& cover, const Row& document)
+IssueError rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document)
 {
     const QString log = document[DOCUME::DocuXML];
     QString cfe = gettoken(log, "CFE");
     if (!cfe.isEmpty() && xGetDigest(cfe).isEmpty())
         cfe = xCryptoSign(ctx, cfe, "CFE");
     if (xGetDigest(cfe).isEmpty())
+        return IssueError::NoEnvelope;
+    if (const qint64 stored = envelopeNumberIn(log); stored > 0)
+        cover.number = stored;
+    else if (cover.number == 0)
+        cover.number = drawNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
+    if (cover.number == 0)
         return IssueError::NoEnvelope;
     return store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {},
                  [&](const Row& now) { return awaitsFile(now) && now[DOCUME::DocuXML] == log; });

@@ -10,12 +10,15 @@ namespace telvoran {
 struct Cover {
     QString receiverTaxId;
     QString issuerTaxId;
-    qint64 number = 0;
+    qint64 number = 0; ///< `Idemisor`; 0 until one is drawn for a series other than "A"
     QString certificate;
 };
 
 /// Loads the company's certificate for it. Nothing when that or its tax id cannot be had; the operator is told.
 std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind);
+
+/// The envelope number that a document's log holds; 0 when it holds none.
+qint64 envelopeNumberIn(const QString& log);
 
 /// The columns of a document that its signing reads and writes.
 Row readSigningColumns(Context& ctx, const DocumentKey& key);
@@ -27,11 +30,12 @@ bool awaitsSignature(const Row& document);
 bool awaitsFile(const Row& document);
 
 /// Fills and signs the CFE, and commits it in its envelope as the document's log, in state 1. It is on
-/// disk before it goes anywhere, so that no crash can give one document two signatures.
-IssueError signAndStore(Context& ctx, const DocumentKey& key, const Cover& cover);
+/// disk before it goes anywhere, so that no crash can give one document two signatures. An envelope
+/// that the log cannot hold is not stored, and the log says so.
+IssueError signAndStore(Context& ctx, const DocumentKey& key, Cover cover);
 
 /// For a document signed earlier: commits a new envelope around the CFE of its log, which is signed
 /// first if it never was.
-IssueError rewrapAndStore(Context& ctx, const DocumentKey& key, const Cover& cover, const Row& document);
+IssueError rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document);
 
 } // namespace telvoran

@@ -43,17 +43,28 @@ bool lacksRequiredData(const Customer& customer)
                || customer.countryCode.isEmpty());
 }
 
+/// An ordinary invoice names its receiver; an export and a ticket need not.
+bool lacksReceiver(const SalesDocument& document)
+{
+    return document.cfeClass == CfeClass::Invoice && !document.isExport() && !document.customer.hasUruguayanTaxId();
+}
+
+/// `TpoCambio` is required for every currency but the national one, and is written to 3 decimals.
+bool lacksExchangeRate(const SalesDocument& document)
+{
+    return document.exchangeRate && document.exchangeRate->rounded(3) < 0.001_dec;
+}
+
+int itemsIn(const dgi_CFEDefType& cfe)
+{
+    return cfe.etck.detalle.items.count() + cfe.efact.detalle.items.count() + cfe.efact_exp.detalle.items.count()
+           + cfe.erem.detalle.items.count() + cfe.erem_exp.detalle.items.count() + cfe.eresg.detalle.items.count()
+           + cfe.eboleta.detalle.items.count();
+}
+
 bool hasEmptyLog(const Row& document)
 {
     return document && isBlank(document[DOCUME::DocuXML]);
-}
-
-void logMissingData(Context& ctx, const DocumentKey& key)
-{
-    if (!hasEmptyLog(ctx.db.findForUpdate(documentRow(key), {DOCUME::DocuXML})))
-        return;
-    const QString motive = "<Motivos>Faltan Datos del Cliente</Motivos>\r\n(" + ctx.clock.now().toLongText() + u')';
-    ctx.db.update({DOCUME::DocuXML(motive)}, documentRow(key));
 }
 
 FilledCfe checkAndFill(Context& ctx, const DocumentKey& key)
@@ -69,13 +80,21 @@ FilledCfe checkAndFill(Context& ctx, const DocumentKey& key)
         return {IssueError::NotFillable};
     if (document->authorisation.number == 0)
         return {IssueError::NoAuthorisation};
-    if (lacksRequiredData(document->customer)) {
-        logMissingData(ctx, key);
+    if (lacksRequiredData(document->customer) || lacksReceiver(*document)) {
+        writeMotive(ctx, key, "Faltan Datos del Cliente");
         return {IssueError::MissingCustomerData};
     }
     if (document->isOnBehalf() && !document->principal)
         return {IssueError::NoPrincipal};
-    return {IssueError::None, cfeOf(*document), document->stamp};
+    dgi_CFEDefType cfe = cfeOf(*document);
+    if (const int items = itemsIn(cfe); items > mostItemsOf(document->cfeClass)) {
+        writeMotive(ctx, key,
+                    QString("Excede el Máximo de Líneas: %1 de %2").arg(items).arg(mostItemsOf(document->cfeClass)));
+        return {IssueError::TooManyLines};
+    }
+    if (lacksExchangeRate(*document))
+        return {IssueError::NoExchangeRate};
+    return {IssueError::None, std::move(cfe), document->stamp};
 }
 
 } // namespace
@@ -110,6 +129,14 @@ dgi_CFEDefType cfeOf(const SalesDocument& document)
         break;
     }
     return cfe;
+}
+
+void writeMotive(Context& ctx, const DocumentKey& key, const QString& motive)
+{
+    if (!hasEmptyLog(ctx.db.findForUpdate(documentRow(key), {DOCUME::DocuXML})))
+        return;
+    const QString text = "<Motivos>" + motive + "</Motivos>\r\n(" + ctx.clock.now().toLongText() + u')';
+    ctx.db.update({DOCUME::DocuXML(text)}, documentRow(key));
 }
 
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key)

@@ -37,6 +37,7 @@ public:
     Filing(Context& ctx, DocumentKey key, Cover cover)
         : m_ctx(ctx), m_failuresBefore(ctx.db.failures()), m_key(std::move(key)), m_cover(std::move(cover)),
           m_folder(efacturStore(ctx).waiting), m_document(readDocumentToFile(ctx, m_key)),
+          m_number(envelopeNumberIn(m_document[DOCUME::DocuXML])),
           m_needsCopy(leadingNumber(m_document[DEUDOR::Ruc_deudor]) > highestIdWithoutCopy)
     {}
 
@@ -53,10 +54,7 @@ public:
     }
 
 private:
-    [[nodiscard]] QString referenceOn(Date day) const
-    {
-        return day.toCompact() + u'_' + QString::number(m_cover.number);
-    }
+    [[nodiscard]] QString referenceOn(Date day) const { return day.toCompact() + u'_' + QString::number(m_number); }
 
     [[nodiscard]] QString fileName(const QString& reference) const
     {
@@ -106,8 +104,8 @@ private:
 
     IssueError fileUnderFirstFree(const QStringList& references)
     {
-        if (m_ctx.db.failures() != m_failuresBefore)
-            return IssueError::FileNotWritten; // the folder or the customer is not known for sure
+        if (m_ctx.db.failures() != m_failuresBefore || m_number == 0)
+            return IssueError::FileNotWritten; // the folder, the customer or the envelope is not known for sure
         const auto free = std::ranges::find_if(references, [&](const QString& each) { return isFree(each); });
         if (free == references.end() || !writeFiles(fileName(*free)))
             return IssueError::FileNotWritten;
@@ -126,6 +124,7 @@ private:
     Cover m_cover;
     StoreFolder m_folder;
     Row m_document;
+    qint64 m_number;
     bool m_needsCopy;
 };
 
@@ -152,8 +151,7 @@ IssueError signAndFile(Context& ctx, const DocumentKey& key)
 
 bool isIssuedByDaemon(const QString& type)
 {
-    const CfeClass cfeClass = cfeClassOf(type, {}, {});
-    return !kindOf(type).endsWith(u' ') && cfeClass != CfeClass::None && cfeClass != CfeClass::Boleta;
+    return !kindOf(type).endsWith(u' ') && isSignedByDaemon(type);
 }
 
 bool lacksEnvelope(Context& ctx, const DocumentKey& key)

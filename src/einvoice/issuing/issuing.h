@@ -17,6 +17,8 @@ enum class IssueError {
     NotFillable = 9, ///< the document could not be read, or its log already holds something
     NoPrincipal = 10,
     MissingCustomerData = 11,
+    TooManyLines = 12,
+    NoExchangeRate = 13, ///< of a foreign currency; a rate stored later lets the document through
 };
 
 /// Signs and files a document if it is valid, of a kind that the daemon issues, and has no envelope yet.

@@ -146,6 +146,14 @@ std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
 
 } // namespace
 
+bool Customer::hasUruguayanTaxId() const
+{
+    constexpr int taxIdWidth = 12;
+    const bool isConsumer = customerClass == CustomerClass::Person || customerClass == CustomerClass::Foreigner;
+    const bool isUruguayan = country.startsWith(u"URUGUAY") || countryCode == u"UY";
+    return !isConsumer && isUruguayan && !taxId.isEmpty() && taxId.size() <= taxIdWidth;
+}
+
 bool SalesDocument::isNote() const
 {
     return typeBegins(u"NC") || typeBegins(u"DC") || typeBegins(u"NDRE") || typeBegins(u"ERDE");
@@ -189,8 +197,9 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
         .comment = trimBlanks(header[DOCUME::DocuComent]),
         .affected = {header[DOCUME::DocuAfcTip], header[DOCUME::DocuAfcNro]},
     };
-    document.cfeClass = cfeClassOf(key.type, document.customer.taxId, document.customer.customerClass);
-    document.cfeType = issuedCfeType(key.type, document.authorisation.cfeType, document.cfeClass);
+    document.cfeType = issuedCfeType(key.type, document.authorisation.cfeType, document.customer.taxId,
+                                     document.customer.customerClass);
+    document.cfeClass = cfeClassOf(key.type, document.cfeType);
     readRates(ctx, header, document);
     readFolder(ctx, header, document);
     if (document.isOnBehalf() && header[DOCUME::DocuProvee] > 0)

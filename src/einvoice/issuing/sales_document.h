@@ -58,6 +58,9 @@ struct Party {
 struct Customer : Party {
     CustomerClass customerClass{};
     QString personalName{};
+
+    /// Whether an ordinary invoice can name it: only by a Uruguayan tax id, which persons and foreigners lack.
+    [[nodiscard]] bool hasUruguayanTaxId() const;
 };
 
 /// A sales document with all that it refers to.

@@ -50,6 +50,11 @@ PanelField PanelField::fixedAt(Value value) const
     return with(startingAt(std::move(value)), &PanelField::role, Role::Display);
 }
 
+PanelField PanelField::hidden() const
+{
+    return with(*this, &PanelField::role, Role::Hidden);
+}
+
 PanelField PanelField::beside() const
 {
     return with(*this, &PanelField::besidePrevious, true);

@@ -7,6 +7,7 @@
 #include "platform/db/row.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace telvoran {
@@ -34,6 +35,8 @@ struct PanelField {
     [[nodiscard]] PanelField startingAt(Value value) const;
     /// Shows that value, and takes neither focus nor input.
     [[nodiscard]] PanelField fixedAt(Value value) const;
+    /// Is not shown, and holds a value that only events set, for its filter.
+    [[nodiscard]] PanelField hidden() const;
     /// On the line of the field before it.
     [[nodiscard]] PanelField beside() const;
     [[nodiscard]] PanelField tip(QString text) const;
@@ -42,7 +45,7 @@ struct PanelField {
     /// What it asks of each row fetched.
     [[nodiscard]] PanelField testing(RowTest how) const;
 
-    enum class Role { Input, Display, Remark, Title };
+    enum class Role { Input, Display, Remark, Title, Hidden };
 
     QString caption;
     Mask mask;
@@ -91,6 +94,12 @@ struct ListDefinition {
     /// The status message of the current row.
     std::function<QString(const Row&)> rowStatus{};
 
+    /// A long text of the current row, shown in a box of its own under the grid.
+    struct Detail {
+        QString caption;
+        std::optional<ColumnInfo> column;
+    } detail{};
+
     /// A caption over some neighbouring columns.
     struct Span {
         QString caption;
@@ -136,6 +145,8 @@ struct PanelTips {
     QString confirm = "Confirmar el Item Seleccionado";
     QString add = "Ingresar Datos";
     QString refresh = "Refrescar Pantalla";
+    /// Empty for "Vuelve al Dialogo Anterior".
+    QString exit{};
     /// Whether the tips of Salir and Ayuda spell "Diálogo" with its accent.
     bool accented = false;
 };
@@ -157,6 +168,8 @@ struct PanelDefinition {
     std::vector<Result> results{};
     /// Takes the place of handing back `results` and closing.
     PanelEvent enter{};
+    /// In a dialog, the field that Tab or Enter confirms from; by default the last that takes input.
+    std::optional<int> confirmingField{};
     /// Runs as the panel opens, and at each "Renovar".
     PanelEvent refresh{};
     AddDefinition add{};

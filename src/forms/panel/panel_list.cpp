@@ -42,6 +42,8 @@ PagedQuery::Select PanelList::select() const
         select.from = list.order.back().tableName;
     for (const PanelColumn& column : list.columns)
         select.columns.insert(select.columns.end(), column.reads.begin(), column.reads.end());
+    if (list.detail.column)
+        select.columns.push_back(*list.detail.column);
     for (std::size_t field = 0; field < m_filters.size(); ++field) {
         if (const auto& filter = m_definition.fields[field].filter)
             select.where = select.where && filter(m_filters[field]);

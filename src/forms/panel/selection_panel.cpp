@@ -92,7 +92,9 @@ void SelectionPanel::moveFocus(PanelFocus target)
 void SelectionPanel::tab()
 {
     const PanelFocus next = neighbour(1);
-    if (m_focus.area == Area::Field && next.area == Area::Button)
+    const auto confirming = m_definition.confirmingField;
+    const bool leavesFields = m_focus.area == Area::Field && next.area == Area::Button;
+    if (leavesFields && (!confirming || *confirming == m_focus.index))
         confirm();
     else
         moveFocus(next);

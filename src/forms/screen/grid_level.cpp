@@ -177,6 +177,7 @@ void GridLevel::forgetChanges()
 {
     m_firstEdit.reset();
     m_validated = 0;
+    m_prompted.clear();
 }
 
 } // namespace telvoran

@@ -55,8 +55,18 @@ Rows LevelTable::rows(int limit) const
 const DeleteGuard* LevelTable::objectingGuard() const
 {
     for (const DeleteGuard& guard : m_definition.guards) {
-        const Sql referring(QString("SELECT %1 FROM %2 WHERE %1 = ?").arg(guard.column.name, guard.column.tableName));
-        const Row row = db().first(referring.limit(1).onLock(OnLock::Report), {m_record.value(ownKey())});
+        ColumnValues referring{guard.column.with(m_record.value(ownKey()))};
+        for (const ColumnInfo& column : guard.above) {
+            const auto namesake =
+                std::ranges::find(m_inherited, column.id, [](const auto& pair) { return pair.first.id; });
+            if (namesake == m_inherited.end())
+                throw std::logic_error(std::string("No level above gives the guard's column ") + column.name);
+            referring.push_back(column.with(m_record.value(namesake->second)));
+        }
+        const Sql query(QString("SELECT %1 FROM %2 WHERE %3")
+                            .arg(guard.column.name, guard.column.tableName, equalities(referring)));
+        const Row row =
+            db().first(query.limit(1).onLock(OnLock::Report), Parameters(referring.begin(), referring.end()));
         if (row.status() != DataStatus::NoRow)
             return &guard;
     }

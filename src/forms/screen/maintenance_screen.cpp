@@ -6,10 +6,12 @@
 namespace telvoran {
 
 MaintenanceScreen::MaintenanceScreen(Context& ctx, ScreenDefinition definition)
-    : m_definition(std::move(definition)), m_session{ctx, m_definition}
+    : m_definition(completed(std::move(definition))), m_session{ctx, m_definition}
 {
     m_header = makeLevel(m_definition.header, nullptr);
     m_level = m_session.header = m_header.get();
+    m_session.screen = this;
+    m_lastOnPage.resize(m_definition.layout.pages().size());
 }
 
 std::unique_ptr<ScreenLevel> MaintenanceScreen::makeLevel(const LevelDefinition& definition, ScreenLevel* above)
@@ -31,6 +33,7 @@ void MaintenanceScreen::open()
 {
     if (m_definition.start && !m_definition.start(*m_header))
         return m_session.close();
+    m_session.hasStarted = true;
 
     if (m_definition.fixedMode == RecordMode::Delete) {
         if (remove() != Deletion::Locked)
@@ -54,7 +57,7 @@ void MaintenanceScreen::open()
 void MaintenanceScreen::focus(const ColumnInfo& column, std::optional<int> row)
 {
     const auto [target, field] = find(column);
-    if (!isEnabled(ScreenCommand::NextField) || !reach(*target))
+    if (!isEnabled(ScreenCommand::NextField) || isLeavingIncomplete() || !reach(*target))
         return;
     if (row && grid() && !passed(grid()->moveTo(*row)))
         return;
@@ -63,28 +66,54 @@ void MaintenanceScreen::focus(const ColumnInfo& column, std::optional<int> row)
 
 void MaintenanceScreen::showPage(int page)
 {
-    const Columns columns = m_definition.layout.pages().at(static_cast<std::size_t>(page))->columns();
-    const auto takesFocus = [this](const ColumnInfo& column) {
-        const Place place = placeOf(column);
-        return place.level.definition().kind == LevelDefinition::Kind::Grid || place.level.canEnter(place.field);
-    };
-    const auto first = std::ranges::find_if(columns, takesFocus);
-    if (first == columns.end() || !isEnabled(ScreenCommand::NextField)) {
+    bringPage(page, page < m_frontPage);
+}
+
+void MaintenanceScreen::bringPage(int page, bool backToLast)
+{
+    const auto pages = m_definition.layout.pages();
+    if (page < 0 || page >= std::ssize(pages) || isLeavingIncomplete())
+        return;
+    if (!isEnabled(ScreenCommand::NextField)) {
         m_frontPage = page;
         return;
     }
 
-    const auto [target, field] = find(*first);
-    if (!reach(*target))
-        return;
-    if (grid())
-        grid()->reload();
-    land(field);
+    const Columns columns = pages[static_cast<std::size_t>(page)]->columns();
+    const auto takesFocus = [this](const ColumnInfo& column) {
+        const Place place = placeOf(column);
+        return place.level.definition().kind == LevelDefinition::Kind::Grid || place.level.canEnter(place.field);
+    };
+    std::optional<ColumnInfo> target = backToLast ? m_lastOnPage[static_cast<std::size_t>(page)] : std::nullopt;
+    if (!target) {
+        if (const auto first = std::ranges::find_if(columns, takesFocus); first != columns.end())
+            target = *first;
+    }
+    if (target) {
+        const auto [level, field] = find(*target);
+        if (!reach(*level))
+            return;
+        if (grid())
+            grid()->reload();
+        return land(field);
+    }
+
+    // The fields of a page that takes no input are checked as the focus passes them, onto its button.
+    if (!columns.empty()) {
+        const auto [level, field] = find(columns.back());
+        if (!reach(*level) || !passed(m_level->validateUpTo(field + 1)))
+            return;
+    }
+    m_frontPage = page;
+    const QStringList buttons = pages[static_cast<std::size_t>(page)]->buttons();
+    if (!buttons.empty())
+        m_button = &*std::ranges::find(m_definition.events, buttons.front(), &ScreenEvent::name);
 }
 
 void MaintenanceScreen::type(const Value& value)
 {
-    if (!m_field || isClosed() || !passed(m_level->beginEdit(*m_field)))
+    m_isIncomplete = false;
+    if (!focusedField() || isClosed() || !passed(m_level->beginEdit(*m_field)))
         return;
     m_level->edit(*m_field, value);
     if (record() && focusedField()->mask.kind() == Mask::Kind::List)
@@ -95,10 +124,20 @@ void MaintenanceScreen::run(ScreenCommand command)
 {
     if (!isEnabled(command))
         return;
+    const bool movesOn = command == ScreenCommand::NextField || command == ScreenCommand::PreviousField
+                         || command == ScreenCommand::Confirm
+                         || (command == ScreenCommand::Enter && mode() != RecordMode::Display);
+    if (movesOn && isLeavingIncomplete())
+        return;
+    m_isIncomplete = false;
+    if (m_button && leaveButton(command))
+        return;
 
     switch (command) {
     case ScreenCommand::NextField:
         return nextField();
+    case ScreenCommand::Enter:
+        return mode() == RecordMode::Display ? exit() : nextField();
     case ScreenCommand::PreviousField:
         return previousField();
     case ScreenCommand::Confirm:
@@ -127,11 +166,31 @@ void MaintenanceScreen::run(ScreenCommand command)
 
 void MaintenanceScreen::run(const ScreenEvent& event)
 {
-    if (!isEnabled(ScreenCommand::Confirm))
+    if (!isEnabled(event))
         return;
+    m_isIncomplete = false;
+    if (event.prompts) {
+        if (focusedField() && focusedField()->column == *event.prompts)
+            prompt();
+        return;
+    }
     event.run(*m_header);
-    if (m_field && !m_level->canEnter(*m_field))
+    if (event.thenFocus) {
+        for (int field = 0; field < m_level->fieldCount(); ++field) {
+            if (m_level->field(field).column == *event.thenFocus)
+                return settleOn(field);
+        }
+    }
+    if (m_field && !m_button && !m_level->canEnter(*m_field))
         settleOn(m_level->enterableUpTo(*m_field));
+}
+
+void MaintenanceScreen::raise(const QString& event)
+{
+    const auto found = std::ranges::find(m_definition.events, event, &ScreenEvent::name);
+    if (found == m_definition.events.end())
+        throw std::logic_error("The screen has no event " + event.toStdString());
+    found->run(*m_header);
 }
 
 // How the screen stands.
@@ -144,6 +203,7 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
     switch (command) {
     case ScreenCommand::Escape:
     case ScreenCommand::Exit:
+    case ScreenCommand::Enter:
         return true;
     case ScreenCommand::First:
     case ScreenCommand::Previous:
@@ -156,9 +216,14 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
     }
 }
 
+bool MaintenanceScreen::isEnabled(const ScreenEvent& event) const
+{
+    return isEnabled(ScreenCommand::Confirm) && (!event.enabledWhen || event.enabledWhen(*m_header));
+}
+
 const ScreenField* MaintenanceScreen::focusedField() const
 {
-    return m_field ? &m_level->field(*m_field) : nullptr;
+    return m_field && !m_button ? &m_level->field(*m_field) : nullptr;
 }
 
 MaintenanceScreen::Place MaintenanceScreen::placeOf(const ColumnInfo& column) const
@@ -235,14 +300,59 @@ bool MaintenanceScreen::advance(int from)
 void MaintenanceScreen::settleOn(std::optional<int> field)
 {
     m_field = field;
+    m_button = nullptr;
     m_level->rewindTo(field.value_or(0));
+    if (field)
+        m_lastEntered = m_level->field(*field).column;
 
     const ColumnInfo& shown = m_level->field(grid() ? 0 : field.value_or(0)).column;
     const auto pages = m_definition.layout.pages();
     for (std::size_t page = 0; page < pages.size(); ++page) {
-        if (std::ranges::count(pages[page]->columns(), shown) > 0)
+        if (std::ranges::count(pages[page]->columns(), shown) > 0) {
             m_frontPage = static_cast<int>(page);
+            if (field)
+                m_lastOnPage[page] = shown;
+        }
     }
+}
+
+/// From a page button, Enter presses it and Tab goes on from the page's last field, Shift+Tab back
+/// from its first. True when that was the command.
+bool MaintenanceScreen::leaveButton(ScreenCommand command)
+{
+    const ScreenEvent& pressed = *std::exchange(m_button, nullptr);
+    if (command == ScreenCommand::Enter) {
+        run(pressed);
+        return true;
+    }
+    const std::vector<int> places = placesOnPage(*m_level, m_frontPage);
+    if (places.empty() || (command != ScreenCommand::NextField && command != ScreenCommand::PreviousField))
+        return false;
+    m_field = command == ScreenCommand::NextField ? places.back() : places.front();
+    return false;
+}
+
+std::optional<int> MaintenanceScreen::pageOf(const ScreenLevel& level, int field) const
+{
+    if (field >= level.fieldCount())
+        return std::nullopt;
+    const auto pages = m_definition.layout.pages();
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        if (std::ranges::count(pages[page]->columns(), level.field(field).column) > 0)
+            return static_cast<int>(page);
+    }
+    return std::nullopt;
+}
+
+std::vector<int> MaintenanceScreen::placesOnPage(const ScreenLevel& level, int page) const
+{
+    std::vector<int> places;
+    for (const ColumnInfo& column : m_definition.layout.pages().at(static_cast<std::size_t>(page))->columns()) {
+        if (const Place place = placeOf(column); &place.level == &level)
+            places.push_back(place.field);
+    }
+    std::ranges::sort(places);
+    return places;
 }
 
 /// After a refusal the focus goes to the refused field, or to the nearest before it that takes it.
@@ -263,13 +373,23 @@ bool MaintenanceScreen::passed(ScreenLevel::Refusal refusal)
     return false;
 }
 
+bool MaintenanceScreen::isLeavingIncomplete()
+{
+    return m_isIncomplete && !m_level->refuse(focusedField()->unreadableMessage);
+}
+
 bool MaintenanceScreen::completeLevel()
 {
     RecordLevel* const written = record();
     if (passed(m_level->complete()))
         return true;
-    if (written && written->takeRefusedInsert() && written->definition().rereadsRefusedInsert && m_field)
+    if (!written || !written->takeRefusedInsert())
+        return false;
+    if (written->definition().rereadsRefusedInsert && m_field)
         land(*m_field);
+    else if (!written->below().empty())
+        // On the way into a grid the record's key is what must change.
+        settleOn(written->enterableUpTo(0));
     return false;
 }
 
@@ -282,6 +402,7 @@ bool MaintenanceScreen::commit()
 
     m_session.commitPending = false;
     m_frontPage = 0;
+    std::ranges::fill(m_lastOnPage, std::nullopt);
     if (m_definition.afterCommit) {
         m_session.repaint();
         m_definition.afterCommit(*m_header);
@@ -295,8 +416,13 @@ void MaintenanceScreen::nextField()
 {
     if (m_field && advance(*m_field + 1))
         return;
-    if (record())
+    if (record()) {
+        // Tab shows a later page that takes no input, onto its button, before it confirms.
+        if (const auto later = pageOf(*m_level, m_field.value_or(0) + 1);
+            later > m_frontPage && !m_definition.layout.pages().at(static_cast<std::size_t>(*later))->buttons().empty())
+            return bringPage(*later, false);
         return confirm();
+    }
 
     // Tab leaves a grid from a row in which there is nothing to write and nothing to move on to.
     const bool atEnd = !m_field || (grid()->row() == grid()->lastRow() && !grid()->isChanged());
@@ -383,9 +509,23 @@ void MaintenanceScreen::prompt()
     if (!field || field->promptPanel.isEmpty() || !passed(m_level->beginEdit(*m_field)))
         return;
 
-    Arguments arguments{m_level->value(field->column)};
+    Arguments arguments;
+    for (const ColumnInfo& column : field->promptBefore)
+        arguments.push_back(m_level->value(column));
+    const std::size_t own = arguments.size();
+    arguments.push_back(m_level->value(field->column));
+    for (const ColumnInfo& column : field->promptedColumns)
+        arguments.push_back(m_level->value(column));
     std::ranges::copy(field->promptArguments, std::back_inserter(arguments));
-    m_level->edit(*m_field, m_level->choose(field->promptPanel, std::move(arguments)));
+    const Arguments answer = m_level->open(field->promptPanel, std::move(arguments));
+    const Value& chosen = answer.at(own);
+    if (field->noChoice && sameValue(chosen, *field->noChoice))
+        return;
+    m_level->edit(*m_field, chosen);
+    ColumnValues prompted;
+    for (std::size_t place = 0; place < field->promptedColumns.size(); ++place)
+        prompted.push_back(field->promptedColumns[place].with(answer.at(own + 1 + place)));
+    m_level->keepPrompted(std::move(prompted));
 }
 
 } // namespace telvoran

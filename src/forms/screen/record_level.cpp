@@ -17,7 +17,8 @@ void RecordLevel::enter()
 
 void RecordLevel::reload()
 {
-    if ((above() && above()->isBlank()) || !show(Browse::LowestFrom, field(0).column.blank()))
+    if (definition().proposedKey || (above() && above()->isBlank())
+        || !show(Browse::LowestFrom, field(0).column.blank()))
         clear();
 }
 
@@ -44,8 +45,14 @@ Deletion RecordLevel::remove()
     const Deletion deletion = ScreenLevel::remove();
     if (deletion != Deletion::NothingToDelete)
         m_validated = 0;
-    if (deletion == Deletion::Vanished && m_session.definition.fixedMode)
+    if (deletion == Deletion::Vanished && m_session.definition.fixedMode) {
         report(DataStatus::NoRow);
+    } else if (deletion == Deletion::Vanished) {
+        // A key typed over the record on screen, or a record that another has deleted meanwhile: no
+        // other record may take its place, so the key becomes a new record.
+        beginNew(key());
+        m_unsaved = false;
+    }
     return deletion;
 }
 
@@ -75,19 +82,29 @@ void RecordLevel::select()
 {
     if (definition().fixedKey || definition().selectPanel.isEmpty())
         return;
-    setKey(choose(definition().selectPanel, {key()}));
+    // The panel is given the keys of the levels above too, and hands back the level's own last.
+    Arguments keys{key()};
+    for (const ScreenLevel* level = above(); level; level = level->above())
+        keys.insert(keys.begin(), level->value(level->field(0).column));
+    setKey(open(definition().selectPanel, keys).back());
     show(Browse::LowestFrom, key());
 }
 
 bool RecordLevel::readKey()
 {
     applyFixedKey();
+    if (definition().proposedKey && entry().state != LevelEntry::State::Stored && isEmpty(key()))
+        setKey(definition().proposedKey(*this));
     const Row row = m_table.readForUpdate();
     const auto fixedMode = m_session.definition.fixedMode;
 
     if (row.status() == DataStatus::NoRow && fixedMode.value_or(RecordMode::Insert) == RecordMode::Insert) {
-        if (beginNew(key()))
+        if (std::exchange(m_keepsTyped, false)) {
+            ownEntry().state = LevelEntry::State::New;
+            ownEntry().saved.front() = entry().values.front();
+        } else if (beginNew(key())) {
             m_unsaved = false;
+        }
         return true;
     }
     if (!row)
@@ -107,15 +124,19 @@ bool RecordLevel::readKey()
 
 void RecordLevel::load(const Row& row)
 {
-    m_unsaved = m_inserted = false;
+    m_unsaved = m_inserted = m_keepsTyped = false;
     ScreenLevel::load(row);
 }
 
 void RecordLevel::insertRefused()
 {
     m_insertRefused = true;
-    m_unsaved = false;
     m_validated = 0;
+    // A screen that reads the key again at once shows the winner's record in place of the typing.
+    if (definition().rereadsRefusedInsert)
+        m_unsaved = false;
+    else
+        m_keepsTyped = true;
 }
 
 void RecordLevel::applyFixedKey()
@@ -127,8 +148,11 @@ void RecordLevel::applyFixedKey()
 void RecordLevel::clear()
 {
     m_entry = blankEntry();
-    m_unsaved = m_inserted = false;
-    reloadBelow();
+    m_unsaved = m_inserted = m_keepsTyped = false;
+    if (definition().proposedKey)
+        beginNew(definition().proposedKey(*this));
+    else
+        reloadBelow();
 }
 
 bool RecordLevel::show(Browse direction, const Value& from)

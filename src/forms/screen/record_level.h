@@ -47,6 +47,8 @@ private:
     /// The level is cleared for the next record when the focus next enters it.
     bool m_inserted = false;
     bool m_insertRefused = false;
+    /// What was typed for a key that could not be stored goes with the next free key that is tried.
+    bool m_keepsTyped = false;
 };
 
 } // namespace telvoran

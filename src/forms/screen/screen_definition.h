@@ -14,20 +14,37 @@ struct DeleteGuard {
     ColumnInfo column;
     /// Ends the error box, and so begins and ends with a blank.
     QString caption;
+    /// Columns of the same table that must hold the values of their namesakes in the levels above.
+    Columns above{};
 };
 
 /// The rows of one table that a screen maintains, one record at a time or as a grid.
+///
+/// A record level's fields are those that the layout places, in reading order: its table's columns,
+/// what its lookups give, and any other field shown only, which goes with the level of the field
+/// placed before it. The first is the level's own key; the table's other key columns take the values
+/// of their namesakes in the levels above. The order of the fields is the tab order, which is the
+/// order of validation.
 struct LevelDefinition {
     enum class Kind { Record, Grid };
 
     Kind kind = Kind::Record;
     Table table;
-    /// In tab order, which is the order of validation. The first is the level's own key; the table's
-    /// other key columns take the values of their namesakes in the levels above.
-    std::vector<ScreenField> fields;
+    /// A grid's columns, left to right. A record level leaves this out: its fields come from the layout.
+    std::vector<ScreenField> fields{};
+    /// Where the tab order differs from the reading order: the fields named here take, in this order,
+    /// the places that they hold among themselves in reading order. Others keep theirs.
+    Columns tabOrder{};
+    /// Fields that the record holds and the window does not show: a column that is read and inserted
+    /// (`.carried()`), or a value that the rules work with. They follow the shown ones. A typed
+    /// field needs a place in the layout.
+    std::vector<ScreenField> unshown{};
     /// Set, the key is never typed: it takes this value whenever it is validated, and neither
     /// navigation nor "Seleccionar" reaches another record.
     std::function<Value(ScreenRecord&)> fixedKey{};
+    /// A new record whose key is 0 or blank takes this key instead. The screen opens on such a record,
+    /// and comes back to one after an insert and after a delete that leaves no record above.
+    std::function<Value(ScreenRecord&)> proposedKey{};
     /// Navigation does show other records, to be looked at: the fixed key is back before any write.
     bool browsesPastFixedKey = false;
     /// The panel of "Seleccionar".
@@ -51,26 +68,47 @@ struct LevelDefinition {
     ScreenAction afterWrite{};
     /// Also for each row that goes with the record above it.
     ScreenAction afterDelete{};
+    /// Before "Eliminar" reads the record: false leaves it as it is.
+    ScreenRule beforeDelete{};
 
     /// In focus order. Deleting a record deletes the rows of its grids, the last grid first.
     std::vector<LevelDefinition> below{};
 };
 
-/// An action of the screen's own, with a button, an entry in "Acciones" and a function key.
+/// An action of the screen's own. The user runs it by its button, its entry in "Acciones" or its
+/// key; rules and other events raise it by its name (`ScreenRecord::raise`):
+///
+///     {.name = "SIGUE", .label = "Sigue", .run = [](ScreenRecord& r) { r.showPage(r.frontPage() + 1); }}
+///
+/// Its button is in the button bar, unless the layout places it on a page (`layout::button`).
 struct ScreenEvent {
-    QString label;
+    /// What it is raised by, as in 'MODELOS'. One that is never raised needs none.
+    QString name{};
+    /// The caption of its button and of its entry in "Acciones". Without one it has neither, and is
+    /// only raised, or run by its key.
+    QString label{};
     /// As in "F9".
     QString key{};
     Icon icon = Icon::None;
-    /// It is given the header's record.
-    ScreenAction run;
+    QString toolTip{};
+    /// False leaves it out of the button bar: a menu entry and a key are enough.
+    bool hasButton = true;
+    /// While this is false the user's button, entry and key do nothing; a raise still runs it. It is
+    /// given the header's record, whose mode and `lastEntered` are the usual conditions.
+    ScreenCondition enabledWhen{};
+    /// It is given the header's record, through which it reaches the record levels below too.
+    ScreenAction run{};
+    /// In place of `run`: the prompt of that field, when it is the one with the focus.
+    std::optional<ColumnInfo> prompts{};
+    /// Afterwards the focus goes to that field, if it is one of the level that has the focus.
+    std::optional<ColumnInfo> thenFocus{};
 };
 
 /// Where things stand in the window: a tree made with the functions of `layout`.
 struct ScreenLayout {
-    enum class Kind { Field, Swatch, Grid, Note, Row, Stack, Beside, Group, Pages, Page };
+    enum class Kind { Field, Swatch, Grid, Note, Button, Row, Stack, Beside, Group, Pages, Page };
 
-    ScreenLayout(const ScreenField& field) : kind(Kind::Field), column(field.column) {}
+    ScreenLayout(const ScreenField& shown) : kind(Kind::Field), column(shown.column), field(shown) {}
     ScreenLayout(Kind ofKind, std::vector<ScreenLayout> withItems, QString withText = {})
         : kind(ofKind), text(std::move(withText)), items(std::move(withItems))
     {}
@@ -79,9 +117,14 @@ struct ScreenLayout {
     [[nodiscard]] Columns columns() const;
     /// The pages of the screen's one tab control, if it has one.
     [[nodiscard]] std::vector<const ScreenLayout*> pages() const;
+    /// The events whose buttons it places, at any depth and in reading order.
+    [[nodiscard]] QStringList buttons() const;
 
     Kind kind;
+    /// A field's column, or a grid's key column.
     std::optional<ColumnInfo> column;
+    /// The field, as it is declared once, for the level that the layout gives it to.
+    std::optional<ScreenField> field;
     QString text;
     int visibleRows = 0;
     std::vector<ScreenLayout> items;
@@ -91,7 +134,7 @@ namespace layout {
 
 /// One under the other, with the labels aligned.
 ScreenLayout stack(std::vector<ScreenLayout> items);
-/// Fields on one line.
+/// Fields on one line, with the small buttons of the events that choose for them.
 ScreenLayout row(std::vector<ScreenLayout> fields);
 ScreenLayout beside(std::vector<ScreenLayout> items);
 /// A stack in a titled frame.
@@ -103,6 +146,9 @@ ScreenLayout note(QString text);
 ScreenLayout grid(const LevelDefinition& level, int visibleRows);
 /// A square in the colour that a field holds as "#rrggbb".
 ScreenLayout swatch(const ScreenField& field);
+/// The button of that event, as "Sigue" at the foot of a page. It is no tab stop, but on a page
+/// where no field takes the focus it holds it, and Enter presses it.
+ScreenLayout button(QString event);
 
 } // namespace layout
 
@@ -125,5 +171,10 @@ struct ScreenDefinition {
     /// The moment to hand values back to the caller.
     ScreenAction atClose{};
 };
+
+/// Gives each record level its fields from the layout, and checks that the declaration holds
+/// together. A typed field with no place, a placed column that no level holds, a column placed twice,
+/// a grid with no place and a button of no event throw std::logic_error, naming the column or event.
+ScreenDefinition completed(ScreenDefinition definition);
 
 } // namespace telvoran

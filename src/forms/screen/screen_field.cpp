@@ -66,6 +66,38 @@ ScreenField ScreenField::prompt(QString panel, Arguments further) const
                 std::move(further));
 }
 
+ScreenField ScreenField::promptAfter(Columns before) const
+{
+    return with(*this, &ScreenField::promptBefore, std::move(before));
+}
+
+ScreenField ScreenField::ignoringChoice(Value answer) const
+{
+    return with(*this, &ScreenField::noChoice, std::optional<Value>(std::move(answer)));
+}
+
+ScreenField ScreenField::tipFrom(const ColumnInfo& shown) const
+{
+    return with(*this, &ScreenField::tipColumn, std::optional<ColumnInfo>(shown));
+}
+
+ScreenField ScreenField::whenUnreadable(QString message) const
+{
+    return with(*this, &ScreenField::unreadableMessage, std::move(message));
+}
+
+ScreenField ScreenField::help(int topic) const
+{
+    return with(*this, &ScreenField::helpTopic, topic);
+}
+
+ScreenField ScreenField::promptAlso(const ColumnInfo& column) const
+{
+    Columns columns = promptedColumns;
+    columns.push_back(column);
+    return with(*this, &ScreenField::promptedColumns, std::move(columns));
+}
+
 ScreenField ScreenField::lookUp(FieldLookup lookup) const
 {
     lookup.by = lookup.by.value_or(column);
@@ -81,6 +113,15 @@ ScreenField ScreenField::require(ScreenCondition condition, QString message) con
 {
     return rule([condition = std::move(condition), message = std::move(message)](ScreenRecord& record) {
         return condition(record) || record.refuse(message);
+    });
+}
+
+ScreenField ScreenField::warn(ScreenCondition condition, ScreenWarning warning) const
+{
+    return rule([condition = std::move(condition), warning = std::move(warning)](ScreenRecord& record) {
+        if (condition(record))
+            record.warn(warning);
+        return true;
     });
 }
 

@@ -23,6 +23,14 @@ struct FieldLookup {
     std::optional<ColumnInfo> by{};
 };
 
+/// A box that tells without refusing: it opens over the record as it stands, and the checks go on.
+struct ScreenWarning {
+    QString text;
+    /// Empty for the program's own.
+    QString title{};
+    BoxIcon icon = BoxIcon::Stop;
+};
+
 /// A column under a name of its own, for a screen that looks it up twice.
 template <typename T>
 constexpr Column<T> inRole(const Column<T>& column, const char* role)
@@ -59,10 +67,27 @@ struct ScreenField {
     [[nodiscard]] ScreenField skippedWhen(ScreenCondition condition) const;
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
+    /// The prompt's panel is given the values of those columns before the field's own, which it hands
+    /// back in that same place.
+    [[nodiscard]] ScreenField promptAfter(Columns before) const;
+    /// A panel's answer that means nothing was chosen, and leaves the field as it was.
+    [[nodiscard]] ScreenField ignoringChoice(Value answer) const;
+    /// The tip shows what the record holds in that column.
+    [[nodiscard]] ScreenField tipFrom(const ColumnInfo& shown) const;
+    /// The prompt's panel is also given the value of that column after the field's own, and what it
+    /// hands back there stays in the record over what the read of the key brings.
+    [[nodiscard]] ScreenField promptAlso(const ColumnInfo& column) const;
+    /// The error box for a text that the mask cannot read, such as a day that does not exist. The
+    /// field keeps the focus.
+    [[nodiscard]] ScreenField whenUnreadable(QString message) const;
+    /// The topic that F1 opens while the field has the focus, in place of the screen's.
+    [[nodiscard]] ScreenField help(int topic) const;
 
     [[nodiscard]] ScreenField lookUp(FieldLookup lookup) const;
     [[nodiscard]] ScreenField rule(ScreenRule check) const;
     [[nodiscard]] ScreenField require(ScreenCondition condition, QString message) const;
+    /// Shows the warning whenever the condition holds, in its place among the checks, and goes on.
+    [[nodiscard]] ScreenField warn(ScreenCondition condition, ScreenWarning warning) const;
     [[nodiscard]] ScreenField positive(QString message) const;
 
     // These refuse with "Campo `name` fuera de rango".
@@ -83,6 +108,12 @@ struct ScreenField {
     ScreenCondition skipped;
     QString promptPanel;
     Arguments promptArguments;
+    Columns promptBefore;
+    std::optional<Value> noChoice;
+    std::optional<ColumnInfo> tipColumn;
+    Columns promptedColumns;
+    QString unreadableMessage = "Fecha no válida";
+    int helpTopic = 0;
     std::vector<Check> checks;
 };
 

@@ -1,5 +1,7 @@
 #include "forms/screen/screen_level.h"
 
+#include "forms/screen/maintenance_screen.h"
+
 #include <algorithm>
 #include <ranges>
 #include <stdexcept>
@@ -51,21 +53,28 @@ RecordMode ScreenLevel::mode() const
 
 const Value& ScreenLevel::value(const ColumnInfo& column) const
 {
-    const auto place = placeOf(column);
-    return place ? entry().values[*place].value : levelAboveFor(column).value(column);
+    if (const auto place = placeOf(column))
+        return entry().values[*place].value;
+    const ScreenLevel* below = levelBelowFor(column);
+    return below ? below->value(column) : levelAboveFor(column).value(column);
 }
 
 const Value& ScreenLevel::savedValue(const ColumnInfo& column) const
 {
-    const auto place = placeOf(column);
-    return place ? entry().saved[*place].value : levelAboveFor(column).savedValue(column);
+    if (const auto place = placeOf(column))
+        return entry().saved[*place].value;
+    const ScreenLevel* below = levelBelowFor(column);
+    return below ? below->savedValue(column) : levelAboveFor(column).savedValue(column);
 }
 
 void ScreenLevel::set(const ColumnValue& value)
 {
     const auto place = placeOf(value.column);
-    if (!place)
+    if (!place) {
+        if (ScreenLevel* below = levelBelowFor(value.column))
+            return below->set(value);
         return levelAboveFor(value.column).set(value);
+    }
     if (*place == 0 && !sameValue(key(), value.value))
         m_validated = 0;
     ownEntry().values[*place] = value;
@@ -78,6 +87,12 @@ bool ScreenLevel::refuse(const QString& message)
     return false;
 }
 
+void ScreenLevel::warn(const ScreenWarning& warning)
+{
+    m_session.repaint();
+    context().op.messageBox(warning.text, warning.title, warning.icon);
+}
+
 Answer ScreenLevel::ask(const Question& question)
 {
     m_session.repaint();
@@ -86,16 +101,48 @@ Answer ScreenLevel::ask(const Question& question)
 
 Value ScreenLevel::choose(const QString& panel, Arguments arguments)
 {
+    return open(panel, std::move(arguments)).front();
+}
+
+Arguments ScreenLevel::open(const QString& panel, Arguments arguments)
+{
     m_session.repaint();
     context().forms->open(context(), panel, arguments);
     context().forms->setStatus(context(), {});
-    return arguments.front();
+    return arguments;
+}
+
+void ScreenLevel::keepPrompted(ColumnValues values)
+{
+    m_prompted = std::move(values);
+    for (const ColumnValue& each : m_prompted)
+        set(each);
 }
 
 void ScreenLevel::reloadBelow()
 {
     for (const auto& level : m_below)
         level->reload();
+}
+
+void ScreenLevel::raise(const QString& event)
+{
+    m_session.screen->raise(event);
+}
+
+std::optional<ColumnInfo> ScreenLevel::lastEntered() const
+{
+    return m_session.screen->lastEntered();
+}
+
+int ScreenLevel::frontPage() const
+{
+    return m_session.screen->frontPage();
+}
+
+void ScreenLevel::showPage(int page)
+{
+    m_session.screen->bringPage(page, true);
 }
 
 // Fields and levels.
@@ -157,6 +204,19 @@ ScreenLevel& ScreenLevel::levelAboveFor(const ColumnInfo& column) const
     if (!m_above)
         throw std::logic_error(std::string("The screen does not hold the column ") + column.name);
     return *m_above;
+}
+
+ScreenLevel* ScreenLevel::levelBelowFor(const ColumnInfo& column) const
+{
+    for (const auto& level : m_below) {
+        if (level->definition().kind != LevelDefinition::Kind::Record)
+            continue;
+        if (level->placeOf(column))
+            return level.get();
+        if (ScreenLevel* deeper = level->levelBelowFor(column))
+            return deeper;
+    }
+    return nullptr;
 }
 
 void ScreenLevel::setKey(const Value& value)
@@ -246,8 +306,13 @@ ScreenLevel::Refusal ScreenLevel::validateUpTo(int end)
 
 bool ScreenLevel::check(int place)
 {
-    if (place == 0 && !readKey())
-        return false;
+    if (place == 0) {
+        const ColumnValues prompted = std::exchange(m_prompted, {});
+        if (!readKey())
+            return false;
+        for (const ColumnValue& each : prompted)
+            set(each);
+    }
 
     const auto passes = [this](const ScreenField::Check& check) {
         if (const auto* rule = std::get_if<ScreenRule>(&check))
@@ -320,6 +385,8 @@ Deletion ScreenLevel::remove()
     const auto fixedMode = m_session.definition.fixedMode;
     if (fixedMode ? fixedMode != RecordMode::Delete : mode() == RecordMode::Insert)
         return Deletion::NothingToDelete;
+    if (m_definition.beforeDelete && !m_definition.beforeDelete(*this))
+        return Deletion::Stopped;
 
     m_imposedMode = RecordMode::Delete;
     const Deletion deletion = deleteIfAllowed();

@@ -6,6 +6,7 @@
 
 namespace telvoran {
 
+class MaintenanceScreen;
 class ScreenLevel;
 
 /// What the levels of one open screen share.
@@ -19,8 +20,18 @@ struct ScreenSession {
     /// Something has been written since the screen last committed.
     bool commitPending = false;
     bool closed = false;
-    /// Runs before every box and panel, so that they open over the screen as it then stands.
-    std::function<void()> repaint = [] {};
+    /// Runs before every box and panel once START has passed, so that they open over the screen as
+    /// it then stands. A box of START opens over no screen at all.
+    void repaint() const
+    {
+        if (hasStarted)
+            onRepaint();
+    }
+
+    std::function<void()> onRepaint = [] {};
+    bool hasStarted = false;
+    /// What raises events and moves between pages.
+    MaintenanceScreen* screen = nullptr;
 };
 
 /// The values of a record or of a grid row.
@@ -57,10 +68,19 @@ public:
     [[nodiscard]] const Value& savedValue(const ColumnInfo& column) const override;
     void set(const ColumnValue& value) override;
     bool refuse(const QString& message) override;
+    void warn(const ScreenWarning& warning) override;
     Answer ask(const Question& question) override;
     Value choose(const QString& panel, Arguments arguments) override;
+    /// Opens a panel over the screen, and gives all that it hands back.
+    Arguments open(const QString& panel, Arguments arguments);
+    /// Sets those values, and sets them again once the key has been read.
+    void keepPrompted(ColumnValues values);
     void reloadBelow() override;
     void closeScreen() override { m_session.close(); }
+    void raise(const QString& event) override;
+    [[nodiscard]] std::optional<ColumnInfo> lastEntered() const override;
+    [[nodiscard]] int frontPage() const override;
+    void showPage(int page) override;
 
     [[nodiscard]] const LevelDefinition& definition() const { return m_definition; }
     [[nodiscard]] const ScreenField& field(int place) const;
@@ -133,10 +153,14 @@ protected:
     int m_validated = 0;
     /// A mode that does not follow the key: the caller's, or DLT during a delete.
     std::optional<RecordMode> m_imposedMode;
+    /// What a prompt handed back beside the field's own value.
+    ColumnValues m_prompted;
 
 private:
     [[nodiscard]] std::optional<std::size_t> placeOf(const ColumnInfo& column) const;
     [[nodiscard]] ScreenLevel& levelAboveFor(const ColumnInfo& column) const;
+    /// The record level below this one that holds the column, if one does.
+    [[nodiscard]] ScreenLevel* levelBelowFor(const ColumnInfo& column) const;
     bool check(int place);
     DataStatus fillFrom(const FieldLookup& lookup, bool blankIfMissing);
     void finishLoading();

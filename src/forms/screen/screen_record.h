@@ -8,6 +8,8 @@
 
 namespace telvoran {
 
+struct ScreenWarning;
+
 /// What a screen is doing with a record: INS, UPD, DLT or DSP.
 enum class RecordMode { Insert, Update, Delete, Display };
 
@@ -19,7 +21,8 @@ std::optional<RecordMode> recordModeOf(const QString& code);
 QString captionOf(RecordMode mode);
 
 /// The record of a level (in a grid, the row under the cursor), as the rules of a declaration see it.
-/// The columns of the levels above it can be read and set too; any other throws std::logic_error.
+/// The columns of the levels above it, and of the record levels below it, can be read and set too; any
+/// other throws std::logic_error.
 class ScreenRecord {
 public:
     virtual ~ScreenRecord() = default;
@@ -41,6 +44,8 @@ public:
 
     /// Shows the error box, and gives false for a rule to return.
     virtual bool refuse(const QString& message) = 0;
+    /// Shows a box that refuses nothing.
+    virtual void warn(const ScreenWarning& warning) = 0;
     virtual Answer ask(const Question& question) = 0;
     /// Opens a panel, and gives what it leaves in its first argument.
     virtual Value choose(const QString& panel, Arguments arguments) = 0;
@@ -49,6 +54,18 @@ public:
     virtual void reloadBelow() = 0;
     /// Closes the screen as it stands, without a commit.
     virtual void closeScreen() = 0;
+
+    /// Runs the screen's event of that name, enabled or not; a name that no event has throws
+    /// std::logic_error.
+    virtual void raise(const QString& event) = 0;
+    /// The field that last had the focus, on any level: what F4 and some events act on.
+    [[nodiscard]] virtual std::optional<ColumnInfo> lastEntered() const = 0;
+    /// The tab page in front.
+    [[nodiscard]] virtual int frontPage() const = 0;
+    /// Brings a tab page to the front, as its page buttons do: the focus goes back to the field that
+    /// last had it there, or else to the page's first field that takes it, checking on the way any
+    /// field that it passes forwards. A page that does not exist is not shown.
+    virtual void showPage(int page) = 0;
 };
 
 /// False refuses, once the user has been told why.

@@ -16,7 +16,8 @@
 //         (ProdGrupDe, text(30)))          // description
 //
 // gives `GRUPOS::ProdGrupCo` (a `Column<int>`), `GRUPOS::ProdGrupDe` and `GRUPOS::table`. The key is
-// made of the key columns in the order of their declaration.
+// made of the key columns in the order of their declaration. A column that the ERP shows in a picture
+// of its own declares it too: `integer(9).shownAs("9,9,99,99,999")`.
 
 namespace telvoran {
 
@@ -38,6 +39,8 @@ struct ColumnInfo {
     ColumnType type = ColumnType::Text;
     int width = 0; ///< characters, or digits with the decimals
     int decimals = 0;
+    /// The ERP's picture of its values on screen, such as "9,9,99,99,999"; without one, its width says.
+    const char* picture = nullptr;
     bool isKey = false;
     const char* tableName = "";
     const char* name = "";
@@ -80,6 +83,14 @@ struct Column : ColumnInfo {
     {
         Column column = *this;
         column.isKey = true;
+        return column;
+    }
+
+    /// Shown on screen in that picture of the ERP.
+    [[nodiscard]] constexpr Column shownAs(const char* display) const
+    {
+        Column column = *this;
+        column.picture = display;
         return column;
     }
 

@@ -1,7 +1,9 @@
 #include "screens/accounts/accounts_screen.h"
 
+#include "forms/view/screen_window.h"
 #include "platform/values/text.h"
 #include "screens/accounts/account_code.h"
+#include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"
 #include "tables/folders.h"
@@ -121,14 +123,12 @@ ScreenDefinition tplanct()
     const auto hasCurrency = [](const ScreenRecord& a) { return a[RUBROS::Cod_moneda] != 0 || isGrouping(a); };
     const auto takesNoFolder = [](const ScreenRecord& a) { return sameText(a[RUBROS::RubrCarpAb], "N"); };
 
-    const auto code = ScreenField(RUBROS::Cod_rubro, "Rubro")
-                          .masked(accountCodePicture)
-                          .atLeast(lowestAccountCode, "Rubro")
-                          .rule(newAccountHasParent);
+    const auto code =
+        ScreenField(RUBROS::Cod_rubro, "Rubro").atLeast(lowestAccountCode, "Rubro").rule(newAccountHasParent);
     const auto name = ScreenField(RUBROS::Nom_rubro, "Detalle").capitals();
     const auto currency =
         ScreenField(RUBROS::Cod_moneda, "Código de Moneda")
-            .masked(Mask("99").digitsOnly())
+            .masked(Mask::of(RUBROS::Cod_moneda).digitsOnly())
             .skippedWhen(isGrouping)
             .prompt("wselmone")
             .lookUp({.in = MONEDA::Cod_moneda, .gives = {MONEDA::Nom_moneda}, .entity = "Moneda", .optional = true})
@@ -159,8 +159,6 @@ ScreenDefinition tplanct()
     return {
         .heading = {"Plan de cuentas", "TPlanct", 389, IdentityBand::Full},
         .header = {.table = RUBROS::table,
-                   .fields = {code, name, currency, currencyName, exchangeClass, type, fundsLine, auxiliary, folderType,
-                              folderTypeName, structural},
                    .selectPanel = "wselrubro",
                    .guards = {{RESTRI::Cod_rubro, " Restricción "},
                               {IMPUTA::Cod_rubro, " Imputacion "},
@@ -171,6 +169,11 @@ ScreenDefinition tplanct()
         .events = {{.label = "Ver Grandes Rubros", .key = "F9", .icon = Icon::List, .run = chooseGroupingAccount}},
         .afterCommit = offerImputation,
     };
+}
+
+void registerAccountScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tplanct", {Decimal(0)}, tplanct));
 }
 
 } // namespace telvoran

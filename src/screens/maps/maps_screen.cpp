@@ -1,6 +1,8 @@
 #include "screens/maps/maps_screen.h"
 
+#include "forms/view/screen_window.h"
 #include "platform/values/text.h"
+#include "screens/screens.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 #include "tables/prices.h"
@@ -84,10 +86,7 @@ LevelDefinition gridOf(const MapLines& lines)
 ScreenField percentage(const Column<Decimal>& column, const QString& label)
 {
     const auto isGiven = [column](const ScreenRecord& line) { return !line[column].isZero(); };
-    return ScreenField(column, label)
-        .masked("9999.99")
-        .skippedWhen(isSimple)
-        .require(isGiven, "No puede dejar en cero el procentaje");
+    return ScreenField(column, label).skippedWhen(isSimple).require(isGiven, "No puede dejar en cero el procentaje");
 }
 
 ScreenLayout pageOf(const QString& tab, const LevelDefinition& lines, const QString& title, const QString& explanation)
@@ -161,7 +160,6 @@ ScreenDefinition tmapa()
     return {
         .heading = {"Mapa", "TMapa", 311, IdentityBand::Full},
         .header = {.table = MAPA::table,
-                   .fields = {code, description, type},
                    .selectPanel = "wselmapa",
                    .guards = {{PRODPR::PrecioMapa, " Producto en Lista "},
                               {PRODUC::PesoMapa, " Producto "},
@@ -191,6 +189,11 @@ ScreenDefinition tmapa()
             }),
         }),
     };
+}
+
+void registerMapScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tmapa", {}, tmapa));
 }
 
 } // namespace telvoran

@@ -1,6 +1,8 @@
 #include "screens/masters/colour_screen.h"
 
+#include "forms/view/screen_window.h"
 #include "installation/workstation.h"
+#include "screens/screens.h"
 #include "tables/attributes.h"
 #include "tables/maps.h"
 #include "tables/products.h"
@@ -85,7 +87,6 @@ ScreenDefinition tcolor(Arguments& arguments)
     return {
         .heading = {"Color", "TColor", 135},
         .header = {.table = COLOR::table,
-                   .fields = {code, name, abbreviation, red, green, blue, sample},
                    .fixedKey = codeOnScreen,
                    .guards = {{MAPCOL::ColrCod2, " Color en Mapa "},
                               {MAPCOL::ColrCod1, " Color en Mapa "},
@@ -101,6 +102,11 @@ ScreenDefinition tcolor(Arguments& arguments)
         .afterCommit = finish,
         .atClose = handModeBack,
     };
+}
+
+void registerColourScreens(FormRegistry& forms)
+{
+    forms.add(screenForm("tcolor", {newColour, codeOf(RecordMode::Insert)}, tcolor));
 }
 
 } // namespace telvoran

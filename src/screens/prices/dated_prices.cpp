@@ -24,8 +24,7 @@ LevelDefinition datedPricesGrid(const Column<int>& list)
     };
     return {.kind = LevelDefinition::Kind::Grid,
             .table = FECHAP::table,
-            .fields = {ScreenField(FECHAP::Fecha_prec, " Vigencia ").masked("99/99/9999"),
-                       ScreenField(FECHAP::Precio_lis, " Precio ").masked(pricePicture)},
+            .fields = {ScreenField(FECHAP::Fecha_prec, " Vigencia "), ScreenField(FECHAP::Precio_lis, " Precio ")},
             .beforeWrite = takeOutVat,
             .afterWrite = fixPriceInForce,
             .afterDelete = fixPriceInForce};

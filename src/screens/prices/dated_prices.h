@@ -15,6 +15,5 @@ LevelDefinition datedPricesGrid(const Column<int>& list);
 inline constexpr const char* leaveListQuestion = "Eliminar toda la información en Producto en Lista ?";
 
 /// How a price is typed. A minus sign says that it includes VAT.
-inline constexpr const char* pricePicture = "99999999.9999";
 
 } // namespace telvoran

@@ -1,7 +1,9 @@
 #include "screens/prices/price_list_screen.h"
 
+#include "forms/view/screen_window.h"
 #include "prices/price_list.h"
 #include "screens/prices/dated_prices.h"
+#include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/currencies.h"
 #include "tables/parties.h"
@@ -50,7 +52,6 @@ ScreenDefinition tnewpri(Arguments& arguments)
     const auto symbol = ScreenField(MONEDA::Simbolo_mo).displayOnly();
 
     const auto product = ScreenField(PRODPR::Cod_prod, "Producto")
-                             .masked(productCodePicture)
                              .prompt("wselprod", {QString("VEN")})
                              .lookUp({.in = PRODUC::Cod_prod, .gives = {PRODUC::Des_prod}, .entity = "Producto"})
                              .atLeast(0, "Producto")
@@ -58,34 +59,31 @@ ScreenDefinition tnewpri(Arguments& arguments)
     const auto productName = ScreenField(PRODUC::Des_prod).displayOnly();
     const auto imputation =
         ScreenField(PRODPR::Lista_impu, "Imputación")
-            .masked(imputationPicture)
             .prompt("wselimpu")
             .lookUp({.in = IMPUTA::Cod_imputa, .gives = {IMPUTA::Cod_rubro}, .entity = "ListaImpu"})
             .lookUp(
                 {.in = RUBROS::Cod_rubro, .gives = {RUBROS::Nom_rubro}, .entity = "ListaImpu", .by = IMPUTA::Cod_rubro})
             .atLeast(1, "Lista imputacion");
-    const auto account = ScreenField(IMPUTA::Cod_rubro).masked(accountCodePicture).displayOnly();
+    const auto account = ScreenField(IMPUTA::Cod_rubro).displayOnly();
     const auto accountName = ScreenField(RUBROS::Nom_rubro).displayOnly();
     const auto vat = ScreenField(PRODPR::Pcod_iva, "Iva")
                          .prompt("wseliva")
                          .lookUp({.in = IVAS::Cod_iva, .gives = {IVAS::Des_res_iv}, .entity = "pcodiva"})
                          .between(0, 30, "Iva Ventas");
     const auto vatName = ScreenField(IVAS::Des_res_iv).displayOnly();
-    const auto units =
-        ScreenField(PRODPR::Upre_venta, "Unidad Precio Venta").masked("9999999.9999").atLeast(1, "Unidad de Precio");
+    const auto units = ScreenField(PRODPR::Upre_venta, "Unidad Precio Venta").atLeast(1, "Unidad de Precio");
     const auto promotions = ScreenField(PRODPR::PromAble, "Habilita Promociones")
                                 .capitals()
                                 .startingAt("N")
                                 .oneOf({"", "N", "S"}, "Habilita Promociones");
 
     const auto prices = pricesFor(valueAs<Date>(arguments[PriceDate]), arguments[Price]);
-    LevelDefinition products{.table = PRODPR::table,
-                             .fields = {product, productName, imputation, account, accountName, vat, vatName, units,
-                                        ScreenField(PRODPR::Cod_imesi).carried(),
-                                        ScreenField(PRODPR::Upre_imesi).startingAt(1).carried(), promotions},
-                             .browsesPastFixedKey = true,
-                             .deleteQuestion = leaveListQuestion,
-                             .below = {prices}};
+    LevelDefinition products{
+        .table = PRODPR::table,
+        .unshown = {ScreenField(PRODPR::Cod_imesi).carried(), ScreenField(PRODPR::Upre_imesi).startingAt(1).carried()},
+        .browsesPastFixedKey = true,
+        .deleteQuestion = leaveListQuestion,
+        .below = {prices}};
     if (!isEmpty(arguments[Product]))
         products.fixedKey = [&arguments](ScreenRecord&) { return arguments[Product]; };
 
@@ -98,7 +96,7 @@ ScreenDefinition tnewpri(Arguments& arguments)
     return {
         .heading = {.caption = "Precios Parametrizada", .programName = "TNewPri", .band = IdentityBand::Full},
         .header = {.table = LISTA::table,
-                   .fields = {list, currency, symbol, listName},
+                   .tabOrder = {LISTA::Cod_moneda, MONEDA::Simbolo_mo, LISTA::Des_lista},
                    .fixedKey = [&arguments](ScreenRecord&) { return arguments[List]; },
                    .guards = {{PRMP::PrPrMPList, " Materia Prima "},
                               {DEUDOR::Cod_lista, " Deudor "},
@@ -111,6 +109,12 @@ ScreenDefinition tnewpri(Arguments& arguments)
                                     row({vat, vatName}), units, promotions}),
                          beside({grid(prices, 7), note({})})}),
     };
+}
+
+void registerPriceScreens(FormRegistry& forms)
+{
+    const Value zero = Decimal(0);
+    forms.add(screenForm("tnewpri", {zero, zero, Date(), zero, zero}, tnewpri));
 }
 
 } // namespace telvoran

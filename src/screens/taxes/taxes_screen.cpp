@@ -1,5 +1,7 @@
 #include "screens/taxes/taxes_screen.h"
 
+#include "forms/view/screen_window.h"
+#include "screens/screens.h"
 #include "tables/accounts.h"
 #include "tables/documents.h"
 #include "tables/folders.h"
@@ -39,7 +41,7 @@ LevelDefinition itemsGrid()
     const auto itemClass = ScreenField(IVAS2::ItemIVA, " Clase ").capitals().oneOf({"IV", "IC", "CV", "CC"}, "ItemIVA");
     const auto imputation =
         ScreenField(IVAS2::Cod_imputa, " Imputación ")
-            .masked(Mask(imputationPicture).digitsOnly())
+            .masked(Mask::of(IVAS2::Cod_imputa).digitsOnly())
             .prompt("wselimpu")
             .lookUp({.in = IMPUTA::Cod_imputa, .gives = {IMPUTA::Cod_rubro}, .entity = "Imputacion"})
             .lookUp({.in = RUBROS::Cod_rubro, .gives = {RUBROS::Nom_rubro}, .entity = "Rubro", .by = IMPUTA::Cod_rubro})
@@ -69,12 +71,9 @@ LevelDefinition ratesGrid()
     const auto fitsTotal = [](const Value& rate) { return std::get<Decimal>(rate).abs() < 100; };
     return {.kind = LevelDefinition::Kind::Grid,
             .table = IVAHIS::table,
-            .fields = {ScreenField(IVAHIS::IvaFchVig, " Vigencia ").masked("99/99/9999"),
-                       ScreenField(IVAHIS::IvaPct2, " % Tasa ")
-                           .masked("999.99")
-                           .inRange(fitsTotal, "% Tasa")
-                           .rule(copyRateToTotal),
-                       ScreenField(IVAHIS::IvaPor, " % Total ").masked("99.99")},
+            .fields = {ScreenField(IVAHIS::IvaFchVig, " Vigencia "),
+                       ScreenField(IVAHIS::IvaPct2, " % Tasa ").inRange(fitsTotal, "% Tasa").rule(copyRateToTotal),
+                       ScreenField(IVAHIS::IvaPor, " % Total ")},
             .afterLoad = copyRateToTotal};
 }
 
@@ -93,7 +92,6 @@ ScreenDefinition tivas(int openingCode)
     ScreenDefinition screen{
         .heading = {"Impuestos y Retenciones", "TIvas", 268, IdentityBand::Full},
         .header = {.table = IVAS::table,
-                   .fields = {code, description},
                    .selectPanel = "wseliva",
                    .guards = {{DOCUME::DocuCodIva, " Docume "},
                               {DGIRLIN::DGIRIVA, " Linea de Retención DGI "},
@@ -109,6 +107,12 @@ ScreenDefinition tivas(int openingCode)
     if (openingCode != 0)
         screen.header.fixedKey = [openingCode](ScreenRecord&) { return Value(openingCode); };
     return screen;
+}
+
+void registerTaxScreens(FormRegistry& forms)
+{
+    forms.add(
+        screenForm("tivas", {Decimal(0)}, [](Arguments& arguments) { return tivas(valueAs<int>(arguments[0])); }));
 }
 
 } // namespace telvoran

@@ -129,6 +129,16 @@ TEST_F(DailyReports, CountsWhatWasSignedThatDayByItsStateAfterAskingTheAuthority
               "MntIVATasaMin=10 IVATasaMin=10 IVATasaBas=22 TotMntTotal=110 CantCFCEmi=1");
 }
 
+TEST_F(DailyReports, ATicketToACompanyIsReportedAsTheTicketThatItsCodeMakesIt)
+{
+    add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(day - 3), COTIZA::MoneIndice(6)});
+    add({DEUDOR::Nro_deudor(7), DEUDOR::Ruc_deudor("211111110013"), DEUDOR::CateTip(1)});
+    addDocument("FCCON A", 1, {DOCUME::Nro_deudor(7), DOCUME::DocuMerca(30000.01_dec), DOCUME::DocuPorIva(0)});
+
+    // Above 5,000 indexed units of 6, as only a ticket counts it.
+    EXPECT_EQ(build().find("Rsmn_Tck").text("CantDocsMay_topeUI"), "1");
+}
+
 TEST_F(DailyReports, AmountsGoByBranchAndIssueDateInPesos)
 {
     add({DEUDOR::Nro_deudor(7), DEUDOR::Ruc_deudor("211111110013"), DEUDOR::CateTip(1)});

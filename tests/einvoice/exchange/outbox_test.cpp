@@ -143,15 +143,22 @@ TEST_F(Outbox, LeavesTheEnvelopeWaitingWhenItDiesBeforeTheCommit)
     EXPECT_EQ(namesIn(march), QStringList());
 }
 
-TEST_F(Outbox, RejectsAnotherSeriesWhoseEnvelopeNumberIsOnRecord)
+TEST_F(Outbox, AnotherSeriesOfTheSameNumberIsTakenInUnderAnEnvelopeNumberOfItsOwn)
 {
     issue(ticket);
     pdaemdgi2(ctx);
     const DocumentKey twin = issue({"FCTIK B", ticket.number});
 
     pdaemdgi2(ctx);
+    pdaemdgi3(ctx, ticket);
+    pdaemdgi3(ctx, twin);
 
-    EXPECT_EQ(stateOf(twin), DgiState::EnvelopeRejected);
+    EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
+    EXPECT_EQ(stateOf(twin), DgiState::Accepted);
+    // The first of 10 March 2026's block: 2,840,000,000 + 2,260 days since 2020 * 200,000.
+    EXPECT_TRUE(march.has(ticketFile.toLower()));
+    EXPECT_TRUE(march.has("sob_210000000019_20260310_3292000000.xml"));
+    EXPECT_EQ(standIn.complaints(), QStringList());
 }
 
 TEST_F(Outbox, SweepsOldBitmapsAndLeavesWhatIsNotItsOwn)

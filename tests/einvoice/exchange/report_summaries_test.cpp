@@ -55,7 +55,10 @@ TEST(ReportedAmounts, AreDiscountedAndConvertedBeforeTheyAreRoundedOnce)
     EXPECT_EQ(amounts.minimumVat, 6.93_dec);
     EXPECT_EQ(amounts.exempt, 103.88_dec);
     EXPECT_EQ(amounts.withheld, 0);
-    EXPECT_EQ(reportedAmounts(invoice, true).exported, 891) << "22 at 40.5, without the discounts";
+    EXPECT_EQ(reportedAmounts(invoice, true).exported, 761.81_dec) << "22 at 34.6275, as its items show";
+    ReportedDocument remittance = invoice;
+    remittance.cfeClass = CfeClass::Remittance;
+    EXPECT_EQ(reportedAmounts(remittance, true).exported, 891) << "22 at 40.5: its items show no discount";
 }
 
 TEST(ReportedAmounts, AWithholdingGoesByPriceAndItsReturnSubtractsAtEveryRate)

@@ -54,7 +54,12 @@ protected:
     {
         for (const Case& each : cases) {
             SCOPED_TRACE(each.what);
-            EXPECT_TRUE(judged(issue(each)));
+            const QString envelope = issue(each);
+            EXPECT_TRUE(judged(envelope));
+            const sandbox::Ruling ruling = authority.receiveEnvelope(envelope, false);
+            EXPECT_EQ(ruling.complaint, "");
+            const ParsedXml id = ParsedXml::parse(envelope).find("IdDoc");
+            EXPECT_EQ(authority.stateOf({id.text("TipoCFE").toInt(), id.text("Serie"), each.key.number}), "AE");
         }
     }
 
@@ -100,6 +105,11 @@ TEST_F(Documents, Tickets)
         {"no lines, and no customer row", {"FCTIK A", 12}, 99, {},
          {DOCUME::DocuMerca(1000), DOCUME::DocuPorIva(22)}, "eTck",
          {{"Totales", "UYU 1000 22 220 1220 1 1220"}, {"Item", "1 3 Rec.TB 1 N/A 1220 1220"}}},
+        // 1000 less 10% is 900, with 198 of VAT; the summary shows 1220 less 122.
+        {"no lines, less 10%", {"FCTIK A", 20}, walkInCustomer, {},
+         {DOCUME::DocuMerca(1000), DOCUME::DocuPorIva(22), DOCUME::DocuDto1(10)}, "eTck",
+         {{"Totales", "UYU 900 22 198 1098 1 1098"}, {"Item", "1 3 Rec.TB 1 N/A 1220 122 1098"},
+          {"DRG_Item", "1 D 2 Descuento Global 10 3"}}},
         {"just at 5,000 indexed units", {"FCTIK A", 13}, personCustomer, {{.price = 30'000}}, {}, "eTck",
          {{"Receptor", ""}}},
         {"above them, in dollars", {"FCTIK A", 14}, personCustomer, {{.price = 750.01_dec}},
@@ -232,14 +242,6 @@ TEST_F(Documents, Boletas)
         {"from a company, without lines", {"EBOLE A", 62}, companyCustomer, {}, {DOCUME::DocuMerca(9)}, "eBoleta",
          {{"IndFact", "13"}, {"MntTotal", "9"}}},
     });
-}
-
-// The schema admits neither of these, and no change of ours could make them true.
-TEST_F(Documents, AnInvoiceKindKeepsItsCodeWhoeverTheCustomerIs)
-{
-    issue({"abroad", {"FCFAC A", 70}, foreignCustomer, oneLine, {}, "eFact",
-           {{"TipoDocRecep", "4"}, {"CodPaisRecep", "BR"}, {"DocRecep", "BR-4455"}}});
-    issue({"to a consumer", {"FCFAC A", 71}, personCustomer, oneLine, {}, "eTck", {{"TipoCFE", "111"}}});
 }
 
 // clang-format on

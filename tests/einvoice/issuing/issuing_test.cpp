@@ -1,13 +1,16 @@
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/issuing.h"
 
 #include "einvoice/store/efactur_store.h"
 #include "support/einvoice/invoicing_fixture.h"
+#include "tables/currencies.h"
 #include "tables/folders.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 
 namespace telvoran {
 namespace {
@@ -106,14 +109,15 @@ TEST_F(Issuing, ThePickPassesOverWhatIsNotItsToIssue)
 
 TEST_F(Issuing, ADocumentThatCannotBeIssuedStaysUnsigned)
 {
-    const std::vector<std::tuple<DocumentKey, std::vector<TestLine>, IssueError>> cases{
-        {{"FCNOE A", 9}, {TestLine()}, IssueError::None}, // not electronic
-        {{"FCTIK C", 9}, {TestLine()}, IssueError::NoAuthorisation},
-        {{"FCAJT A", 9}, {TestLine()}, IssueError::NoPrincipal},
-        {{"FCTIK A", 9}, std::vector<TestLine>(450), IssueError::NoEnvelope}, // longer than the log
+    const std::vector<std::pair<DocumentKey, IssueError>> cases{
+        {{"FCNOE A", 9}, IssueError::None}, // not electronic
+        {{"FCTIK C", 9}, IssueError::NoAuthorisation},
+        {{"FCAJT A", 9}, IssueError::NoPrincipal},
+        {{"REMIZ A", 9}, IssueError::NotFillable}, // a remittance with a ticket's code
     };
-    for (const auto& [key, lines, error] : cases) {
-        EXPECT_EQ(penviacfe(ctx, addDocument(key, walkInCustomer, lines)), error) << key.type.toStdString();
+    add({VDTIPO::VDTiTip("REMIZ"), VDTIPO::VDocuDGI(101)});
+    for (const auto& [key, error] : cases) {
+        EXPECT_EQ(penviacfe(ctx, addDocument(key, walkInCustomer)), error) << key.type.toStdString();
         EXPECT_EQ(stateOf(key), DgiState::Unsigned);
         EXPECT_EQ(stored(key)[DOCUME::DocuXML], "");
     }
@@ -133,6 +137,65 @@ TEST_F(Issuing, MissingCustomerDataBlocksTheDocument)
 
     EXPECT_EQ(stored(invoice)[DOCUME::DocuXML], "<Motivos>Faltan Datos del Cliente</Motivos>\r\n(10/03/2026 10:00:00)");
     EXPECT_EQ(stateOf(invoice), DgiState::Unsigned);
+}
+
+TEST_F(Issuing, EachReasonIsMarkedOnceAndHoldsTheDocumentUntilTheLogIsCleared)
+{
+    const std::vector<std::tuple<DocumentKey, int, int, IssueError, QString>> cases{
+        {{"FCFAC A", 30}, foreignCustomer, 1, IssueError::MissingCustomerData, "Faltan Datos del Cliente"},
+        {{"FCFAC A", 31}, personCustomer, 1, IssueError::MissingCustomerData, "Faltan Datos del Cliente"},
+        {{"FCFAC A", 32}, companyCustomer, 201, IssueError::TooManyLines, "Excede el Máximo de Líneas: 201 de 200"},
+        {{"ERESG A", 33}, companyCustomer, 201, IssueError::TooManyLines, "Excede el Máximo de Líneas: 201 de 200"},
+    };
+    for (const auto& [key, customer, lines, error, motive] : cases) {
+        SCOPED_TRACE(key.number);
+        EXPECT_EQ(penviacfe(ctx, addDocument(key, customer, std::vector<TestLine>(lines))), error);
+        clock.advance(1min);
+        EXPECT_EQ(penviacfe(ctx, key), IssueError::NoEnvelope);
+        EXPECT_EQ(pzovenviacfe2(ctx, key), 9);
+        EXPECT_EQ(stored(key)[DOCUME::DocuXML], "<Motivos>" + motive + "</Motivos>\r\n(10/03/2026 10:00:00)");
+        EXPECT_EQ(stateOf(key), DgiState::Unsigned);
+        clock.advance(-1min);
+    }
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+    EXPECT_THAT(auditTrail(), IsEmpty());
+
+    db.remove({DOCULI::DocuTip("FCFAC A"), DOCULI::DocuNro(32), DOCULI::DocuNroLin(2)});
+    setDocument({"FCFAC A", 32}, {DOCUME::DocuXML("")});
+    EXPECT_EQ(penviacfe(ctx, {"FCFAC A", 32}), IssueError::None);
+    EXPECT_EQ(ParsedXml::parse(stored({"FCFAC A", 32})[DOCUME::DocuXML]).all("Item").size(), 200);
+}
+
+TEST_F(Issuing, AnEnvelopeThatTheLogCannotHoldIsMarkedWithItsLength)
+{
+    const DocumentKey ticket{"FCTIK A", 9};
+    EXPECT_EQ(penviacfe(ctx, addDocument(ticket, walkInCustomer, std::vector<TestLine>(450))), IssueError::NoEnvelope);
+
+    const QString log = stored(ticket)[DOCUME::DocuXML];
+    const auto mark =
+        QRegularExpression(R"(^<Motivos>Excede el Largo del Registro: (\d+) de 120832 Caracteres</Motivos>)"
+                           R"(\r\n\(10/03/2026 10:00:00\)$)")
+            .match(log);
+    ASSERT_TRUE(mark.hasMatch()) << log.toStdString();
+    EXPECT_GT(mark.captured(1).toInt(), 450 * 200) << "an item takes a couple of hundred characters";
+    EXPECT_EQ(stateOf(ticket), DgiState::Unsigned);
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+}
+
+TEST_F(Issuing, AForeignCurrencyWithoutAnyRateWaitsUnmarkedUntilOneIsStored)
+{
+    ASSERT_TRUE(db.remove({COTIZA::Cod_moneda(dollarCurrency)}));
+    const auto key = addDocument(invoice, companyCustomer, {TestLine()}, {DOCUME::DocuMoneda(dollarCurrency)});
+
+    EXPECT_EQ(penviacfe(ctx, key), IssueError::NoExchangeRate);
+    EXPECT_EQ(pzovenviacfe2(ctx, key), 13);
+    EXPECT_EQ(stored(key)[DOCUME::DocuXML], "");
+    EXPECT_EQ(stateOf(key), DgiState::Unsigned);
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+
+    add({COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(clock.today()), COTIZA::Imp_cotiz(40.0005_dec)});
+    EXPECT_EQ(penviacfe(ctx, key), IssueError::None);
+    EXPECT_EQ(ParsedXml::parse(waiting(envelopeName)).text("TpoCambio"), "40.001");
 }
 
 TEST_F(Issuing, NothingIsStoredWithoutAUsableCertificate)
@@ -219,14 +282,22 @@ TEST_F(Issuing, AnUnsignedCfeInTheLogOfASignedRowIsSignedAndWrapped)
 TEST_F(Issuing, WhereverItCrashesADocumentEndsWithOneSignatureInOneFile)
 {
     struct Crash {};
+    // Series B draws its envelope numbers, and must draw the same again.
     for (int crashAt = 1;; ++crashAt) {
         SCOPED_TRACE(crashAt);
         // Every other document was stamped on an earlier day than its file is named for.
         for (const QString& stamp : {QString(), QString("2026-03-08T09:00:00-03:00")}) {
-            const DocumentKey key{"FCFAC A", 100 * crashAt + static_cast<int>(stamp.size())};
+            const DocumentKey key{crashAt % 2 == 0 ? "FCFAC A" : "FCFAC B",
+                                  100 * crashAt + static_cast<int>(stamp.size())};
             addDocument(key, companyCustomer, {TestLine()}, {DOCUME::DocuFirmaT(stamp)});
             const auto filesOfIt = [&] {
-                return waitingFiles().filter(QString::number(1'110'000'000 + key.number) + u'.');
+                QStringList files;
+                for (const QString& name : waitingFiles()) {
+                    const QString document = ParsedXml::parse(waiting(name)).text("InfoAdicionalDoc");
+                    if (!name.endsWith("AD.xml") && document.startsWith(keyText(key)))
+                        files << name;
+                }
+                return files;
             };
             int writes = 0;
             db.watch([&](const QString& statement) -> std::optional<DriverError> {
@@ -282,11 +353,42 @@ TEST_F(Issuing, AStatementThatTheServerInterruptsNeverChangesWhatIsSignedAndFile
     }
 }
 
-TEST_F(Issuing, TwoSeriesWithOneNumberNeverReplaceEachOthersFiles)
+TEST_F(Issuing, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
+{
+    const DocumentKey invoiceB{"FCFAC B", invoice.number};
+    const DocumentKey noteB{"NCFAC B", invoice.number};
+    const DocumentKey laterB{"FCFAC B", invoice.number + 1};
+    penviacfe(ctx, addDocument(invoice, companyCustomer));
+    penviacfe(ctx, addDocument(invoiceB, companyCustomer));
+    // Once the CFE is accepted, the authority's reply id takes the place of the number, but not in the reference.
+    setDocument(invoiceB, {DOCUME::DocuIdResp(1001)});
+    penviacfe(ctx, addDocument(noteB, companyCustomer));
+    // 10 March 2026 is 2,260 days after 2020 began: its block begins at 2,840,000,000 + 2,260 * 200,000.
+    EXPECT_EQ(referenceOf(invoice), "20260310_1110001234");
+    EXPECT_EQ(referenceOf(invoiceB), "20260310_3292000000");
+    EXPECT_EQ(referenceOf(noteB), "20260310_3292000001");
+    EXPECT_EQ(stored(noteB)[DOCUME::DocuIdResp], 3'292'000'001);
+
+    // A row that lost both, its file written and sent, still holds the number in its log.
+    setDocument(noteB, {DOCUME::DocuIdResp(1002), DOCUME::DocuSobre("")});
+    EXPECT_EQ(penviacfe(ctx, addDocument(laterB, companyCustomer)), IssueError::None);
+    EXPECT_EQ(referenceOf(laterB), "20260310_3292000002");
+    EXPECT_EQ(penviacfe(ctx, noteB), IssueError::None);
+    EXPECT_EQ(referenceOf(noteB), "20260310_3292000001");
+
+    clock.advance(24h);
+    const auto nextDay = addDocument({"FCFAC B", 1}, companyCustomer);
+    EXPECT_EQ(penviacfe(ctx, nextDay), IssueError::None);
+    EXPECT_EQ(referenceOf(nextDay), "20260311_3292200000");
+    for (const QString& name : waitingFiles())
+        EXPECT_TRUE(judged(waiting(name))) << name.toStdString();
+}
+
+TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
 {
     pdaemdgi(ctx, addDocument(invoice, companyCustomer));
     const QString first = waiting(envelopeName);
-    const auto twin = addDocument({"FCFAC B", invoice.number}, companyCustomer);
+    const auto twin = addDocument({"FCDOT A", invoice.number}, companyCustomer);
 
     EXPECT_EQ(penviacfe(ctx, twin), IssueError::FileNotWritten);
     EXPECT_EQ(waiting(envelopeName), first);
@@ -299,7 +401,7 @@ TEST_F(Issuing, TwoSeriesWithOneNumberNeverReplaceEachOthersFiles)
     clock.advance(24h);
     EXPECT_EQ(penviacfe(ctx, twin), IssueError::None);
     EXPECT_EQ(referenceOf(twin), "20260311_1110001234");
-    EXPECT_EQ(ParsedXml::parse(waiting(copyName)).text("Serie"), "A");
+    EXPECT_TRUE(ParsedXml::parse(waiting(copyName)).text("InfoAdicionalDoc").startsWith("FCFAC A"));
 }
 
 class IssuingBesideOthers : public Issuing {

@@ -8,7 +8,9 @@
 #include "support/einvoice/sample_envelope.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
+#include <functional>
 #include <set>
 
 namespace telvoran {
@@ -116,6 +118,46 @@ TEST_F(Services, TheStandInRejectsDuplicatesMiscountsAndBrokenSignatures)
               "Firma electrónica no es válida");
     EXPECT_FALSE(askByToken(answer.text("IDRespuesta"), "b3Rybw=="));
     EXPECT_EQ(standIn.complaints().size(), 3);
+}
+
+TEST_F(Services, TheStandInRefusesWhatTheAuthoritysRulesRefuseWithoutItsSchemas)
+{
+    // Its own rules, which the schemas would share in part.
+    const QByteArray schemas = qgetenv("DGI_SCHEMA_DIR");
+    qunsetenv("DGI_SCHEMA_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("DGI_SCHEMA_DIR", schemas); });
+    using Change = std::function<void(dgi_CFEDefTypeeFact&)>;
+    const std::vector<std::tuple<const char*, int, Change, QString>> cases{
+        {"a ticket's code in an invoice", 1, [](auto& invoice) { invoice.encabezado.iddoc.tipocfe = 101; }, "S04"},
+        {"a foreign document", 1, [](auto& invoice) { invoice.encabezado.receptor.tipodocrecep = 4; }, "S04"},
+        {"a receiver abroad", 1, [](auto& invoice) { invoice.encabezado.receptor.codpaisrecep = "BR"; }, "S04"},
+        {"201 items", 201, [](auto&) {}, "S04"},
+        {"dollars without a rate", 1, [](auto& invoice) { invoice.encabezado.totales.tpomoneda = "USD"; }, "E05"},
+        {"a basic total 3 cents off", 1,
+         [](auto& invoice) { invoice.encabezado.totales.mntnetoivatasabasica = 99.97_dec; }, "E05"},
+        {"two cents off, as two roundings leave it", 1,
+         [](auto& invoice) { invoice.encabezado.totales.mntivatasabasica = 21.98_dec; }, ""},
+    };
+    int number = 10;
+    for (const auto& [what, lines, change, refusal] : cases) {
+        SCOPED_TRACE(what);
+        dgi_EnvioCFE envelope = sampleEnvelope(ctx, ++number);
+        dgi_CFEDefType cfe = sampleInvoice(number, lines);
+        change(cfe.efact);
+        envelope.cfes.remove();
+        envelope.cfes.add(cfe);
+        const auto answer = send(xCryptoSign(ctx, envelope.toXml(), "CFE"));
+        const QString state = authority.stateOf({111, "A", number});
+        if (refusal == "S04") {
+            EXPECT_EQ(answer.text("Motivo"), "S04");
+            EXPECT_EQ(state, "");
+        } else {
+            EXPECT_EQ(answer.text("Estado"), "AS");
+            EXPECT_EQ(state, refusal.isEmpty() ? "AE" : "BE");
+            EXPECT_EQ(askByToken(answer.text("IDRespuesta"), answer.text("Token")).text("Motivo"), refusal);
+        }
+    }
+    EXPECT_EQ(standIn.complaints().size(), 6);
 }
 
 TEST_F(Services, EveryFailureOfTheTransportIsAnEmptyReply)

@@ -1,38 +1,18 @@
 #pragma once
 
-#include "forms/form_registry.h"
-#include "support/fixture.h"
+#include "support/forms/form_fixture.h"
 #include "support/widgets/window_driver.h"
 
 namespace telvoran {
 
 /// An installation with a registry of forms, still empty, and a user to work their windows.
 template <typename Installation>
-class WithForms : public Installation {
+class WithWindows : public WithForms<Installation> {
 protected:
-    WithForms() { this->ctx.forms = &forms; }
-
-    /// Registers a screen that has no window: it only notes the call in `calls`, as "tcolor(-1,INS)",
-    /// and runs `work`.
-    void standIn(const QString& name, Arguments parameters = {}, std::function<void(Arguments&)> work = {})
-    {
-        forms.add(
-            {name, RegisteredForm::Kind::Screen, std::move(parameters), [=, this](Context&, Arguments& arguments) {
-                 QStringList texts;
-                 for (const Value& argument : arguments)
-                     texts << toText(argument);
-                 calls << name + u'(' + texts.join(u',') + u')';
-                 if (work)
-                     work(arguments);
-             }});
-    }
-
-    FormRegistry forms;
     WindowDriver user;
-    QStringList calls;
 };
 
-using FormTest = WithForms<ErpTest>;
-using PostgresFormTest = WithForms<PostgresTest>;
+using FormTest = WithWindows<ErpTest>;
+using PostgresFormTest = WithWindows<PostgresTest>;
 
 } // namespace telvoran

@@ -1,0 +1,320 @@
+#include "forms/view/field_editor.h"
+
+#include "forms/view/popups.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace telvoran {
+
+namespace {
+
+/// No text field is wider than this; a longer text scrolls.
+constexpr int mostCharactersShown = 60;
+constexpr int memoLines = 4;
+
+/// What every editor does with its value; `Widget` is the Qt widget that it is.
+template <typename Widget>
+class Editor : public Widget, public FieldEditor {
+public:
+    Editor(Mask mask, QWidget* parent) : Widget(parent), m_mask(std::move(mask)), m_value(m_mask.blank()) {}
+
+    QWidget* widget() override { return this; }
+    [[nodiscard]] Value value() const override { return m_value; }
+
+    void setValue(const Value& value) override
+    {
+        if (sameValue(value, m_value))
+            return;
+        m_value = value;
+        display();
+    }
+
+    void setEditable(bool editable) override { this->setEnabled(editable); }
+    void enter() override { this->setFocus(); }
+
+protected:
+    virtual void display() = 0;
+
+    [[nodiscard]] const Mask& mask() const { return m_mask; }
+
+    void edited(const Value& value)
+    {
+        m_value = value;
+        if (onEdited)
+            onEdited();
+    }
+
+private:
+    Mask m_mask;
+    Value m_value;
+};
+
+/// Unlike a disabled widget, a read-only one keeps its text legible.
+template <typename TextWidget>
+void makeEditable(TextWidget& widget, bool editable)
+{
+    if (widget.isReadOnly() != editable)
+        return;
+    widget.setReadOnly(!editable);
+    widget.setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
+    QPalette palette;
+    if (!editable)
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    widget.setPalette(palette);
+}
+
+class MaskValidator : public QValidator {
+public:
+    MaskValidator(Mask mask, QObject* parent) : QValidator(parent), m_mask(std::move(mask)) {}
+
+    State validate(QString& input, int& cursor) const override
+    {
+        const auto accepted = m_mask.typed(input);
+        if (!accepted)
+            return Invalid;
+        cursor = std::max(0, cursor + static_cast<int>(accepted->size() - input.size()));
+        input = *accepted;
+        return Acceptable;
+    }
+
+private:
+    Mask m_mask;
+};
+
+class LineEditor final : public Editor<QLineEdit> {
+public:
+    LineEditor(const Mask& mask, const Clock& clock, QWidget* parent)
+        : Editor(mask, parent), m_clock(clock), m_validator(new MaskValidator(mask, this))
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (isNumber())
+            setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        else if (isDate())
+            setPlaceholderText(QString("dd/mm/aa hh:mm").left(mask.width()).replace("aa h", "aaaa"));
+        connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+            const auto typed = this->mask().parse(text);
+            m_valid = typed.has_value();
+            if (typed)
+                edited(*typed);
+            else if (onEdited)
+                onEdited();
+        });
+        display();
+    }
+
+    [[nodiscard]] bool isValid() const override { return m_valid; }
+    void setEditable(bool editable) override { makeEditable(*this, editable); }
+
+    void endTyping() override
+    {
+        if (text() != mask().format(value()))
+            display();
+    }
+
+    void enter() override
+    {
+        setFocus();
+        selectAll();
+    }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {contentWidth(mask(), fontMetrics()) + fontMetrics().height(), QLineEdit::sizeHint().height()};
+    }
+
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    [[nodiscard]] bool isNumber() const { return mask().kind() == Mask::Kind::Number; }
+    [[nodiscard]] bool isDate() const { return !isNumber() && mask().kind() != Mask::Kind::Text; }
+
+    void display() override
+    {
+        // The validator is for keystrokes: it would take the separators out of a shown number.
+        setValidator(nullptr);
+        setText(mask().format(value()));
+        setValidator(m_validator);
+        setCursorPosition(0);
+        m_valid = true;
+        if (window()->focusWidget() == this)
+            selectAll();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // A Spanish keyboard's keypad has a comma where the decimal point belongs.
+        if (isNumber() && !isReadOnly() && event->key() == Qt::Key_Comma && event->modifiers() & Qt::KeypadModifier)
+            insert(".");
+        else
+            QLineEdit::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        if (m_valid && event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+            endTyping();
+        QLineEdit::focusOutEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (isReadOnly() || mask().kind() == Mask::Kind::Text)
+            QLineEdit::contextMenuEvent(event);
+        else if (isNumber())
+            showCalculator(this, std::get<Decimal>(value()), [this](const Decimal& result) { return take(result); });
+        else
+            offerCalendar();
+    }
+
+    void offerCalendar()
+    {
+        const bool withTime = mask().kind() == Mask::Kind::DateTime;
+        const DateTime start = withTime ? std::get<DateTime>(value()) : DateTime{std::get<Date>(value())};
+        showCalendar(this, start.isEmpty() ? m_clock.today() : start.date, [this, withTime, start](Date day) {
+            take(withTime ? Value(DateTime{day, start.sinceMidnight}) : Value(day));
+        });
+    }
+
+    /// Takes a pop-up's result as if it were typed.
+    bool take(const Value& result)
+    {
+        const auto typed = mask().parse(mask().format(result));
+        if (!typed)
+            return false;
+        edited(*typed);
+        display();
+        return true;
+    }
+
+    const Clock& m_clock;
+    MaskValidator* m_validator;
+    bool m_valid = true;
+};
+
+class MemoEditor final : public Editor<QPlainTextEdit> {
+public:
+    MemoEditor(const Mask& mask, QWidget* parent) : Editor(mask, parent)
+    {
+        setTabChangesFocus(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { takeTyping(); });
+    }
+
+    void setEditable(bool editable) override { makeEditable(*this, editable); }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        return {contentWidth(mask(), fontMetrics()), (memoLines + 1) * fontMetrics().lineSpacing()};
+    }
+
+private:
+    void display() override
+    {
+        const QSignalBlocker notAnEdit(this);
+        setPlainText(mask().format(value()));
+    }
+
+    void takeTyping()
+    {
+        const QString text = toPlainText();
+        const auto accepted = mask().typed(text);
+        if (accepted != text) {
+            const QString kept = accepted.value_or(toText(value()));
+            const auto position = textCursor().position() + kept.size() - text.size();
+            const QSignalBlocker notAnEdit(this);
+            setPlainText(kept);
+            QTextCursor cursor = textCursor();
+            cursor.setPosition(std::max(0, static_cast<int>(position)));
+            setTextCursor(cursor);
+        }
+        if (accepted && !sameValue(*accepted, value()))
+            edited(*accepted);
+    }
+};
+
+class ListEditor final : public Editor<QComboBox> {
+public:
+    ListEditor(const Mask& mask, QWidget* parent) : Editor(mask, parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::StrongFocus);
+        QPalette legible = palette();
+        for (const auto role : {QPalette::Text, QPalette::ButtonText})
+            legible.setColor(QPalette::Disabled, role, Qt::darkGray);
+        setPalette(legible);
+        for (const Choice& choice : mask.choices())
+            addItem(choice.label);
+        connect(this, &QComboBox::activated, this,
+                [this](int item) { edited(this->mask().choices()[static_cast<std::size_t>(item)].value); });
+        display();
+    }
+
+private:
+    void display() override { setCurrentIndex(mask().choiceOf(value()).value_or(-1)); }
+
+    /// Turning the wheel over a list that has not been entered must not change a record.
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (hasFocus())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore();
+    }
+};
+
+class CheckEditor final : public Editor<QCheckBox> {
+public:
+    CheckEditor(const Mask& mask, QWidget* parent) : Editor(mask, parent)
+    {
+        connect(this, &QCheckBox::clicked, this,
+                [this](bool ticked) { edited(ticked ? this->mask().choices().front().value : this->mask().blank()); });
+    }
+
+private:
+    void display() override { setChecked(mask().choiceOf(value()) == 0); }
+};
+
+} // namespace
+
+FieldEditor* FieldEditor::create(const Mask& mask, const Clock& clock, QWidget* parent)
+{
+    switch (mask.kind()) {
+    case Mask::Kind::Memo:
+        return new MemoEditor(mask, parent);
+    case Mask::Kind::List:
+        return new ListEditor(mask, parent);
+    case Mask::Kind::Check:
+        return new CheckEditor(mask, parent);
+    default:
+        return new LineEditor(mask, clock, parent);
+    }
+}
+
+FieldEditor* FieldEditor::of(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* editor = dynamic_cast<FieldEditor*>(widget))
+            return editor;
+    }
+    return nullptr;
+}
+
+int contentWidth(const Mask& mask, const QFontMetrics& metrics)
+{
+    const int characters = std::min(mask.width(), mostCharactersShown);
+    if (mask.kind() != Mask::Kind::Text)
+        return characters * metrics.horizontalAdvance(u'0');
+
+    // A short code may be all wide letters; a long name never is.
+    const int wide = std::min(characters, 3);
+    return wide * metrics.horizontalAdvance(u'M') + (characters - wide) * metrics.horizontalAdvance(u'E');
+}
+
+} // namespace telvoran

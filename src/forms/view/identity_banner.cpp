@@ -1,0 +1,77 @@
+#include "forms/view/identity_banner.h"
+
+#include "installation/company.h"
+#include "installation/workstation.h"
+#include "platform/values/text.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace telvoran {
+
+namespace {
+
+constexpr int branchNameShown = 15;
+constexpr const char* todayRole = "today";
+
+QLabel* plainLabel(const QString& text, const char* role, const QString& toolTip = {})
+{
+    auto* label = new QLabel(trimBlanks(text));
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(role);
+    label->setToolTip(toolTip);
+    return label;
+}
+
+QLayout* workstationLine(const WorkstationIdentity& identity, Date today)
+{
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    const auto add = [line](const QString& caption, const QString& value, const QString& toolTip,
+                            const char* role = "value") {
+        line->addWidget(plainLabel(caption, "caption"));
+        line->addWidget(plainLabel(value, role, toolTip));
+        line->addSpacing(14);
+    };
+    add("Usuario", identity.user.name, "Nombre de Usuario para ZOV");
+    add("Puesto", identity.workstation, "Nombre de la Estación de Trabajo");
+    add("Sucursal", identity.branchName.left(branchNameShown), "Sucursal Activa");
+    add("Fecha", today.toText(), "Fecha del Puesto", todayRole);
+    line->addStretch();
+    return line;
+}
+
+} // namespace
+
+QWidget* makeIdentityBanner(Context& ctx, const FormHeading& heading)
+{
+    auto* banner = new QFrame;
+    banner->setStyleSheet("QFrame { background: #23405f } QLabel { color: white }"
+                          "#title { font-size: 12pt; font-weight: bold } #caption, #company { color: #bfd3e8 }"
+                          "QToolTip { background: palette(base); color: palette(text) }");
+    auto* layout = new QGridLayout(banner);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setHorizontalSpacing(32);
+    layout->addWidget(plainLabel(heading.caption, "title"), 0, 0);
+
+    QString company;
+    if (heading.band == IdentityBand::Short) {
+        company = pgetnemp(ctx);
+    } else if (heading.band == IdentityBand::Full) {
+        const WorkstationIdentity identity = puspusu(ctx);
+        company = identity.companyTitle;
+        layout->addLayout(workstationLine(identity, ctx.clock.today()), 1, 0, 1, 2);
+    }
+    if (heading.band != IdentityBand::None)
+        layout->addWidget(plainLabel(company, "company", "Nombre de la Empresa"), 0, 1, Qt::AlignRight);
+    return banner;
+}
+
+void showTodayInBanner(const QWidget& window, Date today)
+{
+    if (auto* label = window.findChild<QLabel*>(todayRole))
+        label->setText(today.toText());
+}
+
+} // namespace telvoran

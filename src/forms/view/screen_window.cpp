@@ -1,0 +1,263 @@
+#include "forms/view/screen_window.h"
+
+#include "forms/view/form_window.h"
+#include "forms/view/screen_body.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <limits>
+#include <map>
+
+namespace telvoran {
+
+namespace {
+
+using enum ScreenCommand;
+
+constexpr int allRows = std::numeric_limits<int>::max() / 2;
+
+/// The left arrow leaves a field once it has nothing to move within it.
+bool isAtStart(QWidget* field)
+{
+    const auto* line = qobject_cast<QLineEdit*>(field);
+    return line ? line->cursorPosition() == 0 && !line->hasSelectedText() : qobject_cast<QComboBox*>(field) != nullptr;
+}
+
+class ScreenWindow final : public FormWindow {
+public:
+    explicit ScreenWindow(MaintenanceScreen& screen)
+        : FormWindow(screen.level().context(), screen.definition().heading), m_screen(screen),
+          m_body(new ScreenBody(screen)), m_isDisplayOnly(screen.definition().fixedMode == RecordMode::Display)
+    {
+        addBody();
+        addMenus();
+        addKeys();
+        addButtons();
+        setModal(true);
+        m_screen.onRepaint([this] {
+            showState();
+            show();
+        });
+        perform([this] { m_screen.open(); });
+    }
+
+private:
+    void addBody()
+    {
+        body()->addWidget(m_body);
+        m_body->onTyped = [this](const std::optional<Value>& value) {
+            perform([&] { value ? m_screen.type(*value) : m_screen.typeIncomplete(); });
+        };
+        m_body->onCellClicked = [this](const ColumnInfo& column, int row) {
+            perform(onceTyped([&] { m_screen.focus(column, row); }));
+        };
+        m_body->onPageClicked = [this](int page) { perform(onceTyped([&] { m_screen.showPage(page); })); };
+        m_body->onButtonClicked = [this](const ScreenEvent& event) { perform(does(event)); };
+    }
+
+    void addMenus()
+    {
+        addMenuEntry(Menu::Actions, "Confirmar", does(Confirm), {Qt::ALT | Qt::Key_C}, Icon::Confirm);
+        addMenuEntry(Menu::Actions, "Cerrar", does(Escape), {Qt::Key_Escape}, Icon::Exit);
+        addMenuEntry(Menu::Actions, "Eliminar", does(Delete), {}, Icon::Delete);
+        if (m_isDisplayOnly)
+            addMenuEntry(Menu::Actions, "Panel Id On/Off", [] {});
+        else
+            addScreenIdEntry();
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (!event.label.isEmpty())
+                addMenuEntry(Menu::Actions, event.label, does(event), {QKeySequence(event.key)}, event.icon);
+            else if (!event.key.isEmpty())
+                bindKey(QKeySequence(event.key), does(event));
+        }
+
+        addMenuEntry(Menu::View, "Primero", does(First), {Qt::CTRL | Qt::Key_Home}, Icon::First);
+        addMenuEntry(Menu::View, "Anterior", does(Previous), {Qt::Key_F7, Qt::CTRL | Qt::Key_PageUp}, Icon::Previous);
+        addMenuEntry(Menu::View, "Siguiente", does(Next), {Qt::Key_F8, Qt::CTRL | Qt::Key_PageDown}, Icon::Next);
+        addMenuEntry(Menu::View, "Ultimo", does(Last), {Qt::CTRL | Qt::Key_End}, Icon::Last);
+        addMenuEntry(Menu::View, "Seleccionar", does(Select), {}, Icon::Select);
+    }
+
+    void addKeys()
+    {
+        bindKey(Qt::Key_F4, does(Prompt));
+        bindKey(Qt::CTRL | Qt::Key_Home, [this] { (m_screen.currentGrid() ? movesRows(-allRows) : does(First))(); });
+        bindKey(Qt::CTRL | Qt::Key_End, [this] { (m_screen.currentGrid() ? movesRows(allRows) : does(Last))(); });
+        if (const int pages = static_cast<int>(m_screen.definition().layout.pages().size()))
+            bindKey(Qt::CTRL | Qt::Key_Tab,
+                    onceTyped([=, this] { m_screen.showPage((m_screen.frontPage() + 1) % pages); }));
+    }
+
+    void addButtons()
+    {
+        // The focus stays in the fields: Tab past the last of them is what reaches Confirmar.
+        const auto add = [this](Icon icon, const QString& toolTip, Action action, const QString& caption = {}) {
+            QAbstractButton* button = addButton(icon, toolTip, std::move(action), caption);
+            button->setFocusPolicy(Qt::NoFocus);
+            return button;
+        };
+        if (m_screen.definition().hasNavigationButtons) {
+            m_buttons[First] = add(Icon::None, "Va al Primer Registro", does(First), "|<");
+            m_buttons[Previous] = add(Icon::None, "Va al Registro Anterior", does(Previous), "<");
+            m_buttons[Next] = add(Icon::None, "Va al Siguiente Registro", does(Next), ">");
+            m_buttons[Last] = add(Icon::None, "Va al Ultimo Registro", does(Last), ">|");
+            m_buttons[Select] = add(Icon::Select, "Panel de Selección", does(Select));
+            for (const ScreenCommand command : {First, Previous, Next, Last})
+                m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
+        }
+        const QStringList onPages = m_screen.definition().layout.buttons();
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
+                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.label));
+        }
+        addButtonGap();
+        m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
+        m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
+        m_buttons[Delete] = add(Icon::Delete, "Elimina Información", does(Delete));
+        add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); })->setEnabled(!m_isDisplayOnly);
+    }
+
+    Action does(ScreenCommand command)
+    {
+        const Action action = [this, command] { m_screen.run(command); };
+        const bool needsValue =
+            command == NextField || command == Enter || command == PreviousField || command == Confirm;
+        return needsValue ? onceTyped(action) : endingTyping(action);
+    }
+
+    Action does(const ScreenEvent& event)
+    {
+        return endingTyping([this, &event] { m_screen.run(event); });
+    }
+
+    Action movesRows(int rows)
+    {
+        return onceTyped([this, rows] {
+            const GridLevel& grid = *m_screen.currentGrid();
+            const ScreenField* field = m_screen.focusedField();
+            m_screen.focus((field ? *field : grid.field(0)).column, grid.row() + rows);
+        });
+    }
+
+    Action endingTyping(Action action)
+    {
+        return [this, action = std::move(action)] {
+            m_isTyping = false;
+            action();
+        };
+    }
+
+    /// A move that the engine refuses for half a date leaves what was typed as it stands.
+    Action onceTyped(Action action)
+    {
+        return [this, action = std::move(action)] {
+            m_isTyping = m_screen.isTypingIncomplete();
+            action();
+        };
+    }
+
+    void showState()
+    {
+        m_body->showState(m_isTyping);
+        showRecordMode(captionOf(m_screen.mode()));
+        for (const auto& [command, button] : m_buttons)
+            button->setEnabled(m_screen.isEnabled(command));
+        for (const auto& [event, button] : m_eventButtons)
+            button->setEnabled(m_screen.isEnabled(*event));
+        if (m_isDisplayOnly)
+            m_buttons.at(Exit)->setFocus();
+    }
+
+    void refresh() override
+    {
+        if (m_screen.isClosed())
+            return finish();
+        showState();
+        m_isTyping = true;
+    }
+
+    void closeRequested() override { does(Exit)(); }
+
+    bool keyPressed(QWidget* target, const QKeyEvent& key) override
+    {
+        const Action action = actionOf(target, key);
+        if (action)
+            perform(action);
+        return static_cast<bool>(action);
+    }
+
+    Action actionOf(QWidget* target, const QKeyEvent& key)
+    {
+        if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && key.modifiers() & Qt::ShiftModifier)
+            || (key.key() == Qt::Key_Left && isAtStart(target)))
+            return does(PreviousField);
+        if (key.key() == Qt::Key_Tab || isEnter(key))
+            return does(isEnter(key) ? Enter : NextField);
+        if (!m_screen.currentGrid())
+            return {};
+
+        if (key.key() == Qt::Key_PageUp || key.key() == Qt::Key_PageDown)
+            return movesRows(key.key() == Qt::Key_PageUp ? -m_body->rowsInView() : m_body->rowsInView());
+        // A drop-down list keeps its arrows.
+        if ((key.key() == Qt::Key_Up || key.key() == Qt::Key_Down) && !qobject_cast<QComboBox*>(target))
+            return movesRows(key.key() == Qt::Key_Up ? -1 : 1);
+        return {};
+    }
+
+    [[nodiscard]] int focusedHelpTopic() const override
+    {
+        const ScreenField* field = m_screen.focusedField();
+        return field ? field->helpTopic : 0;
+    }
+
+    bool mousePressed(QWidget* target) override
+    {
+        const ScreenField* field = m_body->fieldAt(target);
+        if (!field || field == m_screen.focusedField())
+            return false;
+        if (field->access != ScreenField::Access::Typed)
+            return true;
+
+        perform(onceTyped([&] { m_screen.focus(field->column); }));
+        // The click that enters a line leaves it all selected, and so must not place the cursor.
+        return field != m_screen.focusedField() || qobject_cast<QLineEdit*>(target);
+    }
+
+    MaintenanceScreen& m_screen;
+    ScreenBody* m_body;
+    bool m_isDisplayOnly;
+    /// Only a command of the engine ends the typing: after help or an export it goes on where it was.
+    bool m_isTyping = false;
+    std::map<ScreenCommand, QAbstractButton*> m_buttons;
+    std::vector<std::pair<const ScreenEvent*, QAbstractButton*>> m_eventButtons;
+};
+
+} // namespace
+
+RegisteredForm screenForm(QString name, Arguments parameters, ScreenMaker maker)
+{
+    return screenForm(std::move(name), std::move(parameters),
+                      [maker = std::move(maker)](Context&, Arguments& arguments) { return maker(arguments); });
+}
+
+RegisteredForm screenForm(QString name, Arguments parameters, ScreenReader maker)
+{
+    auto run = [maker](Context& ctx, Arguments& arguments) {
+        ctx.forms->setStatus(ctx, {});
+        MaintenanceScreen screen(ctx, maker(ctx, arguments));
+        ScreenWindow{screen}.run();
+    };
+    auto build = [maker](Context& ctx, Arguments& arguments) { MaintenanceScreen(ctx, maker(ctx, arguments)); };
+    return {std::move(name), RegisteredForm::Kind::Screen, std::move(parameters), std::move(run), std::move(build)};
+}
+
+RegisteredForm screenForm(QString name, Arguments parameters, ScreenDefinition (*definition)())
+{
+    return screenForm(std::move(name), std::move(parameters), [definition](Arguments&) { return definition(); });
+}
+
+} // namespace telvoran

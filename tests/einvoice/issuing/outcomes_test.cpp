@@ -1,0 +1,203 @@
+#include "einvoice/issuing/issuing.h"
+#include "platform/os/files.h"
+#include "support/einvoice/invoicing_fixture.h"
+#include "tables/currencies.h"
+
+// What becomes of each kind of document, worked out by hand from the authority's schemas and rules: it is
+// signed, valid and taken in by the stand-in authority, or it stays unsigned with its reason in its log.
+
+namespace telvoran {
+namespace {
+
+using sandbox::CfeId;
+using sandbox::ParsedXml;
+
+constexpr int euroCurrency = 3; // without any rate
+
+struct Outcome {
+    const char* what;
+    DocumentKey key;
+    int customer;
+    std::vector<TestLine> lines;
+    ColumnValues header;
+    /// The sub-document and `TipoCFE` of a signed document, such as "eTck 101"; empty when it stays unsigned.
+    QString signedAs;
+    /// When unsigned: why, and its log.
+    IssueError error = IssueError::None;
+    QString log{};
+};
+
+QString mark(const QString& motive)
+{
+    return "<Motivos>" + motive + "</Motivos>\r\n(10/03/2026 10:00:00)";
+}
+
+class Outcomes : public InvoicingTest {
+protected:
+    Outcomes()
+    {
+        add({MONEDA::Cod_moneda(euroCurrency), MONEDA::MonEquDGI("EUR")});
+        add({CAETIPO::VDTiTip("FCFAC"), CAETIPO::CAETSerie(" C"), CAETIPO::CAETInicio(1), CAETIPO::CAETFinal(999),
+             CAETIPO::CAETNro(90'260'000'911), CAETIPO::CAETDFch(Date(2026, 1, 1)),
+             CAETIPO::CAETHFch(Date(2028, 1, 1))});
+    }
+
+    /// The signed envelope, or an empty text.
+    QString check(const Outcome& each)
+    {
+        addDocument(each.key, each.customer, each.lines, each.header);
+        const IssueError error = penviacfe(ctx, each.key);
+        const Row row = stored(each.key);
+        if (each.signedAs.isEmpty()) {
+            EXPECT_EQ(error, each.error);
+            EXPECT_EQ(row.as<DgiState>(DOCUME::DocuStatDG), DgiState::Unsigned);
+            EXPECT_EQ(row[DOCUME::DocuXML], each.log);
+            return {};
+        }
+        EXPECT_EQ(error, IssueError::None);
+        const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(row[DOCUME::DocuSobre]) + ".xml");
+        const QString envelope = QString::fromUtf8(file.value_or(""));
+        EXPECT_TRUE(judged(envelope));
+
+        const QStringList expected = each.signedAs.split(u' ');
+        const ParsedXml part = ParsedXml::parse(envelope).find("CFE").find(expected[0].toLatin1().constData());
+        EXPECT_EQ(part.text("TipoCFE"), expected[1]);
+        const sandbox::Ruling ruling = authority.receiveEnvelope(envelope, false);
+        EXPECT_TRUE(ruling.answer.contains("<Estado>AS</Estado>")) << ruling.answer.toStdString();
+        EXPECT_EQ(ruling.complaint, "");
+        const CfeId cfe{expected[1].toInt(), part.text("Serie"), each.key.number};
+        EXPECT_EQ(authority.stateOf(cfe), "AE");
+        return envelope;
+    }
+
+    void check(const std::vector<Outcome>& outcomes)
+    {
+        for (const Outcome& each : outcomes) {
+            SCOPED_TRACE(each.what);
+            check(each);
+        }
+    }
+
+    const std::vector<TestLine> oneLine{TestLine()};
+};
+
+// clang-format off
+
+// IdDoc_Tck admits 101-103, 131-133, 201-203 and 231-233 and IdDoc_Fact 111-113, 141-143, 211-213 and 241-243,
+// so the code decides the part. Receptor_Fact fixes TipoDocRecep 2 and CodPaisRecep UY: an ordinary invoice
+// needs a Uruguayan tax id. Receptor_Tck is optional, and takes DocRecepExt for any document of type 4.
+TEST_F(Outcomes, TicketsAndInvoicesFollowTheirCodeWhoeverTheCustomerIs)
+{
+    const std::vector<TestLine> aboveTheThreshold{{.price = 30'001}}; // 5,000 indexed units of 6
+    check({
+        {"a ticket to a company", {"FCTIK A", 1}, companyCustomer, oneLine, {}, "eTck 101"},
+        {"one above the threshold names it as another document", {"FCTIK A", 100}, companyCustomer,
+         aboveTheThreshold, {}, "eTck 101"},
+        {"a ticket to a person", {"FCTIK A", 101}, personCustomer, oneLine, {}, "eTck 101"},
+        {"a ticket abroad", {"FCTIK A", 102}, foreignCustomer, aboveTheThreshold, {}, "eTck 101"},
+        {"a ticket to nobody in particular", {"FCTIK A", 103}, walkInCustomer, oneLine, {}, "eTck 101"},
+        {"an invoice to a company", {"FCFAC A", 100}, companyCustomer, oneLine, {}, "eFact 111"},
+        {"an invoice to a person", {"FCFAC A", 101}, personCustomer, oneLine, {}, {},
+         IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")},
+        {"an ordinary invoice abroad", {"FCFAC A", 102}, foreignCustomer, oneLine, {}, {},
+         IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")},
+        {"an invoice to nobody in particular", {"FCFAC A", 103}, walkInCustomer, oneLine, {}, {},
+         IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")},
+        {"an invoice without a customer", {"FCFAC A", 104}, 99, oneLine, {}, {},
+         IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")},
+        {"an invoice's credit note to a company", {"NCFAC A", 100}, companyCustomer, oneLine, {}, "eFact 112"},
+        {"an NCRF note to a company stays an invoice's", {"NCRFA A", 110}, companyCustomer, oneLine, {}, "eFact 112"},
+        {"an NCRF note to a person is a ticket's", {"NCRFA A", 101}, personCustomer, oneLine, {}, "eTck 102"},
+        {"an NCRF note to a foreign company is an invoice's, which needs a tax id", {"NCRFA A", 102},
+         foreignCustomer, oneLine, {}, {}, IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")},
+    });
+    const ParsedXml receiver = ParsedXml::parse(stored({"FCTIK A", 100})[DOCUME::DocuXML]).find("Receptor");
+    EXPECT_EQ(receiver.text("TipoDocRecep") + ' ' + receiver.text("CodPaisRecep") + ' ' + receiver.text("DocRecepExt"),
+              "4 UY 211234560018");
+}
+
+// Receptor_Fact_Exp and Receptor_Rem take a foreign document; Receptor_Resg any class.
+TEST_F(Outcomes, ExportsRemittancesAndWithholdingsGoToAnyone)
+{
+    std::vector<Outcome> outcomes;
+    int number = 200;
+    for (const int customer : {companyCustomer, personCustomer, foreignCustomer}) {
+        outcomes.push_back({"an export", {"FCEXP A", number}, customer, oneLine, {}, "eFact_Exp 121"});
+        outcomes.push_back({"a remittance", {"REMIT A", number}, customer, oneLine, {}, "eRem 181"});
+        outcomes.push_back({"an export remittance", {"REMIX A", number}, customer, oneLine, {}, "eRem_Exp 124"});
+        outcomes.push_back({"a withholding", {"ERESG A", number}, customer,
+                            {{.rate = 10, .product = withholdingProduct}}, {}, "eResg 182"});
+        ++number;
+    }
+    check(outcomes);
+}
+
+// TpoCambio (minimum 0.001) is optional in the schema, but required for every currency but pesos.
+TEST_F(Outcomes, AForeignCurrencyNeedsARate)
+{
+    check({
+        {"in pesos", {"FCFAC A", 300}, companyCustomer, oneLine, {}, "eFact 111"},
+        {"in dollars, at the day's rate", {"FCFAC A", 301}, companyCustomer, oneLine,
+         {DOCUME::DocuMoneda(dollarCurrency)}, "eFact 111"},
+        {"in dollars, at its own", {"FCTIK A", 302}, personCustomer, oneLine,
+         {DOCUME::DocuMoneda(dollarCurrency), DOCUME::DocuCotiza(40)}, "eTck 101"},
+        {"in euros, of which no rate is known", {"FCFAC A", 303}, companyCustomer, oneLine,
+         {DOCUME::DocuMoneda(euroCurrency)}, {}, IssueError::NoExchangeRate, ""},
+        {"an export in euros", {"FCEXP A", 304}, foreignCustomer, oneLine,
+         {DOCUME::DocuMoneda(euroCurrency)}, {}, IssueError::NoExchangeRate, ""},
+    });
+}
+
+// Detalle admits 700 items in an e-Ticket and 200 in every other part. No log holds 700 of our items.
+TEST_F(Outcomes, TooManyLinesAreNotSigned)
+{
+    const auto lines = [](int count) { return std::vector<TestLine>(count); };
+    check({
+        {"an invoice of 200 lines", {"FCFAC A", 400}, companyCustomer, lines(200), {}, "eFact 111"},
+        {"an invoice of 201", {"FCFAC A", 401}, companyCustomer, lines(201), {}, {}, IssueError::TooManyLines,
+         mark("Excede el Máximo de Líneas: 201 de 200")},
+        {"a remittance of 201", {"REMIT A", 402}, companyCustomer, lines(201), {}, {}, IssueError::TooManyLines,
+         mark("Excede el Máximo de Líneas: 201 de 200")},
+        {"a ticket of 200", {"FCTIK A", 403}, personCustomer, lines(200), {}, "eTck 101"},
+        {"a ticket of 701", {"FCTIK A", 404}, personCustomer, lines(701), {}, {}, IssueError::TooManyLines,
+         mark("Excede el Máximo de Líneas: 701 de 700")},
+    });
+    addDocument({"FCTIK A", 405}, personCustomer, lines(700));
+    EXPECT_EQ(penviacfe(ctx, {"FCTIK A", 405}), IssueError::NoEnvelope);
+    EXPECT_TRUE(stored({"FCTIK A", 405})[DOCUME::DocuXML].startsWith("<Motivos>Excede el Largo del Registro: "));
+}
+
+// 10 * 12.345 = 123.45 and 100, less 10%: the items show 123.45 - 12.35 (12.345 rounded) and 100 - 10, and
+// the totals 223.45 * 0.9 = 201.105, or 201.11: a cent off the items' 201.10, as in every kind.
+TEST_F(Outcomes, AnExportsTotalsTakeItsGlobalDiscount)
+{
+    const QString envelope = check({"an export less 10%", {"FCEXP A", 500}, foreignCustomer,
+                                    {{.quantity = 10, .price = 12.345_dec}, {}}, {DOCUME::DocuDto1(10)},
+                                    "eFact_Exp 121"});
+    const ParsedXml part = ParsedXml::parse(envelope).find("eFact_Exp");
+    EXPECT_EQ(part.text("MntExpoyAsim"), "201.11");
+    EXPECT_EQ(part.text("MntTotal"), "201.11");
+    EXPECT_EQ(part.text("MntPagar"), "201.11");
+    QStringList items;
+    for (const ParsedXml& item : part.all("Item"))
+        items << item.text("DescuentoMonto") + " " + item.text("MontoItem");
+    EXPECT_EQ(items, QStringList({"12.35 111.1", "10 90"}));
+}
+
+// The authority refuses an envelope number that it has on record (S08), whatever the series.
+TEST_F(Outcomes, OneTypeAndNumberInSeveralSeriesGetsSeveralEnvelopeNumbers)
+{
+    QStringList numbers;
+    for (const char* type : {"FCFAC A", "FCFAC B", "FCFAC C"}) {
+        const QString envelope = check({type, {type, 600}, companyCustomer, oneLine, {}, "eFact 111"});
+        numbers << ParsedXml::parse(envelope).text("Idemisor");
+    }
+    // Series A keeps 111 * 10,000,000 + 600; the others take the first two of 10 March 2026's block,
+    // 2,840,000,000 + 2,260 days since 2020 * 200,000.
+    EXPECT_EQ(numbers, QStringList({"1110000600", "3292000000", "3292000001"}));
+}
+
+// clang-format on
+
+} // namespace
+} // namespace telvoran

@@ -1,0 +1,238 @@
+#include "forms/view/panel_window.h"
+
+#include "forms/panel/selection_panel.h"
+#include "platform/os/files.h"
+#include "support/widgets/form_fixture.h"
+#include "tables/accounts.h"
+#include "tables/attributes.h"
+#include "tables/installation.h"
+
+#include <QContextMenuEvent>
+#include <QScrollBar>
+
+namespace telvoran {
+namespace {
+
+using testing::ElementsAre;
+
+class PanelOnScreen : public FormTest {
+protected:
+    PanelOnScreen()
+    {
+        forms.add(panelForm("panel", {Decimal(0)}, [this](Context&, Arguments&) { return definition; }));
+    }
+
+    void addGroups(const QStringList& names)
+    {
+        for (int code = 1; const QString& name : names)
+            add({GRUPOS::ProdGrupCo(code++), GRUPOS::ProdGrupDe(name)});
+    }
+
+    /// What the panel hands back to a caller that passes 77.
+    int work(WindowDriver::Script script)
+    {
+        user.expect("Panel", std::move(script));
+        int code = 77;
+        openForm(ctx, "panel", code);
+        return code;
+    }
+
+    /// The values that a dialog of these fields holds when it is confirmed.
+    std::vector<Value> fillIn(std::vector<PanelField> fields, WindowDriver::Script script)
+    {
+        std::vector<Value> values;
+        definition = {.heading = definition.heading, .fields = std::move(fields), .enter = [&](SelectionPanel& dialog) {
+                          for (int field = 0; field < std::ssize(definition.fields); ++field)
+                              values.push_back(dialog.value(field));
+                          dialog.close();
+                      }};
+        work(std::move(script));
+        return values;
+    }
+
+    static void rightClick(QWidget* field)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, {}, {});
+        QApplication::sendEvent(field, &event);
+    }
+
+    PanelDefinition definition{
+        .heading = {"Panel", "WPanel", 100},
+        .fields = {PanelField::startValue("Código", GRUPOS::ProdGrupCo),
+                   PanelField::prefix("Nombre", GRUPOS::ProdGrupDe).capitals()},
+        .list = {.columns = {PanelColumn("Código", GRUPOS::ProdGrupCo).help(200), {"Nombre", GRUPOS::ProdGrupDe}},
+                 .order = {GRUPOS::ProdGrupCo},
+                 .pageSize = 5},
+        .add = {opens("screen")},
+    };
+};
+
+TEST_F(PanelOnScreen, EveryWayOutHandsBackWhatItShould)
+{
+    addGroups({"C", "A", "B"});
+    const auto keys = [](const char* names) { return [names](DrivenWindow& w) { w.press(names); }; };
+    const std::pair<WindowDriver::Script, int> cases[] = {
+        {keys("Down Enter"), 2},
+        {keys("F8 Ctrl+PgDown F7 Alt+C"), 2},
+        {keys("Shift+Tab Ctrl+End Enter"), 3},
+        {keys("PgDown Ctrl+Home F3 F4 F12 Enter"), 1},
+        {keys("Down Tab Tab Enter"), 2},
+        {keys("Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Enter"), 77},
+        {keys("Down Esc"), 77},
+        {[](DrivenWindow& w) { w.doubleClickCell(2, 1); }, 3},
+        {[](DrivenWindow& w) { w.clickHeading(1), w.click("Confirmar el Item Seleccionado"); }, 2},
+        {[](DrivenWindow& w) { w.choose("Ultimo"), w.choose("Confirmar"); }, 3},
+        {[](DrivenWindow& w) { w.click("Vuelve al Dialogo Anterior"); }, 77},
+        {[](DrivenWindow& w) { w.choose("Cerrar"); }, 77},
+        {[](DrivenWindow& w) { w.widget()->close(); }, 77},
+    };
+    for (int index = 0; const auto& [script, code] : cases)
+        EXPECT_EQ(work(script), code) << "case " << index++;
+}
+
+TEST_F(PanelOnScreen, AnEmptyListTakesEveryKeyAndHandsBackZero)
+{
+    EXPECT_EQ(work([](DrivenWindow& w) { w.press("Ctrl+C Down PgDown End Ctrl+End Ctrl+Home Enter"); }), 0);
+}
+
+TEST_F(PanelOnScreen, TypingReplacesAFilterAndTheWindowFollowsTheEngine)
+{
+    add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS <b> & CIA")});
+    addGroups({"AÑIL", "AZUL", "ROJO"});
+    work([](DrivenWindow& w) {
+        EXPECT_TRUE(w.shows("TIENDAS <b> & CIA"));
+        w.press("Shift+Tab");
+        w.type("añ");
+        w.press("Enter");
+        EXPECT_THAT(w.rows(), ElementsAre("1|AÑIL"));
+
+        QTest::mouseClick(w.field("Código"), Qt::LeftButton);
+        w.type("12x34");
+        EXPECT_EQ(w.text("Código"), "123");
+        w.press("F5");
+        EXPECT_EQ(w.focus(), "Código");
+        EXPECT_TRUE(w.shows("No hay registros que cumplan la condición"));
+
+        EXPECT_FALSE(w.shows("WPanel"));
+        w.press("F2");
+        EXPECT_TRUE(w.shows("WPanel"));
+        w.press("F2");
+        EXPECT_FALSE(w.shows("WPanel"));
+        w.press("Esc");
+    });
+}
+
+TEST_F(PanelOnScreen, ScrollingToTheEndLoadsAPageAndLeavesTheCurrentRowUntilItIsAskedFor)
+{
+    addGroups(QStringList(40, "A"));
+    const int code = work([](DrivenWindow& w) {
+        QScrollBar* bar = w.widget()->findChild<QTableView*>()->verticalScrollBar();
+        bar->triggerAction(QScrollBar::SliderToMaximum);
+        EXPECT_EQ(w.rows().size(), 15);
+        EXPECT_EQ(bar->value(), 5);
+        for (const char* key : {"Ctrl+Home", "F5"}) {
+            bar->setValue(3);
+            w.press(key);
+            EXPECT_EQ(bar->value(), 0) << key;
+        }
+        w.press("Enter");
+    });
+    EXPECT_EQ(code, 1);
+}
+
+TEST_F(PanelOnScreen, APanelOpenedFromItsOwnAddHasItsOwnListAndResult)
+{
+    addGroups({"A"});
+    int inner = 0;
+    standIn("screen", {}, [&](Arguments&) {
+        add({GRUPOS::ProdGrupCo(2), GRUPOS::ProdGrupDe("B")});
+        user.expect("Panel", [](DrivenWindow& w) { w.press("F6 Down Enter"); });
+        openForm(ctx, "panel", inner);
+    });
+
+    const int outer = work([](DrivenWindow& w) {
+        w.click("Ingresar Datos");
+        EXPECT_THAT(w.rows(), ElementsAre("1|A", "2|B"));
+        EXPECT_EQ(w.focus(), "grid");
+        w.press("Esc");
+    });
+
+    EXPECT_EQ(inner, 2);
+    EXPECT_EQ(outer, 77);
+    EXPECT_EQ(calls.size(), 1);
+}
+
+TEST_F(PanelOnScreen, AnAbortInsideAnEventReachesTheCaller)
+{
+    standIn("screen", {}, [](Arguments&) { throw ProgramAborted(); });
+
+    EXPECT_THROW(work([](DrivenWindow& w) { w.press("F6"); }), ProgramAborted);
+}
+
+TEST_F(PanelOnScreen, HelpOpensTheFileWhenThereIsOne)
+{
+    work([&](DrivenWindow& w) {
+        w.press("F1");
+        EXPECT_TRUE(host.started.isEmpty());
+
+        ASSERT_TRUE(writeFile("apphlp.chm", "help"));
+        w.press("F1");
+        w.click("Ayuda sobre este Dialogo");
+        ASSERT_EQ(host.started.size(), 2);
+        EXPECT_EQ(host.started[0].at(2), "200");
+        EXPECT_EQ(host.started[1].at(2), "100");
+
+        host.canStart = false;
+        w.choose("Contenido");
+        EXPECT_THAT(host.opened,
+                    ElementsAre(testing::Truly([](const QString& f) { return f.endsWith("apphlp.chm"); })));
+        w.press("Esc");
+    });
+}
+
+TEST_F(PanelOnScreen, EditorsChangeOnlyWhatTheUserChanges)
+{
+    const Mask list = Mask::list({{"S", "Simple"}, {"E", "Escala"}});
+    const auto values =
+        fillIn({PanelField("Ancho", "99.9").startingAt(1234.56_dec), PanelField("Ajeno", list).startingAt("X"),
+                PanelField("Tipo", list).startingAt("S"), PanelField("Marca", Mask::check("S", "N")),
+                PanelField("Notas", Mask::memo(3).capitals()), PanelField("Rubro", Mask::of(RUBROS::Cod_rubro)),
+                PanelField("Fecha", "99/99/99")},
+               [](DrivenWindow& w) {
+                   EXPECT_EQ(w.text("Ajeno"), "");
+                   w.press("Tab Tab Down Tab Space Tab");
+                   w.type("abcd");
+                   w.press("Tab");
+                   w.type("110203004");
+                   w.press("Tab");
+                   EXPECT_EQ(w.text("Rubro"), "1,1,02,03,004");
+                   w.type("010326");
+                   EXPECT_EQ(w.text("Fecha"), "01/03/26");
+                   w.screenshot("editors");
+                   w.press("Tab");
+               });
+
+    EXPECT_EQ(values, (std::vector<Value>{1234.56_dec, "X", "E", "S", "ABC", 110203004_dec, Date(2026, 3, 1)}));
+}
+
+TEST_F(PanelOnScreen, TheCalculatorAndTheCalendarFillTheirFields)
+{
+    const auto values = fillIn({PanelField("Precio", "999.99").startingAt(100_dec), PanelField("Fecha", "99/99/99")},
+                               [](DrivenWindow& w) {
+                                   rightClick(w.field("Precio"));
+                                   w.type("/0=*10=");
+                                   EXPECT_EQ(w.text("Precio"), "100.00") << "1000 does not fit";
+                                   w.type("+1/3");
+                                   w.screenshot("calculator");
+                                   w.press("Enter");
+
+                                   rightClick(w.field("Fecha"));
+                                   w.screenshot("calendar");
+                                   w.press("Right Enter Alt+C");
+                               });
+
+    EXPECT_EQ(values, (std::vector<Value>{333.67_dec, Date(2026, 3, 11)}));
+}
+
+} // namespace
+} // namespace telvoran

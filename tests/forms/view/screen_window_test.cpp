@@ -1,0 +1,102 @@
+#include "forms/view/screen_window.h"
+
+#include "platform/os/files.h"
+#include "support/widgets/form_fixture.h"
+#include "tables/attributes.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+namespace telvoran {
+namespace {
+
+/// Counts the windows that show, boxes and screens alike.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            ++count;
+        return false;
+    }
+};
+
+class ScreenOnScreen : public FormTest {
+protected:
+    ScreenOnScreen()
+    {
+        forms.add(screenForm("sizes", {}, [this](Arguments&) { return definition; }));
+    }
+
+    ScreenDefinition definition{
+        .heading = {"Talles", "TTalles"},
+        .header = {.table = TALLES::table},
+        .layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle"), ScreenField(TALLES::TalleDes, "Nombre")}),
+    };
+};
+
+TEST_F(ScreenOnScreen, AStartThatRefusesShowsItsBoxOverNoWindow)
+{
+    definition.start = [](ScreenRecord& sizes) { return sizes.refuse("Modo no válido: XYZ"); };
+    ShownWindows shown;
+    openForm(ctx, "sizes");
+    EXPECT_EQ(shown.count, 0);
+    EXPECT_EQ(op.errors, QStringList{"Modo no válido: XYZ"});
+
+    definition.start = [](ScreenRecord&) { return true; };
+    user.expect("Talles", [](DrivenWindow& sizes) { sizes.press("Esc"); });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(shown.count, 1);
+}
+
+TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPressesIt)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO"), TALLES::TalleCod("C")});
+    using namespace layout;
+    definition.layout = pages({page("Uno", {ScreenField(TALLES::TalleNro, "Talle"),
+                                            ScreenField(TALLES::TalleDes, "Nombre"), button("SIGUE")}),
+                               page("Dos", {ScreenField(TALLES::TalleCod, "Código").displayOnly(), button("INICIO")})});
+    definition.events = {
+        {.name = "SIGUE", .label = "Sigue", .run = [](ScreenRecord& size) { size.showPage(size.frontPage() + 1); }},
+        {.name = "INICIO", .label = "Inicio", .run = [](ScreenRecord& size) { size.showPage(0); }},
+    };
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        sizes.click("Sigue");
+        EXPECT_EQ(sizes.focus(), "Inicio");
+        EXPECT_EQ(sizes.widget()->findChild<QTabWidget*>()->currentIndex(), 1);
+        sizes.screenshot("page-button");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Nombre") << "back to the field that last had the focus there";
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
+{
+    definition.heading.helpTopic = 100;
+    definition.layout =
+        layout::stack({ScreenField(TALLES::TalleNro, "Talle"), ScreenField(TALLES::TalleDes, "Nombre").help(200)});
+    ASSERT_TRUE(writeFile("apphlp.chm", "help"));
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.press("F1");
+        sizes.type("1");
+        sizes.press("Enter F1 Esc");
+    });
+    openForm(ctx, "sizes");
+    ASSERT_EQ(host.started.size(), 2);
+    EXPECT_EQ(host.started[0].at(2), "100");
+    EXPECT_EQ(host.started[1].at(2), "200");
+}
+
+} // namespace
+} // namespace telvoran

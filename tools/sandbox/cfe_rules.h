@@ -1,0 +1,20 @@
+#pragma once
+
+#include "sandbox/parsed_xml.h"
+
+#include <QString>
+
+namespace telvoran::sandbox {
+
+// The authority's rules for one CFE, checked whether or not its schemas are at hand. Each check returns
+// what is wrong, or an empty text.
+
+/// What breaks the form that the schemas give: a sub-document holding another one's type code, a receiver
+/// that its sub-document does not admit, more items than it admits.
+QString cfeFormFault(const ParsedXml& cfe);
+
+/// What breaks the published rules on amounts: a foreign currency without its rate, and totals of a class of
+/// VAT or of exports unlike what the items show.
+QString cfeAmountsFault(const ParsedXml& cfe);
+
+} // namespace telvoran::sandbox
