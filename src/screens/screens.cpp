@@ -26,8 +26,11 @@ void registerScreens(FormRegistry& forms)
     registerTaxScreens(forms);
     registerAccountScreens(forms);
     registerPriceScreens(forms);
+    registerProductScreens(forms);
     registerFamilyScreens(forms);
     registerSupplierScreens(forms);
+    registerProductPriceScreens(forms);
+    registerModelScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

@@ -19,9 +19,15 @@ void registerTaxScreens(FormRegistry& forms);
 void registerAccountScreens(FormRegistry& forms);
 /// The price list of a product.
 void registerPriceScreens(FormRegistry& forms);
+/// The product screens of both firms.
+void registerProductScreens(FormRegistry& forms);
 /// Families and subfamilies.
 void registerFamilyScreens(FormRegistry& forms);
 /// Suppliers and creditors.
 void registerSupplierScreens(FormRegistry& forms);
+/// A product's prices, list by list.
+void registerProductPriceScreens(FormRegistry& forms);
+/// A product's models and factory codes.
+void registerModelScreens(FormRegistry& forms);
 
 } // namespace telvoran

@@ -26,6 +26,8 @@ public:
 
     [[nodiscard]] Outcome insert() const;
     [[nodiscard]] Outcome update() const;
+    /// Every column that an insert writes, carried ones included, but the key.
+    [[nodiscard]] Outcome updateAll() const;
     [[nodiscard]] Outcome remove() const;
 
 private:
@@ -40,7 +42,8 @@ private:
     const ScreenRecord& m_record;
     Columns m_read;
     Columns m_updated;
-    /// Each key column that is not the level's own, with its namesake above.
+    /// Each key column that is not the level's own, with its namesake above, or with itself when the
+    /// level holds it.
     std::vector<std::pair<ColumnInfo, ColumnInfo>> m_inherited;
 };
 

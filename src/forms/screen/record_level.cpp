@@ -82,11 +82,13 @@ void RecordLevel::select()
 {
     if (definition().fixedKey || definition().selectPanel.isEmpty())
         return;
-    // The panel is given the keys of the levels above too, and hands back the level's own last.
+    // The panel is given the keys of the levels above too, and hands back the level's own in its place;
+    // what follows it are the panel's further parameters, such as a product panel's module.
     Arguments keys{key()};
     for (const ScreenLevel* level = above(); level; level = level->above())
         keys.insert(keys.begin(), level->value(level->field(0).column));
-    setKey(open(definition().selectPanel, keys).back());
+    const std::size_t own = keys.size() - 1;
+    setKey(open(definition().selectPanel, keys).at(own));
     show(Browse::LowestFrom, key());
 }
 

@@ -59,6 +59,13 @@ struct LevelDefinition {
     bool reloadsAfterDelete = false;
     /// A grid's untouched new-entry row shows its zeros, not empty cells.
     bool showsZerosInNewRow = false;
+    /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
+    /// shows this.
+    QString refusesDelete{};
+
+    /// Set, it writes a new record in place of the plain insert, with the columns that the level sets:
+    /// for a table that all its writers insert through one helper.
+    std::function<Outcome(Database&, const ColumnValues&)> inserts{};
 
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};
@@ -134,7 +141,7 @@ namespace layout {
 
 /// One under the other, with the labels aligned.
 ScreenLayout stack(std::vector<ScreenLayout> items);
-/// Fields on one line, with the small buttons of the events that choose for them.
+/// Fields on one line, with words between them and the small buttons of the events that choose for them.
 ScreenLayout row(std::vector<ScreenLayout> fields);
 ScreenLayout beside(std::vector<ScreenLayout> items);
 /// A stack in a titled frame.
@@ -160,12 +167,17 @@ struct ScreenDefinition {
     /// Set, the mode is the caller's and does not follow the key.
     std::optional<RecordMode> fixedMode{};
     bool hasNavigationButtons = true;
+    /// Tab that passes over the last fields of a page, which take no input, stops on the page's
+    /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
+    bool pageButtonsStopPassing = false;
     std::vector<ScreenEvent> events{};
 
     // Each of these is given the header's record.
 
     /// START: false keeps the screen from opening.
     ScreenRule start{};
+    /// Set, "Eliminar" works only while it holds, as with a right that START has looked up.
+    ScreenCondition deletes{};
     /// AFTER TRN: after each commit, in the mode of the write and with its record still on screen.
     ScreenAction afterCommit{};
     /// The moment to hand values back to the caller.

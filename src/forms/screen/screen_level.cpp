@@ -11,11 +11,20 @@ namespace telvoran {
 
 namespace {
 
+/// The key columns that the levels above hold, the nearest first: each one's own, and those of its
+/// table that it holds as fields.
 Columns keysOf(const ScreenLevel* level)
 {
     Columns keys;
-    for (; level; level = level->above())
+    for (; level; level = level->above()) {
         keys.push_back(level->field(0).column);
+        for (const ScreenField& field : level->definition().fields) {
+            const bool heldKey = field.column.isKey && field.column != level->field(0).column
+                                 && std::string_view(field.column.tableName) == level->definition().table.name;
+            if (heldKey)
+                keys.push_back(field.column);
+        }
+    }
     return keys;
 }
 
@@ -242,6 +251,7 @@ LevelEntry ScreenLevel::blankEntry() const
 
 void ScreenLevel::load(const Row& row)
 {
+    m_adoptsStoredRow = false;
     ownEntry() = blankEntry();
     ownEntry().state = LevelEntry::State::Stored;
     for (const ColumnInfo& column : m_table.columns())
@@ -256,8 +266,10 @@ bool ScreenLevel::beginNew(const Value& freeKey)
     const ColumnValue newKey = field(0).column.with(freeKey);
     const bool isBegun =
         entry().state == LevelEntry::State::New && (m_definition.fixedKey || sameValue(savedKey(), freeKey));
-    if (!isBegun)
+    if (!isBegun) {
+        m_adoptsStoredRow = false;
         ownEntry() = blankEntry();
+    }
     ownEntry().state = LevelEntry::State::New;
     ownEntry().values.front() = ownEntry().saved.front() = newKey;
     if (!isBegun)
@@ -339,8 +351,14 @@ bool ScreenLevel::write()
     if (m_definition.beforeWrite && !m_definition.beforeWrite(*this))
         return false;
 
-    if (mode() == RecordMode::Insert) {
-        if (!m_table.insert()) {
+    if (mode() == RecordMode::Insert && std::exchange(m_adoptsStoredRow, false)) {
+        if (const Outcome outcome = m_table.updateAll(); !outcome)
+            return report(outcome.status);
+    } else if (mode() == RecordMode::Insert) {
+        // A row that another holds is no duplicate: the record stays as it was typed, to be tried again.
+        if (const Outcome outcome = m_table.insert(); outcome.status == DataStatus::Locked) {
+            return report(outcome.status);
+        } else if (!outcome) {
             insertRefused();
             return refuse(alreadyStoredMessage);
         }
@@ -406,6 +424,10 @@ Deletion ScreenLevel::deleteIfAllowed()
         report(row.status());
         return row.status() == DataStatus::Locked ? Deletion::Locked : Deletion::Stopped;
     }
+    if (!m_definition.refusesDelete.isEmpty()) {
+        refuse(m_definition.refusesDelete);
+        return Deletion::Stopped;
+    }
     load(row);
 
     if (const DeleteGuard* guard = m_table.objectingGuard()) {
@@ -420,6 +442,11 @@ Deletion ScreenLevel::deleteIfAllowed()
     reloadBelow();
     if (!emptied)
         return Deletion::Stopped;
+    // The rows below may have been committed one by one, which lets another workstation take the record.
+    if (!m_below.empty()) {
+        while (m_table.readForUpdate().status() == DataStatus::Locked)
+            refuse(QString("%1   reservado por otro").arg(m_definition.table.name));
+    }
     if (const DataStatus status = deleteRow(); status != DataStatus::Ok) {
         report(status);
         return Deletion::Stopped;

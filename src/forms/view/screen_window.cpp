@@ -75,9 +75,19 @@ private:
                 bindKey(QKeySequence(event.key), does(event));
         }
 
+        // F7 and F8 move between records unless an event of the screen takes the key for itself.
+        const auto unclaimed = [this](std::vector<QKeySequence> keys) {
+            std::erase_if(keys, [this](const QKeySequence& key) {
+                return std::ranges::any_of(m_screen.definition().events,
+                                           [&key](const ScreenEvent& event) { return QKeySequence(event.key) == key; });
+            });
+            return keys;
+        };
         addMenuEntry(Menu::View, "Primero", does(First), {Qt::CTRL | Qt::Key_Home}, Icon::First);
-        addMenuEntry(Menu::View, "Anterior", does(Previous), {Qt::Key_F7, Qt::CTRL | Qt::Key_PageUp}, Icon::Previous);
-        addMenuEntry(Menu::View, "Siguiente", does(Next), {Qt::Key_F8, Qt::CTRL | Qt::Key_PageDown}, Icon::Next);
+        addMenuEntry(Menu::View, "Anterior", does(Previous), unclaimed({Qt::Key_F7, Qt::CTRL | Qt::Key_PageUp}),
+                     Icon::Previous);
+        addMenuEntry(Menu::View, "Siguiente", does(Next), unclaimed({Qt::Key_F8, Qt::CTRL | Qt::Key_PageDown}),
+                     Icon::Next);
         addMenuEntry(Menu::View, "Ultimo", does(Last), {Qt::CTRL | Qt::Key_End}, Icon::Last);
         addMenuEntry(Menu::View, "Seleccionar", does(Select), {}, Icon::Select);
     }

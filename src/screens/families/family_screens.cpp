@@ -173,26 +173,23 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     auto familyName = ScreenField(FAMILI::Des_famili).capitals();
     if (variant.editsOnlyCommission)
         familyName = familyName.displayOnly();
-    const auto commission = ScreenField(FAMILI::FamiPct, "Porcentaje  Comisión Centro Comercial").masked("99.99");
+    const auto commission = ScreenField(FAMILI::FamiPct, "Porcentaje  Comisión Centro Comercial");
     const auto endOfSeason =
         ScreenField(FAMILI::FamiLiFiTe, "Liquidaciones de Fin de Temporada").masked(Mask::check(ticked, ""));
     // Ticked, it stores a blank.
     const auto decimals =
         ScreenField(FAMILI::FamiDecima, "Acepta Decimales").masked(Mask::check("", unticked)).startingAt(unticked);
-    const auto mastersFrom = ScreenField(FAMILI::FamiMastPi, "Rango de Maestros   Desde:").masked("9999999999");
+    const auto mastersFrom = ScreenField(FAMILI::FamiMastPi, "Rango de Maestros   Desde:");
     const auto mastersTo =
         ScreenField(FAMILI::FamiMastTe, "Hasta")
-            .masked("9999999999")
             .require([](const ScreenRecord& f) { return f[FAMILI::FamiMastTe] >= f[FAMILI::FamiMastPi]; },
                      "Verificar Rango");
-    const auto preferredRange = ScreenField(FAMILI::FamiRango, "Rango Preferido").masked("XXXXXX");
+    const auto preferredRange = ScreenField(FAMILI::FamiRango, "Rango Preferido");
     const auto productName = [](const ColumnInfo& product) { return inRole(PRODUC::Des_prod, product.name); };
     const auto genericProduct = ScreenField(FAMILI::FamiPrdTes, "Producto Genérico para Pedidos")
-                                    .masked("999999999999999")
                                     .lookUp({.in = PRODUC::Cod_prod, .gives = {productName(FAMILI::FamiPrdTes)}});
     const auto genericName = ScreenField(productName(FAMILI::FamiPrdTes)).displayOnly();
     const auto interestProduct = ScreenField(FAMILI::FamiProdIn, "Prod. Intereses Financieros (Vtas)")
-                                     .masked("999999999999999")
                                      .lookUp({.in = PRODUC::Cod_prod, .gives = {productName(FAMILI::FamiProdIn)}});
     const auto interestName = ScreenField(productName(FAMILI::FamiProdIn)).displayOnly();
     const bool showsInterest = !variant.editsOnlyCommission && !pesbrivo(ctx);
@@ -211,14 +208,12 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     };
     const auto subfamilyCode =
         ScreenField(SUBFAM::SFamCod, "Código")
-            .masked("999999")
             .lookUp({.in = KPROMO::kPrmCod, .entity = "Promoción General", .optional = true, .by = SUBFAM::kPrmCod})
             .rule(mayUseCode)
             .require(hasPositiveCodes, "El Código debe ser Mayor que Cero");
     const auto abbreviation = ScreenField(SUBFAM::SFamAbrv, "Abrev");
     const auto description = ScreenField(SUBFAM::SFamDesc, "Descripción").capitals();
     const auto unit = ScreenField(SUBFAM::Cod_medida, "Medida")
-                          .masked("999")
                           .prompt("wselmedi")
                           .lookUp({.in = MEDIDA::Cod_medida, .gives = {MEDIDA::Des_medida}, .entity = "Medida"})
                           .atLeast(0, "Medida");
@@ -250,14 +245,12 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
             return sameText(subfamily[SUBFAM::VenActua], unticked);
         });
     const auto salesTax = ScreenField(SUBFAM::ProdIva, "Impuesto Ventas Predeterminado")
-                              .masked("999")
                               .prompt("wseliva")
                               .lookUp({.in = IVAS::Cod_iva, .entity = "prodiva"})
                               .between(0, 20, "ProdIva");
-    const auto exportRefund = ScreenField(SUBFAM::SFamReinE, "% Reintegro Exportación").masked("999.999");
+    const auto exportRefund = ScreenField(SUBFAM::SFamReinE, "% Reintegro Exportación");
     const auto elaboration =
         ScreenField(SUBFAM::ElabCod, "Elaboración / Sección")
-            .masked("999")
             .prompt("wselelab")
             .lookUp({.in = ELABOR::ElabCod, .entity = "Elaboracion", .optional = true})
             .lookUp(
@@ -267,7 +260,6 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
             .require([](const ScreenRecord& s) { return !isTicked(s, SUBFAM::PdxActua) || s[SUBFAM::ElabCod] != 0; },
                      "Debe Indicarse Elaboración");
     const auto packing = ScreenField(SUBFAM::EmpaCod, "Empaque")
-                             .masked("999")
                              .prompt("wselempa")
                              .lookUp({.in = EMPAQU::EmpaCod, .gives = {EMPAQU::EmpaDes}, .entity = "Empaque"})
                              .tipFrom(EMPAQU::EmpaDes);
@@ -278,7 +270,6 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     const auto supplier =
         ScreenField(SUBFAM::SFamCodPro, "Proveedor")
-            .masked("999999")
             .skippedWhen([](const ScreenRecord& s) { return !sameText(s[SUBFAM::SFamTipo], onBehalfOfOthers); })
             .prompt("wselacre")
             .atLeast(0, "Venta por Cuenta Ajena");
@@ -293,15 +284,12 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     };
     // The chooser answers -1 when it is left after a search without a choice.
     const auto adjustment = ScreenField(SUBFAM::SFamProdAj, "Producto para Ajuste Financiero")
-                                .masked("999999999999999")
                                 .prompt("wselprod", {QString("   ")})
                                 .ignoringChoice(Decimal(-1))
                                 .rule(checkAdjustment);
     const auto adjustmentShown = ScreenField(adjustmentName).capitals().displayOnly();
-    const auto parent = ScreenField(SUBFAM::SFamPadre, "SubFamilia Padre")
-                            .masked("999999")
-                            .prompt("wselsfam")
-                            .promptAfter({FAMILI::Cod_famili});
+    const auto parent =
+        ScreenField(SUBFAM::SFamPadre, "SubFamilia Padre").prompt("wselsfam").promptAfter({FAMILI::Cod_famili});
     const auto promotionsOff = ScreenField(SUBFAM::SfamPromAb, "Desactiva Promociones").masked(Mask::check("X", ""));
 
     // Its accounts.

@@ -25,7 +25,8 @@ bool takeSubfamily(ScreenRecord& product);
 inline constexpr auto supplierName = ColumnTypes::text(30).named("ProvNombre", "");
 
 /// "Parámetros": what the second firm's legacy system keeps of a product. `nameOfSupplier` gives the
-/// name shown beside a supplier's number.
+/// name shown beside a supplier's number, and the button of the screen's event 'SELPROVEEDOR' stands
+/// between them.
 ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier);
 
 } // namespace telvoran
