@@ -72,6 +72,7 @@ public:
     [[nodiscard]] bool isClosed() const { return m_session.closed; }
     [[nodiscard]] RecordMode mode() const { return m_level->mode(); }
     [[nodiscard]] bool isEnabled(ScreenCommand command) const;
+    /// Whether its button is.
     [[nodiscard]] bool isEnabled(const ScreenEvent& event) const;
     [[nodiscard]] int frontPage() const { return m_frontPage; }
     /// Since `typeIncomplete`, and until a value is typed or a command drops it.

@@ -17,8 +17,17 @@ void RecordLevel::enter()
 
 void RecordLevel::reload()
 {
-    if (definition().proposedKey || (above() && above()->isBlank())
-        || !show(Browse::LowestFrom, field(0).column.blank()))
+    const Value blankKey = field(0).column.blank();
+    const auto shows = [this, &blankKey] {
+        if (!definition().opensOnBlankKey)
+            return show(Browse::LowestFrom, blankKey);
+        setKey(blankKey);
+        const Row row = m_table.read();
+        if (row)
+            load(row);
+        return static_cast<bool>(row);
+    };
+    if (definition().proposedKey || (above() && above()->isBlank()) || !shows())
         clear();
 }
 

@@ -47,6 +47,9 @@ struct LevelDefinition {
     std::function<Value(ScreenRecord&)> proposedKey{};
     /// Navigation does show other records, to be looked at: the fixed key is back before any write.
     bool browsesPastFixedKey = false;
+    /// The screen opens on the record whose key is 0 or blank, or on a new one with that key, in
+    /// place of the record with the lowest key.
+    bool opensOnBlankKey = false;
     /// The panel of "Seleccionar".
     QString selectPanel{};
     std::vector<DeleteGuard> guards{};
@@ -59,6 +62,8 @@ struct LevelDefinition {
     bool reloadsAfterDelete = false;
     /// A grid's untouched new-entry row shows its zeros, not empty cells.
     bool showsZerosInNewRow = false;
+    /// Deleting a record deletes the rows of its grids in focus order, not the last grid first.
+    bool deletesGridsInFocusOrder = false;
     /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
     /// shows this.
     QString refusesDelete{};
@@ -78,7 +83,8 @@ struct LevelDefinition {
     /// Before "Eliminar" reads the record: false leaves it as it is.
     ScreenRule beforeDelete{};
 
-    /// In focus order. Deleting a record deletes the rows of its grids, the last grid first.
+    /// In focus order. Deleting a record deletes the rows of its grids, the last grid first unless
+    /// `deletesGridsInFocusOrder`.
     std::vector<LevelDefinition> below{};
 };
 
@@ -94,6 +100,8 @@ struct ScreenEvent {
     /// The caption of its button and of its entry in "Acciones". Without one it has neither, and is
     /// only raised, or run by its key.
     QString label{};
+    /// The caption of its button, where it is not the entry's.
+    QString buttonCaption{};
     /// As in "F9".
     QString key{};
     Icon icon = Icon::None;
@@ -103,12 +111,17 @@ struct ScreenEvent {
     /// While this is false the user's button, entry and key do nothing; a raise still runs it. It is
     /// given the header's record, whose mode and `lastEntered` are the usual conditions.
     ScreenCondition enabledWhen{};
+    /// While this is false its button is disabled, and only its button: the entry and the key still
+    /// run it.
+    ScreenCondition buttonEnabledWhen{};
     /// It is given the header's record, through which it reaches the record levels below too.
     ScreenAction run{};
     /// In place of `run`: the prompt of that field, when it is the one with the focus.
     std::optional<ColumnInfo> prompts{};
     /// Afterwards the focus goes to that field, if it is one of the level that has the focus.
     std::optional<ColumnInfo> thenFocus{};
+
+    [[nodiscard]] const QString& buttonText() const { return buttonCaption.isEmpty() ? label : buttonCaption; }
 };
 
 /// Where things stand in the window: a tree made with the functions of `layout`.
@@ -159,6 +172,16 @@ ScreenLayout button(QString event);
 
 } // namespace layout
 
+/// The tips of a screen's buttons, where they are not those of most screens.
+struct ScreenTips {
+    /// Empty for "Vuelve al Dialogo Anterior".
+    QString exit{};
+    /// Empty for "Panel de Selección".
+    QString select{};
+    /// Whether "|<", "<", ">" and ">|" have tips at all.
+    bool onMoves = true;
+};
+
 /// All that makes one maintenance screen differ from the others.
 struct ScreenDefinition {
     FormHeading heading;
@@ -170,6 +193,7 @@ struct ScreenDefinition {
     /// Tab that passes over the last fields of a page, which take no input, stops on the page's
     /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
     bool pageButtonsStopPassing = false;
+    ScreenTips tips{};
     std::vector<ScreenEvent> events{};
 
     // Each of these is given the header's record.

@@ -330,7 +330,8 @@ bool ScreenLevel::check(int place)
         if (const auto* rule = std::get_if<ScreenRule>(&check))
             return (*rule)(*this);
         const auto& lookup = std::get<FieldLookup>(check);
-        const bool needsNoRow = lookup.entity.isEmpty() || (lookup.optional && isEmpty(value(*lookup.by)));
+        const bool needsNoRow =
+            lookup.entity.isEmpty() || (lookup.optional && isEmpty(value(lookup.optionalWith.value_or(*lookup.by))));
         const DataStatus status = fillFrom(lookup, needsNoRow);
         if (status == DataStatus::Ok || needsNoRow)
             return true;
@@ -438,7 +439,10 @@ Deletion ScreenLevel::deleteIfAllowed()
     if (!confirmed(m_definition.deleteQuestion))
         return Deletion::Stopped;
 
-    const bool emptied = std::ranges::all_of(m_below | std::views::reverse, &ScreenLevel::removeWithRecordAbove);
+    const auto empties = [](const std::unique_ptr<ScreenLevel>& level) { return level->removeWithRecordAbove(); };
+    const bool emptied = m_definition.deletesGridsInFocusOrder
+                             ? std::ranges::all_of(m_below, empties)
+                             : std::ranges::all_of(m_below | std::views::reverse, empties);
     reloadBelow();
     if (!emptied)
         return Deletion::Stopped;

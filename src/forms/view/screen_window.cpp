@@ -110,23 +110,26 @@ private:
             button->setFocusPolicy(Qt::NoFocus);
             return button;
         };
+        const ScreenTips& tips = m_screen.definition().tips;
         if (m_screen.definition().hasNavigationButtons) {
-            m_buttons[First] = add(Icon::None, "Va al Primer Registro", does(First), "|<");
-            m_buttons[Previous] = add(Icon::None, "Va al Registro Anterior", does(Previous), "<");
-            m_buttons[Next] = add(Icon::None, "Va al Siguiente Registro", does(Next), ">");
-            m_buttons[Last] = add(Icon::None, "Va al Ultimo Registro", does(Last), ">|");
-            m_buttons[Select] = add(Icon::Select, "Panel de Selección", does(Select));
+            const auto move = [&tips](const char* tip) { return tips.onMoves ? QString(tip) : QString(); };
+            m_buttons[First] = add(Icon::None, move("Va al Primer Registro"), does(First), "|<");
+            m_buttons[Previous] = add(Icon::None, move("Va al Registro Anterior"), does(Previous), "<");
+            m_buttons[Next] = add(Icon::None, move("Va al Siguiente Registro"), does(Next), ">");
+            m_buttons[Last] = add(Icon::None, move("Va al Ultimo Registro"), does(Last), ">|");
+            m_buttons[Select] =
+                add(Icon::Select, tips.select.isEmpty() ? "Panel de Selección" : tips.select, does(Select));
             for (const ScreenCommand command : {First, Previous, Next, Last})
                 m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
         }
         const QStringList onPages = m_screen.definition().layout.buttons();
         for (const ScreenEvent& event : m_screen.definition().events) {
             if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
-                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.label));
+                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.buttonText()));
         }
         addButtonGap();
         m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
-        m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
+        m_buttons[Exit] = add(Icon::Exit, tips.exit.isEmpty() ? "Vuelve al Dialogo Anterior" : tips.exit, does(Exit));
         m_buttons[Delete] = add(Icon::Delete, "Elimina Información", does(Delete));
         add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); })->setEnabled(!m_isDisplayOnly);
     }

@@ -143,7 +143,8 @@ ImputationFields imputationFields(const Imputation& imputation)
 {
     const auto account = inRole(IMPUTA::Cod_rubro, imputation.column.name);
     const auto name = inRole(RUBROS::Nom_rubro, imputation.column.name);
-    // An imputation of 0 stands for none: it posts to account 0, which has no name.
+    // An imputation of 0 stands for none: it posts to account 0, which has no name. Any other needs
+    // the account that it names, 0 too.
     const auto code =
         ScreenField(imputation.column, imputation.label)
             .masked(Mask::of(imputation.column).digitsOnly())
@@ -153,7 +154,8 @@ ImputationFields imputationFields(const Imputation& imputation)
                      .gives = {name},
                      .entity = imputation.entity,
                      .optional = true,
-                     .by = account})
+                     .by = account,
+                     .optionalWith = imputation.column})
             .inRange([](const Value& value) { return std::get<Decimal>(value) == 0 || std::get<Decimal>(value) >= 1; },
                      imputation.rangeName);
     return {code, ScreenField(account).displayOnly(), ScreenField(name).capitals().displayOnly()};
@@ -312,15 +314,6 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     // The levels.
 
-    std::vector<ScreenField> behaviourFields = flags;
-    if (variant.priorityFirst)
-        behaviourFields.insert(behaviourFields.end(), {priority, salesTax, exportRefund});
-    else
-        behaviourFields.insert(behaviourFields.end(), {salesTax, exportRefund, priority});
-    behaviourFields.insert(behaviourFields.end(), {elaboration, packing, type});
-    if (variant.hasSubfamilyExtras)
-        behaviourFields.insert(behaviourFields.end(), {supplier, adjustment, adjustmentShown, parent, promotionsOff});
-
     // Read with the row and written back as read; a new subfamily has none.
     std::vector<ScreenField> carried{ScreenField(SUBFAM::kPrmCod).carried()};
     if (variant.hasSubfamilyExtras)
@@ -363,6 +356,7 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     LevelDefinition families{
         .table = FAMILI::table,
+        .opensOnBlankKey = true,
         .selectPanel = variant.editsOnlyCommission ? QString() : QString("wselfami"),
         .guards = {{MASTER::Cod_famili, " Maestro "},
                    {KWYP::Cod_famili, " Presupuesto ded Compras "},
@@ -379,8 +373,9 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     if (variant.editsOnlyCommission) {
         familyRows.emplace_back(commission);
     } else {
-        familyRows.insert(familyRows.end(), {row({endOfSeason, decimals}), row({mastersFrom, mastersTo}),
-                                             preferredRange, row({genericProduct, genericName})});
+        familyRows.insert(familyRows.end(),
+                          {row({endOfSeason, decimals}), row({mastersFrom, mastersTo, preferredRange}),
+                           row({genericProduct, genericName})});
         if (showsInterest)
             familyRows.push_back(row({interestProduct, interestName}));
     }
@@ -392,15 +387,14 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     std::vector<ScreenLayout> boxes(flags.begin(), flags.end());
     std::vector<ScreenLayout> behaviour{row(std::vector<ScreenLayout>(boxes.begin(), boxes.begin() + 5)),
                                         row(std::vector<ScreenLayout>(boxes.begin() + 5, boxes.end()))};
-    for (auto field = behaviourFields.begin() + static_cast<std::ptrdiff_t>(flags.size());
-         field != behaviourFields.end(); ++field) {
-        if (field->column == adjustmentShown.column)
-            behaviour.back() = row({adjustment, button("SELPRODUCTO"), adjustmentShown});
-        else if (field->column == parent.column)
-            behaviour.push_back(row({parent, button("SELPADRE")}));
-        else
-            behaviour.emplace_back(*field);
-    }
+    // The short codes stand in two columns, so that the window fits a screen 768 pixels high.
+    const std::vector<ScreenLayout> taxes = variant.priorityFirst
+                                                ? std::vector<ScreenLayout>{priority, salesTax, exportRefund}
+                                                : std::vector<ScreenLayout>{salesTax, exportRefund, priority};
+    behaviour.push_back(beside({stack(taxes), stack({elaboration, packing, type})}));
+    if (variant.hasSubfamilyExtras)
+        behaviour.insert(behaviour.end(), {supplier, row({adjustment, button("SELPRODUCTO"), adjustmentShown}),
+                                           row({parent, button("SELPADRE")}), promotionsOff});
     const std::vector<ScreenLayout> accounts{
         row({purchasesCode, purchases.account, purchases.name}), row({sales.code, sales.account, sales.name}),
         row({costsCode, costs.account, costs.name}), row({consumption.code, consumption.account, consumption.name})};

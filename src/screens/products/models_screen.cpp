@@ -62,7 +62,11 @@ ScreenDefinition tprdold(Arguments& arguments)
 
     using namespace layout;
     return {
-        .heading = {caption, "TPrdOld", 404, IdentityBand::Full},
+        .heading = {.caption = caption,
+                    .programName = "TPrdOld",
+                    .helpTopic = 404,
+                    .band = IdentityBand::Full,
+                    .screenIdShowsBandCodes = true},
         // Nothing in it takes the focus: it is read, locked and written back as the screen opens.
         .header = {.table = PRODUC::table,
                    .fixedKey = [&arguments](ScreenRecord&) { return arguments[0]; },
@@ -70,6 +74,7 @@ ScreenDefinition tprdold(Arguments& arguments)
                    .below = {models, factoryCodes}},
         .layout = stack({row({code, name}), alternative, group("Modelos", {grid(models, 6)}),
                          group("Códigos de Fábrica", {grid(factoryCodes, 7)})}),
+        .tips = {.exit = "Vuelve al Diálogo Anterior", .select = " Seleccionar", .onMoves = false},
         // Each visit is one transaction, which leaving commits: AFTER TRN then closes the screen.
         .afterCommit = [](ScreenRecord& record) { record.closeScreen(); },
     };

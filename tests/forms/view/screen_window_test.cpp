@@ -1,11 +1,15 @@
 #include "forms/view/screen_window.h"
 
+#include "forms/view/field_editor.h"
 #include "platform/os/files.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/attributes.h"
+#include "tables/installation.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace telvoran {
@@ -64,12 +68,20 @@ TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPresse
                                             ScreenField(TALLES::TalleDes, "Nombre"), button("SIGUE")}),
                                page("Dos", {ScreenField(TALLES::TalleCod, "Código").displayOnly(), button("INICIO")})});
     definition.events = {
-        {.name = "SIGUE", .label = "Sigue", .run = [](ScreenRecord& size) { size.showPage(size.frontPage() + 1); }},
+        {.name = "SIGUE",
+         .label = "Sigue",
+         .icon = Icon::Last,
+         .toolTip = "Sigue",
+         .run = [](ScreenRecord& size) { size.showPage(size.frontPage() + 1); }},
         {.name = "INICIO", .label = "Inicio", .run = [](ScreenRecord& size) { size.showPage(0); }},
     };
     user.expect("Talles", [](DrivenWindow& sizes) {
         sizes.press("Enter");
         EXPECT_EQ(sizes.focus(), "Nombre");
+        const auto buttons = sizes.widget()->findChildren<QPushButton*>();
+        const auto next = std::ranges::find(buttons, QString("Sigue"), &QPushButton::toolTip);
+        ASSERT_NE(next, buttons.end());
+        EXPECT_EQ((*next)->text(), "") << "a button with a picture shows no caption";
         sizes.click("Sigue");
         EXPECT_EQ(sizes.focus(), "Inicio");
         EXPECT_EQ(sizes.widget()->findChild<QTabWidget*>()->currentIndex(), 1);
@@ -80,6 +92,62 @@ TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPresse
     });
     openForm(ctx, "sizes");
     EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus)
+{
+    definition.layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle").masked(Mask("999").blankAtZero()),
+                                       ScreenField(TALLES::TalleDes, "Nombre")});
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        EXPECT_EQ(sizes.focus(), "Talle");
+        EXPECT_EQ(sizes.text("Talle"), "0");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        EXPECT_EQ(sizes.text("Talle"), "");
+        sizes.press("Shift+Tab");
+        EXPECT_EQ(sizes.text("Talle"), "0");
+        sizes.type("7");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.text("Talle"), "7");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPicture)
+{
+    for (const auto& [picture, asked] : {std::pair{"99/99/99", "dd/mm/aa"}, std::pair{"99/99/9999", "dd/mm/aaaa"},
+                                         std::pair{"99/99/99 99:99", "dd/mm/aa hh:mm"}}) {
+        const std::unique_ptr<FieldEditor> editor(FieldEditor::create(picture, ctx.clock, nullptr));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(editor->widget())->placeholderText(), asked) << picture;
+    }
+}
+
+TEST_F(ScreenOnScreen, AnEventsButtonHasACaptionAndAConditionOfItsOwnThatItsEntryIgnores)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO")});
+    int marks = 0;
+    definition.events = {
+        {.name = "PESO",
+         .label = "Peso",
+         .buttonCaption = "Replicar Pesos",
+         .buttonEnabledWhen = [](const ScreenRecord& size) { return size.mode() == RecordMode::Update; },
+         .run = [&marks](ScreenRecord&) { ++marks; }}};
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        const auto buttons = sizes.widget()->findChildren<QPushButton*>();
+        const auto found = std::ranges::find(buttons, QString("Replicar Pesos"), &QPushButton::text);
+        ASSERT_NE(found, buttons.end());
+        const QPushButton* button = *found;
+        EXPECT_TRUE(button->isEnabled());
+        sizes.type("2");
+        sizes.press("Tab");
+        EXPECT_FALSE(button->isEnabled()) << "a new record";
+        sizes.choose("Peso");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(marks, 1);
 }
 
 TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
@@ -97,6 +165,47 @@ TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
     ASSERT_EQ(host.started.size(), 2);
     EXPECT_EQ(host.started[0].at(2), "100");
     EXPECT_EQ(host.started[1].at(2), "200");
+}
+
+TEST_F(ScreenOnScreen, F2ShowsTheCodesOfTheBandWithTheScreenIdWhereTheScreenAsks)
+{
+    add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstUsua(417), LOGIN::SucuCod(23)});
+    definition.heading.band = IdentityBand::Full;
+    for (const bool withCodes : {false, true}) {
+        definition.heading.screenIdShowsBandCodes = withCodes;
+        user.expect("Talles", [withCodes](DrivenWindow& sizes) {
+            EXPECT_FALSE(sizes.shows("417") || sizes.shows("23"));
+            sizes.press("F2");
+            EXPECT_TRUE(sizes.shows("TTalles"));
+            EXPECT_EQ(sizes.shows("417"), withCodes);
+            EXPECT_EQ(sizes.shows("23"), withCodes);
+            sizes.press("F2");
+            EXPECT_FALSE(sizes.shows("TTalles") || sizes.shows("417") || sizes.shows("23"));
+            sizes.press("Esc");
+        });
+        openForm(ctx, "sizes");
+    }
+}
+
+TEST_F(ScreenOnScreen, AScreenMayGiveItsButtonsTipsOfItsOwn)
+{
+    const auto tips = [&](const ScreenTips& given) {
+        definition.tips = given;
+        QStringList shown;
+        user.expect("Talles", [&](DrivenWindow& sizes) {
+            for (const QPushButton* button : sizes.widget()->findChildren<QPushButton*>())
+                shown << (button->text().isEmpty() ? button->toolTip() : button->text() + '=' + button->toolTip());
+            sizes.press("Esc");
+        });
+        openForm(ctx, "sizes");
+        return shown.join(" / ");
+    };
+    EXPECT_EQ(tips({}), "|<=Va al Primer Registro / <=Va al Registro Anterior / >=Va al Siguiente Registro / "
+                        ">|=Va al Ultimo Registro / Panel de Selección / Confirma la Información Ingresada / "
+                        "Vuelve al Dialogo Anterior / Elimina Información / Ayuda sobre este Dialogo");
+    EXPECT_EQ(tips({.exit = "Vuelve al Diálogo Anterior", .select = " Seleccionar", .onMoves = false}),
+              "|<= / <= / >= / >|= /  Seleccionar / Confirma la Información Ingresada / Vuelve al Diálogo Anterior / "
+              "Elimina Información / Ayuda sobre este Dialogo");
 }
 
 TEST_F(ScreenOnScreen, ALongLabelWrapsRatherThanPushTheFieldsOfItsStackAside)
