@@ -209,6 +209,27 @@ TEST_P(DatabaseTest, AnAbortCommitsNothingAndALaterConnectWorks)
     EXPECT_EQ(amountSeenBy(db, 1), 0);
 }
 
+TEST_P(DatabaseTest, AGuardIsHeldByOneSessionUntilItEnds)
+{
+    const Guard daemon{.number = 667, .program = "Telvoran", .holder = "CAJA-1"};
+    ASSERT_EQ(db.takeGuard(daemon), std::nullopt);
+    EXPECT_EQ(other().takeGuard({.number = 667, .holder = "CAJA-2"}), "CAJA-1");
+    EXPECT_EQ(other().takeGuard({.number = 666, .holder = "CAJA-2"}), std::nullopt) << "another guard";
+
+    // Neither the end of a transaction nor a statement that fails gives it up.
+    db.update({SAMPLE::Amount(5)}, row(1));
+    db.commit();
+    db.update({SAMPLE::Amount(6)}, row(1));
+    db.rollback();
+    EXPECT_EQ(db.execute("INSERT INTO SAMPLE (Code, Account) VALUES (1, 0)").status, DataStatus::Duplicate);
+    EXPECT_EQ(other().takeGuard({.number = 667, .holder = "CAJA-2"}), "CAJA-1");
+
+    db.EndConnection();
+    EXPECT_EQ(other().takeGuard({.number = 667, .holder = "CAJA-2"}), std::nullopt);
+    db.ConnectOnce();
+    EXPECT_EQ(db.takeGuard(daemon), "CAJA-2");
+}
+
 TEST_F(PostgresTest, PendingWritesSurviveALockedRow)
 {
     createTable(db, SAMPLE::table);
