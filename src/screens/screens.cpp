@@ -28,6 +28,7 @@ void registerScreens(FormRegistry& forms)
     registerPriceScreens(forms);
     registerFamilyScreens(forms);
     registerSupplierScreens(forms);
+    registerProductViewScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

@@ -23,5 +23,7 @@ void registerPriceScreens(FormRegistry& forms);
 void registerFamilyScreens(FormRegistry& forms);
 /// Suppliers and creditors.
 void registerSupplierScreens(FormRegistry& forms);
+/// The read-only view of a product.
+void registerProductViewScreens(FormRegistry& forms);
 
 } // namespace telvoran

@@ -137,6 +137,8 @@ void MaintenanceScreen::run(ScreenCommand command)
     case ScreenCommand::NextField:
         return nextField();
     case ScreenCommand::Enter:
+        if (m_definition.isView)
+            return;
         return mode() == RecordMode::Display ? exit() : nextField();
     case ScreenCommand::PreviousField:
         return previousField();
@@ -218,7 +220,8 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
 
 bool MaintenanceScreen::isEnabled(const ScreenEvent& event) const
 {
-    return isEnabled(ScreenCommand::Confirm) && (!event.enabledWhen || event.enabledWhen(*m_header));
+    const bool works = isEnabled(ScreenCommand::Confirm) || (m_definition.isView && !isClosed());
+    return works && (!event.enabledWhen || event.enabledWhen(*m_header));
 }
 
 const ScreenField* MaintenanceScreen::focusedField() const

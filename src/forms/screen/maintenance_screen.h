@@ -9,7 +9,8 @@ namespace telvoran {
 enum class ScreenCommand {
     /// Tab; past a level's last field it confirms.
     NextField,
-    /// Enter: as Tab, but it presses a page button that holds the focus, and closes a read-only screen.
+    /// Enter: as Tab, but it presses a page button that holds the focus, and closes a read-only screen
+    /// that is no view.
     Enter,
     PreviousField,
     Confirm,

@@ -95,6 +95,11 @@ void ScreenBody::addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fi
             line->addWidget(makeArrow(item));
             continue;
         }
+        // A word after a field, as in "Mínimo en Depósito [    ] por defecto".
+        if (item.kind == Kind::Note) {
+            line->addWidget(new QLabel(item.text));
+            continue;
+        }
         const MaintenanceScreen::Place place = m_screen.placeOf(*item.column);
         QWidget* editor = makeEditor(place, nullptr);
         if (const QString& caption = place.level.field(place.field).label; !caption.isEmpty()) {

@@ -24,8 +24,15 @@ bool takeSubfamily(ScreenRecord& product);
 /// The supplier's name beside "Proveedor ", which the product does not store.
 inline constexpr auto supplierName = ColumnTypes::text(30).named("ProvNombre", "");
 
+/// Where the screens that show the page "Parámetros" word it differently.
+struct ParametersWording {
+    QString supplierLabel = "Proveedor ";
+    /// "Con Decimales" offers "S" before "N".
+    bool decimalsFirst = false;
+};
+
 /// "Parámetros": what the second firm's legacy system keeps of a product. `nameOfSupplier` gives the
 /// name shown beside a supplier's number.
-ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier);
+ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier, const ParametersWording& wording = {});
 
 } // namespace telvoran
