@@ -28,6 +28,8 @@ void registerScreens(FormRegistry& forms)
     registerPriceScreens(forms);
     registerFamilyScreens(forms);
     registerSupplierScreens(forms);
+    registerProductPriceScreens(forms);
+    registerModelScreens(forms);
     registerProductViewScreens(forms);
 
     const Arguments code{Decimal(0)};

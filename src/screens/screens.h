@@ -23,6 +23,10 @@ void registerPriceScreens(FormRegistry& forms);
 void registerFamilyScreens(FormRegistry& forms);
 /// Suppliers and creditors.
 void registerSupplierScreens(FormRegistry& forms);
+/// A product's prices, list by list.
+void registerProductPriceScreens(FormRegistry& forms);
+/// A product's models and factory codes.
+void registerModelScreens(FormRegistry& forms);
 /// The read-only view of a product.
 void registerProductViewScreens(FormRegistry& forms);
 

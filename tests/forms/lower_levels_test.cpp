@@ -291,6 +291,49 @@ TEST_F(GridScreenOfTwoUsers, ARowThatAnotherHoldsIsRefusedAndACascadeAsksUntilIt
     EXPECT_EQ(shown(), "UPD [2]|IVA");
 }
 
+TEST_F(GridScreen, ARowWhoseWriteMeetsALockKeepsTheCursorAndWhatWasTyped)
+{
+    struct Case {
+        int row;
+        QStringList typed;
+        QString refused;
+        QString stored;
+    };
+    const std::vector<Case> cases{
+        {1, {"", "20"}, "UPD IV|[20]|222", "1|IC|10 1|IV|20 2|IC|10"},
+        {2, {"CC", "20"}, "INS CC|[20]|222", "1|CC|20 1|IC|10 1|IV|20 2|IC|10"},
+    };
+    for (const Case& each : cases) {
+        screen->focus(IVAS2::ItemIVA, each.row);
+        enter(each.typed.mid(0, 1));
+        type(each.typed[1]);
+        // Whatever commits meanwhile ends the screen's hold, and another workstation takes the database.
+        db.commit();
+        ASSERT_TRUE(other().findForUpdate({IVAS2::Cod_iva(2), IVAS2::ItemIVA("IC")}));
+        run(NextField);
+        EXPECT_EQ(boxes(), heldByAnotherMessage);
+        EXPECT_EQ(shown(), each.refused);
+        EXPECT_EQ(screen->currentGrid()->row(), each.row);
+
+        other().commit();
+        run(NextField);
+        run(Escape, Escape);
+        EXPECT_EQ(storedItems(), each.stored);
+        EXPECT_EQ(boxes(), "");
+        run(First);
+    }
+}
+
+TEST_F(GridScreen, EliminarOnAKeyWithoutARowShowsANewRecordWithoutRows)
+{
+    type("5");
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [5]|");
+    EXPECT_EQ(items(), QStringList{});
+    EXPECT_EQ(boxes(), "") << "nothing is asked";
+    EXPECT_EQ(storedItems(), itemsAtFirst);
+}
+
 /// A list that the caller fixes, its products one at a time, and the prices of each.
 class ThreeLevels : public ScreenFixture<ErpTest> {
 protected:

@@ -200,6 +200,20 @@ TEST_F(RecordScreen, AStatementThatFailsIsNeverTakenForOneThatWorked)
     EXPECT_EQ(committed({TALLES::TalleCod}), "G G M") << "the commit was still owed";
 }
 
+TEST_F(RecordScreen, EliminarWhereNoRowIsBeginsANewRecordAtThatKey)
+{
+    type("5");
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [5]|U|") << "a typed key without a row";
+    run(Last);
+    db.execute("DELETE FROM TALLES WHERE TalleNro = 7");
+    run(Delete);
+    EXPECT_EQ(shown(), "INS [7]|U|") << "a record that another has deleted meanwhile";
+    EXPECT_EQ(boxes(), "") << "nothing is asked";
+    run(Confirm, Exit);
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|");
+}
+
 TEST_F(RecordScreen, HalfADateStopsEveryMoveOutOfTheFieldUntilAValueIsTyped)
 {
     enter({"5"});

@@ -1,3 +1,4 @@
+#include "library/controls/desktop_operator.h"
 #include "panels/panels.h"
 #include "rates/vat.h"
 #include "screens/screens.h"
@@ -10,6 +11,8 @@
 #include "tables/maps.h"
 #include "tables/taxes.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -207,6 +210,40 @@ TEST_F(ScreenWindows, AMapGetsLinesOnItsThreePagesAndIsDeletedWithThem)
     openForm(ctx, "tmapa");
     EXPECT_EQ(boxes(), "Eliminar toda la información en Mapa ?");
     EXPECT_EQ(lines(), "   ");
+}
+
+TEST_F(ScreenWindows, TheKeyThatOpensABoxNeverAnswersItAndEnterTakesThePreselectedButton)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleCod("S")});
+    add({MAPA::MapaCod(1), MAPA::MapaTipo("E")});
+    add({MAPTAL::MapaCod(1), MAPTAL::TalleNro1(1), MAPTAL::TalleNro2(1), MAPTAL::TallePct(100)});
+    DesktopOperator desktop;
+    Context onDesktop{db, clock, desktop, host, settings};
+    onDesktop.forms = &forms;
+
+    user.expect("Mapa", [](DrivenWindow& map) {
+        map.press("Enter Enter");
+        // Up on "Escala" chooses "Simple", which asks at once.
+        map.press("Up");
+        EXPECT_EQ(map.text("MapaTipo"), "Escala");
+        map.press("Esc");
+    });
+    user.expect("Aviso", [](DrivenWindow& box) {
+        auto* aviso = qobject_cast<QMessageBox*>(box.widget());
+        const auto focused = [aviso] {
+            return aviso->standardButton(qobject_cast<QAbstractButton*>(aviso->focusWidget()));
+        };
+        EXPECT_EQ(focused(), QMessageBox::Cancel);
+        // The key that opened the box is still held down, and then comes up over it.
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent held(type, Qt::Key_Tab, Qt::NoModifier, {}, type == QEvent::KeyPress);
+            QApplication::sendEvent(box.widget()->focusWidget(), &held);
+        }
+        EXPECT_EQ(focused(), QMessageBox::Cancel);
+        box.press("Enter");
+    });
+    openForm(onDesktop, "tmapa");
+    EXPECT_EQ(committed({MAPA::MapaTipo}) + " " + committed({MAPTAL::MapaCod}), "E 1");
 }
 
 } // namespace

@@ -88,6 +88,9 @@ bool GridLevel::readKey()
         restoreRow();
         m_row = target;
         setKey(typed);
+        // The row reached counts as changed, but no longer by its key: a move off it writes it, or asks.
+        if (shown)
+            m_firstEdit = fieldCount();
     }
 
     const Row row = m_table.readForUpdate();

@@ -44,7 +44,8 @@ private:
 
     std::vector<LevelEntry> m_rows;
     int m_row = 0;
-    /// The column in which the current row was first changed.
+    /// The column in which the current row was first changed; past the last one for a row reached by
+    /// typing its key elsewhere.
     std::optional<int> m_firstEdit;
 };
 

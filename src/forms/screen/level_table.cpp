@@ -20,6 +20,11 @@ LevelTable::LevelTable(const LevelDefinition& definition, const ScreenRecord& re
     for (const ColumnInfo& column : definition.table.columns) {
         if (!column.isKey || column == ownKey())
             continue;
+        // A level may hold a further key column itself, as a field that the screen fixes.
+        if (std::ranges::count(m_read, column) > 0) {
+            m_inherited.emplace_back(column, column);
+            continue;
+        }
         const auto namesake = std::ranges::find(keysAbove, column.id, &ColumnInfo::id);
         if (namesake == keysAbove.end())
             throw std::logic_error(std::string("No level above gives the key column ") + column.name);
@@ -76,12 +81,19 @@ const DeleteGuard* LevelTable::objectingGuard() const
 Outcome LevelTable::insert() const
 {
     ColumnValues values = inheritedKey();
-    std::ranges::copy(valuesOf(m_read), std::back_inserter(values));
-    return db().insert(m_definition.table, values, OnLock::Report);
+    for (ColumnValue& read : valuesOf(m_read)) {
+        if (std::ranges::find(values, read.column, &ColumnValue::column) == values.end())
+            values.push_back(std::move(read));
+    }
+    return m_definition.inserts ? m_definition.inserts(db(), values)
+                                : db().insert(m_definition.table, values, OnLock::Report);
 }
 
 Outcome LevelTable::update() const
 {
+    // A level that shows only its key has nothing to write back.
+    if (m_updated.empty())
+        return {};
     return db().update(valuesOf(m_updated), wholeKey(), OnLock::Report);
 }
 

@@ -40,7 +40,8 @@ private:
     const ScreenRecord& m_record;
     Columns m_read;
     Columns m_updated;
-    /// Each key column that is not the level's own, with its namesake above.
+    /// Each key column that is not the level's own, with its namesake above, or with itself when the
+    /// level holds it.
     std::vector<std::pair<ColumnInfo, ColumnInfo>> m_inherited;
 };
 

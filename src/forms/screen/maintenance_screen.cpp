@@ -50,8 +50,12 @@ void MaintenanceScreen::open()
         m_header->reload();
     else if (mode() == RecordMode::Display)
         record()->showFixedKey();
-    if (mode() != RecordMode::Display)
-        land(0);
+    if (mode() == RecordMode::Display)
+        return;
+    land(0);
+    // A header that takes no input is checked and written as the focus passes on to its first grid.
+    if (!m_field && !isClosed() && !m_header->below().empty())
+        goTo(*m_header->below().front());
 }
 
 void MaintenanceScreen::focus(const ColumnInfo& column, std::optional<int> row)
@@ -213,6 +217,8 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
     case ScreenCommand::Last:
     case ScreenCommand::Select:
         return record() && mode() != RecordMode::Display;
+    case ScreenCommand::Delete:
+        return mode() != RecordMode::Display && (!m_definition.deletes || m_definition.deletes(*m_header));
     default:
         return mode() != RecordMode::Display;
     }
@@ -525,6 +531,12 @@ void MaintenanceScreen::prompt()
     if (field->noChoice && sameValue(chosen, *field->noChoice))
         return;
     m_level->edit(*m_field, chosen);
+    for (std::size_t place = 0; place < own; ++place) {
+        const ColumnInfo& before = field->promptBefore[place];
+        const auto [holder, index] = find(before);
+        if (holder == m_level && !sameValue(answer.at(place), m_level->value(before)))
+            m_level->edit(index, answer.at(place));
+    }
     ColumnValues prompted;
     for (std::size_t place = 0; place < field->promptedColumns.size(); ++place)
         prompted.push_back(field->promptedColumns[place].with(answer.at(own + 1 + place)));

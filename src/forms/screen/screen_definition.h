@@ -60,6 +60,10 @@ struct LevelDefinition {
     /// A grid's untouched new-entry row shows its zeros, not empty cells.
     bool showsZerosInNewRow = false;
 
+    /// Set, it writes a new record in place of the plain insert, with the columns that the level sets:
+    /// for a table that all its writers insert through one helper.
+    std::function<Outcome(Database&, const ColumnValues&)> inserts{};
+
     /// After a stored record is loaded, and after a new one is begun for a free key.
     ScreenAction afterLoad{};
     /// `AfterConfirm`: when every field has passed.
@@ -173,6 +177,8 @@ struct ScreenDefinition {
 
     /// START: false keeps the screen from opening.
     ScreenRule start{};
+    /// Set, "Eliminar" works only while it holds, as with a right that START has looked up.
+    ScreenCondition deletes{};
     /// AFTER TRN: after each commit, in the mode of the write and with its record still on screen.
     ScreenAction afterCommit{};
     /// The moment to hand values back to the caller.

@@ -68,7 +68,8 @@ struct ScreenField {
     /// F4 opens that panel with the field's value, followed by the further arguments.
     [[nodiscard]] ScreenField prompt(QString panel, Arguments further = {}) const;
     /// The prompt's panel is given the values of those columns before the field's own, which it hands
-    /// back in that same place.
+    /// back in that same place. One of them on the field's own level that comes back changed takes its
+    /// new value, and is checked again from there.
     [[nodiscard]] ScreenField promptAfter(Columns before) const;
     /// A panel's answer that means nothing was chosen, and leaves the field as it was.
     [[nodiscard]] ScreenField ignoringChoice(Value answer) const;

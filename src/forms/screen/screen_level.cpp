@@ -11,11 +11,20 @@ namespace telvoran {
 
 namespace {
 
+/// The key columns that the levels above hold, the nearest first: each one's own, and those of its
+/// table that it holds as fields.
 Columns keysOf(const ScreenLevel* level)
 {
     Columns keys;
-    for (; level; level = level->above())
+    for (; level; level = level->above()) {
         keys.push_back(level->field(0).column);
+        for (const ScreenField& field : level->definition().fields) {
+            const bool heldKey = field.column.isKey && field.column != level->field(0).column
+                                 && std::string_view(field.column.tableName) == level->definition().table.name;
+            if (heldKey)
+                keys.push_back(field.column);
+        }
+    }
     return keys;
 }
 
@@ -340,7 +349,10 @@ bool ScreenLevel::write()
         return false;
 
     if (mode() == RecordMode::Insert) {
-        if (!m_table.insert()) {
+        // A row that another holds is no duplicate: the record stays as it was typed, to be tried again.
+        if (const Outcome outcome = m_table.insert(); outcome.status == DataStatus::Locked) {
+            return report(outcome.status);
+        } else if (!outcome) {
             insertRefused();
             return refuse(alreadyStoredMessage);
         }
@@ -420,6 +432,11 @@ Deletion ScreenLevel::deleteIfAllowed()
     reloadBelow();
     if (!emptied)
         return Deletion::Stopped;
+    // The rows below may have been committed one by one, which lets another workstation take the record.
+    if (!m_below.empty()) {
+        while (m_table.readForUpdate().status() == DataStatus::Locked)
+            refuse(QString("%1   reservado por otro").arg(m_definition.table.name));
+    }
     if (const DataStatus status = deleteRow(); status != DataStatus::Ok) {
         report(status);
         return Deletion::Stopped;

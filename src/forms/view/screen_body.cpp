@@ -25,6 +25,8 @@ using Kind = ScreenLayout::Kind;
 constexpr int gap = 10;
 constexpr int swatchSide = 84;
 constexpr int noteCharacters = 28;
+/// A label wider than this wraps, so that one long label does not push every field of its stack aside.
+constexpr int labelCharacters = 30;
 
 QWidget* holding(QLayout* layout, int margin = 0)
 {
@@ -32,6 +34,17 @@ QWidget* holding(QLayout* layout, int margin = 0)
     layout->setContentsMargins(margin, margin, margin, margin);
     widget->setLayout(layout);
     return widget;
+}
+
+QLabel* makeLabel(const QString& caption, bool wraps)
+{
+    auto* label = new QLabel(caption);
+    const int widest = labelCharacters * label->fontMetrics().averageCharWidth();
+    if (wraps && label->fontMetrics().horizontalAdvance(caption) > widest) {
+        label->setWordWrap(true);
+        label->setFixedWidth(widest);
+    }
+    return label;
 }
 
 QLabel* makeNote(const QString& text)
@@ -103,7 +116,7 @@ void ScreenBody::addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fi
         const MaintenanceScreen::Place place = m_screen.placeOf(*item.column);
         QWidget* editor = makeEditor(place, nullptr);
         if (const QString& caption = place.level.field(place.field).label; !caption.isEmpty()) {
-            auto* label = new QLabel(caption);
+            auto* label = makeLabel(caption, line->isEmpty());
             label->setBuddy(editor);
             if (line->isEmpty()) {
                 stack.addWidget(label, row, 0);

@@ -1,10 +1,12 @@
 #include "library/controls/desktop_operator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -29,8 +31,10 @@ QMessageBox::Icon qtIcon(BoxIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButton qtButton(Answer answer)
+QMessageBox::StandardButton qtButton(Answer answer, bool isOkOrCancel)
 {
+    if (isOkOrCancel)
+        return answer == Answer::Yes ? QMessageBox::Ok : QMessageBox::Cancel;
     if (answer == Answer::Cancel)
         return QMessageBox::Cancel;
     return answer == Answer::Yes ? QMessageBox::Yes : QMessageBox::No;
@@ -42,6 +46,32 @@ QWidget* windowOnTop()
     return modal ? modal : QApplication::activeWindow();
 }
 
+/// A box hears only the keys that are pressed while it is open. The key that opened it may still be
+/// held down, repeating, or come up over it, and must not answer it.
+class KeysPressedInBox : public QObject {
+public:
+    explicit KeysPressedInBox(QWidget& box) : m_box(box) { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeysPressedInBox() override { QCoreApplication::instance()->removeEventFilter(this); }
+    KeysPressedInBox(const KeysPressedInBox&) = delete;
+    KeysPressedInBox& operator=(const KeysPressedInBox&) = delete;
+
+private:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        const bool isPress = event->type() == QEvent::KeyPress;
+        if ((!isPress && event->type() != QEvent::KeyRelease) || !receiver->isWidgetType()
+            || static_cast<QWidget*>(receiver)->window() != &m_box)
+            return false;
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (isPress && !key.isAutoRepeat())
+            m_pressed.insert(key.key());
+        return !m_pressed.contains(key.key());
+    }
+
+    QWidget& m_box;
+    QSet<int> m_pressed;
+};
+
 int showBox(QString text, const QString& title, BoxIcon icon, QMessageBox::StandardButtons buttons,
             QMessageBox::StandardButton preselected)
 {
@@ -52,6 +82,12 @@ int showBox(QString text, const QString& title, BoxIcon icon, QMessageBox::Stand
     // Texts quote file names and replies that come from outside.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(preselected);
+    const KeysPressedInBox freshKeys(box);
+    // A focused button is what Enter presses, whichever is the default.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    if (QAbstractButton* button = box.button(preselected))
+        button->setFocus();
     return box.exec();
 }
 
@@ -120,7 +156,8 @@ Answer DesktopOperator::ask(const Question& question)
     if (question.isOkOrCancel)
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
     const QScopedValueRollback<Wait*> takesInput(m_wait, nullptr);
-    const int chosen = showBox(question.text, question.title, question.icon, buttons, qtButton(question.preselected));
+    const int chosen = showBox(question.text, question.title, question.icon, buttons,
+                               qtButton(question.preselected, question.isOkOrCancel));
     if (chosen == QMessageBox::Cancel)
         return Answer::Cancel;
     return chosen == QMessageBox::Yes || chosen == QMessageBox::Ok ? Answer::Yes : Answer::No;

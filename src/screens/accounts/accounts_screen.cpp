@@ -164,8 +164,8 @@ ScreenDefinition tplanct()
                               {IMPUTA::Cod_rubro, " Imputacion "},
                               {AGRRUB::Cod_rubro, " AgrRub "}},
                    .afterLoad = forceValues},
-        .layout = stack({code, name, row({currency, currencyName}), exchangeClass, type, fundsLine, auxiliary,
-                         row({folderType, folderTypeName}), structural}),
+        .layout = stack({code, name, row({currency, currencyName}), exchangeClass, type, fundsLine,
+                         row({auxiliary, folderType, folderTypeName}), structural}),
         .events = {{.label = "Ver Grandes Rubros", .key = "F9", .icon = Icon::List, .run = chooseGroupingAccount}},
         .afterCommit = offerImputation,
     };

@@ -5,6 +5,7 @@
 #include "tables/attributes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTabWidget>
 
 namespace telvoran {
@@ -96,6 +97,25 @@ TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
     ASSERT_EQ(host.started.size(), 2);
     EXPECT_EQ(host.started[0].at(2), "100");
     EXPECT_EQ(host.started[1].at(2), "200");
+}
+
+TEST_F(ScreenOnScreen, ALongLabelWrapsRatherThanPushTheFieldsOfItsStackAside)
+{
+    const QString longLabel = "Orden para estado de origen y aplicación de fondos";
+    definition.layout =
+        layout::stack({ScreenField(TALLES::TalleNro, "Talle"), ScreenField(TALLES::TalleDes, longLabel)});
+    user.expect("Talles", [&](DrivenWindow& sizes) {
+        const QWidget* number = sizes.field("Talle");
+        const QWidget* name = sizes.field(longLabel);
+        EXPECT_EQ(number->mapTo(sizes.widget(), QPoint()).x(), name->mapTo(sizes.widget(), QPoint()).x());
+        EXPECT_LT(name->mapTo(sizes.widget(), QPoint()).x(),
+                  sizes.widget()->fontMetrics().horizontalAdvance(longLabel));
+        const auto labels = sizes.widget()->findChildren<QLabel*>();
+        const QLabel* label = *std::ranges::find(labels, longLabel, &QLabel::text);
+        EXPECT_GE(label->height(), 2 * label->fontMetrics().lineSpacing()) << "all of it shows, on two lines";
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
 }
 
 } // namespace

@@ -84,5 +84,30 @@ TEST(DesktopOperator, QuestionsAreSpanishAndEnterTakesThePreselectedAnswer)
     EXPECT_EQ(op.ask({.text = "uno", .preselected = Answer::Cancel, .isOkOrCancel = true}), Answer::Yes);
 }
 
+TEST(DesktopOperator, TheKeyThatOpenedABoxIsNotHeardThereThoughTheNextOneIs)
+{
+    DesktopOperator op;
+    for (const bool isOkOrCancel : {false, true}) {
+        soon([] {
+            QWidget* box = QApplication::activeModalWidget();
+            box->activateWindow();
+            QCoreApplication::processEvents();
+            QWidget* preselected = box->focusWidget();
+            ASSERT_NE(preselected, nullptr);
+            QKeyEvent held(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, {}, true);
+            QKeyEvent released(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(preselected, &held);
+            QApplication::sendEvent(preselected, &released);
+            EXPECT_EQ(box->focusWidget(), preselected);
+            QTest::keyClick(preselected, Qt::Key_Tab);
+            EXPECT_NE(box->focusWidget(), preselected);
+            QTest::keyClick(box->focusWidget(), Qt::Key_Backtab);
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        });
+        const Answer preselected = isOkOrCancel ? Answer::Cancel : Answer::No;
+        EXPECT_EQ(op.ask({.text = "uno", .preselected = preselected, .isOkOrCancel = isOkOrCancel}), preselected);
+    }
+}
+
 } // namespace
 } // namespace telvoran
