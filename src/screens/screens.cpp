@@ -31,6 +31,7 @@ void registerScreens(FormRegistry& forms)
     registerProductPriceScreens(forms);
     registerModelScreens(forms);
     registerProductViewScreens(forms);
+    registerAbbreviatedProductScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

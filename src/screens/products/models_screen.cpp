@@ -1,6 +1,7 @@
 #include "screens/products/models_screen.h"
 
 #include "forms/view/screen_window.h"
+#include "screens/products/product_record.h"
 #include "screens/screens.h"
 #include "tables/products.h"
 
@@ -22,20 +23,6 @@ bool isYearOfModel(ScreenRecord& row)
     const bool listed =
         row.context().db.exists({ANIOS::Cod_modelo(row[PROMOD::Cod_modelo]), ANIOS::ModeAnio(row[PROMOD::ModeAnio])});
     return listed || row.refuse("No existe \"Años de Modelo\"..");
-}
-
-/// The product that the screen is opened for, when it has no row yet: its code, and blanks.
-Outcome insertBareProduct(Database& db, const ColumnValues& values)
-{
-    qint64 code = 0;
-    ColumnValues set;
-    for (const ColumnValue& value : values) {
-        if (value.column == PRODUC::Cod_prod)
-            code = valueAs<qint64>(value.value);
-        else
-            set.push_back(value);
-    }
-    return insertProduct(db, code, set);
 }
 
 } // namespace
@@ -78,10 +65,12 @@ ScreenDefinition tprdold(Arguments& arguments)
     return {
         .heading = {caption, "TPrdOld", 404, IdentityBand::Full},
         // Nothing in it takes the focus: it is read, locked and written back as the screen opens.
-        .header = {.table = PRODUC::table,
-                   .fixedKey = [&arguments](ScreenRecord&) { return arguments[0]; },
-                   .inserts = insertBareProduct,
-                   .below = {models, factoryCodes}},
+        .header =
+            [&] {
+                LevelDefinition header = fixedProductHeader(arguments);
+                header.below = {models, factoryCodes};
+                return header;
+            }(),
         .layout = stack({row({code, name}), alternative, group("Modelos", {grid(models, 6)}),
                          group("Códigos de Fábrica", {grid(factoryCodes, 7)})}),
         // Each visit is one transaction, which leaving commits: AFTER TRN then closes the screen.
