@@ -128,14 +128,22 @@ void archive(ScreenRecord& product)
     if (isBlank(typed))
         return;
     const qint64 code = product[PRODUC::Cod_prod];
-    if (const qint64 owner = pexistelote(ctx, typed)) {
+    const auto tellOwner = [&product](const QString& barcode, qint64 owner) {
         const QString digits = padLeft(QString::number(owner), 12);
-        product.warn({.text = "El Codigo de Barras " + fit(typed, 15) + "\r"
+        product.warn({.text = "El Codigo de Barras " + fit(barcode, 15) + "\r"
                               + "ya se encuentra adjudicado al Producto: " + digits.left(6) + ' ' + digits.mid(6, 3)
                               + ' ' + digits.mid(9),
                       .title = "ZOV 2015",
                       .icon = BoxIcon::None});
-        return;
+    };
+    if (const qint64 owner = pexistelote(ctx, typed))
+        return tellOwner(typed, owner);
+    // What is filed is the code stored, which another product may keep as a bar code already.
+    const QString stored = ctx.db.find({PRODUC::Cod_prod(code)}, {PRODUC::ProdCodAlt})[PRODUC::ProdCodAlt];
+    if (!isBlank(stored) && !sameText(stored, typed)) {
+        const qint64 owner = pexistelote(ctx, stored);
+        if (owner != 0 && owner != code)
+            return tellOwner(stored, owner);
     }
     QString alternative = typed;
     parchivar(ctx, code, alternative);

@@ -219,3 +219,30 @@ TEST_F(AbbreviatedProductAlone, ACodeWithoutAProductIsInsertedThroughTheProductH
 
 } // namespace
 } // namespace telvoran
+
+namespace telvoran {
+namespace {
+
+TEST_F(AbbreviatedProductAlone, ArchivarFilesNothingThatAProductKeepsAsABarcode)
+{
+    add({LOTES::Cod_prod(9), LOTES::LoteCod("7730001001012")});
+    user.expect("Productos Abreviada", [](DrivenWindow& mini) {
+        mini.type("7791234000017");
+        mini.click("Archivar");
+        // The stored code, which is the one filed, belongs to another product too.
+        mini.type("xyz");
+        mini.click("Archivar");
+        mini.press("Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_THAT(
+        op.messages,
+        ElementsAre("El Codigo de Barras 7791234000017  \rya se encuentra adjudicado al Producto: 100101 002 000",
+                    QString("El Codigo de Barras 7730001001012  \rya se encuentra adjudicado al Producto: ")
+                        + QString(13, u' ') + "9"));
+    EXPECT_EQ(count("LOTES"), 4);
+    EXPECT_EQ(stored(PRODUC::ProdCodAlt), "7730001001012");
+}
+
+} // namespace
+} // namespace telvoran
