@@ -507,6 +507,9 @@ Deletion MaintenanceScreen::remove()
 void MaintenanceScreen::browse(const std::function<void(RecordLevel&)>& move)
 {
     RecordLevel& browsed = *record();
+    // A key that the caller fixes is read again, which shows the record as it is stored.
+    if (browsed.definition().fixedKey && !browsed.definition().browsesPastFixedKey)
+        browsed.rewindTo(0);
     land(0);
     if (m_level == &browsed && !isClosed())
         move(browsed);
