@@ -136,6 +136,11 @@ TEST_F(ProductView, EveryPageShowsTheProductWithItsRowsAndTheViewReadsItAgain)
         EXPECT_EQ(page(view), 5) << "there is no seventh page";
         view.click("Inicio");
         EXPECT_EQ(page(view), 0);
+        EXPECT_FALSE(view.shows("WVerProd"));
+        view.press("F2");
+        EXPECT_TRUE(view.shows("WVerProd"));
+        view.press("F2");
+        EXPECT_FALSE(view.shows("WVerProd"));
 
         // Another program changes the product: the view shows it after F5, but the master's name and the
         // supplier's stay as they were read at opening.
