@@ -20,6 +20,8 @@ struct FormHeading {
     QString programName;
     int helpTopic = 0;
     IdentityBand band = IdentityBand::Short;
+    /// F2 also shows and hides the codes of the user and of the branch in a full band.
+    bool screenIdShowsBandCodes = false;
 };
 
 /// The pictures of buttons and menu entries. Definitions name them; the widgets draw them.

@@ -70,7 +70,6 @@ const std::array<Opening, 7> openings{{{"SubFamilia", MASTER::MastApElab},
 PanelDefinition wfiltro(Context& ctx, Arguments& arguments)
 {
     constexpr int firstBox = 1;
-    arguments[1] = QString(openings.size(), u'N');
     arguments[2] = QString("S");
 
     Columns flags;
@@ -80,13 +79,23 @@ PanelDefinition wfiltro(Context& ctx, Arguments& arguments)
 
     std::vector<Field> fields{Field::remark("Indicar por cuales aperturas se filtran los productos del maestro "
                                             "respecto al producto seleccionado anteriormente.")};
+    // What the boxes start with is also the answer until it is confirmed.
+    QString answer;
     for (const Opening& opening : openings) {
         const bool closed = master && master[opening.flag] == "N";
         // A master opens by its subfamilies unless it says otherwise, and the others are the user's to tick.
         const bool ticked = master && !closed && opening.flag == MASTER::MastApElab;
+        answer += ticked ? u'S' : u'N';
         const auto box = Field(opening.caption, Mask::check("S", "N")).startingAt(QString(ticked ? "S" : "N"));
         fields.push_back(closed ? box.fixedAt(QString("N")) : box);
     }
+    arguments[1] = answer;
+    // "Renovar" shows again what the answer holds, and reads nothing.
+    const auto showAnswer = [&arguments](SelectionPanel& panel) {
+        const QString answer = toText(arguments[1]);
+        for (int box = 0; box < static_cast<int>(openings.size()); ++box)
+            panel.setValue(firstBox + box, QString(answer[box]));
+    };
     const auto confirm = [&arguments](SelectionPanel& panel) {
         QString answer;
         for (std::size_t box = 0; box < openings.size(); ++box)
@@ -103,6 +112,7 @@ PanelDefinition wfiltro(Context& ctx, Arguments& arguments)
         .fields = fields,
         .enter = confirm,
         .confirmingField = firstBox + static_cast<int>(openings.size()) - 1,
+        .refresh = showAnswer,
         .tips = {.confirm = "Confirmar Filtro", .exit = "Cancelar"},
     };
 }

@@ -40,7 +40,7 @@ PanelDefinition wselanio(Context& ctx, Arguments& arguments)
         .fields = {Field("", Mask::of(ANIOS::Cod_modelo))
                        .fixedAt(arguments[0])
                        .filtering(std::bind_front(equalTo, ANIOS::Cod_modelo))},
-        .list = {.columns = {PanelColumn(" Año de Variante del Modelo ", ANIOS::ModeAnio, Mask("9999"))},
+        .list = {.columns = {PanelColumn(" Año de Variante del Modelo ", ANIOS::ModeAnio)},
                  .order = {ANIOS::Cod_modelo, ANIOS::ModeAnio}},
         .results = {{1, ANIOS::ModeAnio}},
         .add = {addYears},

@@ -53,7 +53,9 @@ std::vector<PanelColumn> productColumns(ProductSearch search)
     const PanelColumn code(" Código ", PRODUC::Cod_prod);
     const PanelColumn assigned(" Asignado ", PRODUC::DSTK_COD_P);
     const bool showsSupplier = search == ProductSearch::ByAssigned || search == ProductSearch::BySupplier;
-    const auto name = PanelColumn(showsSupplier ? " Descripción  " : " Descripción ", PRODUC::Des_prod).capitals();
+    // Thirty of its forty characters, so that the lists fit a screen 1024 pixels wide; the column widens.
+    const auto name =
+        PanelColumn(showsSupplier ? " Descripción  " : " Descripción ", PRODUC::Des_prod, Mask::text(30).capitals());
     const auto unit = PanelColumn(" Medida ", MEDIDA::Des_medida).capitals();
     const auto behaviours = behavioursColumn(search == ProductSearch::ByCode ? " Atrib " : " Atributos ");
 

@@ -26,6 +26,7 @@ void registerScreens(FormRegistry& forms)
     registerTaxScreens(forms);
     registerAccountScreens(forms);
     registerPriceScreens(forms);
+    registerProductScreens(forms);
     registerFamilyScreens(forms);
     registerSupplierScreens(forms);
     registerProductPriceScreens(forms);

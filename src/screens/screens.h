@@ -19,6 +19,8 @@ void registerTaxScreens(FormRegistry& forms);
 void registerAccountScreens(FormRegistry& forms);
 /// The price list of a product.
 void registerPriceScreens(FormRegistry& forms);
+/// The product screens of both firms.
+void registerProductScreens(FormRegistry& forms);
 /// Families and subfamilies.
 void registerFamilyScreens(FormRegistry& forms);
 /// Suppliers and creditors.

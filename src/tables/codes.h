@@ -2,8 +2,9 @@
 
 #include "platform/db/table.h"
 
-// The ERP's structured codes, and the other kinds of column that several tables share. Every table
-// that holds one declares its column with one of these, so that each screen shows it in one picture.
+// The kinds of column that several tables share, each with the picture in which the ERP shows it. A
+// column declared with one is shown so on every form; one that the ERP shows as plain digits, such as
+// the product that another is a multiple of, keeps its plain declaration.
 
 namespace telvoran {
 
@@ -15,7 +16,9 @@ inline constexpr auto accountCode = ColumnTypes::integer(9).shownAs("9,9,99,99,9
 inline constexpr auto imputationCode = ColumnTypes::number(8, 3).shownAs("9999.999");
 /// A supplier, or creditor.
 inline constexpr auto supplierCode = ColumnTypes::integer(6).shownAs("999,999");
-/// A date from which something applies, shown with its century.
+/// A percentage, with room for its sign.
+inline constexpr auto percent = ColumnTypes::number(6, 2).shownAs("999.99");
+/// A date shown with its century.
 inline constexpr auto longDate = ColumnTypes::date().shownAs("99/99/9999");
 
 } // namespace telvoran

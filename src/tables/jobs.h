@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tables/codes.h"
+#include "platform/db/table.h"
 
 // The job queue.
 
@@ -39,7 +39,7 @@ TELVORAN_TABLE(TASKLIN,
     (TaskLTip,   text(7)),           // type of the document to work
     (TaskLNro,   integer(7)),        // number of that document
     (TaskLTSIni, dateTime()),        // when the line was made
-    (TaskLProd,  productCode),       // product to label
+    (TaskLProd,  bigInteger(15)),    // product to label
     (TaskLCant,  integer(6)),        // number of labels
     (TaskLTSFin, dateTime()),        // when its work ended; empty until then
     (TaskError,  integer(4)),        // kept for other programs

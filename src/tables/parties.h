@@ -25,14 +25,17 @@ TELVORAN_TABLE(DEUDOR,
     (DeudFAElec, date()),            // electronic issuer since
     (ClieMail2,  text(50)))          // mail address that the authority holds for it
 
+/// A limit on what a supplier is owed or withheld.
+inline constexpr auto supplierLimit = ColumnTypes::number(12, 2).shownAs("999999999.99");
+
 /// A supplier or creditor.
 TELVORAN_TABLE(ACREED,
     (Nro_acreed, supplierCode.key()),  // supplier number
-    (Acr_fecha_, date()),            // entered on
+    (Acr_fecha_, longDate),          // entered on
     (ProvLst1,   integer(6)),        // price list in national currency
     (ProvLst2,   integer(6)),        // price list in dollars
     (ProvApLst,  text(1)),           // whether it opens price lists
-    (ProvTrRent, number(6, 2)),      // income tax, in percent
+    (ProvTrRent, percent),           // income tax, in percent
     (PrTrIVA,    integer(1)),        // VAT treatment
     (ProvRetTOT, number(6, 2)),      // withholding regime
     (Nom_acreed, text(30)),          // name
@@ -41,20 +44,20 @@ TELVORAN_TABLE(ACREED,
     (AcreRzSoc,  text(50)),          // business name
     (Acr_cod_po, text(12)),          // postal code
     (Tel_fax_ac, text(30)),          // telephone
-    (Acr_tope_c, number(12, 2)),     // credit limit
-    (Acr_bonifi, number(6, 2)),      // bonus, in percent
+    (Acr_tope_c, supplierLimit),     // credit limit
+    (Acr_bonifi, percent),           // bonus, in percent
     (ProFax,     text(15)),          // fax
     (ProeMail,   text(50)),          // mail address
     (ProvStat,   integer(1)),        // status of the account
     (ProvRef1,   text(80)),          // first reference
     (ProvRef2,   text(80)),          // second reference
-    (ProvRetRg,  number(6, 2)),      // kept by the supplier screens
-    (ProvTopeRg, number(12, 2)),     // net limit for withholding receipts
+    (ProvRetRg,  percent),           // kept by the supplier screens
+    (ProvTopeRg, supplierLimit),     // net limit for withholding receipts
     (ProvTRMon,  integer(2)),        // currency of that limit
-    (ProvRetIVA, number(6, 2)),      // kept by the supplier screens
-    (ProvFAElec, date()),            // electronic issuer since
-    (DPRO_DESC,  number(6, 2)),      // discount, in percent
-    (DPRO_RF,    number(6, 2)),      // surcharge, in percent
+    (ProvRetIVA, percent),           // kept by the supplier screens
+    (ProvFAElec, longDate),          // electronic issuer since
+    (DPRO_DESC,  percent),           // discount, in percent
+    (DPRO_RF,    percent),           // surcharge, in percent
     (DPRO_TIPDO, integer(3)),        // kept by the supplier screens
     (PlazValor1, integer(2)),        // first term value
     (PlazValor2, integer(2)),        // second term value

@@ -16,4 +16,17 @@ Outcome insertProduct(Database& db, qint64 code, ColumnValues values, OnLock onL
     return db.insert(PRODUC::table, values, onLock);
 }
 
+Outcome insertProductRow(Database& db, const ColumnValues& values)
+{
+    qint64 code = 0;
+    ColumnValues set;
+    for (const ColumnValue& value : values) {
+        if (value.column == PRODUC::Cod_prod)
+            code = std::get<Decimal>(value.value).toInteger();
+        else
+            set.push_back(value);
+    }
+    return insertProduct(db, code, set);
+}
+
 } // namespace telvoran

@@ -15,11 +15,11 @@ class Database;
 /// A product.
 TELVORAN_TABLE(PRODUC,
     (Cod_prod,   productCode.key()),     // article, size and colour
-    (Prod_fecha, date()),                // entered on
-    (ProdFactor, number(9, 3)),          // unit factor of its quantities
-    (PridUPre,   number(12, 4)),         // units per price of its new price rows
-    (ProdIMEBA,  number(6, 3)),          // the value shown as "Propio"
-    (Stkmax_pro, number(10, 2)),         // maximum stock
+    (Prod_fecha, longDate),              // entered on
+    (ProdFactor, number(9, 3).shownAs("99999.999")), // unit factor of its quantities
+    (PridUPre,   number(12, 4).shownAs("9999999.9999")), // units per price of its new price rows
+    (ProdIMEBA,  number(6, 3).shownAs("99.999")), // the value shown as "Propio"
+    (Stkmax_pro, number(10, 2).shownAs("9,999,999.99")), // maximum stock
     (ProdTR,     integer(3)),            // replenishment time
     (ProdReUT,   text(1)),               // "S" when it needs specifications
     (DSTK_CONT_, text(1)),               // kept for the legacy system
@@ -38,25 +38,25 @@ TELVORAN_TABLE(PRODUC,
     (DSTK_CORTA, text(15)),              // short description
     (Des_prod,   text(40)),              // description
     (ProdCodAlt, text(15)),              // alternative code, its bar code
-    (ProdMult,   productCode),           // product that it is a multiple of
+    (ProdMult,   bigInteger(15)),        // product that it is a multiple of
     (ProdUCOMFe, date()),                // date of the last purchase
     (ProdMastCo, bigInteger(10)),        // master product
-    (ProdPeso,   number(12, 4)),         // weight
-    (ProdVol,    number(12, 4)),         // volume
+    (ProdPeso,   number(12, 4).shownAs("9999999.9999")), // weight
+    (ProdVol,    number(12, 4).shownAs("9999999.9999")), // volume
     (PartiCod,   integer(4)),            // batch
-    (Stkmin_pro, number(10, 2)),         // default minimum stock of a depot
-    (ProdStkMed, number(10, 2)),         // critical stock
+    (Stkmin_pro, number(10, 2).shownAs("9,999,999.99")), // default minimum stock of a depot
+    (ProdStkMed, number(10, 2).shownAs("9999999.99")), // critical stock
     (Cosdo_prod, number(13, 4)),         // cost, dollars
     (Cosme_prod, number(13, 4)),         // cost, the other currency
     (Cosmn_prod, number(13, 4)),         // cost, national currency
     (Ucodo_prod, number(13, 4)),         // last purchase cost, dollars
     (Ucomn_prod, number(13, 4)),         // last purchase cost, national currency
     (Ucomo_prod, number(13, 4)),         // last purchase cost, the other currency
-    (ProdMargen, number(6, 2)),          // profit, in percent
-    (ProdReinE,  number(7, 3)),          // export refund, in percent
+    (ProdMargen, percent),               // profit, in percent
+    (ProdReinE,  number(7, 3).shownAs("999.999")), // export refund, in percent
     (ProdDetAbr, text(10)),              // abbreviation; in a withholding receipt, its code
     (DSTK_COD_P, text(16)),              // code assigned by the supplier
-    (DSTK_FECUL, date()),                // date of the last revaluation
+    (DSTK_FECUL, longDate),              // date of the last revaluation
     (DSTK_BAJA_, text(1)),               // "S" when withdrawn
     (DSTK_FEMPA, integer(2)),            // packing factor
     (DSTK_PROVE, supplierCode),          // default supplier
@@ -88,27 +88,27 @@ TELVORAN_TABLE(ANIOS,
 
 /// A model to which a product belongs, in one of the model's years.
 TELVORAN_TABLE(PROMOD,
-    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_prod,   productCode.key()),     // product
     (Cod_modelo, text(15).key()),        // model
     (ModeAnio,   integer(4)))            // year
 
 /// A code under which a factory knows a product.
 TELVORAN_TABLE(CODFAB,
-    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_prod,   productCode.key()),     // product
     (Cod_fabric, text(20).key()),        // the factory's code, in the case typed
     (Des_fabric, text(42)),              // description
-    (Fecha_fabr, date()))                // date; empty when none
+    (Fecha_fabr, longDate))              // date; empty when none
 
 /// A family of products.
 TELVORAN_TABLE(FAMILI,
     (Cod_famili, integer(3).key()),  // code
     (Des_famili, text(30)),          // name
-    (FamiPct,    number(5, 2)),      // commission, in percent
+    (FamiPct,    number(5, 2).shownAs("99.99")),  // commission, in percent
     (FamiLiFiTe, text(1)),           // "S" when it has end-of-season sales
     (FamiMastPi, bigInteger(10)),    // lowest master code
     (FamiMastTe, bigInteger(10)),    // highest master code
-    (FamiPrdTes, productCode),       // generic product for orders
-    (FamiProdIn, productCode),       // product for financial interest
+    (FamiPrdTes, bigInteger(15)),    // generic product for orders
+    (FamiProdIn, bigInteger(15)),    // product for financial interest
     (FamiRango,  text(6)),           // preferred range
     (FamiDecima, text(1)))           // "N" when it refuses decimals
 
@@ -129,10 +129,10 @@ TELVORAN_TABLE(SUBFAM,
     (SFamAbrv,   text(6)),           // abbreviation
     (SFamDesc,   text(30)),          // description
     (SFamPrior,  text(1)),           // priority
-    (SFamReinE,  number(7, 3)),      // export refund, in percent
-    (SFamCodPro, supplierCode),      // supplier on whose behalf it is sold
+    (SFamReinE,  number(7, 3).shownAs("999.999")),  // export refund, in percent
+    (SFamCodPro, integer(6)),        // supplier on whose behalf it is sold
     (SFamIVACta, integer(3)),        // kept for other programs
-    (SFamProdAj, productCode),       // product for financial adjustments
+    (SFamProdAj, bigInteger(15)),    // product for financial adjustments
     (SfamPromAb, text(1)),           // "X" switches promotions off
     (SFamPadre,  integer(6)),        // parent subfamily
     (SFamD2,     text(30)),          // second line of the description
@@ -207,5 +207,7 @@ TELVORAN_TABLE(SECCIO,
 /// Inserts a product row that holds only what a writer sets; every other column is blank, zero or the
 /// empty date. All that create products go through here.
 Outcome insertProduct(Database& db, qint64 code, ColumnValues values, OnLock onLock = OnLock::Report);
+/// The same, for a row whose code is among its values, as a screen writes it.
+Outcome insertProductRow(Database& db, const ColumnValues& values);
 
 } // namespace telvoran

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tables/codes.h"
+#include "platform/db/table.h"
 
 // The recipes of produced products. Other programs write them.
 
@@ -10,16 +10,16 @@ namespace telvoran {
 
 /// A version of a product's recipe.
 TELVORAN_TABLE(PRPROM,
-    (PrPrProd,   productCode.key()),     // produced product
+    (PrPrProd,   bigInteger(15).key()),  // produced product
     (PrPrTipo,   text(4).key()),         // type of recipe; costing reads "X"
     (PrPrInicio, date().key()))          // first day on which it applies
 
 /// A material of a recipe.
 TELVORAN_TABLE(PRMP,
-    (PrPrProd,   productCode.key()),     // produced product
+    (PrPrProd,   bigInteger(15).key()),  // produced product
     (PrPrTipo,   text(4).key()),         // type of recipe
     (PrPrInicio, date().key()),          // version
-    (PrPrMatP,   productCode.key()),     // material
+    (PrPrMatP,   bigInteger(15).key()),  // material
     (PrPrMPRef,  number(12, 2)),         // quantity produced; 0 when the need is fixed
     (PrPrMPCant, number(12, 2)),         // material needed for that quantity
     (PrMPRevisi, date()),                // version of the material's own recipe
@@ -32,7 +32,7 @@ TELVORAN_TABLE(PRMP,
 
 /// A labour line of a recipe.
 TELVORAN_TABLE(ZHORAS,
-    (PrPrProd,   productCode),     // produced product
+    (PrPrProd,   bigInteger(15)),  // produced product
     (PrPrTipo,   text(4)),         // type of recipe
     (PrPrInicio, date()),          // version
     (ActiCod,    integer(4)),      // activity

@@ -55,7 +55,7 @@ TELVORAN_TABLE(DEPOSI,
 
 /// A product in a depot: its minimum there, and what other programs keep of its stock and costs.
 TELVORAN_TABLE(STKDEP,
-    (Cod_prod,   bigInteger(15).key()),  // product
+    (Cod_prod,   productCode.key()),     // product
     (Cod_deposi, integer(3).key()),      // depot
     (StkDMinimo, number(11, 3)),         // minimum stock in this depot
     (StkDUComFe, date()),                // date of the last purchase into it

@@ -27,11 +27,11 @@ TELVORAN_TABLE(IVAS2,
 
 /// The rate of a tax code from a date on.
 TELVORAN_TABLE(IVAHIS,
-    (Cod_iva,   integer(3).key()),                // tax code
-    (IvaFchVig, longDate.key()),                  // first day on which it applies
-    (IvaPor,    number(5, 2).shownAs("99.99")),   // total rate, used for prices and documents
-    (IvaPct1,   number(6, 2)),                    // a further percentage that no screen shows
-    (IvaPct2,   number(6, 2).shownAs("999.99")))  // rate of the VAT line of a sales entry
+    (Cod_iva,   integer(3).key()),               // tax code
+    (IvaFchVig, longDate.key()),                 // first day on which it applies
+    (IvaPor,    number(5, 2).shownAs("99.99")),  // total rate, used for prices and documents
+    (IvaPct1,   number(6, 2)),                   // a further percentage that no screen shows
+    (IvaPct2,   percent))                        // rate of the VAT line of a sales entry
 
 /// An excise tax (IMESI) code. Code 0 must exist: every price row made here names it.
 TELVORAN_TABLE(IMESI,
@@ -40,11 +40,11 @@ TELVORAN_TABLE(IMESI,
 
 /// A line of one of the authority's withholding forms.
 TELVORAN_TABLE(DGIRLIN,
-    (DGIRForm, integer(4).key()),  // form
-    (DGIRLin,  integer(3).key()),  // line
-    (DGIRIVA,  integer(3)),        // tax code
-    (DGiRDesc, text(70)),          // description
-    (DGIRTasa, number(5, 2)))      // rate, in percent
+    (DGIRForm, integer(4).key()),                // form
+    (DGIRLin,  integer(3).key()),                // line
+    (DGIRIVA,  integer(3)),                      // tax code
+    (DGiRDesc, text(70)),                        // description
+    (DGIRTasa, number(5, 2).shownAs("99.99")))  // rate, in percent
 
 // clang-format on
 

@@ -19,7 +19,8 @@ protected:
     }
 
     /// The rows that a panel lists once its name filter, reached by those keys, has that text.
-    QStringList found(const QString& panel, const QString& title, const QString& keys, const QString& typed)
+    QStringList found(const QString& panel, const QString& title, const QString& keys, const QString& typed,
+                      Value key = Decimal(0))
     {
         QStringList rows;
         user.expect(title, [&](DrivenWindow& window) {
@@ -29,7 +30,8 @@ protected:
             rows = window.rows();
             window.press("Esc");
         });
-        openForm(ctx, panel, 0);
+        Arguments arguments{std::move(key)};
+        forms.open(ctx, panel, arguments);
         return rows;
     }
 };
@@ -40,6 +42,8 @@ TEST_F(SandboxNames, ThePanelsNameFiltersFindThem)
                 ElementsAre("1,1,01,01,000|CAJA Y BANCOS", "1,1,01,01,001|CAJA"));
     EXPECT_THAT(found("wselacre", "Seleccionar Acreedores", "", "tex"), ElementsAre("501|TEXTIL ARAZÁ|219001110012"));
     EXPECT_THAT(found("wselmone", "Seleccionar Monedas", "Shift+Tab", "dó"), ElementsAre("2|DÓLARES"));
+    EXPECT_THAT(found("wselctipo", "Selección de Tipo de Carpeta", "Shift+Tab", "órd", QString()),
+                ElementsAre("ORDC|ÓRDENES DE COMPRA DE CLIENTES"));
 }
 
 TEST_F(SandboxNames, TheProductChooserFindsAProductByTheBeginningOfItsName)

@@ -26,7 +26,7 @@ TEST(Mask, ShowsValuesThroughTheirPictures)
         {Mask::of(IMPUTA::Cod_imputa), 4111.001_dec, "4111.001"},
         {Mask::of(FECHAP::Precio_lis), 4800_dec, "4800.0000"},
         {Mask::of(FECHAP::Fecha_prec), Date(2026, 3, 9), "09/03/2026"},
-        {Mask::of(PRODUC::Prod_fecha), Date(2026, 3, 9), "09/03/26"},
+        {Mask::of(PRODUC::ProdUCOMFe), Date(2026, 3, 9), "09/03/26"},
         {"9,999,999.99", -123456.785_dec, "-123,456.79"},
         {"99.99", -0.001_dec, "0.00"},
         {"999", 12345_dec, "12345"},

@@ -1,5 +1,7 @@
 #include "support/forms/screen_fixture.h"
+#include "tables/accounts.h"
 #include "tables/attributes.h"
+#include "tables/folders.h"
 #include "tables/maps.h"
 
 namespace telvoran {
@@ -62,6 +64,19 @@ TEST_F(RecordScreen, AnEmptyTableOpensOnAClearedScreen)
     run(First, Previous, Next, Last, Delete);
     EXPECT_EQ(shown(), "INS [0]|U|");
     EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(RecordScreen, AScreenMayOpenOnTheBlankKeyInPlaceOfTheLowest)
+{
+    ScreenDefinition atZero = sizes;
+    atZero.header.opensOnBlankKey = true;
+    open(atZero);
+    EXPECT_EQ(shown(), "INS [0]|U|");
+    add({TALLES::TalleNro(0), TALLES::TalleCod("C"), TALLES::TalleDes("NINGUNO")});
+    open(atZero);
+    EXPECT_EQ(shown(), "UPD [0]|C|NINGUNO");
+    run(Next);
+    EXPECT_EQ(shown(), "UPD [1]|C|CHICO");
 }
 
 TEST_F(RecordScreen, AnInsertIsCommittedAndClearsTheScreenWhileAnUpdateStaysOnIt)
@@ -331,6 +346,39 @@ TEST_F(RecordScreenOfTwoUsers, AFreeKeyTriedAfterARefusedInsertKeepsWhatWasTyped
     enter({"4"});
     EXPECT_EQ(boxes(), discardQuestion) << "the typing is still an unsaved change";
     EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 4|SUYO 7|GRANDE");
+}
+
+using LookupChain = ScreenFixture<ErpTest>;
+
+TEST_F(LookupChain, AnEmptyCodeNeedsNoRowAlongTheChainWhereAnythingElseDoes)
+{
+    add({IMPUTA::Cod_imputa(10), IMPUTA::Cod_rubro(0)});
+    add({IMPUTA::Cod_imputa(20), IMPUTA::Cod_rubro(222)});
+    add({RUBROS::Cod_rubro(222), RUBROS::Nom_rubro("VENTAS")});
+    // The account is wanted for any imputation but none, although account 0 is itself empty.
+    const auto imputation =
+        ScreenField(CARPTI::CTipImputa)
+            .lookUp({.in = IMPUTA::Cod_imputa, .gives = {IMPUTA::Cod_rubro}, .entity = "Cuenta", .optional = true})
+            .lookUp({.in = RUBROS::Cod_rubro,
+                     .gives = {RUBROS::Nom_rubro},
+                     .entity = "Rubro",
+                     .optional = true,
+                     .by = IMPUTA::Cod_rubro,
+                     .optionalWith = CARPTI::CTipImputa});
+    open({.heading = {},
+          .header = {.table = CARPTI::table},
+          .layout = layout::stack({ScreenField(CARPTI::CarpTipo), imputation,
+                                   ScreenField(RUBROS::Nom_rubro).displayOnly(), ScreenField(CARPTI::CarpTipoDe)})});
+
+    enter({"FC", "0"});
+    EXPECT_EQ(shown(), "INS FC|0.000||[]");
+    run(PreviousField);
+    enter({"10"});
+    EXPECT_EQ(boxes(), "No existe \"Rubro\"..");
+    type("20");
+    run(NextField);
+    EXPECT_EQ(shown(), "INS FC|20.000|VENTAS|[]");
+    EXPECT_EQ(boxes(), "");
 }
 
 } // namespace

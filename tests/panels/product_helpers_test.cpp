@@ -96,9 +96,11 @@ TEST_F(ProductHelperPanels, TheFilterOffersWhatTheMasterOpensByAndOnlyItsLastBox
         forms.open(ctx, "wfiltro", arguments);
         return toText(arguments[1]) + ' ' + toText(arguments[2]);
     };
-    EXPECT_EQ(filter("Tab Tab Space Tab Tab Tab", "SN-NNNNN-"), "NNNNNNN S") << "Tab off Partida does not confirm";
-    EXPECT_EQ(filter("Tab Tab Space Tab Tab Enter", "SN-NNNNN-"), "NNNNNNN S");
+    // Left unconfirmed, the answer is what the boxes started with, which the caller does not take.
+    EXPECT_EQ(filter("Tab Tab Space Tab Tab Tab", "SN-NNNNN-"), "SNNNNNN S") << "Tab off Partida does not confirm";
+    EXPECT_EQ(filter("Tab Tab Space Tab Tab Enter", "SN-NNNNN-"), "SNNNNNN S");
     EXPECT_EQ(filter("Tab Tab Space Alt+C", "SN-NNNNN-"), "SNNSNNN N");
+    EXPECT_EQ(filter("Space Tab Tab Space F5 Alt+C", "SN-NNNNN-"), "SNNNNNN N") << "F5 shows the answer again";
 
     db.remove({MASTER::MastCod(master)});
     EXPECT_EQ(filter("Space Tab Tab Tab Tab Tab Tab Space Tab", "NNNNNNN"), "SNNNNNS N");

@@ -128,6 +128,20 @@ TEST_F(FamiliesScreen, AFamilyAndItsSubfamiliesAreCommittedTogetherWhenTheFocusI
     EXPECT_EQ(arguments, Arguments{Decimal(0)});
 }
 
+TEST_F(FamiliesScreen, OpensOnFamilyZeroAndNotOnTheLowestFamily)
+{
+    add({FAMILI::Cod_famili(1), FAMILI::Des_famili("TIENDA")});
+    openFamilies();
+    EXPECT_EQ(codeOf(screen->mode()) + " " + shows(FAMILI::Cod_famili) + "|" + shows(FAMILI::Des_famili).trimmed(),
+              "INS 0|");
+    EXPECT_EQ(screen->focusedField()->column, FAMILI::Cod_famili);
+    add({FAMILI::Cod_famili(0), FAMILI::Des_famili("GENERAL")});
+    openFamilies();
+    EXPECT_EQ(codeOf(screen->mode()) + " " + shows(FAMILI::Des_famili).trimmed(), "UPD GENERAL");
+    run(Exit);
+    EXPECT_EQ(committed({FAMILI::Cod_famili, FAMILI::Des_famili}), "0|GENERAL 1|TIENDA");
+}
+
 TEST_F(FamiliesScreen, TheFamilysCheckBoxesStoreTheirOwnPairsAndItsCommissionIsLeftAsItIs)
 {
     add({FAMILI::Cod_famili(7), FAMILI::Des_famili("VARIOS"), FAMILI::FamiPct(Decimal(12) + Decimal(1) / 2),
@@ -200,6 +214,7 @@ TEST_F(FamiliesScreen, TheBehaviourAndAccountFieldsRefuseWhatTheirRulesSay)
     add({ELABOR::ElabCod(4)});
     add({IMPUTA::Cod_imputa(Decimal(1) / 2), IMPUTA::Cod_rubro(610101001)});
     add({IMPUTA::Cod_imputa(9), IMPUTA::Cod_rubro(999)});
+    add({IMPUTA::Cod_imputa(8), IMPUTA::Cod_rubro(0)});
     openFamilies(5);
     EXPECT_EQ(shows(FAMILI::Cod_famili), "5");
     run(Confirm);
@@ -217,6 +232,7 @@ TEST_F(FamiliesScreen, TheBehaviourAndAccountFieldsRefuseWhatTheirRulesSay)
         {SUBFAM::EmpaCod, "0", "No existe \"Empaque\".."},
         {SUBFAM::SFamProdAj, "123", "Producto para Ajuste Financiero Incorrecto"},
         {SUBFAM::Com_imputa, "9", "No existe \"ComPrd\".."},
+        {SUBFAM::Cst_Imputa, "8", "No existe \"CosPrd\".."},
         {SUBFAM::Ven_Imputa, "0.5", "Campo Ven Imputacion fuera de rango"},
         {SUBFAM::Cmo_imputa, "0.5", "Campo  fuera de rango"},
         {SUBFAM::Cmo_imputa, "7", "No existe \"RubCons\".."},
@@ -325,6 +341,23 @@ TEST_F(FamiliesScreen, AnAdjustmentProductIsChosenOrLeftAsItWas)
     run(Prompt);
     EXPECT_EQ(panelCalls, (QStringList{"wselprod 100101002003 ", "wselsfam 5 3"}));
     EXPECT_EQ(shows(SUBFAM::SFamPadre), "3") << "the parent comes back in the second argument";
+}
+
+TEST_F(FamiliesScreen, AFamilyWriteLeavesTheSubfamilysEditsUnsaved)
+{
+    add({FAMILI::Cod_famili(5), FAMILI::Des_famili("CALZADO")});
+    add({SUBFAM::Cod_famili(5), SUBFAM::SFamCod(10), SUBFAM::SFamDesc("BOTAS")});
+    openFamilies();
+    enter({"5"});
+    run(Confirm);
+    enter({"10", "", "zuecos"});
+    // Back in the family, its code is read again; confirming writes the family, and leaving the
+    // subfamily code reads that again too. Each asks before it drops the edit.
+    screen->focus(FAMILI::Des_famili);
+    run(Confirm, NextField);
+    EXPECT_EQ(op.questions, QStringList(2, discardQuestion));
+    EXPECT_EQ(shows(SUBFAM::SFamDesc), "ZUECOS");
+    run(Exit);
 }
 
 TEST_F(FamiliesScreen, DeletesAreRefusedByTheFirstGuardThatFindsARow)

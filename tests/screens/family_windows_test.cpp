@@ -99,9 +99,8 @@ TEST_F(FamilyWindows, TheCommissionChangedThroughTheSubfamilyPanelOutlivesTheNex
 {
     add({FAMILI::Cod_famili(5), FAMILI::Des_famili("CALZADO"), FAMILI::FamiDecima("N")});
     user.expect("Familias y SubFamilias", [this](DrivenWindow& families) {
+        // The family is read with its commission before the panel opens, and written after it closes.
         fill(families, {"5"});
-        families.press("Alt+C");
-        EXPECT_EQ(families.focus(), "Código");
         user.expect("Seleccionar SubFamilia", [](DrivenWindow& panel) { panel.press("F6 Esc"); });
         user.expect("Familia Parametrizada", [](DrivenWindow& parametrised) {
             EXPECT_EQ(parametrised.text("Familia"), "5");
@@ -111,14 +110,15 @@ TEST_F(FamilyWindows, TheCommissionChangedThroughTheSubfamilyPanelOutlivesTheNex
             parametrised.screenshot("tfamipa");
             parametrised.click("Vuelve al Dialogo Anterior");
         });
-        families.click("Panel de Selección");
-        families.press("Esc Alt+C");
+        families.click("Seleccionar SubFamilia");
+        families.press("Alt+C");
+        EXPECT_EQ(families.focus(), "Código");
         families.click("Vuelve al Dialogo Anterior");
     });
     openForm(ctx, "tfamili", 0);
 
     EXPECT_EQ(boxes(), "");
-    EXPECT_EQ(committed({FAMILI::Cod_famili, FAMILI::FamiPct}), "5|3.5");
+    EXPECT_EQ(committed({FAMILI::Cod_famili, FAMILI::Des_famili, FAMILI::FamiPct}), "5|CALZADO|3.5");
 }
 
 TEST_F(FamilyWindows, ASubfamilyInUseAndADiscountSubfamilyWithoutTheRightAreNotDeleted)

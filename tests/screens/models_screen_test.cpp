@@ -97,6 +97,8 @@ TEST_F(ModelsOfAProduct, AModelIsStoredWithOneOfItsYearsAfterTheQuestion)
     EXPECT_EQ(boxes(), "No existe \"Modelo\"..");
     enter({"slim-25", "2025"});
     EXPECT_EQ(boxes(), "No existe \"Años de Modelo\"..");
+    enter({"3000"});
+    EXPECT_EQ(boxes(), "No existe \"Años de Modelo\"..") << "the model's years are looked at before the range";
     enter({"1899"});
     EXPECT_EQ(boxes(), "Campo Año de Variante del Modelo fuera de rango");
     op.answers = {Answer::No};
@@ -151,6 +153,21 @@ TEST_F(ModelsOfAProduct, FactoryCodesKeepTheirCaseAndAskBeforeARowIsLeftChanged)
     EXPECT_EQ(storedCodes(), "AZ-210|DE TEMPORADA|01/08/25 az-ox-p|MUESTRA|  /  /");
 }
 
+TEST_F(ModelsOfAProduct, AFactoryCodeMayBeBlankOncePerProduct)
+{
+    openOn(shirt);
+    run(Escape);
+    op.answers = {Answer::Yes, Answer::Yes};
+    for (const char* description : {"sin código", "otra vez"}) {
+        screen->focus(CODFAB::Cod_fabric, static_cast<int>(factoryCodes().size()));
+        enter({"", description, ""});
+    }
+    EXPECT_EQ(boxes(), rowQuestion + " / " + rowQuestion);
+    run(Exit);
+    EXPECT_EQ(storedCodes(), "|OTRA VEZ|  /  / AZ-210|OXFORD|01/08/25")
+        << "the second blank code reaches the row of the first";
+}
+
 TEST_F(ModelsOfAProduct, EliminarTakesTheCurrentRowOfTheGridAloneAndLeavingCommitsIt)
 {
     openOn(shirt);
@@ -192,12 +209,17 @@ TEST_F(ModelsOfAProduct, InItsWindowAModelAndAFactoryCodeAreTypedAndEscStoresThe
     registerPanels(forms);
     registerScreens(forms);
     add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
+    add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstUsua(417), LOGIN::SucuCod(23)});
     db.remove({PROMOD::Cod_prod(shirt)});
     db.commit();
     WindowDriver user;
     user.expect("Modelos y Cod. de Fabrica", [](DrivenWindow& window) {
         EXPECT_EQ(window.text("Producto"), "100500 002 001");
         EXPECT_EQ(window.focus(), "Código");
+        window.press("F2");
+        EXPECT_TRUE(window.shows("TPrdOld") && window.shows("417") && window.shows("23"))
+            << "the user's and the branch's codes come and go with the screen id";
+        window.press("F2");
         window.press("F4");
         window.press("Tab Tab Tab");
         window.type("2025");

@@ -176,6 +176,31 @@ TEST_F(ProductPricesScreen, DeletingAListTakesItsDatedPricesAndShowsTheNextList)
                        "Eliminar toda la información en Producto en Lista ?");
 }
 
+TEST_F(ProductPricesScreen, ADeletedDatedPriceLeavesTheGridAndThePriceInForceIsFixedAgain)
+{
+    openOnShirt();
+    run(Confirm);
+    screen->focus(FECHAP::Fecha_prec, 1);
+    run(Delete);
+    EXPECT_EQ(boxes(), deleteQuestion) << "No is preselected";
+    EXPECT_EQ(storedPrices(), "1|100 1|110 1|120");
+
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(storedPrices(), "1|100 1|120");
+    EXPECT_EQ(prices().size(), 2);
+    EXPECT_EQ(storedLists(), "1|100 4|5 7|5") << "the price of two months ago is in force again";
+
+    // With no price of today or before, the one in force stays as it was.
+    for (int left = 2; left > 0; --left) {
+        screen->focus(FECHAP::Fecha_prec, 0);
+        op.answers = {Answer::Yes};
+        run(Delete);
+    }
+    EXPECT_EQ(storedPrices(), "");
+    EXPECT_EQ(storedLists(), "1|100 4|5 7|5");
+}
+
 TEST_F(ProductPricesScreen, WithoutTheRightNothingIsDeletedAndNothingIsSaid)
 {
     add({OPCION::MenuCod(1120), OPCION::MenuOpt(6)});

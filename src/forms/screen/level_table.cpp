@@ -99,6 +99,13 @@ Outcome LevelTable::update() const
     return db().update(valuesOf(m_updated), wholeKey(), OnLock::Report);
 }
 
+Outcome LevelTable::updateAll() const
+{
+    Columns written;
+    std::ranges::copy_if(m_read, std::back_inserter(written), [](const ColumnInfo& column) { return !column.isKey; });
+    return db().update(valuesOf(written), wholeKey(), OnLock::Report);
+}
+
 Outcome LevelTable::remove() const
 {
     return db().remove(wholeKey(), OnLock::Report);

@@ -26,6 +26,8 @@ public:
 
     [[nodiscard]] Outcome insert() const;
     [[nodiscard]] Outcome update() const;
+    /// Every column that an insert writes, carried ones included, but the key.
+    [[nodiscard]] Outcome updateAll() const;
     [[nodiscard]] Outcome remove() const;
 
 private:

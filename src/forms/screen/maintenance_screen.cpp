@@ -298,12 +298,27 @@ bool MaintenanceScreen::advance(int from)
     for (int field = from; field < m_level->fieldCount(); ++field) {
         if (!passed(m_level->validateUpTo(field)))
             return true;
+        if (field > from && m_definition.pageButtonsStopPassing && stopOnButton(field - 1, field))
+            return true;
         if (m_level->canEnter(field)) {
             settleOn(field);
             return true;
         }
     }
     return false;
+}
+
+bool MaintenanceScreen::stopOnButton(int passedOver, int next)
+{
+    const auto page = pageOf(*m_level, passedOver);
+    if (!page || page == pageOf(*m_level, next))
+        return false;
+    const QStringList buttons = m_definition.layout.pages().at(static_cast<std::size_t>(*page))->buttons();
+    if (buttons.empty())
+        return false;
+    m_frontPage = *page;
+    m_button = &*std::ranges::find(m_definition.events, buttons.front(), &ScreenEvent::name);
+    return true;
 }
 
 void MaintenanceScreen::settleOn(std::optional<int> field)

@@ -108,6 +108,8 @@ private:
     void land(int field);
     bool advance(int from);
     void settleOn(std::optional<int> field);
+    /// On passing over a page's last field onto the next page, the focus stops on the page's button.
+    bool stopOnButton(int passedOver, int next);
     bool passed(ScreenLevel::Refusal refusal);
     bool isLeavingIncomplete();
     bool leaveButton(ScreenCommand command);

@@ -17,8 +17,17 @@ void RecordLevel::enter()
 
 void RecordLevel::reload()
 {
-    if (definition().proposedKey || (above() && above()->isBlank())
-        || !show(Browse::LowestFrom, field(0).column.blank()))
+    const Value blankKey = field(0).column.blank();
+    const auto shows = [this, &blankKey] {
+        if (!definition().opensOnBlankKey)
+            return show(Browse::LowestFrom, blankKey);
+        setKey(blankKey);
+        const Row row = m_table.read();
+        if (row)
+            load(row);
+        return static_cast<bool>(row);
+    };
+    if (definition().proposedKey || (above() && above()->isBlank()) || !shows())
         clear();
 }
 
@@ -93,11 +102,13 @@ void RecordLevel::select()
 {
     if (definition().fixedKey || definition().selectPanel.isEmpty())
         return;
-    // The panel is given the keys of the levels above too, and hands back the level's own last.
+    // The panel is given the keys of the levels above too, and hands back the level's own in its place;
+    // what follows it are the panel's further parameters, such as a product panel's module.
     Arguments keys{key()};
     for (const ScreenLevel* level = above(); level; level = level->above())
         keys.insert(keys.begin(), level->value(level->field(0).column));
-    setKey(open(definition().selectPanel, keys).back());
+    const std::size_t own = keys.size() - 1;
+    setKey(open(definition().selectPanel, keys).at(own));
     show(Browse::LowestFrom, key());
 }
 

@@ -12,7 +12,8 @@ public:
     RecordLevel(ScreenSession& session, const LevelDefinition& definition, ScreenLevel* above);
 
     void enter() override;
-    /// Shows the record with the lowest key, without locking it.
+    /// Shows the record with the lowest key, or with the blank key where the level opens on that,
+    /// without locking it.
     void reload() override;
     void edit(int place, const Value& value) override;
     Refusal complete() override;

@@ -215,6 +215,8 @@ ScreenLayout shownOnly(ScreenLayout items)
         field.promptPanel.clear();
         field.access = ScreenField::Access::DisplayOnly;
     }
+    // The buttons are those of events that choose or move, which a view has none of.
+    std::erase_if(items.items, [](const ScreenLayout& item) { return item.kind == ScreenLayout::Kind::Button; });
     for (ScreenLayout& item : items.items)
         item = shownOnly(std::move(item));
     return items;

@@ -47,6 +47,9 @@ struct LevelDefinition {
     std::function<Value(ScreenRecord&)> proposedKey{};
     /// Navigation does show other records, to be looked at: the fixed key is back before any write.
     bool browsesPastFixedKey = false;
+    /// The screen opens on the record whose key is 0 or blank, or on a new one with that key, in
+    /// place of the record with the lowest key.
+    bool opensOnBlankKey = false;
     /// The panel of "Seleccionar".
     QString selectPanel{};
     std::vector<DeleteGuard> guards{};
@@ -59,6 +62,9 @@ struct LevelDefinition {
     bool reloadsAfterDelete = false;
     /// A grid's untouched new-entry row shows its zeros, not empty cells.
     bool showsZerosInNewRow = false;
+    /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
+    /// shows this.
+    QString refusesDelete{};
 
     /// Set, it writes a new record in place of the plain insert, with the columns that the level sets:
     /// for a table that all its writers insert through one helper.
@@ -138,7 +144,7 @@ namespace layout {
 
 /// One under the other, with the labels aligned.
 ScreenLayout stack(std::vector<ScreenLayout> items);
-/// Fields on one line, with the small buttons of the events that choose for them.
+/// Fields on one line, with words between them and the small buttons of the events that choose for them.
 ScreenLayout row(std::vector<ScreenLayout> fields);
 ScreenLayout beside(std::vector<ScreenLayout> items);
 /// A stack in a titled frame.
@@ -153,11 +159,21 @@ ScreenLayout swatch(const ScreenField& field);
 /// The button of that event, as "Sigue" at the foot of a page. It is no tab stop, but on a page
 /// where no field takes the focus it holds it, and Enter presses it.
 ScreenLayout button(QString event);
-/// The same items, with every field shown only: its checks and prompt are dropped, what it looks up is
-/// still shown. For a view of what a screen edits.
+/// The same items, with every field shown only and without their buttons: a field's checks and prompt
+/// are dropped, what it looks up is still shown. For a view of what a screen edits.
 ScreenLayout shownOnly(ScreenLayout items);
 
 } // namespace layout
+
+/// The tips of a screen's buttons, where they are not those of most screens.
+struct ScreenTips {
+    /// Empty for "Vuelve al Dialogo Anterior".
+    QString exit{};
+    /// Empty for "Panel de Selección".
+    QString select{};
+    /// Whether "|<", "<", ">" and ">|" have tips at all.
+    bool onMoves = true;
+};
 
 /// All that makes one maintenance screen differ from the others.
 struct ScreenDefinition {
@@ -171,6 +187,10 @@ struct ScreenDefinition {
     /// record mode, Confirmar or Eliminar to show.
     bool isView = false;
     bool hasNavigationButtons = true;
+    /// Tab that passes over the last fields of a page, which take no input, stops on the page's
+    /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
+    bool pageButtonsStopPassing = false;
+    ScreenTips tips{};
     std::vector<ScreenEvent> events{};
 
     // Each of these is given the header's record.

@@ -21,6 +21,9 @@ struct FieldLookup {
     bool optional = false;
     /// For a chain of lookups, the column that holds the code; otherwise it is the field's own.
     std::optional<ColumnInfo> by{};
+    /// With `optional`, the column whose zero or blank needs no row, where that is not the code: a
+    /// chain can ask for the row of whatever a code names, unless the code itself is left empty.
+    std::optional<ColumnInfo> optionalWith{};
 };
 
 /// A box that tells without refusing: it opens over the record as it stands, and the checks go on.

@@ -251,6 +251,7 @@ LevelEntry ScreenLevel::blankEntry() const
 
 void ScreenLevel::load(const Row& row)
 {
+    m_adoptsStoredRow = false;
     ownEntry() = blankEntry();
     ownEntry().state = LevelEntry::State::Stored;
     for (const ColumnInfo& column : m_table.columns())
@@ -265,8 +266,10 @@ bool ScreenLevel::beginNew(const Value& freeKey)
     const ColumnValue newKey = field(0).column.with(freeKey);
     const bool isBegun =
         entry().state == LevelEntry::State::New && (m_definition.fixedKey || sameValue(savedKey(), freeKey));
-    if (!isBegun)
+    if (!isBegun) {
+        m_adoptsStoredRow = false;
         ownEntry() = blankEntry();
+    }
     ownEntry().state = LevelEntry::State::New;
     ownEntry().values.front() = ownEntry().saved.front() = newKey;
     if (!isBegun)
@@ -327,7 +330,8 @@ bool ScreenLevel::check(int place)
         if (const auto* rule = std::get_if<ScreenRule>(&check))
             return (*rule)(*this);
         const auto& lookup = std::get<FieldLookup>(check);
-        const bool needsNoRow = lookup.entity.isEmpty() || (lookup.optional && isEmpty(value(*lookup.by)));
+        const bool needsNoRow =
+            lookup.entity.isEmpty() || (lookup.optional && isEmpty(value(lookup.optionalWith.value_or(*lookup.by))));
         const DataStatus status = fillFrom(lookup, needsNoRow);
         if (status == DataStatus::Ok || needsNoRow)
             return true;
@@ -348,7 +352,10 @@ bool ScreenLevel::write()
     if (m_definition.beforeWrite && !m_definition.beforeWrite(*this))
         return false;
 
-    if (mode() == RecordMode::Insert) {
+    if (mode() == RecordMode::Insert && std::exchange(m_adoptsStoredRow, false)) {
+        if (const Outcome outcome = m_table.updateAll(); !outcome)
+            return report(outcome.status);
+    } else if (mode() == RecordMode::Insert) {
         // A row that another holds is no duplicate: the record stays as it was typed, to be tried again.
         if (const Outcome outcome = m_table.insert(); outcome.status == DataStatus::Locked) {
             return report(outcome.status);
@@ -417,6 +424,10 @@ Deletion ScreenLevel::deleteIfAllowed()
     if (!row) {
         report(row.status());
         return row.status() == DataStatus::Locked ? Deletion::Locked : Deletion::Stopped;
+    }
+    if (!m_definition.refusesDelete.isEmpty()) {
+        refuse(m_definition.refusesDelete);
+        return Deletion::Stopped;
     }
     load(row);
 

@@ -83,6 +83,7 @@ public:
     [[nodiscard]] std::optional<ColumnInfo> lastEntered() const override;
     [[nodiscard]] int frontPage() const override;
     void showPage(int page) override;
+    void adoptStoredRow() override { m_adoptsStoredRow = entry().state == LevelEntry::State::New; }
 
     [[nodiscard]] const LevelDefinition& definition() const { return m_definition; }
     [[nodiscard]] const ScreenField& field(int place) const;
@@ -169,6 +170,8 @@ private:
     bool write();
     Deletion deleteIfAllowed();
 
+    /// The new record's row has been stored by another screen: it is written by update.
+    bool m_adoptsStoredRow = false;
     const LevelDefinition& m_definition;
     ScreenLevel* m_above;
     std::vector<std::unique_ptr<ScreenLevel>> m_below;

@@ -69,6 +69,10 @@ public:
     /// last had it there, or else to the page's first field that takes it, checking on the way any
     /// field that it passes forwards. A page that does not exist is not shown.
     virtual void showPage(int page) = 0;
+    /// Takes the row that a screen opened from a new record has just stored under its key for the
+    /// record's own: the next write updates it with all that an insert would write, and goes on as an
+    /// insert. Nothing for a record that is not new.
+    virtual void adoptStoredRow() = 0;
 };
 
 /// False refuses, once the user has been told why.

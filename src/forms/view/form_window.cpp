@@ -102,6 +102,8 @@ void FormWindow::addScreenIdEntry(Action after)
 {
     const auto toggle = [this, after = std::move(after)] {
         m_screenId->setVisible(m_screenId->isHidden());
+        if (m_heading.screenIdShowsBandCodes)
+            showCodesInBanner(*this, !m_screenId->isHidden());
         if (after)
             after();
     };

@@ -8,12 +8,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <optional>
+
 namespace telvoran {
 
 namespace {
 
 constexpr int branchNameShown = 15;
 constexpr const char* todayRole = "today";
+constexpr const char* codeRole = "code";
 
 QLabel* plainLabel(const QString& text, const char* role, const QString& toolTip = {})
 {
@@ -28,15 +31,21 @@ QLayout* workstationLine(const WorkstationIdentity& identity, Date today)
 {
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
+    // The codes of the user and of the branch stand before their names, hidden until asked for.
     const auto add = [line](const QString& caption, const QString& value, const QString& toolTip,
-                            const char* role = "value") {
+                            const char* role = "value", std::optional<int> code = std::nullopt) {
         line->addWidget(plainLabel(caption, "caption"));
+        if (code) {
+            QLabel* label = plainLabel(QString::number(*code), codeRole);
+            label->hide();
+            line->addWidget(label);
+        }
         line->addWidget(plainLabel(value, role, toolTip));
         line->addSpacing(14);
     };
-    add("Usuario", identity.user.name, "Nombre de Usuario para ZOV");
+    add("Usuario", identity.user.name, "Nombre de Usuario para ZOV", "value", identity.user.code);
     add("Puesto", identity.workstation, "Nombre de la Estación de Trabajo");
-    add("Sucursal", identity.branchName.left(branchNameShown), "Sucursal Activa");
+    add("Sucursal", identity.branchName.left(branchNameShown), "Sucursal Activa", "value", identity.branchCode);
     add("Fecha", today.toText(), "Fecha del Puesto", todayRole);
     line->addStretch();
     return line;
@@ -72,6 +81,12 @@ void showTodayInBanner(const QWidget& window, Date today)
 {
     if (auto* label = window.findChild<QLabel*>(todayRole))
         label->setText(today.toText());
+}
+
+void showCodesInBanner(const QWidget& window, bool shown)
+{
+    for (QLabel* label : window.findChildren<QLabel*>(codeRole))
+        label->setVisible(shown);
 }
 
 } // namespace telvoran

@@ -14,4 +14,7 @@ QWidget* makeIdentityBanner(Context& ctx, const FormHeading& heading);
 /// Keeps the date right in a window that stays open past midnight.
 void showTodayInBanner(const QWidget& window, Date today);
 
+/// Shows or hides the codes of the user and of the branch, which a full band keeps hidden.
+void showCodesInBanner(const QWidget& window, bool shown);
+
 } // namespace telvoran

@@ -104,13 +104,13 @@ void ScreenBody::addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fi
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     for (const ScreenLayout& item : fields) {
-        if (item.kind == Kind::Button) {
-            line->addWidget(makeArrow(item));
-            continue;
-        }
-        // A word after a field, as in "Mínimo en Depósito [    ] por defecto".
+        // A word after a field, such as its unit, stands on its line.
         if (item.kind == Kind::Note) {
             line->addWidget(new QLabel(item.text));
+            continue;
+        }
+        if (item.kind == Kind::Button) {
+            line->addWidget(makeArrow(item));
             continue;
         }
         const MaintenanceScreen::Place place = m_screen.placeOf(*item.column);

@@ -77,9 +77,19 @@ private:
                 bindKey(QKeySequence(event.key), does(event));
         }
 
+        // F7 and F8 move between records unless an event of the screen takes the key for itself.
+        const auto unclaimed = [this](std::vector<QKeySequence> keys) {
+            std::erase_if(keys, [this](const QKeySequence& key) {
+                return std::ranges::any_of(m_screen.definition().events,
+                                           [&key](const ScreenEvent& event) { return QKeySequence(event.key) == key; });
+            });
+            return keys;
+        };
         addMenuEntry(Menu::View, "Primero", does(First), {Qt::CTRL | Qt::Key_Home}, Icon::First);
-        addMenuEntry(Menu::View, "Anterior", does(Previous), {Qt::Key_F7, Qt::CTRL | Qt::Key_PageUp}, Icon::Previous);
-        addMenuEntry(Menu::View, "Siguiente", does(Next), {Qt::Key_F8, Qt::CTRL | Qt::Key_PageDown}, Icon::Next);
+        addMenuEntry(Menu::View, "Anterior", does(Previous), unclaimed({Qt::Key_F7, Qt::CTRL | Qt::Key_PageUp}),
+                     Icon::Previous);
+        addMenuEntry(Menu::View, "Siguiente", does(Next), unclaimed({Qt::Key_F8, Qt::CTRL | Qt::Key_PageDown}),
+                     Icon::Next);
         addMenuEntry(Menu::View, "Ultimo", does(Last), {Qt::CTRL | Qt::Key_End}, Icon::Last);
         addMenuEntry(Menu::View, "Seleccionar", does(Select), {}, Icon::Select);
     }
@@ -102,12 +112,15 @@ private:
             button->setFocusPolicy(Qt::NoFocus);
             return button;
         };
+        const ScreenTips& tips = m_screen.definition().tips;
         if (m_screen.definition().hasNavigationButtons) {
-            m_buttons[First] = add(Icon::None, "Va al Primer Registro", does(First), "|<");
-            m_buttons[Previous] = add(Icon::None, "Va al Registro Anterior", does(Previous), "<");
-            m_buttons[Next] = add(Icon::None, "Va al Siguiente Registro", does(Next), ">");
-            m_buttons[Last] = add(Icon::None, "Va al Ultimo Registro", does(Last), ">|");
-            m_buttons[Select] = add(Icon::Select, "Panel de Selección", does(Select));
+            const auto move = [&tips](const char* tip) { return tips.onMoves ? QString(tip) : QString(); };
+            m_buttons[First] = add(Icon::None, move("Va al Primer Registro"), does(First), "|<");
+            m_buttons[Previous] = add(Icon::None, move("Va al Registro Anterior"), does(Previous), "<");
+            m_buttons[Next] = add(Icon::None, move("Va al Siguiente Registro"), does(Next), ">");
+            m_buttons[Last] = add(Icon::None, move("Va al Ultimo Registro"), does(Last), ">|");
+            m_buttons[Select] =
+                add(Icon::Select, tips.select.isEmpty() ? "Panel de Selección" : tips.select, does(Select));
             for (const ScreenCommand command : {First, Previous, Next, Last})
                 m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
         }
@@ -121,7 +134,7 @@ private:
         addEventButtons(add);
         addButtonGap();
         m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
-        m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
+        m_buttons[Exit] = add(Icon::Exit, tips.exit.isEmpty() ? "Vuelve al Dialogo Anterior" : tips.exit, does(Exit));
         m_buttons[Delete] = add(Icon::Delete, "Elimina Información", does(Delete));
         add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); })->setEnabled(!m_isDisplayOnly);
     }

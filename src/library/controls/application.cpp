@@ -6,7 +6,9 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace telvoran {
 
@@ -26,6 +28,32 @@ std::optional<QString> messageOfCurrentException()
     }
 }
 
+/// What Qt's Spanish translation leaves in English: the kinds of entry in the file chooser's column
+/// "Tipo", and a few of the print dialog's options.
+struct MissingText {
+    std::string_view context;
+    std::string_view source;
+    const char* spanish;
+};
+constexpr MissingText missingTexts[] = {
+    {"QAbstractFileIconProvider", "Folder", "Carpeta"},
+    {"QAbstractFileIconProvider", "File Folder", "Carpeta de archivos"},
+    {"QAbstractFileIconProvider", "Drive", "Unidad"},
+    {"QAbstractFileIconProvider", "Shortcut", "Acceso directo"},
+    {"QAbstractFileIconProvider", "Unknown", "Desconocido"},
+    {"QPrintPropertiesWidget", "Advanced", "Avanzado"},
+    {"QPrintSettingsOutput", "Pages", "Páginas"},
+    {"QPrintSettingsOutput", "Double Sided Printing", "Impresión a doble cara"},
+    {"QPrintSettingsOutput", "Off", "No"},
+    {"QPrintSettingsOutput", "Long side binding", "Encuadernado por el lado largo"},
+    {"QPrintSettingsOutput", "Short side binding", "Encuadernado por el lado corto"},
+    {"QPrintSettingsOutput",
+     "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. E.g: "
+     "3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+     "Indique páginas o intervalos separados por comas. Un intervalo son dos números separados por un guion. Por "
+     "ejemplo: 3,5-7,9 imprime las páginas 3, 5, 6, 7 y 9."},
+};
+
 bool belongsToABox(const QObject* receiver)
 {
     return receiver->isWidgetType()
@@ -34,12 +62,23 @@ bool belongsToABox(const QObject* receiver)
 
 } // namespace
 
+QString MissingSpanishTexts::translate(const char* context, const char* sourceText, const char*, int) const
+{
+    if (!context || !sourceText)
+        return {};
+    const auto found = std::ranges::find_if(missingTexts, [&](const MissingText& missing) {
+        return missing.context == context && missing.source == sourceText;
+    });
+    return found == std::end(missingTexts) ? QString() : QString::fromUtf8(found->spanish);
+}
+
 SpanishTexts::SpanishTexts()
 {
     // Mexico's Spanish, because it writes 1,234.50 as the ERP does.
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
     if (m_translator.load("qtbase_es", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&m_translator);
+    QCoreApplication::installTranslator(&m_missing);
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)

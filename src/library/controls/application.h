@@ -7,6 +7,14 @@
 
 namespace telvoran {
 
+/// The texts of Qt's own dialogs that its Spanish translation lacks.
+class MissingSpanishTexts final : public QTranslator {
+public:
+    [[nodiscard]] QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                                    int n) const override;
+    [[nodiscard]] bool isEmpty() const override { return false; }
+};
+
 /// Makes Qt's own texts and dialogs Spanish, with the ERP's decimal point, for as long as this lives.
 class SpanishTexts {
 public:
@@ -14,6 +22,7 @@ public:
 
 private:
     QTranslator m_translator;
+    MissingSpanishTexts m_missing;
 };
 
 /// What every program of ours is to Qt: Spanish throughout, and with one way of failing.

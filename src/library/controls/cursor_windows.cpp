@@ -3,12 +3,15 @@
 #include "library/controls/printing.h"
 #include "library/reports/export_files.h"
 #include "library/reports/spreadsheet.h"
+#include "platform/values/date.h"
 #include "platform/values/text.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -43,6 +46,22 @@ public:
 private:
     std::vector<CursorField> m_fields;
     std::vector<Cursor::Record> m_records;
+};
+
+/// Qt's chooser writes the dates of the files in the workstation's language, which need not be Spanish.
+class SpanishFileDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    [[nodiscard]] QVariant data(const QModelIndex& cell, int role) const override
+    {
+        constexpr int dateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole || cell.column() != dateColumn)
+            return QIdentityProxyModel::data(cell, role);
+        const QDateTime modified = files->lastModified(mapToSource(cell));
+        return Date(modified.date()).toText() + u' ' + modified.time().toString("HH:mm");
+    }
 };
 
 void printListing(Operator& op, const Cursor& cursor)
@@ -107,8 +126,10 @@ QString xgetFile(const QString& fileTypes)
         filters << type.section(u':', 0, 0) + " (*." + type.section(u':', 1) + ")";
 
     QFileDialog chooser(QApplication::activeModalWidget(), "Seleccionar archivo");
+    chooser.setProxyModel(new SpanishFileDates(&chooser));
     chooser.setNameFilters(filters);
     chooser.setLabelText(QFileDialog::FileName, "Archivo");
+    chooser.setLabelText(QFileDialog::FileType, "Archivos de tipo");
     chooser.setLabelText(QFileDialog::Accept, "Seleccionar");
     return chooser.exec() == QDialog::Accepted ? chooser.selectedFiles().value(0) : QString();
 }

@@ -143,7 +143,8 @@ ImputationFields imputationFields(const Imputation& imputation)
 {
     const auto account = inRole(IMPUTA::Cod_rubro, imputation.column.name);
     const auto name = inRole(RUBROS::Nom_rubro, imputation.column.name);
-    // An imputation of 0 stands for none: it posts to account 0, which has no name.
+    // An imputation of 0 stands for none: it posts to account 0, which has no name. Any other needs
+    // the account that it names, 0 too.
     const auto code =
         ScreenField(imputation.column, imputation.label)
             .masked(Mask::of(imputation.column).digitsOnly())
@@ -153,7 +154,8 @@ ImputationFields imputationFields(const Imputation& imputation)
                      .gives = {name},
                      .entity = imputation.entity,
                      .optional = true,
-                     .by = account})
+                     .by = account,
+                     .optionalWith = imputation.column})
             .inRange([](const Value& value) { return std::get<Decimal>(value) == 0 || std::get<Decimal>(value) >= 1; },
                      imputation.rangeName);
     return {code, ScreenField(account).displayOnly(), ScreenField(name).capitals().displayOnly()};
@@ -173,26 +175,23 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     auto familyName = ScreenField(FAMILI::Des_famili).capitals();
     if (variant.editsOnlyCommission)
         familyName = familyName.displayOnly();
-    const auto commission = ScreenField(FAMILI::FamiPct, "Porcentaje  Comisión Centro Comercial").masked("99.99");
+    const auto commission = ScreenField(FAMILI::FamiPct, "Porcentaje  Comisión Centro Comercial");
     const auto endOfSeason =
         ScreenField(FAMILI::FamiLiFiTe, "Liquidaciones de Fin de Temporada").masked(Mask::check(ticked, ""));
     // Ticked, it stores a blank.
     const auto decimals =
         ScreenField(FAMILI::FamiDecima, "Acepta Decimales").masked(Mask::check("", unticked)).startingAt(unticked);
-    const auto mastersFrom = ScreenField(FAMILI::FamiMastPi, "Rango de Maestros   Desde:").masked("9999999999");
+    const auto mastersFrom = ScreenField(FAMILI::FamiMastPi, "Rango de Maestros   Desde:");
     const auto mastersTo =
         ScreenField(FAMILI::FamiMastTe, "Hasta")
-            .masked("9999999999")
             .require([](const ScreenRecord& f) { return f[FAMILI::FamiMastTe] >= f[FAMILI::FamiMastPi]; },
                      "Verificar Rango");
-    const auto preferredRange = ScreenField(FAMILI::FamiRango, "Rango Preferido").masked("XXXXXX");
+    const auto preferredRange = ScreenField(FAMILI::FamiRango, "Rango Preferido");
     const auto productName = [](const ColumnInfo& product) { return inRole(PRODUC::Des_prod, product.name); };
     const auto genericProduct = ScreenField(FAMILI::FamiPrdTes, "Producto Genérico para Pedidos")
-                                    .masked("999999999999999")
                                     .lookUp({.in = PRODUC::Cod_prod, .gives = {productName(FAMILI::FamiPrdTes)}});
     const auto genericName = ScreenField(productName(FAMILI::FamiPrdTes)).displayOnly();
     const auto interestProduct = ScreenField(FAMILI::FamiProdIn, "Prod. Intereses Financieros (Vtas)")
-                                     .masked("999999999999999")
                                      .lookUp({.in = PRODUC::Cod_prod, .gives = {productName(FAMILI::FamiProdIn)}});
     const auto interestName = ScreenField(productName(FAMILI::FamiProdIn)).displayOnly();
     const bool showsInterest = !variant.editsOnlyCommission && !pesbrivo(ctx);
@@ -211,14 +210,12 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     };
     const auto subfamilyCode =
         ScreenField(SUBFAM::SFamCod, "Código")
-            .masked("999999")
             .lookUp({.in = KPROMO::kPrmCod, .entity = "Promoción General", .optional = true, .by = SUBFAM::kPrmCod})
             .rule(mayUseCode)
             .require(hasPositiveCodes, "El Código debe ser Mayor que Cero");
     const auto abbreviation = ScreenField(SUBFAM::SFamAbrv, "Abrev");
     const auto description = ScreenField(SUBFAM::SFamDesc, "Descripción").capitals();
     const auto unit = ScreenField(SUBFAM::Cod_medida, "Medida")
-                          .masked("999")
                           .prompt("wselmedi")
                           .lookUp({.in = MEDIDA::Cod_medida, .gives = {MEDIDA::Des_medida}, .entity = "Medida"})
                           .atLeast(0, "Medida");
@@ -250,14 +247,12 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
             return sameText(subfamily[SUBFAM::VenActua], unticked);
         });
     const auto salesTax = ScreenField(SUBFAM::ProdIva, "Impuesto Ventas Predeterminado")
-                              .masked("999")
                               .prompt("wseliva")
                               .lookUp({.in = IVAS::Cod_iva, .entity = "prodiva"})
                               .between(0, 20, "ProdIva");
-    const auto exportRefund = ScreenField(SUBFAM::SFamReinE, "% Reintegro Exportación").masked("999.999");
+    const auto exportRefund = ScreenField(SUBFAM::SFamReinE, "% Reintegro Exportación");
     const auto elaboration =
         ScreenField(SUBFAM::ElabCod, "Elaboración / Sección")
-            .masked("999")
             .prompt("wselelab")
             .lookUp({.in = ELABOR::ElabCod, .entity = "Elaboracion", .optional = true})
             .lookUp(
@@ -267,7 +262,6 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
             .require([](const ScreenRecord& s) { return !isTicked(s, SUBFAM::PdxActua) || s[SUBFAM::ElabCod] != 0; },
                      "Debe Indicarse Elaboración");
     const auto packing = ScreenField(SUBFAM::EmpaCod, "Empaque")
-                             .masked("999")
                              .prompt("wselempa")
                              .lookUp({.in = EMPAQU::EmpaCod, .gives = {EMPAQU::EmpaDes}, .entity = "Empaque"})
                              .tipFrom(EMPAQU::EmpaDes);
@@ -278,7 +272,6 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     const auto supplier =
         ScreenField(SUBFAM::SFamCodPro, "Proveedor")
-            .masked("999999")
             .skippedWhen([](const ScreenRecord& s) { return !sameText(s[SUBFAM::SFamTipo], onBehalfOfOthers); })
             .prompt("wselacre")
             .atLeast(0, "Venta por Cuenta Ajena");
@@ -293,15 +286,12 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     };
     // The chooser answers -1 when it is left after a search without a choice.
     const auto adjustment = ScreenField(SUBFAM::SFamProdAj, "Producto para Ajuste Financiero")
-                                .masked("999999999999999")
                                 .prompt("wselprod", {QString("   ")})
                                 .ignoringChoice(Decimal(-1))
                                 .rule(checkAdjustment);
     const auto adjustmentShown = ScreenField(adjustmentName).capitals().displayOnly();
-    const auto parent = ScreenField(SUBFAM::SFamPadre, "SubFamilia Padre")
-                            .masked("999999")
-                            .prompt("wselsfam")
-                            .promptAfter({FAMILI::Cod_famili});
+    const auto parent =
+        ScreenField(SUBFAM::SFamPadre, "SubFamilia Padre").prompt("wselsfam").promptAfter({FAMILI::Cod_famili});
     const auto promotionsOff = ScreenField(SUBFAM::SfamPromAb, "Desactiva Promociones").masked(Mask::check("X", ""));
 
     // Its accounts.
@@ -323,15 +313,6 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
         "Debe Indicarse Imputación de Ventas y Costo de Ventas");
 
     // The levels.
-
-    std::vector<ScreenField> behaviourFields = flags;
-    if (variant.priorityFirst)
-        behaviourFields.insert(behaviourFields.end(), {priority, salesTax, exportRefund});
-    else
-        behaviourFields.insert(behaviourFields.end(), {salesTax, exportRefund, priority});
-    behaviourFields.insert(behaviourFields.end(), {elaboration, packing, type});
-    if (variant.hasSubfamilyExtras)
-        behaviourFields.insert(behaviourFields.end(), {supplier, adjustment, adjustmentShown, parent, promotionsOff});
 
     // Read with the row and written back as read; a new subfamily has none.
     std::vector<ScreenField> carried{ScreenField(SUBFAM::kPrmCod).carried()};
@@ -375,6 +356,7 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
 
     LevelDefinition families{
         .table = FAMILI::table,
+        .opensOnBlankKey = true,
         .selectPanel = variant.editsOnlyCommission ? QString() : QString("wselfami"),
         .guards = {{MASTER::Cod_famili, " Maestro "},
                    {KWYP::Cod_famili, " Presupuesto ded Compras "},
@@ -391,8 +373,9 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     if (variant.editsOnlyCommission) {
         familyRows.emplace_back(commission);
     } else {
-        familyRows.insert(familyRows.end(), {row({endOfSeason, decimals}), row({mastersFrom, mastersTo}),
-                                             preferredRange, row({genericProduct, genericName})});
+        familyRows.insert(familyRows.end(),
+                          {row({endOfSeason, decimals}), row({mastersFrom, mastersTo, preferredRange}),
+                           row({genericProduct, genericName})});
         if (showsInterest)
             familyRows.push_back(row({interestProduct, interestName}));
     }
@@ -404,15 +387,14 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     std::vector<ScreenLayout> boxes(flags.begin(), flags.end());
     std::vector<ScreenLayout> behaviour{row(std::vector<ScreenLayout>(boxes.begin(), boxes.begin() + 5)),
                                         row(std::vector<ScreenLayout>(boxes.begin() + 5, boxes.end()))};
-    for (auto field = behaviourFields.begin() + static_cast<std::ptrdiff_t>(flags.size());
-         field != behaviourFields.end(); ++field) {
-        if (field->column == adjustmentShown.column)
-            behaviour.back() = row({adjustment, button("SELPRODUCTO"), adjustmentShown});
-        else if (field->column == parent.column)
-            behaviour.push_back(row({parent, button("SELPADRE")}));
-        else
-            behaviour.emplace_back(*field);
-    }
+    // The short codes stand in two columns, so that the window fits a screen 768 pixels high.
+    const std::vector<ScreenLayout> taxes = variant.priorityFirst
+                                                ? std::vector<ScreenLayout>{priority, salesTax, exportRefund}
+                                                : std::vector<ScreenLayout>{salesTax, exportRefund, priority};
+    behaviour.push_back(beside({stack(taxes), stack({elaboration, packing, type})}));
+    if (variant.hasSubfamilyExtras)
+        behaviour.insert(behaviour.end(), {supplier, row({adjustment, button("SELPRODUCTO"), adjustmentShown}),
+                                           row({parent, button("SELPADRE")}), promotionsOff});
     const std::vector<ScreenLayout> accounts{
         row({purchasesCode, purchases.account, purchases.name}), row({sales.code, sales.account, sales.name}),
         row({costsCode, costs.account, costs.name}), row({consumption.code, consumption.account, consumption.name})};

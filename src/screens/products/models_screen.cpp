@@ -58,12 +58,16 @@ ScreenDefinition tprdold(Arguments& arguments)
                                        .table = CODFAB::table,
                                        .fields = {ScreenField(CODFAB::Cod_fabric, " Código "),
                                                   ScreenField(CODFAB::Des_fabric, " Descripción Fábrica ").capitals(),
-                                                  ScreenField(CODFAB::Fecha_fabr, " Fecha ").masked("99/99/9999")},
+                                                  ScreenField(CODFAB::Fecha_fabr, " Fecha ")},
                                        .beforeWrite = confirmedRow};
 
     using namespace layout;
     return {
-        .heading = {caption, "TPrdOld", 404, IdentityBand::Full},
+        .heading = {.caption = caption,
+                    .programName = "TPrdOld",
+                    .helpTopic = 404,
+                    .band = IdentityBand::Full,
+                    .screenIdShowsBandCodes = true},
         // Nothing in it takes the focus: it is read, locked and written back as the screen opens.
         .header =
             [&] {
@@ -73,6 +77,7 @@ ScreenDefinition tprdold(Arguments& arguments)
             }(),
         .layout = stack({row({code, name}), alternative, group("Modelos", {grid(models, 6)}),
                          group("Códigos de Fábrica", {grid(factoryCodes, 7)})}),
+        .tips = {.exit = "Vuelve al Diálogo Anterior", .select = " Seleccionar", .onMoves = false},
         // Each visit is one transaction, which leaving commits: AFTER TRN then closes the screen.
         .afterCommit = [](ScreenRecord& record) { record.closeScreen(); },
     };

@@ -1,7 +1,7 @@
 #include "screens/products/product_pages.h"
 
 #include "platform/values/text.h"
-#include "screens/products/inherited_subfamily.h"
+#include "products/inherited_subfamily.h"
 #include "tables/products.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace {
 
 ScreenField flag(const Column<QString>& column, const QString& caption, const QString& unticked = "N")
 {
-    return ScreenField(column, caption).masked(Mask::check("S", unticked)).displayOnly();
+    return ScreenField(column, caption).masked(Mask::check("S", unticked)).startingAt(unticked).displayOnly();
 }
 
 ScreenField shown(const ColumnInfo& column, const QString& label = {})
@@ -51,6 +51,12 @@ bool showInheritedSubfamily(ScreenRecord& product, MissingRow onMissing)
 }
 
 } // namespace
+
+ScreenLayout withButton(ScreenLayout page, const QString& event)
+{
+    page.items.push_back(layout::button(event));
+    return page;
+}
 
 bool takeSubfamily(ScreenRecord& product)
 {
@@ -116,16 +122,16 @@ ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier,
             .masked(Mask::list({{"N", "No se emite etiqueta"},
                                 {"P", "Se emite con precio contado"},
                                 {"E", "Se emite sin precio de venta"}})),
-        ScreenField(PRODUC::DSTK_FECUL, "Revaluación/Devaluación").masked("99/99/9999"),
+        ScreenField(PRODUC::DSTK_FECUL, "Revaluación/Devaluación"),
         ScreenField(PRODUC::DSTK_DECIM, "Con Decimales").masked(Mask::list(decimals)),
         ScreenField(PRODUC::DSTK_COLEC, "Colección/Envases")
             .masked(Mask::list(
                 {{"G", "General"}, {"I", "Invierno"}, {"V", "Verano"}, {"E", "Envase"}, {"", "Sin Envase"}})),
-        ScreenField(PRODUC::DSTK_FEMPA, "Factor de Empaque").masked("99"),
+        ScreenField(PRODUC::DSTK_FEMPA, "Factor de Empaque"),
     };
     using namespace layout;
-    return {page("Parámetros", {row({fields[0], fields[1]}), fields[2], fields[3], fields[4], fields[5], fields[6],
-                                fields[7], fields[8]}),
+    return {page("Parámetros", {row({fields[0], button("SELPROVEEDOR"), fields[1]}), fields[2], fields[3], fields[4],
+                                fields[5], fields[6], fields[7], fields[8]}),
             showName};
 }
 

@@ -107,6 +107,7 @@ ScreenDefinition tprecpa(Arguments& arguments)
                    .below = {prices}},
         .layout = stack({row({product, productName}), row({list, listName}), row({currency, symbol}),
                          row({imputation, account, accountName}), grid(prices, 8)}),
+        .tips = {.select = " Seleccionar", .onMoves = false},
         .start =
             [mayDelete](ScreenRecord& record) {
                 *mayDelete = ptienepermiso(record.context(), pricesMenu, deleteOption);

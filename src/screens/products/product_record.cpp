@@ -27,24 +27,11 @@ void startNewProduct(ScreenRecord& product, const ColumnValues& startingValues)
     }
 }
 
-Outcome insertProductRecord(Database& db, const ColumnValues& values)
-{
-    qint64 code = 0;
-    ColumnValues set;
-    for (const ColumnValue& value : values) {
-        if (value.column == PRODUC::Cod_prod)
-            code = valueAs<qint64>(value.value);
-        else
-            set.push_back(value);
-    }
-    return insertProduct(db, code, set);
-}
-
 LevelDefinition fixedProductHeader(Arguments& arguments)
 {
     return {.table = PRODUC::table,
             .fixedKey = [&arguments](ScreenRecord&) { return arguments[0]; },
-            .inserts = insertProductRecord};
+            .inserts = insertProductRow};
 }
 
 Row lockProductAgain(Context& ctx, qint64 code, const Columns& unseen)

@@ -24,9 +24,6 @@ std::optional<QString> productCodeRefusal(qint64 code, RecordMode mode, const st
 /// blank, zero or empty: what was typed stays.
 void startNewProduct(ScreenRecord& product, const ColumnValues& startingValues);
 
-/// Inserts a product through the one helper that all who create products use: for a screen's `inserts`.
-Outcome insertProductRecord(Database& db, const ColumnValues& values);
-
 /// The header of a screen that works on the one product that its caller passes, and inserts it through
 /// that helper when it has no row. The grids below it and its hooks are the screen's own.
 LevelDefinition fixedProductHeader(Arguments& arguments);

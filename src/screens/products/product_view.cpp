@@ -5,9 +5,9 @@
 #include "platform/values/text.h"
 #include "products/alternate_codes.h"
 #include "screens/products/product_pages.h"
+#include "screens/products/product_screen.h"
 #include "screens/screens.h"
 #include "tables/attributes.h"
-#include "tables/maps.h"
 #include "tables/products.h"
 
 #include <memory>
@@ -24,12 +24,10 @@ struct ReadAtStart {
 };
 
 inline constexpr auto companyTitle = ColumnTypes::text(40).named("Des_empres", "");
-inline constexpr auto masterName = ColumnTypes::text(15).named("MastDes", "");
 
-ScreenField shown(const ColumnInfo& column, const QString& label = {}, const char* picture = nullptr)
+ScreenField shown(const ColumnInfo& column)
 {
-    auto field = ScreenField(column, label).displayOnly();
-    return picture ? field.masked(picture) : field;
+    return ScreenField(column).displayOnly();
 }
 
 ScreenField name(const ColumnInfo& column)
@@ -37,11 +35,15 @@ ScreenField name(const ColumnInfo& column)
     return ScreenField(column).capitals().displayOnly();
 }
 
-/// A code shown with what its row gives; a missing row shows blanks.
-ScreenField coded(const ColumnInfo& column, const QString& label, const char* picture, const ColumnInfo& in,
-                  Columns gives)
+/// The same items without the fields of those columns.
+ScreenLayout without(ScreenLayout items, const Columns& columns)
 {
-    return shown(column, label, picture).lookUp({.in = in, .gives = std::move(gives)});
+    std::erase_if(items.items, [&](const ScreenLayout& item) {
+        return item.kind == ScreenLayout::Kind::Field && std::ranges::count(columns, *item.column) > 0;
+    });
+    for (ScreenLayout& item : items.items)
+        item = without(std::move(item), columns);
+    return items;
 }
 
 ReadAtStart readAtStart(Context& ctx, qint64 product)
@@ -57,59 +59,6 @@ ReadAtStart readAtStart(Context& ctx, qint64 product)
         cancelCheck(ctx.op);
     }
     return read;
-}
-
-ScreenLayout withButton(ScreenLayout page, const QString& event)
-{
-    page.items.push_back(layout::button(event));
-    return page;
-}
-
-// The pages of what the product stores, as the product screen lays them out.
-
-ScreenLayout definitionPage()
-{
-    using namespace layout;
-    return page("Definición",
-                {ScreenField(PRODUC::ProdDetAbr, "Abreviado").capitals().displayOnly(),
-                 row({coded(PRODUC::Cod_famili, "Familia", "999", FAMILI::Cod_famili, {FAMILI::Des_famili}),
-                      name(FAMILI::Des_famili)}),
-                 row({shown(PRODUC::SFamCod, "SubFamilia", "999999"), name(SUBFAM::SFamDesc)}),
-                 row({coded(PRODUC::ProdGrupCo, "Grupo", "999", GRUPOS::ProdGrupCo, {GRUPOS::ProdGrupDe}),
-                      name(GRUPOS::ProdGrupDe)}),
-                 row({shown(PRODUC::ProdMastCo, "Maestro", "9999999999"), name(masterName)}),
-                 shown(PRODUC::Prod_fecha, "Ingresado el", "99/99/9999"), button("SIGUE")});
-}
-
-ScreenLayout attributesPage()
-{
-    using namespace layout;
-    return page(
-        "Atributos",
-        {shown(PRODUC::ProdPeso, "Peso", "9999999.9999"), shown(PRODUC::ProdVol, "Volumen", "9999999.9999"),
-         shown(PRODUC::ProdIMEBA, "Propio", "99.999"),
-         row({coded(PRODUC::PesoMapa, "Peso Mapa", "999999", MAPA::MapaCod, {MAPA::MapaDes}), name(MAPA::MapaDes)}),
-         row({coded(PRODUC::TalleNro, "Talle", "999", TALLES::TalleNro, {TALLES::TalleCod, TALLES::TalleDes}),
-              name(TALLES::TalleCod), name(TALLES::TalleDes)}),
-         row({coded(PRODUC::VariNro, "Variante", "9", VARIAN::VariNro, {VARIAN::VariCod, VARIAN::VariDes}),
-              name(VARIAN::VariCod), shown(VARIAN::VariDes)}),
-         row({coded(PRODUC::ColrCod, "Color", "9999", COLOR::ColrCod, {COLOR::ColrDes}), name(COLOR::ColrDes)}),
-         row({coded(PRODUC::OrigNro, "Origen", "99", ORIGEN::OrigNro, {ORIGEN::OrigDes}), name(ORIGEN::OrigDes)}),
-         shown(PRODUC::PartiCod, "Partida", "9999"),
-         shown(PRODUC::ProdReUT, "Requiere especificaciones?").masked(Mask::list({{"S", "Si"}, {"N", "No"}})),
-         shown(PRODUC::PridUPre, "Unidad Precio", "9999999.9999"), shown(PRODUC::ProdMargen, "% Utilidad", "999.99"),
-         shown(PRODUC::ProdReinE, "% Reintegro", "999.999"), button("SIGUE")});
-}
-
-ScreenLayout stockPage()
-{
-    using namespace layout;
-    return page("Stock", {shown(PRODUC::ProdFactor, "Factor", "99999.999"),
-                          shown(PRODUC::ProdMult, "Múltiplo de", "999999999999999"),
-                          row({shown(PRODUC::Stkmin_pro, "Mínimo en Depósito", "9,999,999.99"), note("por defecto")}),
-                          shown(PRODUC::ProdStkMed, "Crítico", "9999999.99"),
-                          shown(PRODUC::Stkmax_pro, "Máximo", "9,999,999.99"),
-                          shown(PRODUC::ProdTR, "Tiempo de Reposición", "999"), button("SIGUE")});
 }
 
 /// A missing product shows these where the pages' lists and boxes would otherwise show nothing.
@@ -168,14 +117,16 @@ ScreenDefinition wverprod(Arguments& arguments)
     };
 
     using namespace layout;
-    const auto pagesShown = pages({
-        definitionPage(),
-        attributesPage(),
-        stockPage(),
-        page("Observaciones", {shown(PRODUC::ProdComent), button("SIGUE")}),
-        withButton(shownOnly(inherited.layout), "SIGUE"),
-        withButton(shownOnly(parameters.layout), "INICIO"),
-    });
+    // The second firm's product screen shows what the product stores on these pages; the view shows
+    // the code, the alternate code and the description above them, and no withdrawal.
+    std::vector<ScreenLayout> shownPages;
+    for (const ScreenLayout& stored : productStoredPages(secondFirmVariant())) {
+        const Columns above{PRODUC::Cod_prod, PRODUC::ProdCodAlt, PRODUC::Des_prod, PRODUC::DSTK_BAJA_};
+        shownPages.push_back(withButton(shownOnly(without(stored, above)), "SIGUE"));
+    }
+    shownPages.push_back(withButton(shownOnly(inherited.layout), "SIGUE"));
+    shownPages.push_back(withButton(shownOnly(parameters.layout), "INICIO"));
+    const auto pagesShown = pages(std::move(shownPages));
     return {
         .heading = {"Ver Producto", "WVerProd", 263992, IdentityBand::None},
         .header = {.table = PRODUC::table,

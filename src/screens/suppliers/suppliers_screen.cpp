@@ -85,13 +85,13 @@ SupplierScreenKind creditorKind()
         .heading = {"Acreedores", "TAcreed", 5, IdentityBand::Full},
         .pinsPassedNumber = true,
         .paymentTermLabel = "Perfil",
-        .net = {"Neto", Mask("999.99")},
+        .net = {"Neto", Mask::of(ACREED::ProvRetRg)},
         .regime = {"Impuesto", Mask::list({{Decimal(0), "EXON"},
                                            {Decimal(45), "IRPF"},
                                            {Decimal(46), "IRAE"},
                                            {Decimal(47), "IRNR"},
                                            {Decimal(99), "IPEQUE"}})},
-        .vat = {"IVA", Mask("999.99")},
+        .vat = {"IVA", Mask::of(ACREED::ProvRetIVA)},
         .newRegime = Decimal(45),
         .opensListsByDefault = "N",
     };
@@ -230,15 +230,12 @@ LevelDefinition withholdingsGrid()
 {
     return {.kind = LevelDefinition::Kind::Grid,
             .table = ACRRET::table,
-            .fields = {ScreenField(ACRRET::DGIRForm, " DGIRForm ")
-                           .masked("9999")
-                           .prompt("wseldgirlin")
-                           .promptAlso(ACRRET::DGIRLin),
-                       ScreenField(ACRRET::DGIRLin, " DGIRLin ").masked("999").rule([](ScreenRecord& withholding) {
+            .fields = {ScreenField(ACRRET::DGIRForm, " DGIRForm ").prompt("wseldgirlin").promptAlso(ACRRET::DGIRLin),
+                       ScreenField(ACRRET::DGIRLin, " DGIRLin ").rule([](ScreenRecord& withholding) {
                            return lookUpWithholdingLine(withholding, false);
                        }),
                        ScreenField(DGIRLIN::DGiRDesc, " DGi RDesc ").displayOnly(),
-                       ScreenField(DGIRLIN::DGIRTasa, " DGIRTasa ").masked("99.99").displayOnly()},
+                       ScreenField(DGIRLIN::DGIRTasa, " DGIRTasa ").displayOnly()},
             .afterLoad = [](ScreenRecord& withholding) { lookUpWithholdingLine(withholding, true); }};
 }
 
@@ -246,11 +243,9 @@ LevelDefinition statusGrid()
 {
     return {.kind = LevelDefinition::Kind::Grid,
             .table = ACRSTT::table,
-            .fields = {ScreenField(ACRSTT::ProvFeStat, " Fecha ")
-                           .masked("99/99/99 99:99")
-                           .whenUnreadable("Campo Fecha fuera de rango"),
+            .fields = {ScreenField(ACRSTT::ProvFeStat, " Fecha ").whenUnreadable("Campo Fecha fuera de rango"),
                        ScreenField(ACRSTT::CueSCod, " Status ")
-                           .masked(Mask("999").digitsOnly())
+                           .masked(Mask::of(ACRSTT::CueSCod).digitsOnly())
                            .prompt("wselcust")
                            .lookUp({.in = CUESTT::CueSCod, .gives = {CUESTT::CueSDet}, .entity = "Status de Cuenta"})
                            .atLeast(0, "Código de Status de Cuenta"),
@@ -288,35 +283,30 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
         [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::AcreRzSoc]); },
         "La razón social no puede ser nula");
     const auto taxId = ScreenField(ACREED::Ruc_acreed, "R.U.T.").help(327789).rule(warnOfTaxId);
-    const auto electronicSince =
-        ScreenField(ACREED::ProvFAElec, "Fecha de Alta Electrónica").masked("99/99/9999").displayOnly();
+    const auto electronicSince = ScreenField(ACREED::ProvFAElec, "Fecha de Alta Electrónica").displayOnly();
     const auto business = ScreenField(ACREED::Cod_ramo, "Ramo")
-                              .masked("999")
                               .help(327798)
                               .prompt("wselramo")
                               .lookUp({.in = RAMOS::Cod_ramo, .gives = {RAMOS::Des_ramo}, .entity = "Ramo"})
                               .atLeast(0, "Ramo");
     const auto businessDescription = ScreenField(RAMOS::Des_ramo).capitals().displayOnly();
-    const auto entered = ScreenField(ACREED::Acr_fecha_, "Ingresado el").masked("99/99/9999").displayOnly();
-    const auto updateMark = kind.showsUpdateMark ? ScreenField(ACREED::Actualiza, "Actualiza").masked("9")
-                                                 : ScreenField(ACREED::Actualiza).carried();
+    const auto entered = ScreenField(ACREED::Acr_fecha_, "Ingresado el").displayOnly();
+    const auto updateMark =
+        kind.showsUpdateMark ? ScreenField(ACREED::Actualiza, "Actualiza") : ScreenField(ACREED::Actualiza).carried();
 
     // Page "Dirección".
     const auto address = ScreenField(ACREED::Dir_acreed, "Dirección");
     const auto country = ScreenField(ACREED::Cod_pais, "País")
-                             .masked("999")
                              .prompt("wselpais")
                              .lookUp({.in = PAISES::Cod_pais, .gives = {PAISES::Des_pais}, .entity = "Pais"})
                              .atLeast(1, "País");
     const auto countryName = ScreenField(PAISES::Des_pais).capitals().displayOnly();
     const auto department = ScreenField(ACREED::Cod_dep, "Depto.")
-                                .masked("999")
                                 .prompt("wseldpto")
                                 .lookUp({.in = DEPART::Cod_dep, .gives = {DEPART::Des_dep}, .entity = "Departamento"})
                                 .atLeast(0, "Departamento");
     const auto departmentName = ScreenField(DEPART::Des_dep).capitals().displayOnly();
     const auto locality = ScreenField(ACREED::Cod_loc, "Localidad")
-                              .masked("99999")
                               .prompt("wselloc")
                               .lookUp({.in = LOCALI::Cod_loc, .gives = {LOCALI::Des_loc}, .entity = "Localidad"})
                               .atLeast(0, "Localidad");
@@ -357,14 +347,13 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
             });
     const auto paymentTerm =
         ScreenField(ACREED::PlazCod, kind.paymentTermLabel)
-            .masked("999")
             .help(327802)
             .prompt("wselplaz")
             .lookUp({.in = PERFIL::PlazCod, .gives = {PERFIL::PlazDesc}, .entity = "Perfil de Vencimientos"})
             .atLeast(0, "Perfil de Vencimientos");
     const auto paymentTermName = ScreenField(PERFIL::PlazDesc).displayOnly();
     const auto termValue = [](const Column<int>& column, const char* name) {
-        return ScreenField(column, column == ACREED::PlazValor1 ? "Valores" : "").masked("99").between(0, 30, name);
+        return ScreenField(column, column == ACREED::PlazValor1 ? "Valores" : "").between(0, 30, name);
     };
     const auto termValue1 = termValue(ACREED::PlazValor1, "Plaz Valor1");
     const auto termValue2 = termValue(ACREED::PlazValor2, "Plaz Valor2");
@@ -377,19 +366,16 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     const auto net = ScreenField(ACREED::ProvRetRg, kind.net.label).masked(kind.net.mask);
     const auto regime = ScreenField(ACREED::ProvRetTOT, kind.regime.label).masked(kind.regime.mask);
     const auto vat = ScreenField(ACREED::ProvRetIVA, kind.vat.label).masked(kind.vat.mask);
-    const auto netLimit = ScreenField(ACREED::ProvTopeRg, "Tope de Resguardo Neto").masked("999999999.99");
-    const auto limitCurrency = ScreenField(ACREED::ProvTRMon, "Moneda").masked("99").atLeast(0, "ProvTRMon");
-    const auto creditLimit = ScreenField(ACREED::Acr_tope_c, "Tope Crédito")
-                                 .help(327796)
-                                 .masked("999999999.99")
-                                 .atLeast(0, "Acr Tope Crédito");
-    const auto incomeTax = ScreenField(ACREED::ProvTrRent, "% Tributación de las rentas").help(327818).masked("999.99");
-    const auto bonus = ScreenField(ACREED::Acr_bonifi, "Bonificación").help(327797).masked("999.99");
-    const auto discount = ScreenField(ACREED::DPRO_DESC, "Descuento %").masked("999.99");
-    const auto surcharge = ScreenField(ACREED::DPRO_RF, "Recargo %").masked("999.99");
+    const auto netLimit = ScreenField(ACREED::ProvTopeRg, "Tope de Resguardo Neto");
+    const auto limitCurrency = ScreenField(ACREED::ProvTRMon, "Moneda").atLeast(0, "ProvTRMon");
+    const auto creditLimit =
+        ScreenField(ACREED::Acr_tope_c, "Tope Crédito").help(327796).atLeast(0, "Acr Tope Crédito");
+    const auto incomeTax = ScreenField(ACREED::ProvTrRent, "% Tributación de las rentas").help(327818);
+    const auto bonus = ScreenField(ACREED::Acr_bonifi, "Bonificación").help(327797);
+    const auto discount = ScreenField(ACREED::DPRO_DESC, "Descuento %");
+    const auto surcharge = ScreenField(ACREED::DPRO_RF, "Recargo %");
     const auto policy =
         ScreenField(ACREED::PoliCod, "Política Comercial")
-            .masked("999")
             .prompt("wselpoco")
             .lookUp({.in = POLITI::PoliCod, .gives = {POLITI::PoliDes}, .entity = "Politica", .optional = true})
             .atLeast(0, "Código de Politica");
@@ -400,11 +386,11 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                            .masked(Mask::check(QString("S"), QString("N")))
                            .rule(leaveLists);
     const auto nationalList = ScreenField(ACREED::ProvLst1, "Lista de precios en moneda nacional")
-                                  .masked(Mask("999999").digitsOnly())
+                                  .masked(Mask::of(ACREED::ProvLst1).digitsOnly())
                                   .prompt("wselcpre")
                                   .skippedWhen(isNotOpeningLists);
     const auto dollarList = ScreenField(ACREED::ProvLst2, "Lista de precios en dólares")
-                                .masked(Mask("999999").digitsOnly())
+                                .masked(Mask::of(ACREED::ProvLst2).digitsOnly())
                                 .prompt("wselcpre")
                                 .skippedWhen(isNotOpeningLists)
                                 .rule(checkLists);

@@ -3,9 +3,11 @@
 #include "platform/os/files.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/attributes.h"
+#include "tables/installation.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace telvoran {
@@ -97,6 +99,47 @@ TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
     ASSERT_EQ(host.started.size(), 2);
     EXPECT_EQ(host.started[0].at(2), "100");
     EXPECT_EQ(host.started[1].at(2), "200");
+}
+
+TEST_F(ScreenOnScreen, F2ShowsTheCodesOfTheBandWithTheScreenIdWhereTheScreenAsks)
+{
+    add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstUsua(417), LOGIN::SucuCod(23)});
+    definition.heading.band = IdentityBand::Full;
+    for (const bool withCodes : {false, true}) {
+        definition.heading.screenIdShowsBandCodes = withCodes;
+        user.expect("Talles", [withCodes](DrivenWindow& sizes) {
+            EXPECT_FALSE(sizes.shows("417") || sizes.shows("23"));
+            sizes.press("F2");
+            EXPECT_TRUE(sizes.shows("TTalles"));
+            EXPECT_EQ(sizes.shows("417"), withCodes);
+            EXPECT_EQ(sizes.shows("23"), withCodes);
+            sizes.press("F2");
+            EXPECT_FALSE(sizes.shows("TTalles") || sizes.shows("417") || sizes.shows("23"));
+            sizes.press("Esc");
+        });
+        openForm(ctx, "sizes");
+    }
+}
+
+TEST_F(ScreenOnScreen, AScreenMayGiveItsButtonsTipsOfItsOwn)
+{
+    const auto tips = [&](const ScreenTips& given) {
+        definition.tips = given;
+        QStringList shown;
+        user.expect("Talles", [&](DrivenWindow& sizes) {
+            for (const QPushButton* button : sizes.widget()->findChildren<QPushButton*>())
+                shown << (button->text().isEmpty() ? button->toolTip() : button->text() + '=' + button->toolTip());
+            sizes.press("Esc");
+        });
+        openForm(ctx, "sizes");
+        return shown.join(" / ");
+    };
+    EXPECT_EQ(tips({}), "|<=Va al Primer Registro / <=Va al Registro Anterior / >=Va al Siguiente Registro / "
+                        ">|=Va al Ultimo Registro / Panel de Selección / Confirma la Información Ingresada / "
+                        "Vuelve al Dialogo Anterior / Elimina Información / Ayuda sobre este Dialogo");
+    EXPECT_EQ(tips({.exit = "Vuelve al Diálogo Anterior", .select = " Seleccionar", .onMoves = false}),
+              "|<= / <= / >= / >|= /  Seleccionar / Confirma la Información Ingresada / Vuelve al Diálogo Anterior / "
+              "Elimina Información / Ayuda sobre este Dialogo");
 }
 
 TEST_F(ScreenOnScreen, ALongLabelWrapsRatherThanPushTheFieldsOfItsStackAside)

@@ -1,3 +1,4 @@
+#include "library/controls/application.h"
 #include "library/controls/chart_control.h"
 #include "library/controls/cursor_windows.h"
 #include "library/controls/key_timer.h"
@@ -12,6 +13,7 @@
 #include "support/widgets/window_driver.h"
 
 #include <QChartView>
+#include <QFileDialog>
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 
 namespace telvoran {
 namespace {
@@ -236,6 +239,36 @@ TEST_F(Controls, ACursorIsExportedAsExcel5ByDefaultOrShownAndATableIsBrowsed)
     xbrowse(op, nullptr, "codes");
     xbrowse(op, nullptr, "missing");
     EXPECT_EQ(op.errors, QStringList{"No se pudo abrir la tabla missing"});
+}
+
+TEST_F(Controls, TheFileChooserSpeaksSpanishWhateverTheWorkstationsLanguage)
+{
+    const SpanishTexts spanish;
+    ASSERT_TRUE(QDir().mkdir("PEDIDOS"));
+    QFile list("LISTA.XLS");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly) && list.write("x") == 1 && list.flush());
+    ASSERT_TRUE(list.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(13, 5)), QFileDevice::FileModificationTime));
+    list.close();
+
+    QMap<QString, QStringList> shown;
+    user.expect("Seleccionar archivo", [&](DrivenWindow& window) {
+        auto* chooser = qobject_cast<QFileDialog*>(window.widget());
+        chooser->setDirectory(QDir::currentPath());
+        const auto* view = chooser->findChild<QTreeView*>();
+        const QAbstractItemModel& files = *view->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return files.rowCount(view->rootIndex()) == 2; }));
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 4; ++column)
+                shown[files.index(row, 0, view->rootIndex()).data().toString()]
+                    << files.index(row, column, view->rootIndex()).data().toString();
+        }
+        window.screenshot("file_chooser");
+        window.press("Esc");
+    });
+    EXPECT_EQ(xgetFile("Planilla:XLS"), "");
+
+    EXPECT_EQ(shown["PEDIDOS"].value(2), "Carpeta");
+    EXPECT_EQ(shown["LISTA.XLS"].value(3), "01/03/26 13:05");
 }
 
 TEST_F(Controls, PrintingToNoPrinterIsAFailure)

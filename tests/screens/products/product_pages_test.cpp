@@ -29,6 +29,7 @@ ScreenDefinition pagesScreen()
                            parameters.afterLoad(product);
                        }},
         .layout = stack({code, family, subfamily, subfamilyName, time, pages({inherited.layout, parameters.layout})}),
+        .events = {{.name = "SELPROVEEDOR", .hasButton = false, .run = [](ScreenRecord&) {}}},
     };
 }
 

@@ -1,5 +1,5 @@
 #include "platform/values/text.h"
-#include "screens/products/inherited_subfamily.h"
+#include "products/inherited_subfamily.h"
 #include "support/fixture.h"
 #include "tables/products.h"
 

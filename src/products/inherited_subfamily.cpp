@@ -1,6 +1,5 @@
-#include "screens/products/inherited_subfamily.h"
+#include "products/inherited_subfamily.h"
 
-#include "forms/screen/screen_field.h"
 #include "tables/products.h"
 
 namespace telvoran {
@@ -54,10 +53,14 @@ const Value& valueIn(const ColumnValues& values, const ColumnInfo& column)
 const std::array<InheritedAccount, 4>& inheritedAccounts()
 {
     static const std::array<InheritedAccount, 4> accounts{{
-        {SUBFAM::Com_imputa, inRole(IMPUTA::Cod_rubro, "Com"), inRole(RUBROS::Nom_rubro, "Com"), "ComPrd"},
-        {SUBFAM::Ven_Imputa, inRole(IMPUTA::Cod_rubro, "Ven"), inRole(RUBROS::Nom_rubro, "Ven"), "VenPrd"},
-        {SUBFAM::Cst_Imputa, inRole(IMPUTA::Cod_rubro, "Cst"), inRole(RUBROS::Nom_rubro, "Cst"), "CosPrd"},
-        {SUBFAM::Cmo_imputa, inRole(IMPUTA::Cod_rubro, "Cmo"), inRole(RUBROS::Nom_rubro, "Cmo"), "RubCons"},
+        {SUBFAM::Com_imputa, IMPUTA::Cod_rubro.named("Cod_rubro", "Com"), RUBROS::Nom_rubro.named("Nom_rubro", "Com"),
+         "ComPrd"},
+        {SUBFAM::Ven_Imputa, IMPUTA::Cod_rubro.named("Cod_rubro", "Ven"), RUBROS::Nom_rubro.named("Nom_rubro", "Ven"),
+         "VenPrd"},
+        {SUBFAM::Cst_Imputa, IMPUTA::Cod_rubro.named("Cod_rubro", "Cst"), RUBROS::Nom_rubro.named("Nom_rubro", "Cst"),
+         "CosPrd"},
+        {SUBFAM::Cmo_imputa, IMPUTA::Cod_rubro.named("Cod_rubro", "Cmo"), RUBROS::Nom_rubro.named("Nom_rubro", "Cmo"),
+         "RubCons"},
     }};
     return accounts;
 }

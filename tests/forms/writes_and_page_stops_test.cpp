@@ -1,0 +1,110 @@
+#include "support/forms/screen_fixture.h"
+#include "tables/attributes.h"
+#include "tables/products.h"
+
+namespace telvoran {
+namespace {
+
+/// Products, which are never deleted.
+class ProductClasses : public ScreenFixture<ErpTest> {
+protected:
+    ProductClasses()
+    {
+        add({PRODUC::Cod_prod(7), PRODUC::Cod_famili(1), PRODUC::SFamCod(10)});
+        const auto family = ScreenField(PRODUC::Cod_famili);
+        const auto subfamily = ScreenField(PRODUC::SFamCod);
+        open({
+            .heading = {"Productos", "TPrueba"},
+            .header = {.table = PRODUC::table, .refusesDelete = "No se Permite Eliminar"},
+            .layout = layout::stack({ScreenField(PRODUC::Cod_prod), family, subfamily}),
+        });
+    }
+};
+
+TEST_F(ProductClasses, ALevelThatNeverDeletesReadsTheRecordAndRefusesKeepingItsEdits)
+{
+    enter({"", "2"});
+    run(Delete);
+    EXPECT_EQ(boxes(), "No se Permite Eliminar");
+    EXPECT_EQ(shown(), "UPD [7]|2|10");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Cod_famili}), "7|1");
+}
+
+TEST_F(ProductClasses, ANewRecordIsInsertedThroughTheHelperOfItsTable)
+{
+    ScreenDefinition products{
+        .heading = {"Productos", "TPrueba"},
+        .header = {.table = PRODUC::table},
+        .layout = layout::stack({ScreenField(PRODUC::Cod_prod), ScreenField(PRODUC::Des_prod)}),
+    };
+    QStringList inserted;
+    products.header.inserts = [&inserted](Database& db, ColumnValues values) {
+        inserted << toText(values.front().value);
+        values.push_back(PRODUC::DSTK_IVA(3));
+        return db.insert(PRODUC::table, values, OnLock::Report);
+    };
+    open(products);
+    enter({"8", "tuerca"});
+    EXPECT_EQ(inserted.join(", "), "8");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::DSTK_IVA}), "7||0 8|tuerca|3");
+}
+
+/// Two pages, the first of which ends in a field that is always passed over.
+ScreenDefinition colourPages(bool buttonsStopPassing)
+{
+    using namespace layout;
+    const auto always = [](const ScreenRecord&) { return true; };
+    return {
+        .heading = {"Colores", "TPrueba"},
+        .header = {.table = COLOR::table},
+        .layout = pages({page("Uno", {ScreenField(COLOR::ColrCod), ScreenField(COLOR::ColrDes).skippedWhen(always),
+                                      button("SIGUE")}),
+                         page("Dos", {ScreenField(COLOR::ColrAbrv)})}),
+        .pageButtonsStopPassing = buttonsStopPassing,
+        .events = {{.name = "SIGUE",
+                    .label = "Sigue",
+                    .run = [](ScreenRecord& colour) { colour.showPage(colour.frontPage() + 1); }}},
+    };
+}
+
+using PageButtons = ScreenFixture<ErpTest>;
+
+TEST_F(PageButtons, PassingOverAPagesLastFieldsStopsOnItsButtonOnlyWhereTheScreenSaysSo)
+{
+    open(colourPages(false));
+    enter({"1"});
+    EXPECT_EQ(screen->frontPage(), 1);
+    EXPECT_EQ(screen->focusedField()->column.name, std::string("ColrAbrv"));
+
+    open(colourPages(true));
+    enter({"1"});
+    ASSERT_NE(screen->focusedButton(), nullptr);
+    EXPECT_EQ(screen->frontPage(), 0);
+    EXPECT_EQ(screen->focusedButton()->name, "SIGUE");
+    run(NextField);
+    EXPECT_EQ(screen->frontPage(), 1);
+    EXPECT_EQ(screen->focusedField()->column.name, std::string("ColrAbrv"));
+}
+
+TEST_F(PageButtons, ANewRecordWhoseRowAnotherScreenStoredIsWrittenOverItAndStaysNew)
+{
+    ScreenDefinition colours = colourPages(false);
+    bool wasNew = false;
+    colours.header.afterWrite = [&wasNew](ScreenRecord& colour) { wasNew = colour.mode() == RecordMode::Insert; };
+    colours.events.push_back({.name = "GUARDA", .run = [](ScreenRecord& colour) {
+                                  colour.context().db.insert(COLOR::table, {COLOR::ColrCod(colour[COLOR::ColrCod])});
+                                  colour.context().db.commit();
+                                  colour.adoptStoredRow();
+                              }});
+    open(colours);
+    enter({"4"});
+    type("AZUL");
+    screen->raise("GUARDA");
+    run(Confirm);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_TRUE(wasNew);
+    EXPECT_EQ(committed({COLOR::ColrCod, COLOR::ColrAbrv}), "4|AZUL");
+}
+
+} // namespace
+} // namespace telvoran

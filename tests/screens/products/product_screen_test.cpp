@@ -1,0 +1,424 @@
+#include "panels/panels.h"
+#include "screens/products/product_screen.h"
+#include "screens/screens.h"
+#include "support/forms/screen_fixture.h"
+#include "support/widgets/window_driver.h"
+#include "tables/accounts.h"
+#include "tables/attributes.h"
+#include "tables/folders.h"
+#include "tables/installation.h"
+#include "tables/parties.h"
+#include "tables/preferences.h"
+#include "tables/prices.h"
+#include "tables/products.h"
+#include "tables/stock.h"
+
+namespace telvoran {
+namespace {
+
+/// A company with one family, whose subfamily 10 sells and keeps stock, two depots and two price lists.
+template <typename Erp>
+class ProductScreen : public ScreenFixture<Erp> {
+protected:
+    ProductScreen()
+    {
+        this->add({FAMILI::Cod_famili(1), FAMILI::Des_famili("TIENDA")});
+        this->add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(10), SUBFAM::SFamDesc("VESTIMENTA"), SUBFAM::StkActua("S"),
+                   SUBFAM::ComActua("S"), SUBFAM::VenActua("S"), SUBFAM::CstActua("S"), SUBFAM::LoteActua("N"),
+                   SUBFAM::PdxActua("N"), SUBFAM::Cod_medida(1), SUBFAM::Com_imputa(1141.001_dec),
+                   SUBFAM::Ven_Imputa(4111.001_dec), SUBFAM::Cst_Imputa(5111.001_dec), SUBFAM::Cmo_imputa(5111.001_dec),
+                   SUBFAM::ProdIva(2)});
+        this->add({MEDIDA::Cod_medida(1), MEDIDA::Des_medida("UNIDAD")});
+        this->add({EMPAQU::EmpaCod(0), EMPAQU::EmpaDes("SIN EMPAQUE")});
+        this->add({SECCIO::Cod_seccio(0), SECCIO::Des_seccio("NINGUNA")});
+        for (const auto& [imputation, account] :
+             {std::pair{1141.001_dec, 110301001}, {4111.001_dec, 410101001}, {5111.001_dec, 510101001}}) {
+            this->add({IMPUTA::Cod_imputa(imputation), IMPUTA::Cod_rubro(account)});
+            this->add({RUBROS::Cod_rubro(account), RUBROS::Nom_rubro("CUENTA")});
+        }
+        this->add({GRUPOS::ProdGrupCo(0), GRUPOS::ProdGrupDe("SIN GRUPO")});
+        this->add({DEPOSI::Cod_deposi(1)});
+        this->add({DEPOSI::Cod_deposi(2)});
+        this->add({LISTA::Cod_lista(1), LISTA::Des_lista("PUBLICO")});
+        this->add({LISTA::Cod_lista(2), LISTA::Des_lista("DOLARES")});
+        this->panel("tprecpa", {Decimal(0)});
+    }
+
+    /// The models screen as it treats a product that has no row yet: it stores a bare one, and commits.
+    void modelsScreenStoresBareProducts()
+    {
+        const auto storeBare = [this](Context& ctx, Arguments& arguments) {
+            this->panelCalls << "tprdold " + toText(arguments[0]);
+            const qint64 code = valueAs<qint64>(arguments[0]);
+            if (!ctx.db.exists({PRODUC::Cod_prod(code)}))
+                insertProduct(ctx.db, code, {PRODUC::Des_prod("MODELO")});
+            ctx.db.commit();
+        };
+        this->forms.add({"tprdold", RegisteredForm::Kind::Screen, {Decimal(0)}, storeBare});
+    }
+
+    void press(const QString& event)
+    {
+        const auto& events = this->screen->definition().events;
+        this->screen->run(*std::ranges::find(events, event, &ScreenEvent::name));
+    }
+
+    void openScreen(ScreenDefinition (*definition)(Arguments&))
+    {
+        arguments = {Decimal(0)};
+        this->open(definition(arguments));
+    }
+
+    Arguments arguments;
+};
+
+using ProductScreenOnSqlite = ProductScreen<ErpTest>;
+using ProductScreenOnPostgres = ProductScreen<PostgresTest>;
+
+TEST_F(ProductScreenOnSqlite, ANewSellingProductGetsItsDepotAndListRowsAndItsAuditLine)
+{
+    openScreen(tprdnew);
+    EXPECT_EQ(boxes(), "");
+    enter({"100101002003", "", "camisa", "cam", "1", "10", "0"});
+    enter({"0.5", "", "", "0", "0", "0", "0", "", "", "", "40", ""});
+    enter({"", "", "5", "", "100", ""});
+    type("Algodón peinado");
+    run(NextField);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(screen->frontPage(), 4);
+    run(NextField);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdDetAbr, PRODUC::Prod_fecha, PRODUC::ProdFactor,
+                         PRODUC::PridUPre, PRODUC::ProdPeso, PRODUC::ProdMargen, PRODUC::Stkmin_pro, PRODUC::Stkmax_pro,
+                         PRODUC::ProdReUT, PRODUC::ProdComent, PRODUC::DSTK_BAJA_, PRODUC::DSTK_IVA}),
+              "100101002003|CAMISA|CAM|10/03/26|1|1|0.5|40|5|100|N|Algodón peinado||0");
+    EXPECT_EQ(committed({STKDEP::Cod_deposi, STKDEP::Cod_prod, STKDEP::StkDMinimo}),
+              "1|100101002003|5 2|100101002003|5");
+    EXPECT_EQ(
+        committed({PRODPR::Cod_lista, PRODPR::Cod_prod, PRODPR::Pcod_iva, PRODPR::Upre_venta, PRODPR::Lista_impu}),
+        "1|100101002003|2|1|4111.001 2|100101002003|2|1|4111.001");
+    // The screen is ready for the next new product.
+    EXPECT_EQ(screen->frontPage(), 0);
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS [0]|||"));
+}
+
+TEST_F(ProductScreenOnSqlite, TheSecondFirmsNewProductStartsWithTheLegacyValuesAndWithdrawn)
+{
+    this->add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+    openScreen(tkwyprdnew);
+    enter({"1000000"});
+    EXPECT_EQ(boxes(), "El Código no puede ser menor de 1000000");
+    type("100101002003");
+    enter({"", "", "camisa", "cam", "1", "10", "0", "0", ""});
+    enter({"0.5", "", "", "0", "0", "0", "0", "", "", "", "40", ""});
+    enter({"", "", "5", "", "5", ""});
+    EXPECT_EQ(op.messages.join(", "), "El Stock Máximo debe ser Mayor que el Mínimo");
+    type("Algodón peinado");
+    run(NextField);
+    EXPECT_EQ(screen->frontPage(), 4);
+    run(NextField);
+    EXPECT_EQ(screen->frontPage(), 5);
+    enter({"501", "", "PC-1", "", "", "", "", ""});
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+    EXPECT_EQ(
+        committed({PRODUC::Cod_prod,   PRODUC::ProdFactor, PRODUC::Stkmax_pro, PRODUC::DSTK_BAJA_, PRODUC::DSTK_PROVE,
+                   PRODUC::DSTK_CORTA, PRODUC::DSTK_COD_P, PRODUC::DSTK_TIPET, PRODUC::DSTK_DECIM, PRODUC::DSTK_COLEC,
+                   PRODUC::DSTK_CONT_, PRODUC::DSTK_IVA,   PRODUC::DSTK_CANT_, PRODUC::DSTK_ABIER, PRODUC::DSTK_COD_B,
+                   PRODUC::DSTK_PRECA, PRODUC::DSTK_MEDPU, PRODUC::DSTK_SIGUE, PRODUC::DSTK_PRECI, PRODUC::DSTK_DIFPR}),
+        "100101002003|1|5|S|501|CAM|PC-1|N|N|G|N|3|12|S|S|N|N|N|S|1");
+}
+
+TEST_F(ProductScreenOnSqlite, ModelsOfAProductNotYetSavedThenItsConfirmGiveOneWholeProduct)
+{
+    modelsScreenStoresBareProducts();
+    openScreen(tkwyprdnew);
+    enter({"100101002003", "7730001001012", "camisa", "cam", "1", "10"});
+    press("MODELOS");
+    run(Confirm);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprdold 100101002003, tprecpa 100101002003");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdCodAlt, PRODUC::ProdFactor, PRODUC::Stkmax_pro,
+                         PRODUC::DSTK_BAJA_, PRODUC::DSTK_IVA, PRODUC::DSTK_CANT_}),
+              "100101002003|CAMISA|7730001001012|1|1000|S|3|12");
+    EXPECT_EQ(count("STKDEP"), 2);
+    EXPECT_EQ(count("PRODPR"), 2);
+}
+
+TEST_F(ProductScreenOnPostgres, AnUpdateAfterACommitOnTheWayKeepsWhatAnotherProgramStoredMeanwhile)
+{
+    modelsScreenStoresBareProducts();
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::Cosmn_prod(690_dec), PRODUC::DSTK_IVA(3), PRODUC::DSTK_BAJA_("")});
+    db.commit();
+    openScreen(tkwyprdnew);
+    enter({"", "", "camisa celeste"});
+    // The models screen commits, and with that the product's lock is gone.
+    press("MODELOS");
+    ASSERT_TRUE(other().update({PRODUC::Cosmn_prod(720_dec), PRODUC::Ucomn_prod(735_dec), PRODUC::DSTK_IVA(1)},
+                               {PRODUC::Cod_prod(100101002003)}));
+    other().commit();
+
+    run(Confirm);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::Cosmn_prod, PRODUC::Ucomn_prod, PRODUC::DSTK_IVA}),
+              "100101002003|CAMISA CELESTE|720|735|1");
+    // Each commit of the second firm's screen gives a selling product its row in list 1.
+    EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::Cod_lista}), "100101002003|1");
+}
+
+TEST_F(ProductScreenOnSqlite, WithoutTheRightTheScreenRefusesOrHandsOverToTheAbbreviatedOne)
+{
+    add({OPCION::MenuCod(2150), OPCION::MenuOpt(12)});
+    openScreen(tprdnew);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(boxes(), "El Usuario No Tiene Permiso de Modificar Productos");
+
+    panel("tprodmini", {Decimal(0)}, Decimal(200101002003));
+    arguments = {Decimal(100101002003)};
+    open(tkwyprdnew(arguments));
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(panelCalls.join(", "), "tprodmini 100101002003");
+    EXPECT_EQ(toText(arguments[0]), "200101002003");
+}
+
+TEST_F(ProductScreenOnSqlite, AStoredProductIsNeverDeletedAndItsCodeKeepsWhatWasTypedForIt)
+{
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(2_dec),
+                   PRODUC::PridUPre(1_dec)});
+    db.commit();
+    openScreen(tprdnew);
+    enter({"", "", "camisa celeste"});
+    run(Delete);
+    EXPECT_EQ(boxes(), "No se Permite Eliminar");
+    EXPECT_EQ(screen->mode(), RecordMode::Update);
+
+    // A new code: its typed values stay when the code is left again unchanged.
+    type("100101002004");
+    run(NextField);
+    EXPECT_EQ(boxes(), "");
+    enter({"", "pantalon"});
+    run(PreviousField, PreviousField, PreviousField);
+    EXPECT_EQ(screen->focusedField()->column.name, std::string("Cod_prod"));
+    run(NextField, NextField);
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS 100101 002 004||[PANTALON]|"));
+}
+
+TEST_F(ProductScreenOnSqlite, AChangedFactorIsWarnedOfAndAWeightThatItsRuleRefusesIsNotReplicated)
+{
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(2_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::ProdMastCo(120)});
+    db.commit();
+    panel("wfiltro", {Decimal(0), QString(), QString()});
+    openScreen(tprdnew);
+    // With a master, the group is passed over.
+    enter({"", "", "", "", "", ""});
+    EXPECT_EQ(screen->frontPage(), 1);
+    type("-1");
+    press("REPLPESO");
+    EXPECT_EQ(boxes(), "Campo Peso del Producto fuera de rango");
+    EXPECT_EQ(panelCalls.join(", "), "");
+    type("2");
+    press("REPLPESO");
+    EXPECT_EQ(panelCalls.join(", "), "wfiltro 120  ");
+
+    screen->showPage(2);
+    type("3");
+    run(NextField);
+    EXPECT_EQ(op.messages.join(", "),
+              "Cambiar el factor de un producto que ha sido utilizado en comprobantes, puede producir resultados "
+              "erróneos en los reportes por unidades de compras, ventas y stock.");
+}
+
+TEST_F(ProductScreenOnSqlite, TheDefinitionPageChecksTheAlternativeCodeAndTheMasterAndChoosesFromAMaster)
+{
+    insertProduct(db, 100101002003, {PRODUC::Des_prod("CAMISA"), PRODUC::ProdCodAlt("7730001001012")});
+    insertProduct(db, 120001001001, {PRODUC::Des_prod("BUZO"), PRODUC::ProdMastCo(120)});
+    db.commit();
+    panel("wselprdmast", {Decimal(0), Decimal(1)}, Decimal(120001001001));
+    openScreen(tkwyprdnew);
+    type("120");
+    press("ELEGIR INTELIGENTE");
+    EXPECT_EQ(panelCalls.join(", "), "wselprdmast 120 1");
+    run(NextField);
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("UPD 120001 001 001|[]|BUZO|"));
+
+    type("7730001001012");
+    run(NextField);
+    EXPECT_EQ(boxes(), "Código Alternativo ya Utilizado");
+    type("");
+    // With a master, the group is passed over.
+    enter({"", "", "", "1", "10", "50"});
+    EXPECT_EQ(boxes(), "Campo ProdMastCod fuera de rango");
+    // Without a name among the masters, a master of 100 or more is taken as it is.
+    type("100");
+    run(NextField);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_TRUE(screen->isEnabled(*std::ranges::find(screen->definition().events, "REPLPESO", &ScreenEvent::name)));
+}
+
+/// The product screens in their real windows, worked by keys, with every page looked at.
+class ProductWindows : public ProductScreen<ErpTest> {
+protected:
+    ProductWindows()
+    {
+        registerPanels(forms);
+        registerScreens(forms);
+        add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
+        add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+    }
+
+    /// Types each text and presses Tab.
+    static void fill(DrivenWindow& window, const QStringList& texts)
+    {
+        for (const QString& text : texts) {
+            window.type(text);
+            window.press("Tab");
+        }
+    }
+
+    /// The first four pages of a new selling product, each looked at once filled.
+    static void fillCommonPages(DrivenWindow& product, const QString& name, const QString& inheritedButton)
+    {
+        EXPECT_EQ(product.focus(), "Peso");
+        fill(product, {"0.5", "", "", "0", "0", "0", "0", "", "", "", "40"});
+        product.screenshot(name + "-atributos");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Factor");
+        fill(product, {"", "", "5", "", "100"});
+        product.screenshot(name + "-stock");
+        product.press("Tab");
+        product.type("Algodón peinado");
+        product.screenshot(name + "-observaciones");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), inheritedButton);
+        product.screenshot(name + "-herencia");
+    }
+
+    /// The prices screen that a new selling product opens, looked at and left.
+    void expectPrices(const QString& name)
+    {
+        user.expect("Precios de un Producto", [name](DrivenWindow& prices) {
+            prices.screenshot(name + "-precios");
+            prices.click("Vuelve al Dialogo Anterior");
+        });
+    }
+
+    WindowDriver user;
+};
+
+TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
+{
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        EXPECT_EQ(product.focus(), "Producto");
+        fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
+        product.type("0");
+        product.screenshot("tprdnew-definicion");
+        product.press("Tab");
+        fillCommonPages(product, "tprdnew", "Inicio");
+        expectPrices("tprdnew");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Producto");
+        EXPECT_TRUE(product.shows("Insertar"));
+        product.press("Esc");
+    });
+    openForm(ctx, "tprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "0", "0"});
+        product.screenshot("tkwyprdnew-definicion");
+        product.press("Tab");
+        fillCommonPages(product, "tkwyprdnew", "Sigue");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Proveedor ");
+        fill(product, {"501", "", "PC-1"});
+        product.screenshot("tkwyprdnew-parametros");
+        expectPrices("tkwyprdnew");
+        product.press("Tab Tab Tab Tab Tab");
+        EXPECT_EQ(product.focus(), "Producto");
+        product.press("Esc");
+    });
+    openForm(ctx, "tkwyprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(
+        committed({PRODUC::Cod_prod, PRODUC::DSTK_PROVE, PRODUC::DSTK_CORTA, PRODUC::DSTK_COD_P, PRODUC::DSTK_BAJA_}),
+        "100101002003|0||| 200101002003|501|CAM|PC-1|S");
+    EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}),
+              "1|100101002003 1|200101002003 2|100101002003 2|200101002003");
+}
+
+TEST_F(ProductWindows, F7OnAProductNotYetSavedThenConfirmarGiveOneWholeProductAndF8MovesOn)
+{
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
+        // The models screen stores the product bare, as it does for any product that it has no row of.
+        user.expect("Modelos y Cod. de Fabrica",
+                    [](DrivenWindow& models) { models.click("Vuelve al Diálogo Anterior"); });
+        product.press("F7");
+        EXPECT_EQ(count("PRODUC"), 1);
+        expectPrices("tkwyprdnew-modelos");
+        product.press("Alt+C");
+        EXPECT_EQ(product.focus(), "Producto");
+        product.press("Ctrl+Home");
+        EXPECT_EQ(product.text("Detalle"), "CAMISA");
+        product.press("F8");
+        EXPECT_EQ(product.text("Detalle"), "CAMISA");
+        product.press("Esc");
+    });
+    openForm(ctx, "tkwyprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::DSTK_IVA, PRODUC::DSTK_BAJA_}),
+              "100101002003|CAMISA|3|S");
+    EXPECT_EQ(count("STKDEP"), 2);
+}
+
+TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
+{
+    user.expect("Seleccionar Productos", [](DrivenWindow& outer) { outer.press("F6 Esc"); });
+    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+        EXPECT_TRUE(product.shows("Insertar"));
+        product.click("Panel de Selección");
+        product.press("Esc");
+    });
+    user.expect("Seleccionar Productos", [](DrivenWindow& inner) { inner.press("Esc"); });
+    Arguments panel{Decimal(0), QString("   ")};
+    forms.open(ctx, "wselprod", panel);
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(ProductScreenOnSqlite, ACodeThatTheCallerFixesKeepsTheScreenOnItAndAPageOutOfReachIsNotShown)
+{
+    insertProduct(db, 100101002003, {PRODUC::Des_prod("CAMISA")});
+    db.commit();
+    arguments = {Decimal(100101002004)};
+    open(tprdnew(arguments));
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS 100101 002 004|[]|"));
+    run(First, Next, Select);
+    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS 100101 002 004|[]|"));
+
+    // "Inicio" from the menu, on a page that has no page four places before it.
+    press("INICIO");
+    EXPECT_EQ(screen->frontPage(), 0);
+}
+
+TEST_F(ProductScreenOnSqlite, OnTheFirstFirmsInstallationsTheSecondFirmsScreenTakesLowCodes)
+{
+    add({FOLDER::CarpTipo("BRIV"), FOLDER::CarpNro(1)});
+    openScreen(tkwyprdnew);
+    enter({"500"});
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(screen->mode(), RecordMode::Insert);
+    EXPECT_EQ(screen->focusedField()->column.name, std::string("ProdCodAlt"));
+}
+
+} // namespace
+} // namespace telvoran
