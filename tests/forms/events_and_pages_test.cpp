@@ -144,12 +144,6 @@ TEST_F(ColourPages, EventsAreRaisedByNameAndEnabledByAConditionOnTheRecord)
     EXPECT_THROW(screen->raise("NINGUNA"), std::logic_error);
 }
 
-} // namespace
-} // namespace telvoran
-
-namespace telvoran {
-namespace {
-
 /// A view of one colour over two pages, which a lookup and an edited field's checks would refuse.
 class ColourView : public ScreenFixture<ErpTest> {
 protected:

@@ -1,6 +1,7 @@
 #include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/prices.h"
+#include "tables/products.h"
 #include "tables/taxes.h"
 
 #include <random>
@@ -503,14 +504,6 @@ TEST_F(GridScreen, APromptCanHandBackTwoColumnsAndTheSecondStaysOverTheRowThatTh
     run(NextField, Exit);
     EXPECT_EQ(storedItems(), "1|IC|10 1|IV|20 2|IC|10");
 }
-
-} // namespace
-} // namespace telvoran
-
-#include "tables/products.h"
-
-namespace telvoran {
-namespace {
 
 /// The years of a model: a grid of its key alone.
 class YearsOfTwoUsers : public ScreenFixture<PostgresTest> {

@@ -381,12 +381,6 @@ TEST_F(LookupChain, AnEmptyCodeNeedsNoRowAlongTheChainWhereAnythingElseDoes)
     EXPECT_EQ(boxes(), "");
 }
 
-} // namespace
-} // namespace telvoran
-
-namespace telvoran {
-namespace {
-
 /// One size, fixed by the caller.
 class FixedSize : public ScreenFixture<PostgresTest> {
 protected:

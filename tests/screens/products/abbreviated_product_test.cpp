@@ -1,7 +1,9 @@
+#include "forms/screen/maintenance_screen.h"
 #include "panels/panels.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "products/legacy_package.h"
+#include "screens/products/abbreviated_product.h"
 #include "screens/screens.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/installation.h"
@@ -217,12 +219,6 @@ TEST_F(AbbreviatedProductAlone, ACodeWithoutAProductIsInsertedThroughTheProductH
     EXPECT_EQ(boxes(), "");
 }
 
-} // namespace
-} // namespace telvoran
-
-namespace telvoran {
-namespace {
-
 TEST_F(AbbreviatedProductAlone, ArchivarFilesNothingThatAProductKeepsAsABarcode)
 {
     add({LOTES::Cod_prod(9), LOTES::LoteCod("7730001001012")});
@@ -242,6 +238,18 @@ TEST_F(AbbreviatedProductAlone, ArchivarFilesNothingThatAProductKeepsAsABarcode)
                         + QString(13, u' ') + "9"));
     EXPECT_EQ(count("LOTES"), 4);
     EXPECT_EQ(stored(PRODUC::ProdCodAlt), "7730001001012");
+}
+
+TEST_F(AbbreviatedProductOfTwoUsers, AProductThatAnotherHoldsClosesTheScreenUnseen)
+{
+    ASSERT_TRUE(other().findForUpdate({PRODUC::Cod_prod(shirt)}));
+    Arguments code{Decimal(shirt)};
+    MaintenanceScreen screen(ctx, tprodmini(code));
+    screen.open();
+    EXPECT_TRUE(screen.isClosed());
+    EXPECT_EQ(boxes(), "Registro reservado por otro");
+    EXPECT_TRUE(receiver.articles.isEmpty());
+    EXPECT_EQ(code.front(), Value(Decimal(shirt)));
 }
 
 } // namespace
