@@ -130,6 +130,13 @@ Mask Mask::digitsOnly() const
     return mask;
 }
 
+Mask Mask::blankAtZero() const
+{
+    Mask mask = *this;
+    mask.m_blankAtZero = true;
+    return mask;
+}
+
 std::optional<int> Mask::choiceOf(const Value& value) const
 {
     const auto found = std::ranges::find_if(m_choices, [&](const Choice& c) { return sameValue(c.value, value); });
@@ -161,6 +168,13 @@ Value Mask::blank() const
 }
 
 QString Mask::format(const Value& value) const
+{
+    if (m_blankAtZero && m_kind == Kind::Number && std::get<Decimal>(value) == 0)
+        return {};
+    return formatForTyping(value);
+}
+
+QString Mask::formatForTyping(const Value& value) const
 {
     switch (m_kind) {
     case Kind::Number:

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] Mask capitals() const;
     /// A number that admits no minus sign. Where one is admitted, it takes the place of a digit.
     [[nodiscard]] Mask digitsOnly() const;
+    /// A number that is shown as nothing while it is 0, except in a field that is being typed in.
+    [[nodiscard]] Mask blankAtZero() const;
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     /// The characters of the widest value, separators included; for a memo, its limit.
@@ -52,6 +54,8 @@ public:
     /// The value as shown, without padding. One that is wider than the mask is shown whole; one
     /// that is not among a list's choices, and the empty date, are shown as nothing.
     [[nodiscard]] QString format(const Value& value) const;
+    /// The value as a field that has the focus shows it: a 0 that is otherwise shown as nothing is shown.
+    [[nodiscard]] QString formatForTyping(const Value& value) const;
 
     /// What a field holds after a keystroke or a paste would leave it with that text: capitals
     /// made, a number's separators dropped, a date's put in. Nothing when the edit is refused.
@@ -77,6 +81,7 @@ private:
     QString m_picture; ///< of a date; of a number, the part before the point
     bool m_capitals = false;
     bool m_signed = true;
+    bool m_blankAtZero = false;
     std::vector<Choice> m_choices;
 };
 

@@ -105,6 +105,60 @@ TEST_F(GridScreen, TheFirstEditOfARowReadsItAgainAndSurvivesThat)
     EXPECT_EQ(committed({IVAS2::Cod_iva, IVAS2::Cod_imputa, IVAS2::CtaGCI}), "1|20|KEPT 1|99| 2|10|KEPT");
 }
 
+TEST_F(GridScreenOfTwoUsers, AKeyThatAnotherStoredSinceTheGridWasReadReadsItAgainAndStandsOnThatRow)
+{
+    run(Confirm);
+    other().insert(IVAS2::table, {IVAS2::Cod_iva(1), IVAS2::ItemIVA("CC"), IVAS2::Cod_imputa(20)});
+    other().commit();
+    enter({"CC"});
+    EXPECT_EQ(shown(), "UPD CC|[20]|222");
+    EXPECT_EQ(items(), (QStringList{"CC|20|222", "IC|10|111", "IV|99|0"}));
+    enter({"10"});
+    run(Exit);
+    EXPECT_EQ(storedItems(), "1|CC|10 " + itemsAtFirst);
+    EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(GridScreen, TabPastAPagesLastFieldGoesOnToTheNextPageAndConfirmToTheFirstGrid)
+{
+    ScreenDefinition definition = taxes();
+    const LevelDefinition& items = definition.header.below[0];
+    const LevelDefinition& rates = definition.header.below[1];
+    using namespace layout;
+    definition.layout = pages({page("Impuesto", {row({ScreenField(IVAS::Cod_iva), ScreenField(IVAS::Des_res_iv)})}),
+                               page("Tasas", {grid(rates, 5)}), page("Items", {grid(items, 5)})});
+    open(definition);
+    enter({"", ""});
+    EXPECT_EQ(screen->frontPage(), 1);
+    EXPECT_EQ(screen->level().definition().table.name, std::string_view("IVAHIS"));
+    run(Escape, Confirm);
+    EXPECT_EQ(screen->frontPage(), 2);
+    EXPECT_EQ(screen->level().definition().table.name, std::string_view("IVAS2"));
+}
+
+TEST_F(GridScreen, ARecordsGridsAreDeletedTheLastFirstOrInFocusOrder)
+{
+    add({IVAHIS::Cod_iva(2), IVAHIS::IvaFchVig(january), IVAHIS::IvaPor(10)});
+    for (const bool inFocusOrder : {false, true}) {
+        ScreenDefinition definition = taxes();
+        definition.header.deletesGridsInFocusOrder = inFocusOrder;
+        open(definition);
+        QStringList deleted;
+        db.watch([&deleted](const QString& statement) {
+            if (statement.startsWith("DELETE"))
+                deleted << statement.section(u' ', 2, 2);
+            return std::nullopt;
+        });
+        op.answers = {Answer::Yes};
+        run(Delete);
+        db.watch({});
+        deleted.removeDuplicates();
+        EXPECT_EQ(deleted,
+                  inFocusOrder ? (QStringList{"IVAS2", "IVAHIS", "IVAS"}) : (QStringList{"IVAHIS", "IVAS2", "IVAS"}));
+    }
+    EXPECT_EQ(committed({IVAS::Cod_iva}), "");
+}
+
 TEST_F(GridScreen, TypingAKeyMovesToItsRowOrBeginsANewOneAndNeverChangesARowsKey)
 {
     run(Confirm);

@@ -36,9 +36,12 @@ TEST(Mask, ShowsValuesThroughTheirPictures)
         {Mask::text(8).capitals(), " añil   ", " AÑIL"},
         {types, "E ", "Escala"},
         {types, "X", ""},
+        {Mask("99999").blankAtZero(), 0_dec, ""},
+        {Mask("99999").blankAtZero(), 1001_dec, "1001"},
     };
     for (const auto& [mask, value, shown] : cases)
         EXPECT_EQ(mask.format(value), shown);
+    EXPECT_EQ(Mask("99999").blankAtZero().formatForTyping(0_dec), "0") << "in a field that is being typed in";
 }
 
 TEST(Mask, ReadsWhatIsTypedAndRefusesWhatDoesNotFit)

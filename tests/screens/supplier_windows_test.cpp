@@ -74,7 +74,8 @@ TEST_F(SupplierWindowsOfTwoUsers, ASupplierIsCreatedFoundAgainThroughANestedPane
         EXPECT_TRUE(screen.shows("Insertar"));
         fillPages(screen, QStringList{"", "hilanderia", "hilanderia del cerro", "219999830019", "1", ""} + addressPage
                               + QStringList{"2111.001", "30", "10", "20", "30"} + QStringList(13, "")
-                              + QStringList{"", "", ""});
+                              + QStringList{"", ""});
+        screen.press("Alt+C");
         EXPECT_EQ(screen.focus(), "DGIRForm");
         screen.screenshot("tkwyacreed-withholding");
         screen.press("F4 Enter Enter");

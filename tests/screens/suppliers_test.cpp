@@ -84,7 +84,10 @@ TEST_F(SupplierScreen, ANewSupplierIsStoredWithItsListsWithholdingAndStatusInOne
     EXPECT_EQ(screen->mode(), RecordMode::Insert);
     EXPECT_EQ(screen->level().value(ACREED::Nro_acreed), Value(Decimal(42)));
 
-    enter(newSupplier("hilanderia"));
+    QStringList fields = newSupplier("hilanderia");
+    fields.removeLast();
+    enter(fields);
+    run(Confirm);
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(screen->level().definition().table.name, std::string_view("ACRRET"));
     enter({"2181", "2"});
@@ -106,6 +109,50 @@ TEST_F(SupplierScreen, ANewSupplierIsStoredWithItsListsWithholdingAndStatusInOne
     // After the insert, the next new supplier is offered.
     EXPECT_EQ(screen->level().value(ACREED::Nro_acreed), Value(Decimal(43)));
     EXPECT_EQ(screen->mode(), RecordMode::Insert);
+}
+
+TEST_F(SupplierScreen, ASupplierNumberedZeroIsNeverTakenForTheNewOneThatTheScreenOffers)
+{
+    addSupplier(0, {ACREED::Nom_acreed("CERO")});
+    addSupplier(6);
+    Arguments arguments{Decimal(0)};
+    open(tkwyacreed(arguments));
+    EXPECT_EQ(screen->mode(), RecordMode::Insert);
+    EXPECT_EQ(screen->level().value(ACREED::Nro_acreed), Value(Decimal(7)));
+    EXPECT_TRUE(isBlank(valueAs<QString>(screen->level().value(ACREED::Nom_acreed))));
+
+    enter(newSupplier("siete"));
+    run(Escape, Escape);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({ACREED::Nro_acreed, ACREED::Nom_acreed}), "0|CERO 6|PROVEEDOR 7|SIETE");
+    EXPECT_EQ(screen->mode(), RecordMode::Insert);
+    EXPECT_EQ(screen->level().value(ACREED::Nro_acreed), Value(Decimal(8)));
+    EXPECT_TRUE(isBlank(valueAs<QString>(screen->level().value(ACREED::Nom_acreed))));
+}
+
+TEST_F(SupplierScreen, AMomentStoredWithSecondsIsKeptWholeWhenItsStatusChangesAndWhenItIsDeleted)
+{
+    addSupplier(5);
+    add({ACRSTT::Nro_acreed(5), ACRSTT::ProvFeStat(DateTime{Date(2026, 2, 1), std::chrono::seconds(37'815)}),
+         ACRSTT::CueSCod(1)});
+    add({ACRSTT::Nro_acreed(5), ACRSTT::ProvFeStat(DateTime{Date(2026, 2, 2), std::chrono::hours(9)}),
+         ACRSTT::CueSCod(1)});
+    Arguments arguments{Decimal(0)};
+    open(tkwyacreed(arguments));
+    enter({"5"});
+    screen->focus(ACRSTT::CueSCod, 0);
+    enter({"2"});
+    EXPECT_THAT(rows(ACRSTT::ProvFeStat), ElementsAre("01/02/26 10:30|2|CON ATRASO", "02/02/26 09:00|1|AL DIA"));
+    run(Exit);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({ACRSTT::ProvFeStat, ACRSTT::CueSCod}), "01/02/26 10:30:15|2 02/02/26 09:00:00|1");
+
+    open(tkwyacreed(arguments));
+    enter({"5"});
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(boxes(), "Eliminar toda la información en Acreedor ?");
+    EXPECT_EQ(committed({ACRSTT::Nro_acreed}), "");
 }
 
 using CreditorScreen = SupplierCodes<ErpTest>;
@@ -168,7 +215,7 @@ TEST_F(SupplierScreen, ListsAreCheckedWhenTheyChangeAndGivenUpWhenTheBoxIsUntick
     run(PreviousField);
     enter({"100001", ""});
     EXPECT_EQ(boxes(), "") << "the last refusal does not stick";
-    EXPECT_EQ(screen->level().definition().table.name, std::string_view("ACRRET"));
+    EXPECT_EQ(screen->level().definition().table.name, std::string_view("ACRSTT")) << "on the next page";
 
     addSupplier(8, {ACREED::ProvApLst("S"), ACREED::ProvLst1(100'008), ACREED::ProvLst2(200'008)});
     open(tkwyacreed(arguments));
@@ -177,7 +224,7 @@ TEST_F(SupplierScreen, ListsAreCheckedWhenTheyChangeAndGivenUpWhenTheBoxIsUntick
     screen->type(QString("N"));
     run(NextField);
     EXPECT_EQ(boxes(), "");
-    EXPECT_EQ(screen->level().definition().table.name, std::string_view("ACRRET")) << "the lists were passed over";
+    EXPECT_EQ(screen->level().definition().table.name, std::string_view("ACRSTT")) << "the lists were passed over";
     run(Exit);
     EXPECT_EQ(committed({ACREED::Nro_acreed, ACREED::ProvApLst, ACREED::ProvLst1, ACREED::ProvLst2}),
               "1|S|100001|0 8|N|0|0");

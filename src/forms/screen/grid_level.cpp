@@ -95,9 +95,14 @@ bool GridLevel::readKey()
 
     const Row row = m_table.readForUpdate();
     if (row) {
-        // Another workstation may have stored it since the grid was loaded.
-        if (!shown)
-            m_rows.push_back(blankEntry());
+        // Another workstation has stored it since the grid was read: read again, the grid shows it
+        // among the others, and the edit goes on in its row.
+        if (!shown) {
+            const std::optional<int> firstEdit = m_firstEdit;
+            reload();
+            m_firstEdit = firstEdit;
+            m_row = storedRowOf(typed).value_or(lastRow());
+        }
         load(row);
         return true;
     }

@@ -445,6 +445,10 @@ void MaintenanceScreen::nextField()
         if (const auto later = pageOf(*m_level, m_field.value_or(0) + 1);
             later > m_frontPage && !m_definition.layout.pages().at(static_cast<std::size_t>(*later))->buttons().empty())
             return bringPage(*later, false);
+        // Tab past the last field of a page goes on to the next page, into its grid if it holds one.
+        if (const auto page = m_field ? pageOf(*m_level, *m_field) : std::nullopt;
+            page && *page + 1 < std::ssize(m_definition.layout.pages()))
+            return bringPage(*page + 1, false);
         return confirm();
     }
 

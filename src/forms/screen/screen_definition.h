@@ -62,6 +62,8 @@ struct LevelDefinition {
     bool reloadsAfterDelete = false;
     /// A grid's untouched new-entry row shows its zeros, not empty cells.
     bool showsZerosInNewRow = false;
+    /// Deleting a record deletes the rows of its grids in focus order, not the last grid first.
+    bool deletesGridsInFocusOrder = false;
     /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
     /// shows this.
     QString refusesDelete{};
@@ -81,7 +83,8 @@ struct LevelDefinition {
     /// Before "Eliminar" reads the record: false leaves it as it is.
     ScreenRule beforeDelete{};
 
-    /// In focus order. Deleting a record deletes the rows of its grids, the last grid first.
+    /// In focus order. Deleting a record deletes the rows of its grids, the last grid first unless
+    /// `deletesGridsInFocusOrder`.
     std::vector<LevelDefinition> below{};
 };
 

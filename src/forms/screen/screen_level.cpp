@@ -439,7 +439,10 @@ Deletion ScreenLevel::deleteIfAllowed()
     if (!confirmed(m_definition.deleteQuestion))
         return Deletion::Stopped;
 
-    const bool emptied = std::ranges::all_of(m_below | std::views::reverse, &ScreenLevel::removeWithRecordAbove);
+    const auto empties = [](const std::unique_ptr<ScreenLevel>& level) { return level->removeWithRecordAbove(); };
+    const bool emptied = m_definition.deletesGridsInFocusOrder
+                             ? std::ranges::all_of(m_below, empties)
+                             : std::ranges::all_of(m_below | std::views::reverse, empties);
     reloadBelow();
     if (!emptied)
         return Deletion::Stopped;

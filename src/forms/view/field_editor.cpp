@@ -19,6 +19,13 @@ namespace {
 constexpr int mostCharactersShown = 60;
 constexpr int memoLines = 4;
 
+/// How an empty date, or date and time, asks to be typed.
+QString placeholderOf(const Mask& mask)
+{
+    constexpr int longDateWidth = 10;
+    return mask.width() == longDateWidth ? QString("dd/mm/aaaa") : QString("dd/mm/aa hh:mm").left(mask.width());
+}
+
 /// What every editor does with its value; `Widget` is the Qt widget that it is.
 template <typename Widget>
 class Editor : public Widget, public FieldEditor {
@@ -97,7 +104,7 @@ public:
         if (isNumber())
             setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         else if (isDate())
-            setPlaceholderText(QString("dd/mm/aa hh:mm").left(mask.width()).replace("aa h", "aaaa"));
+            setPlaceholderText(placeholderOf(mask));
         connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
             const auto typed = this->mask().parse(text);
             m_valid = typed.has_value();
@@ -139,12 +146,21 @@ private:
     {
         // The validator is for keystrokes: it would take the separators out of a shown number.
         setValidator(nullptr);
-        setText(mask().format(value()));
+        const bool focused = window()->focusWidget() == this;
+        setText(focused ? mask().formatForTyping(value()) : mask().format(value()));
         setValidator(m_validator);
         setCursorPosition(0);
         m_valid = true;
-        if (window()->focusWidget() == this)
+        if (focused)
             selectAll();
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        // A value that is shown as nothing while the field is left shows itself to be typed over.
+        if (m_valid && text().isEmpty() && !mask().formatForTyping(value()).isEmpty())
+            display();
     }
 
     void keyPressEvent(QKeyEvent* event) override

@@ -205,7 +205,8 @@ QWidget* ScreenBody::makeButton(const ScreenLayout& item)
 {
     const auto& events = m_screen.definition().events;
     const ScreenEvent& event = *std::ranges::find(events, item.text, &ScreenEvent::name);
-    auto* button = new QPushButton(iconOf(event.icon), event.label);
+    // A button with a picture is known by it and by its tooltip, as those of the button bar are.
+    auto* button = new QPushButton(iconOf(event.icon), event.icon == Icon::None ? event.label : QString());
     button->setToolTip(event.toolTip);
     button->setAccessibleName(event.label.isEmpty() ? event.toolTip : event.label);
     button->setAutoDefault(false);

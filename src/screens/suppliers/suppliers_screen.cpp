@@ -52,6 +52,8 @@ struct SupplierScreenKind {
     WithholdingColumn net;
     WithholdingColumn regime;
     WithholdingColumn vat;
+    /// The title over those three columns; without one they stand on a line of their own.
+    QString withholdingsTitle;
     Value newRegime;
     QString opensListsByDefault;
     /// Values of the legacy hand-over that the creditor screen leaves at 0.
@@ -92,6 +94,7 @@ SupplierScreenKind creditorKind()
                                            {Decimal(47), "IRNR"},
                                            {Decimal(99), "IPEQUE"}})},
         .vat = {"IVA", Mask::of(ACREED::ProvRetIVA)},
+        .withholdingsTitle = "Retenciones / Resguardos",
         .newRegime = Decimal(45),
         .opensListsByDefault = "N",
     };
@@ -307,6 +310,7 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                                 .atLeast(0, "Departamento");
     const auto departmentName = ScreenField(DEPART::Des_dep).capitals().displayOnly();
     const auto locality = ScreenField(ACREED::Cod_loc, "Localidad")
+                              .masked(Mask::of(ACREED::Cod_loc).blankAtZero())
                               .prompt("wselloc")
                               .lookUp({.in = LOCALI::Cod_loc, .gives = {LOCALI::Des_loc}, .entity = "Localidad"})
                               .atLeast(0, "Localidad");
@@ -432,9 +436,12 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     std::vector<ScreenLayout> treatmentPage{row({imputation, accountName}), row({paymentTerm, paymentTermName})};
     if (kind.hasTermsAndDiscounts)
         treatmentPage.push_back(row({termValue1, termValue2, termValue3}));
-    treatmentPage.insert(treatmentPage.end(), {row({vatTreatment, accountStatus}),
-                                               group("Retenciones / Resguardos", {row({net, regime, vat})}),
-                                               row({netLimit, limitCurrency}), row({incomeTax, creditLimit}), bonus});
+    const ScreenLayout withholdingSettings = row({net, regime, vat});
+    treatmentPage.insert(
+        treatmentPage.end(),
+        {row({vatTreatment, accountStatus}),
+         kind.withholdingsTitle.isEmpty() ? withholdingSettings : group(kind.withholdingsTitle, {withholdingSettings}),
+         row({netLimit, limitCurrency}), row({incomeTax, creditLimit}), bonus});
     if (kind.hasTermsAndDiscounts)
         treatmentPage.push_back(row({discount, surcharge}));
     treatmentPage.push_back(row({policy, policyName}));
@@ -469,6 +476,8 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                    .selectPanel = "wselacre",
                    .guards = guards,
                    .deleteQuestion = "Eliminar toda la información en Acreedor ?",
+                   // A supplier's withholdings go before its status history.
+                   .deletesGridsInFocusOrder = true,
                    .afterLoad = newSupplier,
                    .below = below},
         .layout = pages(tabs),

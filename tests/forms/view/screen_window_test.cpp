@@ -1,5 +1,6 @@
 #include "forms/view/screen_window.h"
 
+#include "forms/view/field_editor.h"
 #include "platform/os/files.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/attributes.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -66,12 +68,20 @@ TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPresse
                                             ScreenField(TALLES::TalleDes, "Nombre"), button("SIGUE")}),
                                page("Dos", {ScreenField(TALLES::TalleCod, "Código").displayOnly(), button("INICIO")})});
     definition.events = {
-        {.name = "SIGUE", .label = "Sigue", .run = [](ScreenRecord& size) { size.showPage(size.frontPage() + 1); }},
+        {.name = "SIGUE",
+         .label = "Sigue",
+         .icon = Icon::Last,
+         .toolTip = "Sigue",
+         .run = [](ScreenRecord& size) { size.showPage(size.frontPage() + 1); }},
         {.name = "INICIO", .label = "Inicio", .run = [](ScreenRecord& size) { size.showPage(0); }},
     };
     user.expect("Talles", [](DrivenWindow& sizes) {
         sizes.press("Enter");
         EXPECT_EQ(sizes.focus(), "Nombre");
+        const auto buttons = sizes.widget()->findChildren<QPushButton*>();
+        const auto next = std::ranges::find(buttons, QString("Sigue"), &QPushButton::toolTip);
+        ASSERT_NE(next, buttons.end());
+        EXPECT_EQ((*next)->text(), "") << "a button with a picture shows no caption";
         sizes.click("Sigue");
         EXPECT_EQ(sizes.focus(), "Inicio");
         EXPECT_EQ(sizes.widget()->findChild<QTabWidget*>()->currentIndex(), 1);
@@ -82,6 +92,36 @@ TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPresse
     });
     openForm(ctx, "sizes");
     EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus)
+{
+    definition.layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle").masked(Mask("999").blankAtZero()),
+                                       ScreenField(TALLES::TalleDes, "Nombre")});
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        EXPECT_EQ(sizes.focus(), "Talle");
+        EXPECT_EQ(sizes.text("Talle"), "0");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        EXPECT_EQ(sizes.text("Talle"), "");
+        sizes.press("Shift+Tab");
+        EXPECT_EQ(sizes.text("Talle"), "0");
+        sizes.type("7");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.text("Talle"), "7");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPicture)
+{
+    for (const auto& [picture, asked] : {std::pair{"99/99/99", "dd/mm/aa"}, std::pair{"99/99/9999", "dd/mm/aaaa"},
+                                         std::pair{"99/99/99 99:99", "dd/mm/aa hh:mm"}}) {
+        const std::unique_ptr<FieldEditor> editor(FieldEditor::create(picture, ctx.clock, nullptr));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(editor->widget())->placeholderText(), asked) << picture;
+    }
 }
 
 TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
