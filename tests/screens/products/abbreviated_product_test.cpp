@@ -219,6 +219,25 @@ TEST_F(AbbreviatedProductAlone, ACodeWithoutAProductIsInsertedThroughTheProductH
     EXPECT_EQ(boxes(), "");
 }
 
+TEST_F(AbbreviatedProductAlone, AnUnchangedHeaderIsWrittenAndHandedOverAndLeavingAtOnceWritesNothing)
+{
+    user.expect("Productos Abreviada", [](DrivenWindow& mini) {
+        mini.type("no se guarda");
+        mini.press("Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_TRUE(receiver.articles.isEmpty());
+    EXPECT_EQ(stored(PRODUC::ProdCodAlt), "7730001001012") << "typing is dropped unasked";
+
+    user.expect("Productos Abreviada", [](DrivenWindow& mini) {
+        mini.press("Alt+C");
+        mini.click("Vuelve al Dialogo Anterior");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_THAT(receiver.articles, ElementsAre(shirt)) << "Salir in the grid commits the confirmed header";
+    EXPECT_EQ(boxes(), "");
+}
+
 TEST_F(AbbreviatedProductAlone, ArchivarFilesNothingThatAProductKeepsAsABarcode)
 {
     add({LOTES::Cod_prod(9), LOTES::LoteCod("7730001001012")});
