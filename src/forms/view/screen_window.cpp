@@ -248,7 +248,7 @@ private:
         if (!field || field == m_screen.focusedField())
             return false;
         if (field->access != ScreenField::Access::Typed)
-            return true;
+            return field->mask.kind() != Mask::Kind::Memo;
 
         perform(onceTyped([&] { m_screen.focus(field->column); }));
         // The click that enters a line leaves it all selected, and so must not place the cursor.

@@ -10,6 +10,7 @@
 
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTest>
 
 namespace telvoran {
 namespace {
@@ -112,7 +113,10 @@ TEST_F(ProductView, EveryPageShowsTheProductWithItsRowsAndTheViewReadsItAgain)
         const auto* comment = view.widget()->findChild<QPlainTextEdit*>();
         ASSERT_NE(comment, nullptr);
         EXPECT_EQ(comment->toPlainText().trimmed(), "Lavar con agua fría.");
-        EXPECT_TRUE(comment->isReadOnly());
+        QTest::mouseClick(comment->viewport(), Qt::LeftButton);
+        EXPECT_EQ(view.widget()->focusWidget(), comment) << "it takes a click, to be scrolled";
+        view.type("x");
+        EXPECT_EQ(comment->toPlainText().trimmed(), "Lavar con agua fría.") << "and nothing typed";
         view.screenshot("wverprod-observaciones");
 
         view.click("Sigue");
