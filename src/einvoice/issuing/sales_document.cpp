@@ -150,8 +150,8 @@ bool Customer::hasUruguayanTaxId() const
 {
     constexpr int taxIdWidth = 12;
     const bool isConsumer = customerClass == CustomerClass::Person || customerClass == CustomerClass::Foreigner;
-    const bool isUruguayan = country.startsWith(u"URUGUAY") || countryCode == u"UY";
-    return !isConsumer && isUruguayan && !taxId.isEmpty() && taxId.size() <= taxIdWidth;
+    // The receiver's country goes by its code, which the invoice must give as UY, whatever the name says.
+    return !isConsumer && countryCode == u"UY" && !taxId.isEmpty() && taxId.size() <= taxIdWidth;
 }
 
 bool SalesDocument::isNote() const

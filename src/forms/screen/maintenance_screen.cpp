@@ -172,7 +172,7 @@ void MaintenanceScreen::run(ScreenCommand command)
 
 void MaintenanceScreen::run(const ScreenEvent& event)
 {
-    if (!isEnabled(event))
+    if (!works(event))
         return;
     m_isIncomplete = false;
     if (event.prompts) {
@@ -226,8 +226,14 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
 
 bool MaintenanceScreen::isEnabled(const ScreenEvent& event) const
 {
-    const bool works = isEnabled(ScreenCommand::Confirm) || (m_definition.isView && !isClosed());
-    return works && (!event.enabledWhen || event.enabledWhen(*m_header));
+    return works(event) && (!event.buttonEnabledWhen || event.buttonEnabledWhen(*m_header));
+}
+
+bool MaintenanceScreen::works(const ScreenEvent& event) const
+{
+    // A view's events work, though it edits nothing.
+    const bool mayRun = isEnabled(ScreenCommand::Confirm) || (m_definition.isView && !isClosed());
+    return mayRun && (!event.enabledWhen || event.enabledWhen(*m_header));
 }
 
 const ScreenField* MaintenanceScreen::focusedField() const

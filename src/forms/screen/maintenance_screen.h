@@ -73,6 +73,7 @@ public:
     [[nodiscard]] bool isClosed() const { return m_session.closed; }
     [[nodiscard]] RecordMode mode() const { return m_level->mode(); }
     [[nodiscard]] bool isEnabled(ScreenCommand command) const;
+    /// Whether its button is.
     [[nodiscard]] bool isEnabled(const ScreenEvent& event) const;
     [[nodiscard]] int frontPage() const { return m_frontPage; }
     /// Since `typeIncomplete`, and until a value is typed or a command drops it.
@@ -100,6 +101,8 @@ private:
     [[nodiscard]] GridLevel* grid() const { return dynamic_cast<GridLevel*>(m_level); }
     [[nodiscard]] RecordLevel* record() const { return dynamic_cast<RecordLevel*>(m_level); }
     [[nodiscard]] std::pair<ScreenLevel*, int> find(const ColumnInfo& column) const;
+    /// Whether the user's button, entry or key of the event runs it.
+    [[nodiscard]] bool works(const ScreenEvent& event) const;
     std::unique_ptr<ScreenLevel> makeLevel(const LevelDefinition& definition, ScreenLevel* above);
 
     void goTo(ScreenLevel& target, int field = 0);

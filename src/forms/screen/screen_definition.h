@@ -100,6 +100,8 @@ struct ScreenEvent {
     /// The caption of its button and of its entry in "Acciones". Without one it has neither, and is
     /// only raised, or run by its key.
     QString label{};
+    /// The caption of its button, where it is not the entry's.
+    QString buttonCaption{};
     /// As in "F9".
     QString key{};
     Icon icon = Icon::None;
@@ -109,12 +111,17 @@ struct ScreenEvent {
     /// While this is false the user's button, entry and key do nothing; a raise still runs it. It is
     /// given the header's record, whose mode and `lastEntered` are the usual conditions.
     ScreenCondition enabledWhen{};
+    /// While this is false its button is disabled, and only its button: the entry and the key still
+    /// run it.
+    ScreenCondition buttonEnabledWhen{};
     /// It is given the header's record, through which it reaches the record levels below too.
     ScreenAction run{};
     /// In place of `run`: the prompt of that field, when it is the one with the focus.
     std::optional<ColumnInfo> prompts{};
     /// Afterwards the focus goes to that field, if it is one of the level that has the focus.
     std::optional<ColumnInfo> thenFocus{};
+
+    [[nodiscard]] const QString& buttonText() const { return buttonCaption.isEmpty() ? label : buttonCaption; }
 };
 
 /// Where things stand in the window: a tree made with the functions of `layout`.

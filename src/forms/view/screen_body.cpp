@@ -206,9 +206,9 @@ QWidget* ScreenBody::makeButton(const ScreenLayout& item)
     const auto& events = m_screen.definition().events;
     const ScreenEvent& event = *std::ranges::find(events, item.text, &ScreenEvent::name);
     // A button with a picture is known by it and by its tooltip, as those of the button bar are.
-    auto* button = new QPushButton(iconOf(event.icon), event.icon == Icon::None ? event.label : QString());
+    auto* button = new QPushButton(iconOf(event.icon), event.icon == Icon::None ? event.buttonText() : QString());
     button->setToolTip(event.toolTip);
-    button->setAccessibleName(event.label.isEmpty() ? event.toolTip : event.label);
+    button->setAccessibleName(event.buttonText().isEmpty() ? event.toolTip : event.buttonText());
     button->setAutoDefault(false);
     // No tab stop: the engine says when it has the focus.
     button->setFocusPolicy(Qt::NoFocus);

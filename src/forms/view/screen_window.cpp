@@ -145,7 +145,7 @@ private:
         const QStringList onPages = m_screen.definition().layout.buttons();
         for (const ScreenEvent& event : m_screen.definition().events) {
             if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
-                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.label));
+                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.buttonText()));
         }
     }
 

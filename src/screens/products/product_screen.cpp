@@ -185,7 +185,7 @@ ScreenLayout attributesPage(const ProductVariant& variant)
                 {
                     ScreenField(PRODUC::ProdPeso, "Peso").rule(checkWeight),
                     ScreenField(PRODUC::ProdVol, "Volumen").atLeast(0, "Volumen del producto"),
-                    ScreenField(PRODUC::ProdIMEBA, "Propio"),
+                    ScreenField(PRODUC::ProdIMEBA, "Propio").help(variant.ownFigureHelpTopic),
                     row({ScreenField(PRODUC::PesoMapa, "Peso Mapa")
                              .skippedWhen([](const ScreenRecord& product) { return !hasMaster(product); })
                              .prompt("wselmapa")
@@ -327,17 +327,19 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
                   compares);
     };
     std::vector<ScreenEvent> list{
-        {.name = "REPLPESO",
-         .label = "ReplPeso",
-         .toolTip = "Replica pesos",
-         .enabledWhen = hasMaster,
-         .run = replicateWeight},
         {.name = "MODELOS", .label = "Modelos", .key = "F7", .toolTip = "Modelos y Códigos de Fábrica", .run = models},
         {.name = "ELEGIR INTELIGENTE",
          .label = "Elegir Inteligente",
          .key = "F12",
          .toolTip = "Seleccionar producto de maestro",
          .run = chooseFromMaster},
+        // Its entry runs whether or not the product has a master.
+        {.name = "REPLPESO",
+         .label = "ReplPeso",
+         .buttonCaption = "Replicar Pesos",
+         .toolTip = "Replica pesos",
+         .buttonEnabledWhen = hasMaster,
+         .run = replicateWeight},
         {.name = "SIGUE",
          .label = "Sigue",
          .toolTip = "Sigue",
@@ -351,17 +353,16 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
          .run = [pages](ScreenRecord& product) { product.showPage(product.frontPage() - (pages - 1)); }},
     };
     if (variant.keepsLegacyColumns) {
-        list.push_back(
-            {.name = "SELPROVEEDOR",
-             .label = "SelProveedor",
-             .toolTip = "SelProveedor",
-             .hasButton = false,
-             .enabledWhen = [](const ScreenRecord& product) { return wasLastEntered(product, PRODUC::DSTK_PROVE); },
-             .run =
-                 [](ScreenRecord& product) {
-                     product.set(
-                         PRODUC::DSTK_PROVE.with(product.choose("wselacre", {product.value(PRODUC::DSTK_PROVE)})));
-                 }});
+        list.push_back({.name = "SELPROVEEDOR",
+                        .label = "SelProveedor",
+                        .toolTip = "SelProveedor",
+                        .hasButton = false,
+                        // Its button is always enabled, and opens the panel only for the supplier entered last.
+                        .run = [](ScreenRecord& product) {
+                            if (wasLastEntered(product, PRODUC::DSTK_PROVE))
+                                product.set(PRODUC::DSTK_PROVE.with(
+                                    product.choose("wselacre", {product.value(PRODUC::DSTK_PROVE)})));
+                        }});
     }
     return list;
 }
@@ -422,7 +423,8 @@ void giveRows(ScreenRecord& product)
     product.choose("tprecpa", {product.value(PRODUC::Cod_prod)});
 }
 
-/// AFTER TRN: each commit of a product entered today is audited, its updates' as well as its insert's.
+/// AFTER TRN: each commit of a product entered today is audited, its updates' as well as its insert's,
+/// and on the second firm's installations gives a selling product its row in list 1.
 void afterCommit(const ProductVariant& variant, ScreenRecord& product)
 {
     Context& ctx = product.context();
@@ -432,9 +434,9 @@ void afterCommit(const ProductVariant& variant, ScreenRecord& product)
         paudit(ctx, puspusu(ctx).user.code,
                "Alta producto " + QString::number(code) + " - " + description.leftJustified(PRODUC::Des_prod.width));
         pgrbprco(ctx);
+        if (variant.givesListOneRow)
+            pnewprodpr(ctx, code);
     }
-    if (variant.givesListOneRow)
-        pnewprodpr(ctx, code);
 }
 
 ScreenDefinition productScreen(const ProductVariant& variant, Arguments& arguments)
@@ -537,6 +539,7 @@ ProductVariant secondFirmVariant()
         .takenFromMaster = {PRODUC::ProdGrupCo, PRODUC::VariNro, PRODUC::OrigNro, PRODUC::PartiCod},
         .refusesLowMaximum = false,
         .colourPanel = "wselcolr2",
+        .ownFigureHelpTopic = 328788,
         .stopsOnPageButtons = true,
         .givesListOneRow = true,
     };

@@ -30,9 +30,11 @@ struct ProductVariant {
     /// A maximum stock not above the minimum is refused, rather than only warned of.
     bool refusesLowMaximum = true;
     QString colourPanel;
+    /// The help topic of "Propio", where it has one of its own.
+    int ownFigureHelpTopic = 0;
     /// Passing over the last fields of a page stops on its button, rather than going on to the next.
     bool stopsOnPageButtons = false;
-    /// Each commit also gives the product its row in price list 1.
+    /// Each commit of a product entered today also gives it its row in price list 1.
     bool givesListOneRow = false;
 };
 

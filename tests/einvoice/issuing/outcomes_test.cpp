@@ -2,6 +2,8 @@
 #include "platform/os/files.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
+#include "tables/parties.h"
+#include "tables/places.h"
 
 // What becomes of each kind of document, worked out by hand from the authority's schemas and rules: it is
 // signed, valid and taken in by the stand-in authority, or it stays unsigned with its reason in its log.
@@ -13,6 +15,8 @@ using sandbox::CfeId;
 using sandbox::ParsedXml;
 
 constexpr int euroCurrency = 3; // without any rate
+constexpr int uruguayWithoutCode = 3;
+constexpr int taxpayerWithoutCountryCode = 6;
 
 struct Outcome {
     const char* what;
@@ -37,6 +41,9 @@ protected:
     Outcomes()
     {
         add({MONEDA::Cod_moneda(euroCurrency), MONEDA::MonEquDGI("EUR")});
+        add({PAISES::Cod_pais(uruguayWithoutCode), PAISES::Des_pais("URUGUAY")});
+        add({DEUDOR::Nro_deudor(taxpayerWithoutCountryCode), DEUDOR::CateTip(5), DEUDOR::Ruc_deudor("150000020011"),
+             DEUDOR::Nom_deudor("Granja Norte"), DEUDOR::Cod_pais(uruguayWithoutCode)});
         add({CAETIPO::VDTiTip("FCFAC"), CAETIPO::CAETSerie(" C"), CAETIPO::CAETInicio(1), CAETIPO::CAETFinal(999),
              CAETIPO::CAETNro(90'260'000'911), CAETIPO::CAETDFch(Date(2026, 1, 1)),
              CAETIPO::CAETHFch(Date(2028, 1, 1))});
@@ -85,7 +92,7 @@ protected:
 
 // IdDoc_Tck admits 101-103, 131-133, 201-203 and 231-233 and IdDoc_Fact 111-113, 141-143, 211-213 and 241-243,
 // so the code decides the part. Receptor_Fact fixes TipoDocRecep 2 and CodPaisRecep UY: an ordinary invoice
-// needs a Uruguayan tax id. Receptor_Tck is optional, and takes DocRecepExt for any document of type 4.
+// needs a Uruguayan tax id, and the country's code to say so. Receptor_Tck is optional, and takes DocRecepExt for any document of type 4.
 TEST_F(Outcomes, TicketsAndInvoicesFollowTheirCodeWhoeverTheCustomerIs)
 {
     const std::vector<TestLine> aboveTheThreshold{{.price = 30'001}}; // 5,000 indexed units of 6
@@ -105,6 +112,10 @@ TEST_F(Outcomes, TicketsAndInvoicesFollowTheirCodeWhoeverTheCustomerIs)
          IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")},
         {"an invoice without a customer", {"FCFAC A", 104}, 99, oneLine, {}, {},
          IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")},
+        {"an invoice to a small taxpayer", {"FCFAC A", 105}, smallTaxpayer, oneLine, {}, "eFact 111"},
+        {"an invoice to a taxpayer in Uruguay, whose country has no code", {"FCFAC A", 106},
+         taxpayerWithoutCountryCode, oneLine, {}, {}, IssueError::MissingCustomerData,
+         mark("Faltan Datos del Cliente")},
         {"an invoice's credit note to a company", {"NCFAC A", 100}, companyCustomer, oneLine, {}, "eFact 112"},
         {"an NCRF note to a company stays an invoice's", {"NCRFA A", 110}, companyCustomer, oneLine, {}, "eFact 112"},
         {"an NCRF note to a person is a ticket's", {"NCRFA A", 101}, personCustomer, oneLine, {}, "eTck 102"},

@@ -124,6 +124,32 @@ TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPicture)
     }
 }
 
+TEST_F(ScreenOnScreen, AnEventsButtonHasACaptionAndAConditionOfItsOwnThatItsEntryIgnores)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO")});
+    int marks = 0;
+    definition.events = {
+        {.name = "PESO",
+         .label = "Peso",
+         .buttonCaption = "Replicar Pesos",
+         .buttonEnabledWhen = [](const ScreenRecord& size) { return size.mode() == RecordMode::Update; },
+         .run = [&marks](ScreenRecord&) { ++marks; }}};
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        const auto buttons = sizes.widget()->findChildren<QPushButton*>();
+        const auto found = std::ranges::find(buttons, QString("Replicar Pesos"), &QPushButton::text);
+        ASSERT_NE(found, buttons.end());
+        const QPushButton* button = *found;
+        EXPECT_TRUE(button->isEnabled());
+        sizes.type("2");
+        sizes.press("Tab");
+        EXPECT_FALSE(button->isEnabled()) << "a new record";
+        sizes.choose("Peso");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(marks, 1);
+}
+
 TEST_F(ScreenOnScreen, HelpOpensTheTopicOfTheFieldThatHasOne)
 {
     definition.heading.helpTopic = 100;

@@ -167,8 +167,9 @@ TEST_F(ProductScreenOnPostgres, AnUpdateAfterACommitOnTheWayKeepsWhatAnotherProg
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::Cosmn_prod, PRODUC::Ucomn_prod, PRODUC::DSTK_IVA}),
               "100101002003|CAMISA CELESTE|720|735|1");
-    // Each commit of the second firm's screen gives a selling product its row in list 1.
-    EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::Cod_lista}), "100101002003|1");
+    // A product not entered today is neither audited nor given its row in list 1 when it is saved.
+    EXPECT_EQ(auditTrail().join(", "), "");
+    EXPECT_EQ(count("PRODPR"), 0);
 }
 
 TEST_F(ProductScreenOnSqlite, WithoutTheRightTheScreenRefusesOrHandsOverToTheAbbreviatedOne)
@@ -265,14 +266,15 @@ TEST_F(ProductScreenOnSqlite, TheDefinitionPageChecksTheAlternativeCodeAndTheMas
 }
 
 /// The product screens in their real windows, worked by keys, with every page looked at.
-class ProductWindows : public ProductScreen<ErpTest> {
+template <typename Erp>
+class ProductWindowsOn : public ProductScreen<Erp> {
 protected:
-    ProductWindows()
+    ProductWindowsOn()
     {
-        registerPanels(forms);
-        registerScreens(forms);
-        add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
-        add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+        registerPanels(this->forms);
+        registerScreens(this->forms);
+        this->add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
+        this->add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
     }
 
     /// Types each text and presses Tab.
@@ -302,10 +304,11 @@ protected:
         product.screenshot(name + "-herencia");
     }
 
-    /// The prices screen that a new selling product opens, looked at and left.
-    void expectPrices(const QString& name)
+    /// The prices screen that a new selling product opens, looked at and left before its audit line.
+    void expectPrices(const QString& name, qsizetype auditedBefore = 0)
     {
-        user.expect("Precios de un Producto", [name](DrivenWindow& prices) {
+        user.expect("Precios de un Producto", [this, name, auditedBefore](DrivenWindow& prices) {
+            EXPECT_EQ(this->auditTrail().size(), auditedBefore);
             prices.screenshot(name + "-precios");
             prices.click("Vuelve al Dialogo Anterior");
         });
@@ -313,6 +316,9 @@ protected:
 
     WindowDriver user;
 };
+
+using ProductWindows = ProductWindowsOn<ErpTest>;
+using ProductWindowsOnPostgres = ProductWindowsOn<PostgresTest>;
 
 TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
 {
@@ -342,7 +348,7 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         EXPECT_EQ(product.focus(), "Proveedor ");
         fill(product, {"501", "", "PC-1"});
         product.screenshot("tkwyprdnew-parametros");
-        expectPrices("tkwyprdnew");
+        expectPrices("tkwyprdnew", 1);
         product.press("Tab Tab Tab Tab Tab");
         EXPECT_EQ(product.focus(), "Producto");
         product.press("Esc");
@@ -354,6 +360,9 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         "100101002003|0||| 200101002003|501|CAM|PC-1|S");
     EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}),
               "1|100101002003 1|200101002003 2|100101002003 2|200101002003");
+    EXPECT_EQ(committed({STKDEP::Cod_deposi, STKDEP::Cod_prod}),
+              "1|100101002003 1|200101002003 2|100101002003 2|200101002003");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA, Alta producto 200101002003 - CAMISA");
 }
 
 TEST_F(ProductWindows, F7OnAProductNotYetSavedThenConfirmarGiveOneWholeProductAndF8MovesOn)
@@ -379,6 +388,72 @@ TEST_F(ProductWindows, F7OnAProductNotYetSavedThenConfirmarGiveOneWholeProductAn
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::DSTK_IVA, PRODUC::DSTK_BAJA_}),
               "100101002003|CAMISA|3|S");
     EXPECT_EQ(count("STKDEP"), 2);
+}
+
+TEST_F(ProductWindowsOnPostgres, AnUpdateKeepsTheCostsThatAnotherProgramStoredOnceTheWeightsWereReplicated)
+{
+    add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(20), SUBFAM::SFamDesc("CALZADO"), SUBFAM::StkActua("S"),
+         SUBFAM::VenActua("N"), SUBFAM::Cod_medida(1), SUBFAM::Com_imputa(1141.001_dec),
+         SUBFAM::Ven_Imputa(4111.001_dec), SUBFAM::Cst_Imputa(5111.001_dec), SUBFAM::Cmo_imputa(5111.001_dec)});
+    add({MASTER::MastCod(120), MASTER::MastDes("CAMISAS"), MASTER::Cod_famili(1), MASTER::ProdGrupCo(0)});
+    add({MASTSF::MastCod(120), MASTSF::SFamCod(10)});
+    add({MASTSF::MastCod(120), MASTSF::SFamCod(20)});
+    const ColumnValues stored{PRODUC::Cod_famili(1),       PRODUC::ProdMastCo(120),   PRODUC::ProdFactor(1_dec),
+                              PRODUC::PridUPre(1_dec),     PRODUC::ProdPeso(0.3_dec), PRODUC::Stkmax_pro(1000_dec),
+                              PRODUC::Cosmn_prod(690_dec), PRODUC::DSTK_IVA(3)};
+    ColumnValues shirt = stored;
+    shirt.push_back(PRODUC::Des_prod("CAMISA"));
+    shirt.push_back(PRODUC::SFamCod(10));
+    ColumnValues shoe = stored;
+    shoe.push_back(PRODUC::Des_prod("ZAPATO"));
+    shoe.push_back(PRODUC::SFamCod(20));
+    insertProduct(db, 100101002003, shirt);
+    insertProduct(db, 100101002004, shoe);
+    db.commit();
+
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        EXPECT_EQ(product.text("Detalle"), "CAMISA");
+        product.press("Tab Enter");
+        product.type("camisa celeste");
+        product.press("Enter Tab Tab");
+        user.expect("Seleccionar SubFamilia", [](DrivenWindow& panel) {
+            EXPECT_THAT(panel.rows(), testing::ElementsAre("10||VESTIMENTA|CVS T", "20||CALZADO|  S"));
+            panel.screenshot("tkwyprdnew-subfamilias");
+            panel.clickCell(1, 0);
+            panel.press("Enter");
+        });
+        product.press("F4");
+        EXPECT_EQ(product.text("SubFamilia"), "20");
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Maestro") << "a product of a master takes its group from it";
+        product.press("Tab Tab");
+        product.type("0.5");
+        product.press("Tab");
+        // The weight on the screen goes to the master's other products of the subfamily on the screen,
+        // and that commit ends the product's lock.
+        user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.click("Confirmar Filtro"); });
+        product.click("Replicar Pesos");
+        EXPECT_TRUE(other().update({PRODUC::Cosmn_prod(720_dec), PRODUC::Ucomn_prod(735_dec), PRODUC::DSTK_IVA(1)},
+                                   {PRODUC::Cod_prod(100101002003)}));
+        other().commit();
+
+        product.click("Sigue");
+        EXPECT_EQ(product.focus(), "Factor");
+        product.click("Sigue");
+        product.click("Sigue");
+        product.press("Enter");
+        EXPECT_EQ(product.focus(), "Proveedor ");
+        product.press("Tab Tab Tab Tab Tab Tab Tab");
+        EXPECT_EQ(product.focus(), "Factor de Empaque");
+        product.press("Enter");
+        EXPECT_EQ(product.focus(), "Producto");
+        product.press("Esc");
+    });
+    openForm(ctx, "tkwyprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::SFamCod, PRODUC::ProdPeso, PRODUC::Cosmn_prod,
+                         PRODUC::Ucomn_prod, PRODUC::DSTK_IVA}),
+              "100101002003|CAMISA CELESTE|20|0.5|720|735|1 100101002004|ZAPATO|20|0.5|690|0|3");
 }
 
 TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
@@ -408,6 +483,24 @@ TEST_F(ProductScreenOnSqlite, ACodeThatTheCallerFixesKeepsTheScreenOnItAndAPageO
     // "Inicio" from the menu, on a page that has no page four places before it.
     press("INICIO");
     EXPECT_EQ(screen->frontPage(), 0);
+}
+
+TEST_F(ProductScreenOnSqlite, TheSecondFirmsNewCodesLieAboveAMillionAndHaveNoColour)
+{
+    openScreen(tkwyprdnew);
+    const std::vector<std::pair<QString, QString>> cases{
+        {"1000000", "El Código no puede ser menor de 1000000"},
+        {"1000001", ""},
+        {"9999999999001", "El producto no puede tener color"},
+        {"9999999999000", ""},
+    };
+    for (const auto& [code, refusal] : cases) {
+        type(code);
+        run(NextField);
+        EXPECT_EQ(boxes(), refusal) << code.toStdString();
+        if (refusal.isEmpty())
+            run(PreviousField);
+    }
 }
 
 TEST_F(ProductScreenOnSqlite, OnTheFirstFirmsInstallationsTheSecondFirmsScreenTakesLowCodes)
