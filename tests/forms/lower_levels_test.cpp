@@ -1,6 +1,7 @@
 #include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/prices.h"
+#include "tables/products.h"
 #include "tables/taxes.h"
 
 #include <random>
@@ -558,6 +559,50 @@ TEST_F(GridScreen, APromptCanHandBackTwoColumnsAndTheSecondStaysOverTheRowThatTh
     EXPECT_EQ(shown(), "UPD IV|[20]|0");
     run(NextField, Exit);
     EXPECT_EQ(storedItems(), "1|IC|10 1|IV|20 2|IC|10");
+}
+
+/// The years of a model: a grid of its key alone.
+class YearsOfTwoUsers : public ScreenFixture<PostgresTest> {
+protected:
+    void SetUp() override
+    {
+        PostgresTest::SetUp();
+        if (IsSkipped())
+            return;
+        add({COMODE::Cod_modelo("OXF")});
+        for (const int year : {2024, 2025})
+            add({ANIOS::Cod_modelo("OXF"), ANIOS::ModeAnio(year)});
+    }
+
+    static ScreenDefinition years()
+    {
+        const LevelDefinition grid{.kind = LevelDefinition::Kind::Grid,
+                                   .table = ANIOS::table,
+                                   .fields = {ScreenField(ANIOS::ModeAnio, " Año ")}};
+        using namespace layout;
+        return {.heading = {},
+                .header = {.table = COMODE::table, .below = {grid}},
+                .layout = stack({ScreenField(COMODE::Cod_modelo), layout::grid(grid, 4)})};
+    }
+};
+
+TEST_F(YearsOfTwoUsers, ARowOfKeyColumnsAloneIsLockedBeforeItIsDeleted)
+{
+    ASSERT_TRUE(other().findForUpdate({ANIOS::Cod_modelo("OXF"), ANIOS::ModeAnio(2025)}));
+    open(years());
+    enter({"OXF"});
+    screen->focus(ANIOS::ModeAnio, 1);
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(boxes(), "Registro reservado por otro") << "and no question";
+    other().commit();
+    run(Delete);
+    EXPECT_EQ(boxes(), "Realmente desea eliminar estos datos?");
+    // This screen holds the row now, until its commit.
+    EXPECT_EQ(other().findForUpdate({ANIOS::Cod_modelo("OXF"), ANIOS::ModeAnio(2025)}, {}, OnLock::Report).status(),
+              DataStatus::Locked);
+    run(Exit);
+    EXPECT_EQ(committed({ANIOS::ModeAnio}), "2024");
 }
 
 } // namespace

@@ -394,5 +394,41 @@ TEST_F(LookupChain, AnEmptyCodeNeedsNoRowAlongTheChainWhereAnythingElseDoes)
     EXPECT_EQ(boxes(), "");
 }
 
+/// One size, fixed by the caller.
+class FixedSize : public ScreenFixture<PostgresTest> {
+protected:
+    void SetUp() override
+    {
+        PostgresTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const int number : {3, 7})
+            add({TALLES::TalleNro(number), TALLES::TalleDes("MEDIO")});
+        open({.heading = {},
+              .header = {.table = TALLES::table, .fixedKey = [](ScreenRecord&) { return Value(Decimal(3)); }},
+              .layout = layout::stack({ScreenField(TALLES::TalleNro), ScreenField(TALLES::TalleDes)})});
+    }
+};
+
+TEST_F(FixedSize, NavigationShowsTheFixedRecordAgainAsItIsStoredAskingOnceAboutEdits)
+{
+    type("OTRO");
+    op.answers = {Answer::No};
+    run(First);
+    EXPECT_EQ(boxes(), "¿Descarta modificaciones? (S/N)");
+    EXPECT_EQ(shown(), "UPD 3|[OTRO]");
+
+    // Another program changes it once the screen has committed, which ends its lock.
+    db.commit();
+    other().update({TALLES::TalleDes("MEDIANO")}, {TALLES::TalleNro(3)});
+    other().commit();
+    op.answers = {Answer::Yes};
+    run(Next);
+    EXPECT_EQ(boxes(), "¿Descarta modificaciones? (S/N)");
+    EXPECT_EQ(shown(), "UPD 3|[MEDIANO]") << "never another record";
+    run(Last, Previous);
+    EXPECT_EQ(boxes(), "");
+}
+
 } // namespace
 } // namespace telvoran

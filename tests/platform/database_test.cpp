@@ -101,6 +101,12 @@ TEST_P(DatabaseTest, NullAndAMissingRowReadAsBlank)
     }
     EXPECT_EQ(db.find(row(9)).status(), DataStatus::NoRow);
     EXPECT_THROW(db.find(row(1), {SAMPLE::Tag})[SAMPLE::Amount], std::logic_error);
+
+    // A year of no century is no date either.
+    db.execute("UPDATE SAMPLE SET Due = '0099-12-31' WHERE Code = 1");
+    EXPECT_TRUE(db.find(row(1))[SAMPLE::Due].isEmpty());
+    db.execute("UPDATE SAMPLE SET Due = '0100-01-01' WHERE Code = 1");
+    EXPECT_EQ(db.find(row(1))[SAMPLE::Due], Date(100, 1, 1));
 }
 
 TEST_P(DatabaseTest, TextComparesWithoutPaddingButLikeSeesItAndTheCase)

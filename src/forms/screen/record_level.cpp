@@ -75,8 +75,19 @@ void RecordLevel::moveOnAfterDelete()
 void RecordLevel::showFixedKey()
 {
     applyFixedKey();
-    if (const Row row = m_table.read())
-        load(row);
+    readAgain();
+}
+
+void RecordLevel::readAgain()
+{
+    const Row row = m_table.read();
+    if (row)
+        return load(row);
+    const Value kept = key();
+    m_entry = blankEntry();
+    m_unsaved = m_inserted = m_keepsTyped = false;
+    setKey(kept);
+    reloadBelow();
 }
 
 void RecordLevel::navigate(Browse direction)
