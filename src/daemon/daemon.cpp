@@ -3,9 +3,11 @@
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
 #include "installation/workstation.h"
+#include "platform/values/text.h"
 #include "tables/installation.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace telvoran {
 
@@ -27,6 +29,20 @@ std::optional<QString> prepare(Context& ctx)
     return std::nullopt;
 }
 
+/// Two daemons of one company would send its envelopes and mail its answers twice. Why the daemon
+/// must not start, when another runs.
+std::optional<QString> anotherDaemon(Context& ctx)
+{
+    const auto holder = ctx.db.takeGuard({.number = erpDaemonUser,
+                                          .program = QFileInfo(ctx.host.programFile()).completeBaseName(),
+                                          .holder = trimBlanks(workstationKey(ctx))});
+    if (!holder)
+        return std::nullopt;
+    if (isBlank(*holder))
+        return "Ya hay un Demonio trabajando";
+    return "Ya hay un Demonio trabajando en la estación " + trimBlanks(*holder);
+}
+
 bool operatorGoesOn(Context& ctx)
 {
     const Question question{.text = "Este Programa no debe ser Detenido\rContinuar ?",
@@ -41,6 +57,10 @@ bool operatorGoesOn(Context& ctx)
 bool runDaemon(Context& ctx, const std::function<void()>& loop)
 {
     ctx.op.status("El Demonio es Convocado...");
+    if (const auto running = anotherDaemon(ctx)) {
+        ctx.op.errorBox(*running + ", Imposible Iniciar Demonio");
+        return false;
+    }
     plogin(ctx, erpDaemonUser);
     if (const auto lacking = prepare(ctx)) {
         ctx.op.errorBox(*lacking + ", Imposible Iniciar Demonio");

@@ -11,6 +11,7 @@
 namespace telvoran {
 
 class FormRegistry;
+class LegacyProductReceiver;
 class MissingPriceDialog;
 class SoapTransport;
 class SupplierFollowUp;
@@ -33,6 +34,7 @@ struct Context {
     FormRegistry* forms = nullptr;
     MissingPriceDialog* missingPriceDialog = nullptr;
     SupplierFollowUp* supplierFollowUp = nullptr;
+    LegacyProductReceiver* legacyProducts = nullptr;
 };
 
 } // namespace telvoran

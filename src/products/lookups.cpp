@@ -1,5 +1,7 @@
 #include "products/lookups.h"
 
+#include "products/alternate_codes.h"
+
 #include "platform/values/text.h"
 #include "tables/attributes.h"
 #include "tables/currencies.h"
@@ -48,12 +50,7 @@ Decimal latestPrice(Context& ctx, int list, qint64 product)
 
 bool pfndalte(Context& ctx, qint64 product, const QString& alternativeCode)
 {
-    const Rows holders = ctx.db.all("SELECT Cod_prod FROM PRODUC WHERE ProdCodAlt = ? ORDER BY ProdCodAlt, Cod_prod",
-                                    {PRODUC::ProdCodAlt(alternativeCode)});
-    return std::ranges::any_of(holders, [product](const Row& holder) {
-        const qint64 other = holder[PRODUC::Cod_prod];
-        return other != product && other > 0;
-    });
+    return alternativeCodeHolder(ctx, product, alternativeCode) != 0;
 }
 
 QString pgetmdes(Context& ctx, qint64 master, const QString& passed)

@@ -31,6 +31,8 @@ void registerScreens(FormRegistry& forms)
     registerSupplierScreens(forms);
     registerProductPriceScreens(forms);
     registerModelScreens(forms);
+    registerProductViewScreens(forms);
+    registerAbbreviatedProductScreens(forms);
 
     const Arguments code{Decimal(0)};
     forms.add(absentScreen("tmodelo", {QString()}));

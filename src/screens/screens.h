@@ -29,5 +29,9 @@ void registerSupplierScreens(FormRegistry& forms);
 void registerProductPriceScreens(FormRegistry& forms);
 /// A product's models and factory codes.
 void registerModelScreens(FormRegistry& forms);
+/// The abbreviated product screen.
+void registerAbbreviatedProductScreens(FormRegistry& forms);
+/// The read-only view of a product.
+void registerProductViewScreens(FormRegistry& forms);
 
 } // namespace telvoran

@@ -46,10 +46,10 @@ std::vector<Table> allTables()
         PREFVE::table, PREFCO::table, SPRF::table, CONPRE::table, PREFGE::table, GETPR::table,
         LISTA::table, PRODPR::table, FECHAP::table, POLITE::table, POLMSF::table, KPROMO::table, PERFIL::table,
         PRODUC::table, FAMILI::table, SUBFAM::table, MEDIDA::table, EMPAQU::table, ELABOR::table, SECCIO::table,
-        PIEZAS::table, MUESTRA::table, COMODE::table, ANIOS::table, PROMOD::table, CODFAB::table,
+        LOTES::table, PIEZAS::table, BLZPRD::table, MUESTRA::table, COMODE::table, ANIOS::table, PROMOD::table, CODFAB::table,
         CDOCUM::table, CDOCUL::table, KWYP::table,
         PRPROM::table, PRMP::table, ZHORAS::table, ACTIVI::table,
-        STKMOV::table, INVFIS::table, INVEFI::table, DEPOSI::table, STKDEP::table, TRASIE::table, VREPO::table,
+        STKMOV::table, INVFIS::table, INVEFI::table, DEPOSI::table, STKDEP::table, LOTDEP::table, TRASIE::table, VREPO::table,
         IVAS::table, IVAS2::table, IVAHIS::table, IMESI::table, DGIRLIN::table,
     };
     // clang-format on

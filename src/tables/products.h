@@ -151,10 +151,35 @@ TELVORAN_TABLE(MEDIDA,
     (Cod_medida, integer(3).key()),  // code
     (Des_medida, text(10)))          // name
 
-/// A part that a supplier makes. Other programs keep it.
+/// A further code of a product, which this program keeps as one of the product's bar codes.
+TELVORAN_TABLE(LOTES,
+    (Cod_prod,   productCode.key()),  // product
+    (LoteCod,    text(15).key()),     // the code; one code may stand under several products
+    (LoteMemo,   longText(2500)),     // kept for other programs
+    (LoteDes,    text(30)),           // kept for other programs
+    (LoteFchIni, date()),             // kept for other programs
+    (LoteFchVto, date()),             // kept for other programs
+    (LoteCant,   number(14, 3)),      // kept for other programs
+    (LoteStkP,   number(14, 3)),      // kept for other programs
+    (LoteCarT,   text(4)),            // kept for other programs
+    (LoteCarN,   integer(9)),         // kept for other programs
+    (LoteTipo,   integer(4)),         // kept for other programs
+    (LoteBlts,   integer(9)),         // kept for other programs
+    (LoteStkB,   integer(9)),         // kept for other programs
+    (CrAmCod,    integer(9)))         // kept for other programs
+
+/// A part that a supplier makes, recorded under one of a product's further codes. Other programs keep it.
 TELVORAN_TABLE(PIEZAS,
-    (PiezCod, text(15).key()),  // code
-    (PiezAcr, integer(6)))      // supplier
+    (PiezCod,  text(15).key()),  // code
+    (PiezAcr,  integer(6)),      // supplier
+    (Cod_prod, productCode),     // product of the further code
+    (LoteCod,  text(15)))        // the further code
+
+/// The item under which a scale knows a product.
+TELVORAN_TABLE(BLZPRD,
+    (Cod_prod, productCode.key()),  // product
+    (BalaCod,  integer(3).key()),   // scale
+    (BalaProd, integer(9)))         // the scale's item
 
 /// A sample of a product that a supplier sent. Other programs keep it.
 TELVORAN_TABLE(MUESTRA,

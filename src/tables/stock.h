@@ -67,6 +67,12 @@ TELVORAN_TABLE(STKDEP,
     (StkDCMOUCo, number(13, 4)),         // last purchase cost, the other currency
     (StkDCUSUCo, number(13, 4)))         // last purchase cost, dollars
 
+/// A further code of a product in a depot. Other programs keep it.
+TELVORAN_TABLE(LOTDEP,
+    (Cod_prod,   productCode.key()),  // product
+    (LoteCod,    text(15).key()),     // the further code
+    (Cod_deposi, integer(3).key()))   // depot
+
 /// `Cod_deposi` of the counts and closings that stand for all depots together.
 inline constexpr int allDepots = 0;
 

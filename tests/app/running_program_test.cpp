@@ -7,6 +7,8 @@
 #include "tables/installation.h"
 #include "tables/jobs.h"
 
+#include <QThread>
+
 #include <sstream>
 
 // The real programs, on an X server of their own.
@@ -104,6 +106,50 @@ TEST_F(RunningProgram, DoesNotStartWithoutItsOwnDataSource)
 TEST_F(RunningProgram, NamesTheSettingThatItLacks)
 {
     EXPECT_THAT(failedStart().toStdString(), testing::HasSubstr("DgiRutSondeo"));
+}
+
+TEST(RunningProgramOnPostgreSql, RefusesASecondDaemonUntilTheFirstIsKilled)
+{
+    if (!postgresIsRunning())
+        GTEST_SKIP() << "needs PostgreSQL: use ./run test, or tools/with-postgres";
+    const QTemporaryDir folder;
+    Company company(folder.path(), Dialect::PostgreSql);
+    OutsideWorld world(company);
+    const VirtualDisplay display;
+    Database& db = company.db();
+    const auto loggedIn = [&] { return db.first("SELECT WkstUsua FROM LOGIN")[LOGIN::WkstUsua]; };
+    // What a daemon writes as it starts: its login, its heartbeat and its audit lines.
+    const auto written = [&] {
+        const Row beat = db.first("SELECT UsuaPwdFec, Escalon FROM USUARI WHERE UsuaCod = ?", {erpDaemonUser});
+        return QStringList{QString::number(loggedIn()), beat.text(0), beat.text(1),
+                           db.first("SELECT COUNT(*) FROM AUDITO").text()};
+    };
+
+    DaemonProcess first(company, display.name());
+    // At the question the first holds its place, and writes nothing.
+    ASSERT_TRUE(first.interrupt());
+    const QString workstation = trimBlanks(db.first("SELECT LogiWkSt FROM LOGIN")[LOGIN::LogiWkSt]);
+    db.update({LOGIN::WkstUsua(0)}, {LOGIN::WkstUsua(erpDaemonUser)});
+    db.commit();
+    const QStringList before = written();
+    for (const char* program : {"Telvoran", "zov-build"}) {
+        DaemonProcess second(company, display.name(), {}, program);
+        EXPECT_TRUE(second.answer("Return")) << program;
+        EXPECT_EQ(second.exitCode(), EXIT_FAILURE) << program;
+        EXPECT_EQ(second.complaints(),
+                  "Ya hay un Demonio trabajando en la estación " + workstation + ", Imposible Iniciar Demonio");
+        EXPECT_EQ(written(), before) << program;
+    }
+
+    first.kill();
+    // The server lets the dead session go as soon as it notices.
+    for (const QDeadlineTimer deadline(DaemonProcess::patience);
+         db.first("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory'").number() > 0 && !deadline.hasExpired();)
+        QThread::msleep(10);
+    DaemonProcess second(company, display.name());
+    EXPECT_TRUE(second.waitUntil([&] { return loggedIn() == erpDaemonUser; }));
+    EXPECT_TRUE(second.stop());
+    EXPECT_EQ(second.complaints(), "");
 }
 
 TEST(RunningProgramOnPostgreSql, IssuesAndPostsADaysSales)

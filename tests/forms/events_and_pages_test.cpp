@@ -144,5 +144,79 @@ TEST_F(ColourPages, EventsAreRaisedByNameAndEnabledByAConditionOnTheRecord)
     EXPECT_THROW(screen->raise("NINGUNA"), std::logic_error);
 }
 
+/// A view of one colour over two pages, which a lookup and an edited field's checks would refuse.
+class ColourView : public ScreenFixture<ErpTest> {
+protected:
+    void SetUp() override
+    {
+        ErpTest::SetUp();
+        add({COLOR::ColrCod(1), COLOR::ColrDes("ROJO"), COLOR::ColrRed(255)});
+    }
+
+    ScreenDefinition view(int code)
+    {
+        const auto refused = [](ScreenRecord& colour) { return colour.refuse("Nunca"); };
+        using namespace layout;
+        const auto edited = stack({ScreenField(COLOR::ColrDes).capitals().rule(refused).prompt("wselcolr"),
+                                   ScreenField(COLOR::ColrRed).atLeast(300, "Rojo")});
+        return {
+            .heading = {},
+            .header = {.table = COLOR::table, .fixedKey = [code](ScreenRecord&) { return Value(Decimal(code)); }},
+            .layout = pages({page("Uno", {ScreenField(COLOR::ColrCod).displayOnly(), button("SIGUE")}),
+                             page("Dos", {shownOnly(edited)})}),
+            .isView = true,
+            .events = {{.name = "SIGUE",
+                        .label = "Sigue",
+                        .run = [](ScreenRecord& colour) { colour.showPage(colour.frontPage() + 1); }},
+                       {.name = "RENOVAR",
+                        .label = "Renovar",
+                        .run = [](ScreenRecord& colour) { colour.readAgain(); }}},
+        };
+    }
+
+    void press(const QString& event)
+    {
+        screen->run(*std::ranges::find(screen->definition().events, event, &ScreenEvent::name));
+    }
+};
+
+TEST_F(ColourView, AViewShowsItsRecordWithoutALockWorksItsEventsAndReadsItAgain)
+{
+    open(view(1));
+    EXPECT_EQ(screen->mode(), RecordMode::Display);
+    EXPECT_EQ(shown(), "DSP 1|ROJO|255");
+    EXPECT_FALSE(screen->isEnabled(Confirm));
+    EXPECT_FALSE(screen->isEnabled(First));
+    EXPECT_TRUE(screen->level().field(1).promptPanel.isEmpty()) << "a field only shown prompts nothing";
+
+    run(Enter, NextField, Confirm, Delete, Next);
+    EXPECT_FALSE(screen->isClosed()) << "Enter does not close a view";
+    press("SIGUE");
+    EXPECT_EQ(screen->frontPage(), 1);
+
+    // The row is not held: another program changes it, and then deletes it.
+    other().update({COLOR::ColrDes("GRANATE")}, {COLOR::ColrCod(1)});
+    other().commit();
+    EXPECT_EQ(shown(), "DSP 1|ROJO|255");
+    press("RENOVAR");
+    EXPECT_EQ(shown(), "DSP 1|GRANATE|255");
+    other().remove({COLOR::ColrCod(1)});
+    other().commit();
+    press("RENOVAR");
+    EXPECT_EQ(shown(), "DSP 1||0") << "a record that has gone leaves its key alone";
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(count("COLOR"), 0);
+
+    run(Exit);
+    EXPECT_TRUE(screen->isClosed());
+}
+
+TEST_F(ColourView, AViewOfAKeyWithoutARowShowsTheKeyAlone)
+{
+    open(view(9));
+    EXPECT_EQ(shown(), "DSP 9||0");
+    EXPECT_EQ(boxes(), "");
+}
+
 } // namespace
 } // namespace telvoran

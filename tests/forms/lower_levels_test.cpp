@@ -1,6 +1,7 @@
 #include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/prices.h"
+#include "tables/products.h"
 #include "tables/taxes.h"
 
 #include <random>
@@ -350,12 +351,14 @@ TEST_F(GridScreen, ARowWhoseWriteMeetsALockKeepsTheCursorAndWhatWasTyped)
     struct Case {
         int row;
         QStringList typed;
+        /// An insert is refused as every failed insert is, though nothing is reread.
+        QString message;
         QString refused;
         QString stored;
     };
     const std::vector<Case> cases{
-        {1, {"", "20"}, "UPD IV|[20]|222", "1|IC|10 1|IV|20 2|IC|10"},
-        {2, {"CC", "20"}, "INS CC|[20]|222", "1|CC|20 1|IC|10 1|IV|20 2|IC|10"},
+        {1, {"", "20"}, heldByAnotherMessage, "UPD IV|[20]|222", "1|IC|10 1|IV|20 2|IC|10"},
+        {2, {"CC", "20"}, alreadyStoredMessage, "INS CC|[20]|222", "1|CC|20 1|IC|10 1|IV|20 2|IC|10"},
     };
     for (const Case& each : cases) {
         screen->focus(IVAS2::ItemIVA, each.row);
@@ -365,7 +368,7 @@ TEST_F(GridScreen, ARowWhoseWriteMeetsALockKeepsTheCursorAndWhatWasTyped)
         db.commit();
         ASSERT_TRUE(other().findForUpdate({IVAS2::Cod_iva(2), IVAS2::ItemIVA("IC")}));
         run(NextField);
-        EXPECT_EQ(boxes(), heldByAnotherMessage);
+        EXPECT_EQ(boxes(), each.message);
         EXPECT_EQ(shown(), each.refused);
         EXPECT_EQ(screen->currentGrid()->row(), each.row);
 
@@ -556,6 +559,50 @@ TEST_F(GridScreen, APromptCanHandBackTwoColumnsAndTheSecondStaysOverTheRowThatTh
     EXPECT_EQ(shown(), "UPD IV|[20]|0");
     run(NextField, Exit);
     EXPECT_EQ(storedItems(), "1|IC|10 1|IV|20 2|IC|10");
+}
+
+/// The years of a model: a grid of its key alone.
+class YearsOfTwoUsers : public ScreenFixture<PostgresTest> {
+protected:
+    void SetUp() override
+    {
+        PostgresTest::SetUp();
+        if (IsSkipped())
+            return;
+        add({COMODE::Cod_modelo("OXF")});
+        for (const int year : {2024, 2025})
+            add({ANIOS::Cod_modelo("OXF"), ANIOS::ModeAnio(year)});
+    }
+
+    static ScreenDefinition years()
+    {
+        const LevelDefinition grid{.kind = LevelDefinition::Kind::Grid,
+                                   .table = ANIOS::table,
+                                   .fields = {ScreenField(ANIOS::ModeAnio, " Año ")}};
+        using namespace layout;
+        return {.heading = {},
+                .header = {.table = COMODE::table, .below = {grid}},
+                .layout = stack({ScreenField(COMODE::Cod_modelo), layout::grid(grid, 4)})};
+    }
+};
+
+TEST_F(YearsOfTwoUsers, ARowOfKeyColumnsAloneIsLockedBeforeItIsDeleted)
+{
+    ASSERT_TRUE(other().findForUpdate({ANIOS::Cod_modelo("OXF"), ANIOS::ModeAnio(2025)}));
+    open(years());
+    enter({"OXF"});
+    screen->focus(ANIOS::ModeAnio, 1);
+    op.answers = {Answer::Yes};
+    run(Delete);
+    EXPECT_EQ(boxes(), "Registro reservado por otro") << "and no question";
+    other().commit();
+    run(Delete);
+    EXPECT_EQ(boxes(), "Realmente desea eliminar estos datos?");
+    // This screen holds the row now, until its commit.
+    EXPECT_EQ(other().findForUpdate({ANIOS::Cod_modelo("OXF"), ANIOS::ModeAnio(2025)}, {}, OnLock::Report).status(),
+              DataStatus::Locked);
+    run(Exit);
+    EXPECT_EQ(committed({ANIOS::ModeAnio}), "2024");
 }
 
 } // namespace

@@ -129,6 +129,19 @@ TEST_F(RecordScreen, UnsavedEditsAreAskedAboutByNavigationAndByAStoredKey)
     EXPECT_EQ(op.questions, QStringList(3, discardQuestion));
 }
 
+TEST_F(RecordScreen, EditsThatAMoveDiscardedButFoundNoRecordForAreAskedAboutAgain)
+{
+    run(Last);
+    enter({"", ""});
+    type("ENORME");
+    op.answers = {Answer::Yes, Answer::No};
+    run(Next);
+    EXPECT_EQ(shown(), "UPD [7]|G|ENORME") << "there is no record after the last";
+    run(First);
+    EXPECT_EQ(shown(), "UPD [7]|G|ENORME") << "the question was asked again, and answered No";
+    EXPECT_EQ(op.questions, QStringList(2, discardQuestion));
+}
+
 TEST_F(RecordScreen, SelectingAndClosingDropEditsUnaskedAndCommitNothing)
 {
     panel("choose", {0}, 2);
@@ -378,6 +391,42 @@ TEST_F(LookupChain, AnEmptyCodeNeedsNoRowAlongTheChainWhereAnythingElseDoes)
     type("20");
     run(NextField);
     EXPECT_EQ(shown(), "INS FC|20.000|VENTAS|[]");
+    EXPECT_EQ(boxes(), "");
+}
+
+/// One size, fixed by the caller.
+class FixedSize : public ScreenFixture<PostgresTest> {
+protected:
+    void SetUp() override
+    {
+        PostgresTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const int number : {3, 7})
+            add({TALLES::TalleNro(number), TALLES::TalleDes("MEDIO")});
+        open({.heading = {},
+              .header = {.table = TALLES::table, .fixedKey = [](ScreenRecord&) { return Value(Decimal(3)); }},
+              .layout = layout::stack({ScreenField(TALLES::TalleNro), ScreenField(TALLES::TalleDes)})});
+    }
+};
+
+TEST_F(FixedSize, NavigationShowsTheFixedRecordAgainAsItIsStoredAskingOnceAboutEdits)
+{
+    type("OTRO");
+    op.answers = {Answer::No};
+    run(First);
+    EXPECT_EQ(boxes(), "¿Descarta modificaciones? (S/N)");
+    EXPECT_EQ(shown(), "UPD 3|[OTRO]");
+
+    // Another program changes it once the screen has committed, which ends its lock.
+    db.commit();
+    other().update({TALLES::TalleDes("MEDIANO")}, {TALLES::TalleNro(3)});
+    other().commit();
+    op.answers = {Answer::Yes};
+    run(Next);
+    EXPECT_EQ(boxes(), "¿Descarta modificaciones? (S/N)");
+    EXPECT_EQ(shown(), "UPD 3|[MEDIANO]") << "never another record";
+    run(Last, Previous);
     EXPECT_EQ(boxes(), "");
 }
 

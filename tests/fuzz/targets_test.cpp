@@ -7,7 +7,8 @@ namespace {
 
 TEST(FuzzTargets, HoldOnTheirSeedsWholeAndCutShort)
 {
-    for (const auto make : {fuzz::mailTarget, fuzz::envelopeTarget, fuzz::replyTarget}) {
+    for (const auto make :
+         {fuzz::mailTarget, fuzz::envelopeTarget, fuzz::replyTarget, fuzz::pop3Target, fuzz::httpTarget}) {
         const auto target = make();
         const auto seeds = target->seeds();
         EXPECT_FALSE(seeds.empty());

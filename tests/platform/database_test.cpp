@@ -101,6 +101,12 @@ TEST_P(DatabaseTest, NullAndAMissingRowReadAsBlank)
     }
     EXPECT_EQ(db.find(row(9)).status(), DataStatus::NoRow);
     EXPECT_THROW(db.find(row(1), {SAMPLE::Tag})[SAMPLE::Amount], std::logic_error);
+
+    // A year of no century is no date either.
+    db.execute("UPDATE SAMPLE SET Due = '0099-12-31' WHERE Code = 1");
+    EXPECT_TRUE(db.find(row(1))[SAMPLE::Due].isEmpty());
+    db.execute("UPDATE SAMPLE SET Due = '0100-01-01' WHERE Code = 1");
+    EXPECT_EQ(db.find(row(1))[SAMPLE::Due], Date(100, 1, 1));
 }
 
 TEST_P(DatabaseTest, TextComparesWithoutPaddingButLikeSeesItAndTheCase)
@@ -207,6 +213,27 @@ TEST_P(DatabaseTest, AnAbortCommitsNothingAndALaterConnectWorks)
     db.ConnectOnce();
     EXPECT_EQ(db.findForUpdate(row(1), {}, OnLock::Report).status(), DataStatus::Ok);
     EXPECT_EQ(amountSeenBy(db, 1), 0);
+}
+
+TEST_P(DatabaseTest, AGuardIsHeldByOneSessionUntilItEnds)
+{
+    const Guard daemon{.number = 667, .program = "Telvoran", .holder = "CAJA-1"};
+    ASSERT_EQ(db.takeGuard(daemon), std::nullopt);
+    EXPECT_EQ(other().takeGuard({.number = 667, .holder = "CAJA-2"}), "CAJA-1");
+    EXPECT_EQ(other().takeGuard({.number = 666, .holder = "CAJA-2"}), std::nullopt) << "another guard";
+
+    // Neither the end of a transaction nor a statement that fails gives it up.
+    db.update({SAMPLE::Amount(5)}, row(1));
+    db.commit();
+    db.update({SAMPLE::Amount(6)}, row(1));
+    db.rollback();
+    EXPECT_EQ(db.execute("INSERT INTO SAMPLE (Code, Account) VALUES (1, 0)").status, DataStatus::Duplicate);
+    EXPECT_EQ(other().takeGuard({.number = 667, .holder = "CAJA-2"}), "CAJA-1");
+
+    db.EndConnection();
+    EXPECT_EQ(other().takeGuard({.number = 667, .holder = "CAJA-2"}), std::nullopt);
+    db.ConnectOnce();
+    EXPECT_EQ(db.takeGuard(daemon), "CAJA-2");
 }
 
 TEST_F(PostgresTest, PendingWritesSurviveALockedRow)

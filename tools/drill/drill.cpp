@@ -57,7 +57,7 @@ void subjectChildrenToPermissions()
 
 Drill::Drill(Company& company, unsigned seed, const Size& size, std::ostream& out)
     : m_company(company), m_size(size), m_out(out), m_world(company),
-      m_saboteur(drawPlan(seed, size), TELVORAN_PROGRAM, company, m_world.standIn),
+      m_saboteur(drawPlan(seed, size), TELVORAN_PROGRAM, company, m_world.standIn, m_display.name()),
       m_lockstep([this](const Step& step) { return m_saboteur.decide(step); })
 {
     m_world.rememberReports();

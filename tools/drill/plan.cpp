@@ -20,6 +20,8 @@ struct Share {
     int readOnlySpells = 0;
     /// One spell of locks for each.
     QStringList lockedTables{};
+    /// Another daemon of the company started while the program stands there.
+    int secondDaemons = 0;
 };
 
 constexpr int killsPerRound = 40;
@@ -45,18 +47,18 @@ int inAll(const Size&)
 
 // clang-format off
 const std::vector<Share> shares{
-    // work           name         moments          kills  silences  read-only  locks
-    {Work::Signing,   "signing",   perDocument<3>,  4,     0,        0,         {"DOCUME"}},
-    {Work::Filing,    "filing",    perDocument<9>,  7,     0,        3,         {"DOCUME"}},
-    {Work::Sending,   "sending",   perDocument<8>,  7,     3,        1,         {"DOCUME"}},
+    // work           name         moments          kills  silences  read-only  locks                  daemons
+    {Work::Signing,   "signing",   perDocument<3>,  4,     0,        0,         {"DOCUME"},            1},
+    {Work::Filing,    "filing",    perDocument<9>,  7,     0,        3,         {"DOCUME"},            1},
+    {Work::Sending,   "sending",   perDocument<8>,  7,     3,        1,         {"DOCUME"},            2},
     {Work::Querying,  "querying",  perDocument<3>,  2,     1,        0,         {"DOCUME"}},
-    {Work::Receiving, "receiving", perEnvelope<5>,  2,     0,        1},
-    {Work::Answering, "answering", perEnvelope<10>, 3,     0,        1},
-    {Work::Mailing,   "mailing",   perDocument<4>,  5,     2,        1,         {"DEUDOR"}},
+    {Work::Receiving, "receiving", perEnvelope<5>,  2,     0,        1,         {},                    1},
+    {Work::Answering, "answering", perEnvelope<10>, 3,     0,        1,         {},                    1},
+    {Work::Mailing,   "mailing",   perDocument<4>,  5,     2,        1,         {"DEUDOR"},            1},
     {Work::Adjusting, "adjusting", perDocument<1>,  1},
     {Work::Reporting, "reporting", inAll<7>,        1},
     {Work::Queueing,  "queueing",  perDocument<4>,  1},
-    {Work::Posting,   "posting",   perDocument<40>, 7,     0,        0,         {"CABAST", "COSAME"}},
+    {Work::Posting,   "posting",   perDocument<40>, 7,     0,        0,         {"CABAST", "COSAME"},  1},
 };
 // clang-format on
 
@@ -72,6 +74,8 @@ std::vector<Mishap> drawRound(const Share& share, QRandomGenerator& random)
         mishaps.push_back({Trouble::ReadOnlyFolder, attempts()});
     for (const QString& table : share.lockedTables)
         mishaps.push_back({.trouble = Trouble::LockedRows, .attempts = attempts(), .lockedTable = table});
+    for (int count = 0; count < share.secondDaemons; ++count)
+        mishaps.push_back({Trouble::SecondDaemon});
     return mishaps;
 }
 

@@ -17,9 +17,9 @@ struct Size {
 inline constexpr Size fullSize{500, 50, 200};
 inline constexpr Size shortSize{80, 10, 40};
 
-enum class Trouble { Kill, Silence, LockedRows, ReadOnlyFolder };
+enum class Trouble { Kill, Silence, LockedRows, ReadOnlyFolder, SecondDaemon };
 
-/// One trouble. All but a kill last for a spell.
+/// One trouble. All but a kill and a second daemon last for a spell.
 struct Mishap {
     Trouble trouble = Trouble::Kill;
     /// How many of the program's attempts the spell defeats.

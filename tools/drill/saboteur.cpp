@@ -1,6 +1,8 @@
 #include "drill/saboteur.h"
 
 #include "platform/values/text.h"
+#include "sandbox/daemon_process.h"
+#include "tables/installation.h"
 
 #include <QDirIterator>
 
@@ -20,6 +22,7 @@ const std::map<Trouble, QString> spellTexts{
     {Trouble::Silence, "The authority fell silent %1 times, to %2 of the program's transmissions."},
     {Trouble::LockedRows, "Another connection locked a table's rows %1 times, and refused it %2 statements."},
     {Trouble::ReadOnlyFolder, "EFACTUR was read-only %1 times, and refused it %2 changes."},
+    {Trouble::SecondDaemon, "Another daemon of the company was started %1 times, and turned away %2 times."},
 };
 
 void printRow(std::ostream& out, const QString& heading, const QStringList& cells)
@@ -32,9 +35,10 @@ void printRow(std::ostream& out, const QString& heading, const QStringList& cell
 
 } // namespace
 
-Saboteur::Saboteur(Plan plan, const QString& program, const sandbox::Company& company, sandbox::StandIn& standIn)
+Saboteur::Saboteur(Plan plan, const QString& program, const sandbox::Company& company, sandbox::StandIn& standIn,
+                   QString display)
     : m_plan(std::move(plan)), m_map(program), m_efactur(company.pathOf("EFACTUR")), m_standIn(standIn),
-      m_rival(company.source(), m_operator)
+      m_company(company), m_display(std::move(display)), m_rival(company.source(), m_operator)
 {
     m_rival.ConnectOnce();
 }
@@ -100,8 +104,15 @@ Fate Saboteur::meet(Work work, Effect effect)
 
 void Saboteur::begin(const Mishap& mishap)
 {
-    m_spells[mishap.trouble] = {mishap.attempts};
     ++m_scores[mishap.trouble].spells;
+    if (mishap.trouble == Trouble::SecondDaemon) {
+        // Both builds, in turn: the second is the same program on another data source.
+        const QString program = m_scores[mishap.trouble].spells % 2 == 1 ? "Telvoran" : "zov-build";
+        if (isTurnedAway(program))
+            ++m_scores[mishap.trouble].attemptsDefeated;
+        return;
+    }
+    m_spells[mishap.trouble] = {mishap.attempts};
     if (mishap.trouble == Trouble::Silence)
         m_standIn.alwaysAtAuthority(mishap.silence);
     else if (mishap.trouble == Trouble::LockedRows)
@@ -121,6 +132,24 @@ void Saboteur::end(Trouble trouble)
     } else {
         setWritable(true);
     }
+}
+
+bool Saboteur::isTurnedAway(const QString& program)
+{
+    const auto written = [this] {
+        return m_rival.first("SELECT COUNT(*) FROM AUDITO").text() + u' '
+               + m_rival.first("SELECT UsuaPwdFec, Escalon FROM USUARI WHERE UsuaCod = ?", {erpDaemonUser}).text(1);
+    };
+    const QString before = written();
+    // The program stands still meanwhile, so only the second could write.
+    sandbox::DaemonProcess second(m_company, m_display, {}, program);
+    const bool boxed = second.answer("Return");
+    const bool ended = second.exitCode() == EXIT_FAILURE;
+    const QString complaints = second.complaints();
+    if (boxed && ended && complaints.startsWith("Ya hay un Demonio trabajando") && written() == before)
+        return true;
+    m_faults << program + " started beside the daemon: " + (complaints.isEmpty() ? "no box" : complaints);
+    return false;
 }
 
 void Saboteur::setWritable(bool writable) const
@@ -180,7 +209,7 @@ QStringList Saboteur::report(std::ostream& out) const
     }
     for (const auto& [moment, mishap] : m_plan)
         faults << QString("The program never came to moment %1 of %2").arg(moment.second).arg(nameOf(moment.first));
-    return faults;
+    return faults + m_faults;
 }
 
 } // namespace telvoran::drill

@@ -11,7 +11,9 @@ namespace telvoran::drill {
 /// Carries a plan out against the running program, and keeps the score. Thread-safe.
 class Saboteur {
 public:
-    Saboteur(Plan plan, const QString& program, const sandbox::Company& company, sandbox::StandIn& standIn);
+    /// A second daemon is started on that display.
+    Saboteur(Plan plan, const QString& program, const sandbox::Company& company, sandbox::StandIn& standIn,
+             QString display);
     /// Ends the spells that still last.
     ~Saboteur();
 
@@ -41,12 +43,16 @@ private:
     void begin(const Mishap& mishap);
     void end(Trouble trouble);
     void setWritable(bool writable) const;
+    /// Whether the daemon that starts now is turned away, having written nothing.
+    bool isTurnedAway(const QString& program);
 
     mutable std::mutex m_mutex;
     Plan m_plan;
     ProgramMap m_map;
     QString m_efactur;
     sandbox::StandIn& m_standIn;
+    const sandbox::Company& m_company;
+    QString m_display;
     sandbox::ConsoleOperator m_operator;
     Database m_rival;
 
@@ -58,6 +64,7 @@ private:
     std::map<Work, int> m_moments;
     std::vector<std::pair<Work, Effect>> m_kills;
     std::map<Trouble, Score> m_scores;
+    QStringList m_faults;
 };
 
 } // namespace telvoran::drill

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QByteArray>
+#include "fuzz/loopback_server.h"
 
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace telvoran::fuzz {
 
@@ -12,10 +11,7 @@ namespace telvoran::fuzz {
 /// long over a login, and mends the message on its way.
 class OneMessageServer {
 public:
-    OneMessageServer();
-    ~OneMessageServer();
-
-    [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] int port() const { return m_server.port(); }
 
     /// Replaces the message. Gives it as a client receives it, with every line ended by CR LF.
     QByteArray put(QByteArray message);
@@ -27,9 +23,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::optional<QByteArray> m_message;
-    int m_listener;
-    int m_port = 0;
-    std::thread m_thread;
+    // Last, so that its thread ends before anything that it uses.
+    LoopbackServer m_server{[this](int client) { converse(client); }};
 };
 
 } // namespace telvoran::fuzz

@@ -10,6 +10,9 @@ class Settings;
 
 namespace telvoran::fuzz {
 
+/// Points a program's settings at a server that takes the place of every web service.
+void pointServicesAt(Settings& settings, const QString& address);
+
 /// Takes the place of every web service, on a free loopback port, and replies whatever it is told to.
 class Replayer {
 public:
@@ -25,6 +28,21 @@ public:
     void record(const Settings& services);
     /// The replies kept since `record`.
     [[nodiscard]] QByteArrayList recorded() const;
+
+private:
+    class Server;
+    std::unique_ptr<Server> m_server;
+};
+
+/// The same, where each reply is the whole HTTP response, byte for byte. It closes the connection after each.
+class RawReplayer {
+public:
+    RawReplayer();
+    ~RawReplayer();
+
+    void configure(Settings& settings) const;
+    /// After the last, each is an empty 200.
+    void play(const QByteArrayList& responses);
 
 private:
     class Server;

@@ -16,7 +16,10 @@
 #include "sandbox/stand_in.h"
 #include "tables/installation.h"
 
-// An input is one byte that chooses the step, and then the replies to its calls in their order.
+#include <QScopeGuard>
+
+// An input is one byte that chooses the step, and then the replies to its calls in their order: their
+// bodies, or the whole HTTP responses.
 
 namespace telvoran::fuzz {
 
@@ -28,11 +31,38 @@ constexpr int newestReviewed = 10;
 enum class Step { Circuit, QueryByNumber, Adjustment, ReportSending, Review, DollarRate, Provider };
 constexpr int stepCount = static_cast<int>(Step::Provider) + 1;
 
+enum class Wire { Bodies, Responses };
+
+/// The forms of an HTTP response that a service may send: with its length, in chunks, in Latin-1 to
+/// the end of the connection, and as a server's error.
+QByteArray asResponse(const QByteArray& body, int form)
+{
+    const QByteArray utf8 = "Content-Type: text/xml; charset=utf-8\r\n";
+    switch (form) {
+    case 0:
+        return "HTTP/1.1 200 OK\r\n" + utf8 + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    case 1: {
+        QByteArray chunked = "HTTP/1.1 200 OK\r\n" + utf8 + "Transfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype at = 0; at < body.size(); at += 1000) {
+            const QByteArray chunk = body.mid(at, 1000);
+            chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        return chunked + "0\r\n\r\n";
+    }
+    case 2:
+        return "HTTP/1.0 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\nConnection: close\r\n\r\n"
+               + QString::fromUtf8(body).toLatin1();
+    default:
+        return "HTTP/1.1 500 Internal Server Error\r\n" + utf8 + "Content-Length: " + QByteArray::number(body.size())
+               + "\r\n\r\n" + body;
+    }
+}
+
 class ReplyTarget final : public Target {
 public:
-    ReplyTarget()
+    explicit ReplyTarget(Wire wire) : m_wire(wire)
     {
-        m_replayer.configure(m_bench.settings);
+        pointAtPlayer();
         m_bench.setCompany({EMPRES::EmprAlElec(reviewedDay())});
         // The fifth is an invoice whose customer gets a copy.
         m_invoice = sandbox::addManySales(m_ctx.db, m_bench.clock.today(), 5).back();
@@ -47,6 +77,9 @@ public:
 
     std::vector<QByteArray> seeds() override
     {
+        // The seeds are the bodies that the stand-ins reply, as the recording player keeps them.
+        m_replayer.configure(m_bench.settings);
+        const auto played = qScopeGuard([this] { pointAtPlayer(); });
         const sandbox::CfeId cfe{111, "A", m_invoice.number};
         std::vector<QByteArray> seeds;
         recordEachStep(seeds, [](sandbox::StandIn&) {});
@@ -61,14 +94,31 @@ public:
                 standIn.always(service, sandbox::Behaviour::Reject);
             standIn.authority().rememberReport(reviewedDay(), 1, "ER");
         });
-        return seeds;
+        if (m_wire == Wire::Bodies)
+            return seeds;
+
+        // Each in the three forms of a sound reply, and every fourth as a server's error too.
+        std::vector<QByteArray> responses;
+        for (std::size_t index = 0; index < seeds.size(); ++index) {
+            const QByteArrayList bodies = seeds[index].sliced(1).split(replySeparator);
+            for (int form = 0; form < (index % 4 == 0 ? 4 : 3); ++form) {
+                QByteArrayList replies;
+                for (const QByteArray& body : bodies)
+                    replies << asResponse(body, form);
+                responses.push_back(seeds[index].first(1) + replies.join(replySeparator));
+            }
+        }
+        return responses;
     }
 
     void run(const QByteArray& input) override
     {
         if (input.isEmpty())
             return;
-        m_replayer.play(input.sliced(1).split(replySeparator));
+        if (m_wire == Wire::Bodies)
+            m_replayer.play(input.sliced(1).split(replySeparator));
+        else
+            m_raw.play(input.sliced(1).split(replySeparator));
         take(static_cast<Step>(static_cast<unsigned char>(input.front()) % stepCount));
 
         m_bench.requireUndisturbed();
@@ -84,6 +134,14 @@ public:
     }
 
 private:
+    void pointAtPlayer()
+    {
+        if (m_wire == Wire::Bodies)
+            m_replayer.configure(m_bench.settings);
+        else
+            m_raw.configure(m_bench.settings);
+    }
+
     [[nodiscard]] Date reviewedDay() const { return m_bench.clock.today() - newestReviewed; }
 
     void recordEachStep(std::vector<QByteArray>& seeds, const std::function<void(sandbox::StandIn&)>& prepare)
@@ -163,10 +221,12 @@ private:
         }
     }
 
+    Wire m_wire;
     Workbench m_bench;
     Context& m_ctx = m_bench.ctx;
     const EfacturStore& m_store = m_bench.store;
     Replayer m_replayer;
+    RawReplayer m_raw;
     DocumentKey m_invoice;
     QString m_log;
     std::map<QString, QByteArray> m_files;
@@ -176,7 +236,12 @@ private:
 
 std::unique_ptr<Target> replyTarget()
 {
-    return std::make_unique<ReplyTarget>();
+    return std::make_unique<ReplyTarget>(Wire::Bodies);
+}
+
+std::unique_ptr<Target> httpTarget()
+{
+    return std::make_unique<ReplyTarget>(Wire::Responses);
 }
 
 } // namespace telvoran::fuzz

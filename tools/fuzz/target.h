@@ -34,5 +34,9 @@ std::unique_ptr<Target> mailTarget();
 std::unique_ptr<Target> envelopeTarget();
 /// What the tax authority, the central bank or the provider replies during one step.
 std::unique_ptr<Target> replyTarget();
+/// The whole dialogue with the company's POP3 server.
+std::unique_ptr<Target> pop3Target();
+/// The same replies as `replyTarget`, each as the whole HTTP response that carries it.
+std::unique_ptr<Target> httpTarget();
 
 } // namespace telvoran::fuzz

@@ -42,7 +42,9 @@ Row LevelTable::readForUpdate() const
     const ColumnValues key = wholeKey();
     const Sql query(
         QString("SELECT %1 FROM %2 WHERE %3").arg(columnList(m_read), m_definition.table.name, equalities(key)));
-    return db().first(query.forUpdateOf(m_updated).onLock(OnLock::Report), Parameters(key.begin(), key.end()));
+    // A level of key columns alone locks its row by its key, which is all that it may delete.
+    const Columns locked = m_updated.empty() ? Columns{ownKey()} : m_updated;
+    return db().first(query.forUpdateOf(locked).onLock(OnLock::Report), Parameters(key.begin(), key.end()));
 }
 
 Row LevelTable::browse(Browse direction, const Value& key) const

@@ -141,6 +141,8 @@ void MaintenanceScreen::run(ScreenCommand command)
     case ScreenCommand::NextField:
         return nextField();
     case ScreenCommand::Enter:
+        if (m_definition.isView)
+            return;
         return mode() == RecordMode::Display ? exit() : nextField();
     case ScreenCommand::PreviousField:
         return previousField();
@@ -170,7 +172,7 @@ void MaintenanceScreen::run(ScreenCommand command)
 
 void MaintenanceScreen::run(const ScreenEvent& event)
 {
-    if (!isEnabled(ScreenCommand::Confirm) || (event.enabledWhen && !event.enabledWhen(*m_header)))
+    if (!works(event))
         return;
     m_isIncomplete = false;
     if (event.prompts) {
@@ -224,8 +226,14 @@ bool MaintenanceScreen::isEnabled(ScreenCommand command) const
 
 bool MaintenanceScreen::isEnabled(const ScreenEvent& event) const
 {
-    return isEnabled(ScreenCommand::Confirm) && (!event.enabledWhen || event.enabledWhen(*m_header))
-           && (!event.buttonEnabledWhen || event.buttonEnabledWhen(*m_header));
+    return works(event) && (!event.buttonEnabledWhen || event.buttonEnabledWhen(*m_header));
+}
+
+bool MaintenanceScreen::works(const ScreenEvent& event) const
+{
+    // A view's events work, though it edits nothing.
+    const bool mayRun = isEnabled(ScreenCommand::Confirm) || (m_definition.isView && !isClosed());
+    return mayRun && (!event.enabledWhen || event.enabledWhen(*m_header));
 }
 
 const ScreenField* MaintenanceScreen::focusedField() const
@@ -524,6 +532,9 @@ Deletion MaintenanceScreen::remove()
 void MaintenanceScreen::browse(const std::function<void(RecordLevel&)>& move)
 {
     RecordLevel& browsed = *record();
+    // A key that the caller fixes is read again, which shows the record as it is stored.
+    if (browsed.definition().fixedKey && !browsed.definition().browsesPastFixedKey)
+        browsed.rewindTo(0);
     land(0);
     if (m_level == &browsed && !isClosed())
         move(browsed);

@@ -9,7 +9,8 @@ namespace telvoran {
 enum class ScreenCommand {
     /// Tab; past a level's last field it confirms.
     NextField,
-    /// Enter: as Tab, but it presses a page button that holds the focus, and closes a read-only screen.
+    /// Enter: as Tab, but it presses a page button that holds the focus, and closes a read-only screen
+    /// that is no view.
     Enter,
     PreviousField,
     Confirm,
@@ -100,6 +101,8 @@ private:
     [[nodiscard]] GridLevel* grid() const { return dynamic_cast<GridLevel*>(m_level); }
     [[nodiscard]] RecordLevel* record() const { return dynamic_cast<RecordLevel*>(m_level); }
     [[nodiscard]] std::pair<ScreenLevel*, int> find(const ColumnInfo& column) const;
+    /// Whether the user's button, entry or key of the event runs it.
+    [[nodiscard]] bool works(const ScreenEvent& event) const;
     std::unique_ptr<ScreenLevel> makeLevel(const LevelDefinition& definition, ScreenLevel* above);
 
     void goTo(ScreenLevel& target, int field = 0);

@@ -75,8 +75,19 @@ void RecordLevel::moveOnAfterDelete()
 void RecordLevel::showFixedKey()
 {
     applyFixedKey();
-    if (const Row row = m_table.read())
-        load(row);
+    readAgain();
+}
+
+void RecordLevel::readAgain()
+{
+    const Row row = m_table.read();
+    if (row)
+        return load(row);
+    const Value kept = key();
+    m_entry = blankEntry();
+    m_unsaved = m_inserted = m_keepsTyped = false;
+    setKey(kept);
+    reloadBelow();
 }
 
 void RecordLevel::navigate(Browse direction)
@@ -184,14 +195,11 @@ std::vector<RecordLevel*> RecordLevel::recordsFromHereDown()
     return levels;
 }
 
+/// The edits count as dropped only once another record is loaded over them: a move that finds none
+/// leaves them unsaved, to be asked about again.
 bool RecordLevel::mayDiscard()
 {
-    const auto levels = recordsFromHereDown();
-    if (std::ranges::any_of(levels, &RecordLevel::m_unsaved) && !discardConfirmed())
-        return false;
-    for (RecordLevel* level : levels)
-        level->m_unsaved = false;
-    return true;
+    return std::ranges::none_of(recordsFromHereDown(), &RecordLevel::m_unsaved) || discardConfirmed();
 }
 
 } // namespace telvoran

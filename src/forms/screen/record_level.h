@@ -22,6 +22,7 @@ public:
 
     /// Shows the record of the fixed key, without locking it.
     void showFixedKey();
+    void readAgain() override;
     /// One of the four navigation commands. Beyond either end nothing changes.
     void navigate(Browse direction);
     /// "Seleccionar"

@@ -122,6 +122,11 @@ std::vector<LevelDefinition*> ownersOf(const std::vector<const ScreenLayout*>& p
 
 ScreenDefinition completed(ScreenDefinition definition)
 {
+    if (definition.isView) {
+        if (!definition.header.fixedKey || !definition.header.below.empty())
+            fail("A view shows one record of a fixed key, and nothing below it");
+        definition.fixedMode = RecordMode::Display;
+    }
     std::vector<LevelDefinition*> levels;
     listLevels(definition.header, levels);
     for (const LevelDefinition* level : levels) {
@@ -197,6 +202,25 @@ QStringList ScreenLayout::buttons() const
 }
 
 namespace layout {
+
+ScreenLayout shownOnly(ScreenLayout items)
+{
+    if (items.field) {
+        ScreenField& field = *items.field;
+        // A lookup without its entity only shows, and never refuses.
+        std::erase_if(field.checks,
+                      [](const ScreenField::Check& check) { return !std::holds_alternative<FieldLookup>(check); });
+        for (ScreenField::Check& check : field.checks)
+            std::get<FieldLookup>(check).entity.clear();
+        field.promptPanel.clear();
+        field.access = ScreenField::Access::DisplayOnly;
+    }
+    // The buttons are those of events that choose or move, which a view has none of.
+    std::erase_if(items.items, [](const ScreenLayout& item) { return item.kind == ScreenLayout::Kind::Button; });
+    for (ScreenLayout& item : items.items)
+        item = shownOnly(std::move(item));
+    return items;
+}
 
 ScreenLayout stack(std::vector<ScreenLayout> items)
 {

@@ -169,6 +169,9 @@ ScreenLayout swatch(const ScreenField& field);
 /// The button of that event, as "Sigue" at the foot of a page. It is no tab stop, but on a page
 /// where no field takes the focus it holds it, and Enter presses it.
 ScreenLayout button(QString event);
+/// The same items, with every field shown only and without their buttons: a field's checks and prompt
+/// are dropped, what it looks up is still shown. For a view of what a screen edits.
+ScreenLayout shownOnly(ScreenLayout items);
 
 } // namespace layout
 
@@ -189,6 +192,10 @@ struct ScreenDefinition {
     ScreenLayout layout;
     /// Set, the mode is the caller's and does not follow the key.
     std::optional<RecordMode> fixedMode{};
+    /// A view of one record, which writes nothing: it shows its fixed key in DSP, read without a lock,
+    /// and its events and page buttons still work. Enter does nothing there, and the window has no
+    /// record mode, Confirmar or Eliminar to show.
+    bool isView = false;
     bool hasNavigationButtons = true;
     /// Tab that passes over the last fields of a page, which take no input, stops on the page's
     /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.

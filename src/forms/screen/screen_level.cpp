@@ -356,9 +356,10 @@ bool ScreenLevel::write()
         if (const Outcome outcome = m_table.updateAll(); !outcome)
             return report(outcome.status);
     } else if (mode() == RecordMode::Insert) {
-        // A row that another holds is no duplicate: the record stays as it was typed, to be tried again.
+        // Every failed insert is told as the duplicate that it nearly always is. A row that another
+        // holds is none, though: the record stays as it was typed, to be tried again.
         if (const Outcome outcome = m_table.insert(); outcome.status == DataStatus::Locked) {
-            return report(outcome.status);
+            return refuse(alreadyStoredMessage);
         } else if (!outcome) {
             insertRefused();
             return refuse(alreadyStoredMessage);

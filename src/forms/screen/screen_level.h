@@ -76,6 +76,8 @@ public:
     /// Sets those values, and sets them again once the key has been read.
     void keepPrompted(ColumnValues values);
     void reloadBelow() override;
+    /// A grid reads its rows again.
+    void readAgain() override { reload(); }
     void closeScreen() override { m_session.close(); }
     void raise(const QString& event) override;
     [[nodiscard]] std::optional<ColumnInfo> lastEntered() const override;

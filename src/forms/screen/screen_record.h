@@ -52,6 +52,9 @@ public:
 
     /// Reads the levels below this one again.
     virtual void reloadBelow() = 0;
+    /// Shows the record as it is stored now, read without a lock: one that has gone leaves its key
+    /// alone, with every other value as a new record starts.
+    virtual void readAgain() = 0;
     /// Closes the screen as it stands, without a commit.
     virtual void closeScreen() = 0;
 

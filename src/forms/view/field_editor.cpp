@@ -236,7 +236,13 @@ public:
         connect(this, &QPlainTextEdit::textChanged, this, [this] { takeTyping(); });
     }
 
-    void setEditable(bool editable) override { makeEditable(*this, editable); }
+    void setEditable(bool editable) override
+    {
+        makeEditable(*this, editable);
+        // A long text that is only shown still takes a click, to be scrolled, selected and copied.
+        if (!editable)
+            setFocusPolicy(Qt::ClickFocus);
+    }
 
     void leave() override
     {

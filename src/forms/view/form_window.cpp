@@ -137,6 +137,7 @@ void FormWindow::addButtonGap()
 void FormWindow::showRecordMode(const QString& mode)
 {
     m_recordMode->setText(mode);
+    m_recordMode->setEnabled(!mode.isEmpty());
     m_recordMode->show();
 }
 

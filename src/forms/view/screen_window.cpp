@@ -31,7 +31,8 @@ class ScreenWindow final : public FormWindow {
 public:
     explicit ScreenWindow(MaintenanceScreen& screen)
         : FormWindow(screen.level().context(), screen.definition().heading), m_screen(screen),
-          m_body(new ScreenBody(screen)), m_isDisplayOnly(screen.definition().fixedMode == RecordMode::Display)
+          m_body(new ScreenBody(screen)), m_isDisplayOnly(screen.definition().fixedMode == RecordMode::Display),
+          m_isView(screen.definition().isView)
     {
         addBody();
         addMenus();
@@ -63,8 +64,9 @@ private:
     {
         addMenuEntry(Menu::Actions, "Confirmar", does(Confirm), {Qt::ALT | Qt::Key_C}, Icon::Confirm);
         addMenuEntry(Menu::Actions, "Cerrar", does(Escape), {Qt::Key_Escape}, Icon::Exit);
-        addMenuEntry(Menu::Actions, "Eliminar", does(Delete), {}, Icon::Delete);
-        if (m_isDisplayOnly)
+        if (!m_isView)
+            addMenuEntry(Menu::Actions, "Eliminar", does(Delete), {}, Icon::Delete);
+        if (m_isDisplayOnly && !m_isView)
             addMenuEntry(Menu::Actions, "Panel Id On/Off", [] {});
         else
             addScreenIdEntry();
@@ -122,16 +124,29 @@ private:
             for (const ScreenCommand command : {First, Previous, Next, Last})
                 m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
         }
-        const QStringList onPages = m_screen.definition().layout.buttons();
-        for (const ScreenEvent& event : m_screen.definition().events) {
-            if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
-                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.buttonText()));
+        // A view offers its own commands between leaving and help.
+        if (m_isView) {
+            m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
+            addEventButtons(add);
+            add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); });
+            return;
         }
+        addEventButtons(add);
         addButtonGap();
         m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
         m_buttons[Exit] = add(Icon::Exit, tips.exit.isEmpty() ? "Vuelve al Dialogo Anterior" : tips.exit, does(Exit));
         m_buttons[Delete] = add(Icon::Delete, "Elimina Información", does(Delete));
         add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); })->setEnabled(!m_isDisplayOnly);
+    }
+
+    template <typename Add>
+    void addEventButtons(const Add& add)
+    {
+        const QStringList onPages = m_screen.definition().layout.buttons();
+        for (const ScreenEvent& event : m_screen.definition().events) {
+            if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
+                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.buttonText()));
+        }
     }
 
     Action does(ScreenCommand command)
@@ -176,7 +191,7 @@ private:
     void showState()
     {
         m_body->showState(m_isTyping);
-        showRecordMode(captionOf(m_screen.mode()));
+        showRecordMode(m_isView ? QString() : captionOf(m_screen.mode()));
         for (const auto& [command, button] : m_buttons)
             button->setEnabled(m_screen.isEnabled(command));
         for (const auto& [event, button] : m_eventButtons)
@@ -233,7 +248,7 @@ private:
         if (!field || field == m_screen.focusedField())
             return false;
         if (field->access != ScreenField::Access::Typed)
-            return true;
+            return field->mask.kind() != Mask::Kind::Memo;
 
         perform(onceTyped([&] { m_screen.focus(field->column); }));
         // The click that enters a line leaves it all selected, and so must not place the cursor.
@@ -243,6 +258,7 @@ private:
     MaintenanceScreen& m_screen;
     ScreenBody* m_body;
     bool m_isDisplayOnly;
+    bool m_isView;
     /// Only a command of the engine ends the typing: after help or an export it goes on where it was.
     bool m_isTyping = false;
     std::map<ScreenCommand, QAbstractButton*> m_buttons;

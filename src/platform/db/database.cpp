@@ -2,6 +2,7 @@
 
 #include "platform/db/odbc.h"
 #include "platform/operator.h"
+#include "platform/os/file_lock.h"
 #include "platform/os/settings.h"
 
 #include <algorithm>
@@ -83,6 +84,7 @@ void Database::InitSession()
 void Database::EndConnection()
 {
     m_connection.reset();
+    m_guardFile.reset();
     m_writing = false;
 }
 
@@ -216,6 +218,37 @@ QString Database::withoutPassword(QString message) const
         return message;
     const QString hidden = QStringLiteral("***");
     return message.replace(attributeValue(m_source.password), hidden).replace(m_source.password, hidden);
+}
+
+std::optional<QString> Database::takeGuard(const Guard& guard)
+{
+    // The first number keeps our guards apart from the locks of other programs on the database.
+    constexpr int ourGuards = 0x74656c76;
+    const GuardRules& rules = guardRules(m_dialect);
+    if (rules.take) {
+        const Parameters key{ourGuards, guard.number};
+        if (first(QString::fromUtf16(rules.take), key).number() != 1)
+            return first(QString::fromUtf16(rules.holder), key).text();
+        first(QString::fromUtf16(rules.name), {guard.holder});
+        commit();
+        return std::nullopt;
+    }
+    if (rules.earlier) {
+        const Row earlier = first(QString::fromUtf16(rules.earlier), {u'*' + guard.program.toLower() + u'*'});
+        return earlier ? std::optional(earlier.text()) : std::nullopt;
+    }
+
+    QString database;
+    for (const Row& attached : all(QString::fromUtf16(rules.file))) {
+        if (attached.text(1) == u"main")
+            database = attached.text(2);
+    }
+    // A database in memory is this connection's alone.
+    if (database.isEmpty())
+        return std::nullopt;
+    const QString path = database + ".guard" + QString::number(guard.number);
+    m_guardFile = FileLock::take(path, guard.holder.toUtf8());
+    return m_guardFile ? std::nullopt : std::optional(QString::fromUtf8(FileLock::noteOf(path)));
 }
 
 Row Database::find(const ColumnValues& where, const Columns& columns, OnLock onLock)

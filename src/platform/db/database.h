@@ -10,6 +10,7 @@
 
 namespace telvoran {
 
+class FileLock;
 class Operator;
 class Settings;
 
@@ -27,6 +28,18 @@ struct DataSource {
 
 /// Declares the connection "Default" on the ODBC data source of that name, as `DbUser`.
 DataSource DeclareConnection(const QString& dataSourceName, const Settings& settings);
+
+/// What only one session on a database may hold at a time, from any workstation. It is given up with
+/// the session, however that ends, and never before: not by a commit, a rollback or a failed statement.
+struct Guard {
+    /// Which of them, such as a daemon user's code.
+    int number = 0;
+    /// The file name of the program, without its folder or extension. Only the installation's server,
+    /// which has no lock of its own for this, tells guards apart by it.
+    QString program;
+    /// Shown to those that find it taken: the workstation.
+    QString holder;
+};
 
 /// Thrown by `AbortProgram`, once the operator has been told. Only a program's outermost frame
 /// catches it; it is no std::exception, so that nothing on the way swallows it.
@@ -65,6 +78,9 @@ public:
     DataStatus commit();
     /// Drops all pending writes, whoever made them, and frees every row read for update.
     void rollback();
+    /// Nothing when the guard is ours from now on; otherwise the holder that it names, which may be blank.
+    std::optional<QString> takeGuard(const Guard& guard);
+
     /// How many statements have ended `Interrupted` or `Refused`. Such a read looks like a missing row,
     /// so work that must be whole compares this number before and after.
     [[nodiscard]] int failures() const { return m_failures; }
@@ -101,6 +117,7 @@ private:
     DataSource m_source;
     Operator& m_operator;
     std::unique_ptr<odbc::Connection> m_connection;
+    std::unique_ptr<FileLock> m_guardFile;
     Dialect m_dialect = Dialect::Installation;
     bool m_writing = false;
     int m_failures = 0;

@@ -60,6 +60,7 @@ struct Rules {
     const char16_t* like;
     std::array<const char16_t*, 3> atConnect;
     std::optional<DataStatus> (*status)(const DriverError&);
+    GuardRules guard;
 };
 
 constexpr Rules installation{
@@ -69,6 +70,11 @@ constexpr Rules installation{
     .like = u" LIKE ?",
     .atConnect = {u"SET LOCK MODE TO NOT WAIT"},
     .status = installationStatus,
+    // The server lists its sessions, with the program and the computer of each, and numbers them as
+    // they begin: the earliest one of a program on a database is the one that holds its guard.
+    .guard = {.earlier = u"SELECT s.hostname FROM sysmaster:syssessions s, sysmaster:sysopendb d"
+                         u" WHERE d.odb_sessionid = s.sid AND d.odb_iscurrent = 'Y' AND d.odb_dbname = DBINFO('dbname')"
+                         u" AND s.sid < DBINFO('sessionid') AND LOWER(s.feprogram) MATCHES ? ORDER BY s.sid"},
 };
 
 constexpr Rules postgreSql{
@@ -76,8 +82,21 @@ constexpr Rules postgreSql{
     .limitAtEnd = u" LIMIT <rows>",
     .forUpdate = u" FOR UPDATE",
     .like = u" LIKE ? ESCAPE ''",
-    .atConnect = {u"SET lock_timeout = '1ms'"},
+    // A computer that loses its power leaves its session behind until the server finds it silent,
+    // with the daemon's guard; the system's default would take two hours.
+    .atConnect =
+        {u"SET lock_timeout = '1ms'",
+         u"SELECT set_config('tcp_keepalives_idle', '60', false), set_config('tcp_keepalives_interval', '10', false),"
+         u" set_config('tcp_keepalives_count', '6', false)"},
     .status = postgreSqlStatus,
+    // An advisory lock of the session, which outlives its transactions.
+    .guard = {.take =
+                  u"SELECT CASE WHEN pg_try_advisory_lock(CAST(? AS INTEGER), CAST(? AS INTEGER)) THEN 1 ELSE 0 END",
+              .holder = u"SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+                        u" WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
+                        u" AND l.classid = CAST(? AS INTEGER) AND l.objid = CAST(? AS INTEGER)"
+                        u" AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())",
+              .name = u"SELECT set_config('application_name', ?, false)"},
 };
 
 // Its one lock is the whole database, taken by the transaction that a read for update begins.
@@ -88,6 +107,7 @@ constexpr Rules sqlite{
     .like = u" LIKE ?",
     .atConnect = {u"PRAGMA busy_timeout = 0", u"PRAGMA case_sensitive_like = ON", u"PRAGMA synchronous = FULL"},
     .status = sqliteStatus,
+    .guard = {.file = u"PRAGMA database_list"},
 };
 
 const Rules& rulesOf(Dialect dialect)
@@ -136,6 +156,11 @@ std::vector<QString> sessionStatements(Dialect dialect)
             statements.push_back(QString::fromUtf16(statement));
     }
     return statements;
+}
+
+const GuardRules& guardRules(Dialect dialect)
+{
+    return rulesOf(dialect).guard;
 }
 
 std::optional<DataStatus> statusOf(Dialect dialect, const DriverError& error)

@@ -18,6 +18,24 @@ QString statementText(Dialect dialect, const Sql& sql);
 /// What is run once, at connect; above all, that the session never waits for a lock.
 std::vector<QString> sessionStatements(Dialect dialect);
 
+/// How a session makes sure that it alone holds a guard (see `Database::takeGuard`). A dialect has
+/// `take`, `earlier` or `file`; the statements bind the guard's two numbers, or its program.
+struct GuardRules {
+    /// Takes it for as long as the session lasts, and gives 1 when it did.
+    const char16_t* take = nullptr;
+    /// The holder's name, when another session holds it.
+    const char16_t* holder = nullptr;
+    /// Leaves this session's name where `holder` looks.
+    const char16_t* name = nullptr;
+    /// On a server without such locks: the workstation of each session of the program, on this
+    /// database, that began before ours.
+    const char16_t* earlier = nullptr;
+    /// For a database that is a file: its path, in the third column of the row "main". The lock is a file beside it.
+    const char16_t* file = nullptr;
+};
+
+const GuardRules& guardRules(Dialect dialect);
+
 /// The status that an error stands for; nothing for one that ends the program.
 std::optional<DataStatus> statusOf(Dialect dialect, const DriverError& error);
 

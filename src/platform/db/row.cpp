@@ -37,8 +37,11 @@ Value Row::value(const ColumnInfo& column) const
         return trimRight(cell).leftJustified(column.width);
     case ColumnType::LongText:
         return cell;
-    case ColumnType::Date:
-        return Date::fromIso(cell);
+    case ColumnType::Date: {
+        // Other programs leave dates of no century behind, which stand for none.
+        const Date date = Date::fromIso(cell);
+        return date.isEmpty() || date.year() < 100 ? Date() : date;
+    }
     case ColumnType::DateTime:
         return DateTime::fromIso(cell);
     case ColumnType::Integer:

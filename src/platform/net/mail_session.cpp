@@ -21,6 +21,8 @@ public:
 
     /// Gives what the server sent.
     std::optional<QByteArray> run(const QString& path, const Options& options = {});
+    /// Ends the session over what the server sent, which the caller found wanting.
+    void abandon() { m_failed = true; }
 
 private:
     [[nodiscard]] QByteArray urlOf(const QString& path) const;
@@ -152,9 +154,12 @@ bool Pop3Session::logIn(const MailLogin& login)
     if (!listing)
         return false;
     for (const QByteArray& line : listing->split('\n')) {
+        // A message whose size cannot be read could never be known to have come whole.
         const auto words = line.simplified().split(' ');
-        if (const int number = words.value(0).toInt(); number > 0)
-            m_messages.push_back({number, words.value(1).toLongLong()});
+        bool sized = false;
+        const qint64 size = words.value(1).toLongLong(&sized);
+        if (const int number = words.value(0).toInt(); number > 0 && sized && size >= 0)
+            m_messages.push_back({number, size});
     }
     return true;
 }
@@ -164,7 +169,15 @@ std::optional<QByteArray> Pop3Session::receive(std::size_t index)
     const Listed& message = m_messages.at(index);
     if (message.size > largestMessage)
         return std::nullopt;
-    return m_connection->run(QString::number(message.number));
+    auto bytes = m_connection->run(QString::number(message.number));
+    // A connection that breaks in the middle of a message ends its transfer as if the message were
+    // over. libcurl hands over the last line end only with the line that ends the transfer, so the
+    // size that the server listed tells a whole message from one that was cut short, anywhere.
+    if (bytes && bytes->size() != message.size) {
+        m_connection->abandon();
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool Pop3Session::remove(std::size_t index)

@@ -57,6 +57,7 @@ public:
     /// Ends the session under way, if any, and starts another.
     [[nodiscard]] bool logIn(const MailLogin& login);
     [[nodiscard]] std::size_t messageCount() const { return m_messages.size(); }
+    /// The message as the server listed it, or nothing: a message cut short is not received.
     [[nodiscard]] std::optional<QByteArray> receive(std::size_t index);
     [[nodiscard]] bool remove(std::size_t index);
 

@@ -1,6 +1,7 @@
 #include "screens/products/models_screen.h"
 
 #include "forms/view/screen_window.h"
+#include "screens/products/product_record.h"
 #include "screens/screens.h"
 #include "tables/products.h"
 
@@ -68,10 +69,12 @@ ScreenDefinition tprdold(Arguments& arguments)
                     .band = IdentityBand::Full,
                     .screenIdShowsBandCodes = true},
         // Nothing in it takes the focus: it is read, locked and written back as the screen opens.
-        .header = {.table = PRODUC::table,
-                   .fixedKey = [&arguments](ScreenRecord&) { return arguments[0]; },
-                   .inserts = insertProductRow,
-                   .below = {models, factoryCodes}},
+        .header =
+            [&] {
+                LevelDefinition header = fixedProductHeader(arguments);
+                header.below = {models, factoryCodes};
+                return header;
+            }(),
         .layout = stack({row({code, name}), alternative, group("Modelos", {grid(models, 6)}),
                          group("Códigos de Fábrica", {grid(factoryCodes, 7)})}),
         .tips = {.exit = "Vuelve al Diálogo Anterior", .select = " Seleccionar", .onMoves = false},

@@ -4,6 +4,8 @@
 #include "products/inherited_subfamily.h"
 #include "tables/products.h"
 
+#include <algorithm>
+
 namespace telvoran {
 
 namespace {
@@ -50,6 +52,12 @@ bool showInheritedSubfamily(ScreenRecord& product, MissingRow onMissing)
 
 } // namespace
 
+ScreenLayout withButton(ScreenLayout page, const QString& event)
+{
+    page.items.push_back(layout::button(event));
+    return page;
+}
+
 bool takeSubfamily(ScreenRecord& product)
 {
     return showInheritedSubfamily(product, MissingRow::Stops);
@@ -92,18 +100,21 @@ ProductPage inheritedSubfamilyPage()
         [](ScreenRecord& product) { showInheritedSubfamily(product, MissingRow::ReadsBlank); }};
 }
 
-ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier)
+ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier, const ParametersWording& wording)
 {
     const auto showName = [nameOfSupplier](ScreenRecord& product) {
         product.set(supplierName.with(nameOfSupplier(product.context(), product[PRODUC::DSTK_PROVE])));
     };
+    std::vector<Choice> decimals{{"N", "Es Entero"}, {"S", "El Artículo es con dos Decimales"}};
+    if (wording.decimalsFirst)
+        std::ranges::reverse(decimals);
     // A supplier that does not exist is taken, with no name.
     const auto nameTheSupplier = [showName](ScreenRecord& product) {
         showName(product);
         return product[PRODUC::DSTK_PROVE] >= 0 || product.refuse("Campo Codigo de Proveedor para ZOV fuera de rango");
     };
     const std::vector<ScreenField> fields{
-        ScreenField(PRODUC::DSTK_PROVE, "Proveedor ").prompt("wselacre").rule(nameTheSupplier),
+        ScreenField(PRODUC::DSTK_PROVE, wording.supplierLabel).prompt("wselacre").rule(nameTheSupplier),
         name(supplierName),
         ScreenField(PRODUC::DSTK_CORTA, "Descripción Corta"),
         ScreenField(PRODUC::DSTK_COD_P, "Asignado"),
@@ -112,8 +123,7 @@ ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier)
                                 {"P", "Se emite con precio contado"},
                                 {"E", "Se emite sin precio de venta"}})),
         ScreenField(PRODUC::DSTK_FECUL, "Revaluación/Devaluación"),
-        ScreenField(PRODUC::DSTK_DECIM, "Con Decimales")
-            .masked(Mask::list({{"N", "Es Entero"}, {"S", "El Artículo es con dos Decimales"}})),
+        ScreenField(PRODUC::DSTK_DECIM, "Con Decimales").masked(Mask::list(decimals)),
         ScreenField(PRODUC::DSTK_COLEC, "Colección/Envases")
             .masked(Mask::list(
                 {{"G", "General"}, {"I", "Invierno"}, {"V", "Verano"}, {"E", "Envase"}, {"", "Sin Envase"}})),

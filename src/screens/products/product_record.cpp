@@ -27,6 +27,13 @@ void startNewProduct(ScreenRecord& product, const ColumnValues& startingValues)
     }
 }
 
+LevelDefinition fixedProductHeader(Arguments& arguments)
+{
+    return {.table = PRODUC::table,
+            .fixedKey = [&arguments](ScreenRecord&) { return arguments[0]; },
+            .inserts = insertProductRow};
+}
+
 Row lockProductAgain(Context& ctx, qint64 code, const Columns& unseen)
 {
     Columns read{PRODUC::Cod_prod};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/screen/screen_record.h"
+#include "forms/screen/screen_definition.h"
 
 #include <optional>
 
@@ -23,6 +23,10 @@ std::optional<QString> productCodeRefusal(qint64 code, RecordMode mode, const st
 /// Dates a new product today, and gives each of the other values to its column where that is still
 /// blank, zero or empty: what was typed stays.
 void startNewProduct(ScreenRecord& product, const ColumnValues& startingValues);
+
+/// The header of a screen that works on the one product that its caller passes, and inserts it through
+/// that helper when it has no row. The grids below it and its hooks are the screen's own.
+LevelDefinition fixedProductHeader(Arguments& arguments);
 
 /// Reads a stored product again, locked, just before it is updated. Whatever has committed since its
 /// code was left (the weight replication, the models screen, a panel's new record) has ended the lock

@@ -22,9 +22,6 @@ namespace {
 
 constexpr const char* caption = "Nuevo Producto";
 
-/// The description of the product's master, which the product does not store.
-inline constexpr auto masterName = ColumnTypes::text(15).named("MastDes", "");
-
 /// What one opening of the screen keeps beside its record.
 struct OpenProduct {
     /// The caller's code: when it is not 0, the screen works on that product alone.
@@ -272,10 +269,15 @@ ScreenLayout stockPage(const ProductVariant& variant)
                 });
 }
 
-ScreenLayout withButton(ScreenLayout page, const QString& event)
+std::vector<ScreenLayout> storedPages(const ProductVariant& variant, const std::shared_ptr<OpenProduct>& open)
 {
-    page.items.push_back(layout::button(event));
-    return page;
+    return {
+        definitionPage(variant, open),
+        attributesPage(variant),
+        stockPage(variant),
+        layout::page("Observaciones",
+                     {ScreenField(PRODUC::ProdComent).masked(Mask::memo(1000)), layout::button("SIGUE")}),
+    };
 }
 
 // The events.
@@ -324,6 +326,7 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
                    .weightMap = product[PRODUC::PesoMapa]},
                   compares);
     };
+    // In the order of their entries in "Acciones".
     std::vector<ScreenEvent> list{
         {.name = "MODELOS", .label = "Modelos", .key = "F7", .toolTip = "Modelos y Códigos de Fábrica", .run = models},
         {.name = "ELEGIR INTELIGENTE",
@@ -351,16 +354,12 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
          .run = [pages](ScreenRecord& product) { product.showPage(product.frontPage() - (pages - 1)); }},
     };
     if (variant.keepsLegacyColumns) {
+        // Always enabled; only from the supplier's field does it choose a supplier, as F4 does there.
         list.push_back({.name = "SELPROVEEDOR",
                         .label = "SelProveedor",
                         .toolTip = "SelProveedor",
                         .hasButton = false,
-                        // Its button is always enabled, and opens the panel only for the supplier entered last.
-                        .run = [](ScreenRecord& product) {
-                            if (wasLastEntered(product, PRODUC::DSTK_PROVE))
-                                product.set(PRODUC::DSTK_PROVE.with(
-                                    product.choose("wselacre", {product.value(PRODUC::DSTK_PROVE)})));
-                        }});
+                        .prompts = PRODUC::DSTK_PROVE});
     }
     return list;
 }
@@ -445,13 +444,7 @@ ScreenDefinition productScreen(const ProductVariant& variant, Arguments& argumen
     std::vector<ProductPage> shared{inheritedSubfamilyPage()};
     if (variant.keepsLegacyColumns)
         shared.push_back(parametersPage(pgetacrnom));
-    std::vector<ScreenLayout> pages{
-        definitionPage(variant, open),
-        attributesPage(variant),
-        stockPage(variant),
-        layout::page("Observaciones",
-                     {ScreenField(PRODUC::ProdComent).masked(Mask::memo(1000)), layout::button("SIGUE")}),
-    };
+    std::vector<ScreenLayout> pages = storedPages(variant, open);
     if (variant.keepsLegacyColumns) {
         pages.push_back(withButton(shared[0].layout, "SIGUE"));
         pages.push_back(withButton(shared[1].layout, "INICIO"));
@@ -513,42 +506,50 @@ ScreenDefinition tprdnew(Arguments& arguments)
         arguments);
 }
 
-ScreenDefinition tkwyprdnew(Arguments& arguments)
+ProductVariant secondFirmVariant()
 {
     Columns unseen = unseenCosts();
     for (const ColumnInfo& column :
          Columns{PRODUC::DSTK_CONT_, PRODUC::DSTK_IVA, PRODUC::DSTK_CANT_, PRODUC::DSTK_ABIER, PRODUC::DSTK_COD_B,
                  PRODUC::DSTK_PRECA, PRODUC::DSTK_MEDPU, PRODUC::DSTK_SIGUE, PRODUC::DSTK_PRECI, PRODUC::DSTK_DIFPR})
         unseen.push_back(column);
-    return productScreen(
-        {
-            .heading = {caption, "TKWYPrdNew", 129, IdentityBand::Full},
-            .handsOverToAbbreviated = true,
-            .startingValues = {PRODUC::ProdFactor(1_dec), PRODUC::PridUPre(1_dec), PRODUC::Stkmax_pro(1000_dec),
-                               PRODUC::DSTK_TIPET("N"), PRODUC::DSTK_DECIM("N"), PRODUC::DSTK_COLEC("G"),
-                               PRODUC::DSTK_CONT_("N"), PRODUC::DSTK_IVA(3), PRODUC::DSTK_CANT_(12),
-                               PRODUC::DSTK_ABIER("S"), PRODUC::DSTK_COD_B("S"), PRODUC::DSTK_PRECA("N"),
-                               PRODUC::DSTK_MEDPU("N"), PRODUC::DSTK_SIGUE("N"), PRODUC::DSTK_PRECI("S"),
-                               PRODUC::DSTK_DIFPR(1)},
-            .newCodeRules =
-                {
-                    {[](qint64 code, bool isBriv) { return code <= 1000000 && !isBriv; },
-                     "El Código no puede ser menor de 1000000"},
-                    // Article 9999999, size 999 and colour 000 is the last code that has no colour.
-                    {[](qint64 code, bool) { return code > 9999999999000; }, "El producto no puede tener color"},
-                },
-            .unseen = unseen,
-            .keepsLegacyColumns = true,
-            .masterIsTyped = true,
-            .groupZeroIsNone = true,
-            .takenFromMaster = {PRODUC::ProdGrupCo, PRODUC::VariNro, PRODUC::OrigNro, PRODUC::PartiCod},
-            .refusesLowMaximum = false,
-            .colourPanel = "wselcolr2",
-            .ownFigureHelpTopic = 328788,
-            .stopsOnPageButtons = true,
-            .givesListOneRow = true,
-        },
-        arguments);
+    return ProductVariant{
+        .heading = {caption, "TKWYPrdNew", 129, IdentityBand::Full},
+        .handsOverToAbbreviated = true,
+        .startingValues = {PRODUC::ProdFactor(1_dec), PRODUC::PridUPre(1_dec), PRODUC::Stkmax_pro(1000_dec),
+                           PRODUC::DSTK_TIPET("N"), PRODUC::DSTK_DECIM("N"), PRODUC::DSTK_COLEC("G"),
+                           PRODUC::DSTK_CONT_("N"), PRODUC::DSTK_IVA(3), PRODUC::DSTK_CANT_(12),
+                           PRODUC::DSTK_ABIER("S"), PRODUC::DSTK_COD_B("S"), PRODUC::DSTK_PRECA("N"),
+                           PRODUC::DSTK_MEDPU("N"), PRODUC::DSTK_SIGUE("N"), PRODUC::DSTK_PRECI("S"),
+                           PRODUC::DSTK_DIFPR(1)},
+        .newCodeRules =
+            {
+                {[](qint64 code, bool isBriv) { return code <= 1000000 && !isBriv; },
+                 "El Código no puede ser menor de 1000000"},
+                // Article 9999999, size 999 and colour 000 is the last code that has no colour.
+                {[](qint64 code, bool) { return code > 9999999999000; }, "El producto no puede tener color"},
+            },
+        .unseen = unseen,
+        .keepsLegacyColumns = true,
+        .masterIsTyped = true,
+        .groupZeroIsNone = true,
+        .takenFromMaster = {PRODUC::ProdGrupCo, PRODUC::VariNro, PRODUC::OrigNro, PRODUC::PartiCod},
+        .refusesLowMaximum = false,
+        .colourPanel = "wselcolr2",
+        .ownFigureHelpTopic = 328788,
+        .stopsOnPageButtons = true,
+        .givesListOneRow = true,
+    };
+}
+
+ScreenDefinition tkwyprdnew(Arguments& arguments)
+{
+    return productScreen(secondFirmVariant(), arguments);
+}
+
+std::vector<ScreenLayout> productStoredPages(const ProductVariant& variant)
+{
+    return storedPages(variant, std::make_shared<OpenProduct>());
 }
 
 void registerProductScreens(FormRegistry& forms)

@@ -43,4 +43,11 @@ ScreenDefinition tprdnew(Arguments& arguments);
 /// The product screen of the installations of the second firm.
 ScreenDefinition tkwyprdnew(Arguments& arguments);
 
+/// What the second firm's product screen is.
+ProductVariant secondFirmVariant();
+
+/// The pages of what a product stores, as that variant's screen lays them out: "Definición", "Atributos",
+/// "Stock" and "Observaciones", each with its button "Sigue".
+std::vector<ScreenLayout> productStoredPages(const ProductVariant& variant);
+
 } // namespace telvoran

@@ -1,4 +1,5 @@
 #include "panels/panels.h"
+#include "screens/products/product_pages.h"
 #include "screens/products/product_screen.h"
 #include "screens/screens.h"
 #include "support/forms/screen_fixture.h"
@@ -172,6 +173,55 @@ TEST_F(ProductScreenOnPostgres, AnUpdateAfterACommitOnTheWayKeepsWhatAnotherProg
     EXPECT_EQ(count("PRODPR"), 0);
 }
 
+TEST_F(ProductScreenOnPostgres, TheStandardScreensUpdateKeepsTheCostsThatAnotherProgramStoredMeanwhile)
+{
+    modelsScreenStoresBareProducts();
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::Stkmax_pro(100_dec), PRODUC::Cosmn_prod(690_dec),
+                   PRODUC::Cosdo_prod(15_dec)});
+    db.commit();
+    openScreen(tprdnew);
+    enter({"", "", "camisa celeste"});
+    press("MODELOS");
+    ASSERT_TRUE(other().update(
+        {PRODUC::Cosmn_prod(720_dec), PRODUC::Cosdo_prod(16.5_dec), PRODUC::ProdUCOMFe(Date(2026, 3, 9))},
+        {PRODUC::Cod_prod(100101002003)}));
+    other().commit();
+
+    run(Confirm);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(
+        committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::Cosmn_prod, PRODUC::Cosdo_prod, PRODUC::ProdUCOMFe}),
+        "100101002003|CAMISA CELESTE|720|16.5|09/03/26");
+    EXPECT_EQ(committed({PRODPR::Cod_prod, PRODPR::Cod_lista}), "") << "an update gives no price rows";
+
+    // Held by another program once the models screen has committed: the update is refused, no line is
+    // audited, and what was typed stays.
+    enter({"", "", "camisa azul"});
+    press("MODELOS");
+    ASSERT_TRUE(other().update({PRODUC::Cosmn_prod(730_dec)}, {PRODUC::Cod_prod(100101002003)}));
+    run(Confirm);
+    EXPECT_EQ(boxes(), "Registro reservado por otro");
+    other().commit();
+    EXPECT_EQ(committed({PRODUC::Des_prod, PRODUC::Cosmn_prod}), "CAMISA CELESTE|730");
+    EXPECT_EQ(trimRight(toText(screen->level().value(PRODUC::Des_prod))), "CAMISA AZUL");
+}
+
+TEST_F(ProductScreenOnPostgres, ANewCodeThatAnotherIsStoringMeanwhileIsRefusedAsStoredAlready)
+{
+    openScreen(tprdnew);
+    enter({"100101002003", "", "camisa", "", "1", "10", "0"});
+    ASSERT_TRUE(insertProduct(other(), 100101002003, {PRODUC::Des_prod("BUZO")}));
+    screen->showPage(2);
+    enter({"", "", "", "", "100"});
+    run(Confirm);
+    EXPECT_EQ(boxes(), "Ya existe el registro");
+    other().commit();
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod}), "100101002003|BUZO");
+    EXPECT_EQ(count("STKDEP"), 0);
+}
+
 TEST_F(ProductScreenOnSqlite, WithoutTheRightTheScreenRefusesOrHandsOverToTheAbbreviatedOne)
 {
     add({OPCION::MenuCod(2150), OPCION::MenuOpt(12)});
@@ -227,6 +277,12 @@ TEST_F(ProductScreenOnSqlite, AChangedFactorIsWarnedOfAndAWeightThatItsRuleRefus
     EXPECT_EQ(boxes(), "Campo Peso del Producto fuera de rango");
     EXPECT_EQ(panelCalls.join(", "), "");
     type("2");
+    run(NextField, NextField, NextField);
+    type("99");
+    press("REPLPESO");
+    EXPECT_EQ(boxes(), "No existe \"PesoMapa\"..");
+    EXPECT_EQ(panelCalls.join(", "), "");
+    type("0");
     press("REPLPESO");
     EXPECT_EQ(panelCalls.join(", "), "wfiltro 120  ");
 
@@ -456,6 +512,39 @@ TEST_F(ProductWindowsOnPostgres, AnUpdateKeepsTheCostsThatAnotherProgramStoredOn
               "100101002003|CAMISA CELESTE|20|0.5|720|735|1 100101002004|ZAPATO|20|0.5|690|0|3");
 }
 
+TEST_F(ProductWindowsOnPostgres, TheStandardScreensUpdateByKeysKeepsTheCostsThatAnotherProgramStoredMeanwhile)
+{
+    add({MASTER::MastCod(120), MASTER::MastDes("CAMISAS"), MASTER::Cod_famili(1), MASTER::ProdGrupCo(0)});
+    add({MASTSF::MastCod(120), MASTSF::SFamCod(10)});
+    for (const auto& [code, name] : {std::pair{120001001001, "CAMISA"}, {120001002001, "CAMISA M"}})
+        insertProduct(db, code,
+                      {PRODUC::Des_prod(name), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdMastCo(120),
+                       PRODUC::ProdFactor(1_dec), PRODUC::PridUPre(1_dec), PRODUC::ProdReUT("N"),
+                       PRODUC::Stkmax_pro(100_dec), PRODUC::Cosmn_prod(690_dec)});
+    db.commit();
+
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        product.press("Tab Tab");
+        product.type("camisa celeste");
+        product.press("Tab Tab Tab Tab");
+        EXPECT_EQ(product.focus(), "Peso");
+        product.type("2.5");
+        // The replication commits, and with that the product's lock is gone.
+        user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.click("Confirmar Filtro"); });
+        product.click("Replica pesos");
+        EXPECT_TRUE(other().update({PRODUC::Cosmn_prod(720_dec), PRODUC::Ucomn_prod(735_dec)},
+                                   {PRODUC::Cod_prod(120001001001)}));
+        other().commit();
+        product.press("Alt+C");
+        EXPECT_EQ(product.focus(), "Producto");
+        product.press("Esc");
+    });
+    openForm(ctx, "tprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdPeso, PRODUC::Cosmn_prod, PRODUC::Ucomn_prod}),
+              "120001001001|CAMISA CELESTE|2.5|720|735 120001002001|CAMISA M|2.5|690|0");
+}
+
 TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
 {
     user.expect("Seleccionar Productos", [](DrivenWindow& outer) { outer.press("F6 Esc"); });
@@ -468,6 +557,91 @@ TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainA
     Arguments panel{Decimal(0), QString("   ")};
     forms.open(ctx, "wselprod", panel);
     EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiveOneWholeProduct)
+{
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        fill(product, {"100101002003", "7730001001012", "camisa", "cam", "1", "10", ""});
+        fillCommonPages(product, "tprdnew-modelos", "Inicio");
+        // Enter presses the button of a page that takes no input.
+        product.press("Enter");
+        EXPECT_EQ(product.focus(), "Grupo");
+        user.expect("Modelos y Cod. de Fabrica",
+                    [](DrivenWindow& models) { models.click("Vuelve al Diálogo Anterior"); });
+        product.press("F7");
+        EXPECT_EQ(count("PRODUC"), 1);
+        // The product and its rows are stored before its prices are entered, and audited after.
+        user.expect("Precios de un Producto", [this](DrivenWindow& prices) {
+            EXPECT_EQ(committed({STKDEP::Cod_deposi, STKDEP::Cod_prod}), "1|100101002003 2|100101002003");
+            EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}), "1|100101002003 2|100101002003");
+            EXPECT_EQ(auditTrail().join(", "), "");
+            prices.click("Vuelve al Dialogo Anterior");
+        });
+        product.press("Alt+C");
+        EXPECT_EQ(product.focus(), "Producto");
+        EXPECT_TRUE(product.shows("Insertar"));
+        product.press("Esc");
+    });
+    openForm(ctx, "tprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdCodAlt, PRODUC::ProdDetAbr, PRODUC::SFamCod,
+                         PRODUC::ProdFactor, PRODUC::PridUPre, PRODUC::ProdPeso, PRODUC::ProdReUT, PRODUC::Stkmin_pro,
+                         PRODUC::Stkmax_pro, PRODUC::ProdComent, PRODUC::DSTK_BAJA_}),
+              "100101002003|CAMISA|7730001001012|CAM|10|1|1|0.5|N|5|100|Algodón peinado|");
+    EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+}
+
+TEST_F(ProductWindows, TheStandardScreenPromptsTheSubfamilyAndReplicatesAWeightThroughTheRealPanels)
+{
+    add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(20), SUBFAM::SFamDesc("ROPA DE CAMA"), SUBFAM::StkActua("N"),
+         SUBFAM::VenActua("N"), SUBFAM::PdxActua("N"), SUBFAM::Cod_medida(1), SUBFAM::Com_imputa(1141.001_dec),
+         SUBFAM::Ven_Imputa(4111.001_dec), SUBFAM::Cst_Imputa(5111.001_dec), SUBFAM::Cmo_imputa(5111.001_dec)});
+    add({MASTER::MastCod(120), MASTER::MastDes("CAMISA"), MASTER::Cod_famili(1), MASTER::ProdGrupCo(0)});
+    add({MASTSF::MastCod(120), MASTSF::SFamCod(10)});
+    const ColumnValues stored{PRODUC::Cod_famili(1),   PRODUC::SFamCod(10),   PRODUC::ProdFactor(1_dec),
+                              PRODUC::PridUPre(1_dec), PRODUC::ProdReUT("N"), PRODUC::Stkmax_pro(100_dec)};
+    const auto with = [&stored](ColumnValues values) {
+        values.insert(values.end(), stored.begin(), stored.end());
+        return values;
+    };
+    insertProduct(db, 100101002003, with({PRODUC::Des_prod("SABANA")}));
+    for (const qint64 code : {120001001001, 120001002001})
+        insertProduct(db, code, with({PRODUC::Des_prod("CAMISA"), PRODUC::ProdMastCo(120)}));
+    db.commit();
+
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        // Without a master the button is off, and the menu's entry still asks for the filter.
+        EXPECT_FALSE(product.field("Replicar Pesos")->isEnabled());
+        user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.press("Esc"); });
+        product.choose("ReplPeso");
+
+        product.press("Tab Tab Tab Tab Tab");
+        EXPECT_EQ(product.focus(), "SubFamilia");
+        user.expect("Seleccionar SubFamilia", [](DrivenWindow& panel) { panel.press("Down Enter"); });
+        product.press("F4");
+        EXPECT_EQ(product.focus(), "SubFamilia");
+        EXPECT_EQ(product.text("SubFamilia"), "20");
+        // Enter travels as Tab does: past the last field of a page onto the next.
+        product.press("Enter Enter");
+        EXPECT_EQ(product.focus(), "Peso");
+        product.press("Alt+C");
+        EXPECT_EQ(product.focus(), "Producto");
+
+        product.press("Ctrl+PgDown");
+        EXPECT_TRUE(product.field("Replicar Pesos")->isEnabled());
+        // With a master the group is passed over.
+        product.press("Enter Enter Enter Enter Enter Enter");
+        EXPECT_EQ(product.focus(), "Peso");
+        product.type("2.5");
+        user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.press("Alt+C"); });
+        product.click("Replica pesos");
+        product.press("Esc");
+    });
+    openForm(ctx, "tprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::SFamCod, PRODUC::ProdPeso}),
+              "100101002003|20|0 120001001001|10|0 120001002001|10|2.5");
 }
 
 TEST_F(ProductScreenOnSqlite, ACodeThatTheCallerFixesKeepsTheScreenOnItAndAPageOutOfReachIsNotShown)
@@ -511,6 +685,33 @@ TEST_F(ProductScreenOnSqlite, OnTheFirstFirmsInstallationsTheSecondFirmsScreenTa
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(screen->mode(), RecordMode::Insert);
     EXPECT_EQ(screen->focusedField()->column.name, std::string("ProdCodAlt"));
+}
+
+TEST_F(ProductScreenOnSqlite, SelProveedorChoosesASupplierOnlyFromTheSuppliersField)
+{
+    add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::Stkmax_pro(100_dec)});
+    db.commit();
+    panel("wselacre", {Decimal(0)}, Decimal(501));
+    openScreen(tkwyprdnew);
+    screen->showPage(5);
+    ASSERT_EQ(screen->focusedField()->column, PRODUC::DSTK_PROVE);
+    const ScreenEvent& choose = *std::ranges::find(screen->definition().events, "SELPROVEEDOR", &ScreenEvent::name);
+    EXPECT_TRUE(screen->isEnabled(choose));
+    screen->run(choose);
+    EXPECT_EQ(panelCalls.join(", "), "wselacre 0");
+    EXPECT_EQ(trimRight(toText(screen->level().value(supplierName))), "") << "the name follows when the field is left";
+    run(NextField);
+    EXPECT_EQ(trimRight(toText(screen->level().value(supplierName))), "TEXTIL ARAZA S.A.");
+
+    run(NextField);
+    EXPECT_EQ(screen->focusedField()->column, PRODUC::DSTK_COD_P);
+    EXPECT_TRUE(screen->isEnabled(choose));
+    screen->run(choose);
+    EXPECT_EQ(panelCalls.join(", "), "wselacre 0") << "from any other field it does nothing";
+    EXPECT_EQ(boxes(), "");
 }
 
 } // namespace

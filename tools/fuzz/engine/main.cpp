@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-// telvoran-fuzz --mail|--envelope|--reply [OPTION…] FOLDER|FILE…
+// telvoran-fuzz --mail|--envelope|--reply|--pop3|--http [OPTION…] FOLDER|FILE…
 //
 // libFuzzer, which supplies main() and skips options with two dashes. A folder is the corpus, and
 // gets the target's seeds first; a file is run once. Paths must be absolute.
@@ -23,7 +23,11 @@ std::unique_ptr<fuzz::Target> chosenTarget(const QStringList& arguments)
         return fuzz::envelopeTarget();
     if (arguments.contains("--reply"))
         return fuzz::replyTarget();
-    std::cerr << "Choose a target: --mail, --envelope or --reply.\n";
+    if (arguments.contains("--pop3"))
+        return fuzz::pop3Target();
+    if (arguments.contains("--http"))
+        return fuzz::httpTarget();
+    std::cerr << "Choose a target: --mail, --envelope, --reply, --pop3 or --http.\n";
     std::exit(2);
 }
 
