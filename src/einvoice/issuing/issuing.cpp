@@ -121,12 +121,13 @@ private:
     bool m_needsCopy;
 };
 
-/// `document` is the row as `readDocument` read it, or nothing for it to be read here.
-IssueError signAndFile(Context& ctx, const DocumentKey& key, std::optional<Row> document = std::nullopt)
+/// `document` is the row as `readDocument` read it, or nothing for it to be read here. Nothing at all for a
+/// kind that is not electronic.
+std::optional<IssueError> signAndFile(Context& ctx, const DocumentKey& key, std::optional<Row> document = std::nullopt)
 {
     const int code = pgete2(ctx, key.type);
     if (code == 0)
-        return IssueError::None;
+        return std::nullopt;
     const auto cover = prepareCover(ctx, key, code);
     if (!cover)
         return IssueError::NoCertificate;
@@ -166,8 +167,9 @@ void pdaemdgi(Context& ctx, const DocumentKey& key)
         if (lacksEnvelope(document)) {
             ctx.op.status("Procesando Comprobante " + fit(key.type, DOCUME::DocuTip.width) + u' '
                           + formatNumber(key.number, 7));
-            signAndFile(ctx, key, document);
-            ctx.db.commit();
+            // A document filed has had its audit line committed, and leaves nothing open.
+            if (signAndFile(ctx, key, document) != IssueError::None)
+                ctx.db.commit();
         }
     }
     ctx.op.status(" ");
@@ -175,7 +177,7 @@ void pdaemdgi(Context& ctx, const DocumentKey& key)
 
 IssueError penviacfe(Context& ctx, const DocumentKey& key)
 {
-    const IssueError error = signAndFile(ctx, key);
+    const IssueError error = signAndFile(ctx, key).value_or(IssueError::None);
     ctx.db.commit();
     return error;
 }
