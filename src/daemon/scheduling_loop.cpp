@@ -105,28 +105,33 @@ void Run::probe()
     if (isStoppedDuring(120s))
         return;
     m_date = m_ctx.clock.today();
+    const Database::Pass masterRows(m_ctx.db);
     issueTodaysDocuments();
 }
 
 void Run::pass()
 {
     m_ctx.op.status("El Demonio Despierta . . .");
-    const DateTime now = m_ctx.clock.now();
-    const bool isNewDay = now.date > std::exchange(m_date, now.date);
-    watchDaemons(m_ctx, now, [this] { return isCancelled(); });
-    if (isNewDay) {
-        m_ctx.op.status("El Demonio está Consultando Cotización del día");
-        m_steps.fetchDollarRate();
-        m_nightIsDone = false;
-    }
+    {
+        // Nothing is signed with master data older than the pass.
+        const Database::Pass masterRows(m_ctx.db);
+        const DateTime now = m_ctx.clock.now();
+        const bool isNewDay = now.date > std::exchange(m_date, now.date);
+        watchDaemons(m_ctx, now, [this] { return isCancelled(); });
+        if (isNewDay) {
+            m_ctx.op.status("El Demonio está Consultando Cotización del día");
+            m_steps.fetchDollarRate();
+            m_nightIsDone = false;
+        }
 
-    issueRecentDocuments();
-    m_steps.readMailbox();
-    if (m_steps.workOutbox())
-        followSentDocuments();
-    m_steps.sendDailyReports();
-    m_steps.answerSuppliers();
-    commit();
+        issueRecentDocuments();
+        m_steps.readMailbox();
+        if (m_steps.workOutbox())
+            followSentDocuments();
+        m_steps.sendDailyReports();
+        m_steps.answerSuppliers();
+        commit();
+    }
 
     m_ctx.op.status(restingText);
     if (!isStoppedDuring(60s))

@@ -22,7 +22,7 @@ QString auditTime(const DateTime& instant)
 void paudit(Context& ctx, int user, const QString& text)
 {
     if (user <= 0 || user > highestUserCode)
-        user = pgetusua(ctx).code;
+        user = loggedInUser(ctx);
 
     // The time is part of the key: a line that meets another in its millisecond takes the next free one.
     const auto insertAt = [&](const DateTime& instant) {

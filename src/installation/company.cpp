@@ -18,17 +18,18 @@ Row installationFlag(Context& ctx, const QString& folderType)
 
 QString pgetnemp(Context& ctx)
 {
-    return ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::Des_empres})[EMPRES::Des_empres];
+    return ctx.db.findRemembered({EMPRES::Cod_empres(ownCompany)}, {EMPRES::Des_empres})[EMPRES::Des_empres];
 }
 
 QString pgetruc(Context& ctx, int branch)
 {
     if (branch != 0) {
-        QString own = ctx.db.find({SUCU::SucuCod(branch)}, {SUCU::SucuRuc})[SUCU::SucuRuc];
+        QString own = ctx.db.findRemembered({SUCU::SucuCod(branch)}, {SUCU::SucuRuc})[SUCU::SucuRuc];
         if (!isBlank(own))
             return own;
     }
-    return trimBlanks(ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::Ruc_empres})[EMPRES::Ruc_empres]);
+    return trimBlanks(
+        ctx.db.findRemembered({EMPRES::Cod_empres(ownCompany)}, {EMPRES::Ruc_empres})[EMPRES::Ruc_empres]);
 }
 
 bool pesbrivo(Context& ctx)

@@ -16,11 +16,6 @@ ColumnValues ownRow(const Context& ctx)
     return {LOGIN::LogiWkSt(workstationKey(ctx))};
 }
 
-int loggedInUser(Context& ctx)
-{
-    return ctx.db.find(ownRow(ctx), {LOGIN::WkstUsua})[LOGIN::WkstUsua];
-}
-
 struct BaseFolderColumns {
     const char* key;
     Column<QString> ofWorkstation;
@@ -39,11 +34,11 @@ QString baseFolder(Context& ctx, const QString& folderKey)
     if (columns == std::end(baseFolderColumns))
         return {};
 
-    const Row workstation = ctx.db.find(ownRow(ctx), {columns->ofWorkstation, LOGIN::SucuCod});
+    const Row workstation = ctx.db.findRemembered(ownRow(ctx), {columns->ofWorkstation, LOGIN::SucuCod});
     const int branch = workstation[LOGIN::SucuCod];
     if (!isBlank(workstation[columns->ofWorkstation]) || branch <= 0)
         return workstation[columns->ofWorkstation];
-    return ctx.db.find({SUCU::SucuCod(branch)}, {columns->ofBranch})[columns->ofBranch];
+    return ctx.db.findRemembered({SUCU::SucuCod(branch)}, {columns->ofBranch})[columns->ofBranch];
 }
 
 } // namespace
@@ -75,15 +70,20 @@ void preservar(Context& ctx, const QString& documentType, int documentNumber)
     ctx.db.commit();
 }
 
+int loggedInUser(Context& ctx)
+{
+    return ctx.db.findRemembered(ownRow(ctx), {LOGIN::WkstUsua})[LOGIN::WkstUsua];
+}
+
 User pgetusua(Context& ctx)
 {
     const int code = loggedInUser(ctx);
-    return {code, ctx.db.find({USUARI::UsuaCod(code)}, {USUARI::UsuaNom})[USUARI::UsuaNom]};
+    return {code, ctx.db.findRemembered({USUARI::UsuaCod(code)}, {USUARI::UsuaNom})[USUARI::UsuaNom]};
 }
 
 int pgetsucu(Context& ctx)
 {
-    return ctx.db.find(ownRow(ctx), {LOGIN::SucuCod})[LOGIN::SucuCod];
+    return ctx.db.findRemembered(ownRow(ctx), {LOGIN::SucuCod})[LOGIN::SucuCod];
 }
 
 WorkstationIdentity puspusu(Context& ctx)

@@ -20,6 +20,8 @@ struct User {
 
 /// The user logged in at this workstation; user 0 when it has no row.
 User pgetusua(Context& ctx);
+/// Its code alone.
+int loggedInUser(Context& ctx);
 
 /// This workstation's branch; 0 when it has no row.
 int pgetsucu(Context& ctx);

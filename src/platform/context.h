@@ -15,6 +15,7 @@ class LegacyProductReceiver;
 class MissingPriceDialog;
 class SoapTransport;
 class SupplierFollowUp;
+struct ReceivedEnvelopes;
 class xCryptoUtils;
 
 /// All that a procedure may touch beyond its arguments.
@@ -29,6 +30,8 @@ struct Context {
     std::shared_ptr<xCryptoUtils> certificate{};
     /// Made by the first call of a web service, and kept for its connections.
     std::shared_ptr<SoapTransport> soap{};
+    /// The folder of received envelopes as last listed, and the envelopes that it left unanswered.
+    std::shared_ptr<ReceivedEnvelopes> receivedEnvelopes{};
 
     // What lower folders need of higher ones. The program plugs them in.
     FormRegistry* forms = nullptr;

@@ -11,7 +11,7 @@ constexpr int daysThatARateLasts = 60;
 
 bool isKnown(Context& ctx, int currency)
 {
-    return ctx.db.exists({MONEDA::Cod_moneda(currency)});
+    return static_cast<bool>(ctx.db.findRemembered({MONEDA::Cod_moneda(currency)}, {MONEDA::Cod_moneda}));
 }
 
 Column<Decimal> columnOf(DollarRate rate)
@@ -36,7 +36,7 @@ Decimal pesosPerDollar(Context& ctx, Date date, RateAge age, DollarRate rate)
                                      " ORDER BY c.Fecha_coti DESC")
                           .arg(QLatin1String(column.name));
     const Date oldest = age == RateAge::SameDay ? date : date - daysThatARateLasts;
-    return ctx.db.first(query.limit(1), {dollarCurrency, oldest, date})[column];
+    return ctx.db.firstRemembered(query.limit(1), {dollarCurrency, oldest, date})[column];
 }
 
 /// So many units of a currency are worth so many dollars. Kept as two numbers, so that a conversion

@@ -12,7 +12,7 @@ Row rowInForce(Context& ctx, const ColumnValues& where, const Column<Date>& sinc
             .arg(columnList(columns), QLatin1String(since.tableName), equalities(where), QLatin1String(since.name));
     Parameters parameters(where.begin(), where.end());
     parameters.emplace_back(date);
-    return ctx.db.first(query.limit(1), parameters);
+    return ctx.db.firstRemembered(query.limit(1), parameters);
 }
 
 Date rateDateOf(const Row& document)

@@ -14,7 +14,7 @@ constexpr auto exemptMark = "EXENT";
 
 Rows taxCodes(Context& ctx)
 {
-    return ctx.db.all("SELECT Cod_iva, Des_res_iv FROM IVAS ORDER BY Cod_iva");
+    return ctx.db.allRemembered("SELECT Cod_iva, Des_res_iv FROM IVAS ORDER BY Cod_iva");
 }
 
 bool isMarked(const Row& taxCode, const char* mark)

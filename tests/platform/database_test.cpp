@@ -145,6 +145,34 @@ TEST_P(DatabaseTest, RowsOutliveCommitsAndTheSameStatementRunMeanwhile)
     EXPECT_THAT(nested, ElementsAre(3, 2, 1));
 }
 
+TEST_P(DatabaseTest, APassRemembersWhatItReadUntilItWritesThatTable)
+{
+    // The statements that a read takes: the database layer's own count.
+    const auto costOf = [&](const std::function<void()>& work) {
+        const qint64 before = db.statements();
+        work();
+        return db.statements() - before;
+    };
+    const auto tag = [&] { return trimBlanks(db.findRemembered(row(1), {SAMPLE::Tag})[SAMPLE::Tag]); };
+    EXPECT_EQ(costOf(tag) + costOf(tag), 2) << "without a pass, every read goes to the database";
+    {
+        const Database::Pass pass(db);
+        EXPECT_EQ(costOf(tag), 1);
+        other().update({SAMPLE::Tag("Theirs")}, row(1));
+        other().commit();
+        EXPECT_EQ(costOf([&] { EXPECT_EQ(tag(), "Ab1"); }), 0) << "another program's write waits for the next pass";
+        EXPECT_EQ(costOf([&] { db.all("SELECT Code FROM SAMPLE"); }), 1) << "a plain read is never remembered";
+
+        db.update({SAMPLE::Amount(2)}, row(3));
+        EXPECT_EQ(tag(), "Theirs") << "our own write to the table makes its reads be made again";
+        db.rollback();
+        EXPECT_EQ(costOf(tag), 1) << "what was read may have seen writes that are gone";
+        const Database::Pass inner(db);
+        EXPECT_EQ(costOf(tag), 0) << "a pass inside a pass is the same pass";
+    }
+    EXPECT_EQ(costOf(tag), 1) << "the next pass reads again";
+}
+
 TEST_P(DatabaseTest, ADuplicateLeavesTheTransactionUsable)
 {
     other().insert(SAMPLE::table, row(7));

@@ -4,6 +4,8 @@
 #include "einvoice/store/file_names.h"
 #include "sandbox/sales.h"
 
+#include <QThread>
+
 namespace telvoran::bench {
 
 namespace {
@@ -50,7 +52,7 @@ void addFiledEnvelopes(Site& site)
     }
 }
 
-/// Two logins to the mailbox take most of an idle pass, and could hide a slow rest.
+/// Two logins to the mailbox take most of an idle pass, and would hide a slow rest.
 LoopSteps withoutMailbox(Context& ctx)
 {
     LoopSteps steps = daemonSteps(ctx);
@@ -79,17 +81,21 @@ Finding measureHistory(Dialect dialect)
     addOldDocuments(old);
     addFiledEnvelopes(old);
     Site fresh(dialect);
+    // Old files lie in folders that nothing has touched for a while.
+    QThread::sleep(3);
 
     const auto compare = [&](LoopSteps (*steps)(Context&)) {
         return compareRounds(
             rounds, [&] { return old.timePass(steps(old.enter())); },
             [&] { return fresh.timePass(steps(fresh.enter())); });
     };
-    const Sides whole = compare(daemonSteps);
     const Sides rest = compare(withoutMailbox);
+    const QString statements =
+        QString("%1 statements a pass, against %2").arg(old.statementsOfPass()).arg(fresh.statementsOfPass());
+    const Sides whole = compare(daemonSteps);
     checkThatPassesWork(old);
     checkThatPassesWork(fresh);
-    return {whole, {"without the mailbox " + shown(rest)}};
+    return {rest, {statements, "with the mailbox " + shown(whole)}};
 }
 
 } // namespace telvoran::bench

@@ -55,9 +55,13 @@ public:
     Seconds pass()
     {
         const Seconds time = m_site.timePass(issuingAlone(m_site.enter()), [&] { m_site.addSales(documentsPerRound); });
+        m_statements = m_site.statementsOfPass();
         checkAndClear();
         return time / documentsPerRound;
     }
+
+    /// Of the last pass, the loop's own included.
+    [[nodiscard]] double statementsPerDocument() const { return static_cast<double>(m_statements) / documentsPerRound; }
 
     Seconds floor()
     {
@@ -97,6 +101,7 @@ private:
     Site m_site;
     QByteArray m_envelope;
     int m_floorFiles = 0;
+    qint64 m_statements = 0;
 };
 
 } // namespace
@@ -106,7 +111,9 @@ Finding measureIssue(Dialect dialect)
     Issuing issuing(dialect);
     const Sides sides = compareRounds(
         rounds, [&] { return issuing.pass(); }, [&] { return issuing.floor(); });
-    return {sides, {shownAsRate(sides.subject) + " signed and filed"}};
+    return {sides,
+            {shownAsRate(sides.subject) + " signed and filed",
+             QString::number(issuing.statementsPerDocument(), 'f', 1) + " statements a document, commits included"}};
 }
 
 } // namespace telvoran::bench

@@ -59,7 +59,7 @@ QString row(const QString& name, const QString& figure, const QString& target, c
     return fit(name, 8) + padLeft(figure, 8) + padLeft(target, 8) + padLeft(beside, 12);
 }
 
-/// A figure on each database on which it was measured. The target is for SQLite's.
+/// A figure on each database on which it was measured. The target is for both.
 struct Figures {
     std::optional<double> sqlite;
     std::optional<double> postgres;
@@ -71,7 +71,8 @@ struct Figures {
         const auto text = [decimals](std::optional<double> number) {
             return number ? QString::number(*number, 'f', decimals) : QString("-");
         };
-        return row(name, text(sqlite), text(target), text(postgres)) + (sqlite > target ? "  falls short" : "");
+        return row(name, text(sqlite), text(target), text(postgres))
+               + (sqlite > target || postgres > target ? "  falls short" : "");
     }
 };
 
@@ -97,7 +98,7 @@ int run(QStringList names)
     }
 
     makeItMorning();
-    QStringList table{row("name", "ratio", "target", "PostgreSQL")};
+    QStringList table{row("name", "SQLite", "target", "PostgreSQL")};
     Figures peakMemory;
     for (const Benchmark& benchmark : benchmarks) {
         if (!names.isEmpty() && !names.contains(benchmark.name))

@@ -83,8 +83,10 @@ Seconds Site::timePass(const LoopSteps& steps, const std::function<void()>& prep
         ensure(timeout == 60s, "the loop waits only between its passes");
         if (watch) {
             time = watch->elapsed();
+            m_statementsOfPass = db().statements() - m_statementsOfPass;
         } else {
             prepare();
+            m_statementsOfPass = db().statements();
             watch.emplace();
         }
     };

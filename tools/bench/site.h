@@ -43,6 +43,8 @@ public:
     /// begins the day. `prepare` runs in the rest before it.
     Seconds timePass(
         const LoopSteps& steps, const std::function<void()>& prepare = [] {});
+    /// The statements of the pass that was timed last.
+    [[nodiscard]] qint64 statementsOfPass() const { return m_statementsOfPass; }
 
     const QTemporaryDir folder;
     sandbox::Company company;
@@ -53,6 +55,7 @@ private:
     SystemClock m_clock;
     SystemHost m_host;
     Settings m_settings;
+    qint64 m_statementsOfPass = 0;
     Context m_context{company.db(), m_clock, op, m_host, m_settings};
 };
 

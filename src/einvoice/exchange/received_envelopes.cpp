@@ -104,11 +104,28 @@ void pdaemdgi6(Context& ctx)
     if (pgetcertemp(ctx).isEmpty())
         return;
     const StoreFolder received = efacturStore(ctx).received;
-    for (const FileEntry& file : received.list("sob*.xml")) {
-        if (isReceivedEnvelopeName(file.name) && received.read(file.name).contains(QByteArrayView(cfeNamespace))) {
-            ctx.op.status("Analizando Sobre Recibido " + trimBlanks(file.name.toLower()));
-            packcfe(ctx, received.pathOf(file.name));
+    auto& last = ctx.receivedEnvelopes;
+    if (!last || last->folder.folder() != received.path())
+        last = std::make_shared<ReceivedEnvelopes>(ReceivedEnvelopes{FolderWatch(received.path())});
+
+    // Customers' answers stay in the folder for good, and an unchanged folder holds no new envelope.
+    QStringList names = last->left;
+    if (last->folder.mayHaveChanged()) {
+        last->folder.listing();
+        names.clear();
+        for (const FileEntry& file : received.list("sob*.xml")) {
+            if (isReceivedEnvelopeName(file.name))
+                names << file.name;
         }
+    }
+    last->left.clear();
+    for (const QString& name : names) {
+        if (received.read(name).contains(QByteArrayView(cfeNamespace))) {
+            ctx.op.status("Analizando Sobre Recibido " + trimBlanks(name.toLower()));
+            packcfe(ctx, received.pathOf(name));
+        }
+        if (received.has(name))
+            last->left << name;
     }
     ctx.op.status({});
 }

@@ -1,10 +1,19 @@
 #pragma once
 
-#include <QString>
+#include "platform/os/files.h"
+
+#include <QStringList>
 
 namespace telvoran {
 
 struct Context;
+
+/// What one look through RECIBIDS leaves for the next, which lists the folder only if it has changed.
+struct ReceivedEnvelopes {
+    FolderWatch folder;
+    /// The files named as envelopes that stayed there, in listing order: each pass reads them again.
+    QStringList left{};
+};
 
 enum class AnswerResult {
     Filed = 0,

@@ -79,7 +79,7 @@ QString seriesOf(const QString& type)
 
 int pgete2(Context& ctx, const QString& type)
 {
-    const Row kind = ctx.db.find({VDTIPO::VDTiTip(kindOf(type))});
+    const Row kind = ctx.db.findRemembered({VDTIPO::VDTiTip(kindOf(type))});
     if (kind)
         cancelCheck(ctx.op);
     return kind[VDTIPO::VDocuDGI];

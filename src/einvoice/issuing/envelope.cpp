@@ -10,6 +10,7 @@
 #include "installation/company.h"
 #include "library/xml_text.h"
 #include "platform/os/files.h"
+#include "tables/parties.h"
 
 // No two documents may share an envelope number: the authority refuses one that it has on record. Series
 // "A" keeps the kind's code followed by the document number in seven digits, and the other series, which
@@ -104,19 +105,29 @@ QString envelopeAround(const QString& signedCfe, const Cover& cover, const QStri
         .arg(cfeNamespace, coverText, signedCfe);
 }
 
-/// Commits the envelope with further values, unless another program has changed the row meanwhile. An
-/// envelope that the log would cut is not stored.
-IssueError store(Context& ctx, const DocumentKey& key, const Cover& cover, const QString& envelope, ColumnValues values,
-                 const std::function<bool(const Row&)>& isUnchanged)
+/// Commits the envelope with further values, unless another program has changed the row since it was read:
+/// the write itself locks the row and tests it. An envelope that the log would cut is not stored.
+StoredEnvelope store(Context& ctx, const DocumentKey& key, const Cover& cover, const QString& envelope,
+                     ColumnValues values, const Row& document)
 {
     if (!DOCUME::DocuXML.fits(envelope))
-        return IssueError::NoEnvelope;
-    values.insert(values.end(), {DOCUME::DocuXML(envelope), DOCUME::DocuDigest(xGetDigest(envelope)),
-                                 DOCUME::DocuIdResp(cover.number)});
-    const bool written = isUnchanged(ctx.db.findForUpdate(documentRow(key), signingColumns()))
-                         && ctx.db.update(values, documentRow(key));
+        return {IssueError::NoEnvelope};
+    const QString digest = xGetDigest(envelope);
+    values.insert(values.end(),
+                  {DOCUME::DocuXML(envelope), DOCUME::DocuDigest(digest), DOCUME::DocuIdResp(cover.number)});
+    const bool completes = document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed;
+    const Sql statement = "UPDATE DOCUME SET " + equalities(values, ", ")
+                          + " WHERE DocuTip = ? AND DocuNro = ? AND DocuStatDG = ? AND COALESCE(DocuXML, '') = ?"
+                          + (completes ? " AND RTRIM(COALESCE(DocuSobre, '')) = ''" : "");
+    Parameters parameters(values.begin(), values.end());
+    parameters.insert(parameters.end(), {DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number),
+                                         DOCUME::DocuStatDG(document.as<DgiState>(DOCUME::DocuStatDG)),
+                                         DOCUME::DocuXML(document[DOCUME::DocuXML])});
+    const bool written = static_cast<bool>(ctx.db.execute(statement, parameters));
     const bool committed = ctx.db.commit() == DataStatus::Ok;
-    return written && committed ? IssueError::None : IssueError::NoEnvelope;
+    if (!written || !committed)
+        return {IssueError::NoEnvelope};
+    return {.envelope = envelope, .digest = digest};
 }
 
 } // namespace
@@ -148,6 +159,11 @@ Row readSigningColumns(Context& ctx, const DocumentKey& key)
     return ctx.db.find(documentRow(key), signingColumns());
 }
 
+Row readDocument(Context& ctx, const DocumentKey& key)
+{
+    return ctx.db.find(documentRow(key));
+}
+
 bool awaitsSignature(const Row& document)
 {
     return document && document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned
@@ -159,50 +175,59 @@ bool awaitsFile(const Row& document)
     return document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed && isBlank(document[DOCUME::DocuSobre]);
 }
 
-IssueError signAndStore(Context& ctx, const DocumentKey& key, Cover cover)
+StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document)
 {
-    const FilledCfe filled = pcargacfe(ctx, key);
+    const FilledCfe filled = fillCfe(ctx, key, document);
     if (filled.error != IssueError::None)
-        return filled.error;
+        return {filled.error};
+    const Date signedOn = pgetisodate(filled.stamp);
     if (cover.number == 0) {
-        const auto drawn = drawNumber(ctx, pgetisodate(filled.stamp));
+        const auto drawn = drawNumber(ctx, signedOn);
         if (!drawn)
-            return IssueError::NoEnvelope;
+            return {IssueError::NoEnvelope};
         cover.number = *drawn;
     }
     const QString envelope = xCryptoSign(ctx, newEnvelope(cover, filled), "CFE");
     if (xGetDigest(envelope).isEmpty())
-        return IssueError::NoCertificate;
+        return {IssueError::NoCertificate};
     if (!DOCUME::DocuXML.fits(envelope)) {
         writeMotive(ctx, key,
                     QString("Excede el Largo del Registro: %1 de %2 Caracteres")
                         .arg(envelope.size())
                         .arg(DOCUME::DocuXML.width));
         ctx.db.commit();
-        return IssueError::NoEnvelope;
+        return {IssueError::NoEnvelope};
     }
-    return store(ctx, key, cover, envelope,
-                 {DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuFirmaT(filled.stamp),
-                  DOCUME::DocuFirmaF(pgetisodate(filled.stamp)), DOCUME::DocuSobre(QString())},
-                 awaitsSignature);
+    StoredEnvelope stored = store(ctx, key, cover, envelope,
+                                  {DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuFirmaT(filled.stamp),
+                                   DOCUME::DocuFirmaF(signedOn), DOCUME::DocuSobre(QString())},
+                                  document);
+    stored.signedOn = signedOn;
+    stored.customerTaxId = filled.customerTaxId;
+    return stored;
 }
 
-IssueError rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document)
+StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document)
 {
     const QString log = document[DOCUME::DocuXML];
     QString cfe = gettoken(log, "CFE");
     if (!cfe.isEmpty() && xGetDigest(cfe).isEmpty())
         cfe = xCryptoSign(ctx, cfe, "CFE");
     if (xGetDigest(cfe).isEmpty())
-        return IssueError::NoEnvelope;
+        return {IssueError::NoEnvelope};
     if (const qint64 stored = envelopeNumberIn(log); stored > 0)
         cover.number = stored;
     else if (cover.number == 0)
         cover.number = drawNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
     if (cover.number == 0)
-        return IssueError::NoEnvelope;
-    return store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {},
-                 [&](const Row& now) { return awaitsFile(now) && now[DOCUME::DocuXML] == log; });
+        return {IssueError::NoEnvelope};
+    const QString customerTaxId =
+        ctx.db.find({DEUDOR::Nro_deudor(document[DOCUME::Nro_deudor])}, {DEUDOR::Ruc_deudor})[DEUDOR::Ruc_deudor];
+    StoredEnvelope stored =
+        store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {}, document);
+    stored.signedOn = document[DOCUME::DocuFirmaF];
+    stored.customerTaxId = customerTaxId;
+    return stored;
 }
 
 } // namespace telvoran

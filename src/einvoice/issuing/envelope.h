@@ -23,19 +23,32 @@ qint64 envelopeNumberIn(const QString& log);
 /// The columns of a document that its signing reads and writes.
 Row readSigningColumns(Context& ctx, const DocumentKey& key);
 
+/// All of a document's row: all that its issue reads of it.
+Row readDocument(Context& ctx, const DocumentKey& key);
+
 /// Whether such a row is in state 0 with an empty log.
 bool awaitsSignature(const Row& document);
 
 /// Whether such a row is signed, and its envelope file is still to be written.
 bool awaitsFile(const Row& document);
 
-/// Fills and signs the CFE, and commits it in its envelope as the document's log, in state 1. It is on
-/// disk before it goes anywhere, so that no crash can give one document two signatures. An envelope
-/// that the log cannot hold is not stored, and the log says so.
-IssueError signAndStore(Context& ctx, const DocumentKey& key, Cover cover);
+/// An envelope as it was committed in its document's log, with what its files need.
+struct StoredEnvelope {
+    IssueError error = IssueError::None;
+    QString envelope{};
+    QString digest{};
+    Date signedOn{};
+    QString customerTaxId{};
+};
 
-/// For a document signed earlier: commits a new envelope around the CFE of its log, which is signed
+/// Fills and signs the CFE of a document read by `readDocument`, and commits it in its envelope as the
+/// document's log, in state 1, unless another program has changed the row meanwhile. It is on disk before it
+/// goes anywhere, so that no crash can give one document two signatures. An envelope that the log cannot hold
+/// is not stored, and the log says so.
+StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document);
+
+/// For a document signed earlier, so read: commits a new envelope around the CFE of its log, which is signed
 /// first if it never was.
-IssueError rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document);
+StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document);
 
 } // namespace telvoran

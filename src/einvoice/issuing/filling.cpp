@@ -67,36 +67,6 @@ bool hasEmptyLog(const Row& document)
     return document && isBlank(document[DOCUME::DocuXML]);
 }
 
-FilledCfe checkAndFill(Context& ctx, const DocumentKey& key)
-{
-    if (pgetcertemp(ctx).isEmpty())
-        return {IssueError::NoCertificate};
-    ctx.op.status("Procesando Comprobante " + keyText(key));
-    if (!hasEmptyLog(ctx.db.find(documentRow(key), {DOCUME::DocuXML})))
-        return {IssueError::NotFillable};
-
-    const auto document = readSalesDocument(ctx, key);
-    if (!document || document->cfeClass == CfeClass::None)
-        return {IssueError::NotFillable};
-    if (document->authorisation.number == 0)
-        return {IssueError::NoAuthorisation};
-    if (lacksRequiredData(document->customer) || lacksReceiver(*document)) {
-        writeMotive(ctx, key, "Faltan Datos del Cliente");
-        return {IssueError::MissingCustomerData};
-    }
-    if (document->isOnBehalf() && !document->principal)
-        return {IssueError::NoPrincipal};
-    dgi_CFEDefType cfe = cfeOf(*document);
-    if (const int items = itemsIn(cfe); items > mostItemsOf(document->cfeClass)) {
-        writeMotive(ctx, key,
-                    QString("Excede el Máximo de Líneas: %1 de %2").arg(items).arg(mostItemsOf(document->cfeClass)));
-        return {IssueError::TooManyLines};
-    }
-    if (lacksExchangeRate(*document))
-        return {IssueError::NoExchangeRate};
-    return {IssueError::None, std::move(cfe), document->stamp};
-}
-
 } // namespace
 
 dgi_CFEDefType cfeOf(const SalesDocument& document)
@@ -139,9 +109,39 @@ void writeMotive(Context& ctx, const DocumentKey& key, const QString& motive)
     ctx.db.update({DOCUME::DocuXML(text)}, documentRow(key));
 }
 
+FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& row)
+{
+    if (pgetcertemp(ctx).isEmpty())
+        return {IssueError::NoCertificate};
+    ctx.op.status("Procesando Comprobante " + keyText(key));
+    if (!hasEmptyLog(row))
+        return {IssueError::NotFillable};
+
+    const auto document = readSalesDocument(ctx, key, row);
+    if (!document || document->cfeClass == CfeClass::None)
+        return {IssueError::NotFillable};
+    if (document->authorisation.number == 0)
+        return {IssueError::NoAuthorisation};
+    if (lacksRequiredData(document->customer) || lacksReceiver(*document)) {
+        writeMotive(ctx, key, "Faltan Datos del Cliente");
+        return {IssueError::MissingCustomerData};
+    }
+    if (document->isOnBehalf() && !document->principal)
+        return {IssueError::NoPrincipal};
+    dgi_CFEDefType cfe = cfeOf(*document);
+    if (const int items = itemsIn(cfe); items > mostItemsOf(document->cfeClass)) {
+        writeMotive(ctx, key,
+                    QString("Excede el Máximo de Líneas: %1 de %2").arg(items).arg(mostItemsOf(document->cfeClass)));
+        return {IssueError::TooManyLines};
+    }
+    if (lacksExchangeRate(*document))
+        return {IssueError::NoExchangeRate};
+    return {IssueError::None, std::move(cfe), document->stamp, document->customer.taxId};
+}
+
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key)
 {
-    FilledCfe filled = checkAndFill(ctx, key);
+    FilledCfe filled = fillCfe(ctx, key, ctx.db.find(documentRow(key)));
     ctx.db.commit();
     return filled;
 }

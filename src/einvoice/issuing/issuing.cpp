@@ -23,22 +23,15 @@ constexpr int highestIdWithoutCopy = 10'000'000;
 /// A file is named for the day on which it is written, and no document is offered for longer than this.
 constexpr int daysOfOwnFiles = 31;
 
-Row readDocumentToFile(Context& ctx, const DocumentKey& key)
-{
-    return ctx.db.first("SELECT D.DocuFirmaF, D.DocuDigest, D.DocuComent, D.DocuAdenda, D.DocuXML, C.Ruc_deudor"
-                        " FROM DOCUME D LEFT JOIN DEUDOR C ON C.Nro_deudor = D.Nro_deudor"
-                        " WHERE D.DocuTip = ? AND D.DocuNro = ?",
-                        {DOCUME::DocuTip(key.type), key.number});
-}
-
 /// One signed document on its way into the EFACTUR folder.
 class Filing {
 public:
-    Filing(Context& ctx, DocumentKey key, Cover cover)
+    /// The comment and the addendum come from the document's row as read.
+    Filing(Context& ctx, DocumentKey key, Cover cover, StoredEnvelope stored, const Row& document)
         : m_ctx(ctx), m_failuresBefore(ctx.db.failures()), m_key(std::move(key)), m_cover(std::move(cover)),
-          m_folder(efacturStore(ctx).waiting), m_document(readDocumentToFile(ctx, m_key)),
-          m_number(envelopeNumberIn(m_document[DOCUME::DocuXML])),
-          m_needsCopy(leadingNumber(m_document[DEUDOR::Ruc_deudor]) > highestIdWithoutCopy)
+          m_folder(efacturStore(ctx).waiting), m_stored(std::move(stored)), m_comment(document[DOCUME::DocuComent]),
+          m_addendum(document[DOCUME::DocuAdenda]), m_number(envelopeNumberIn(m_stored.envelope)),
+          m_needsCopy(leadingNumber(m_stored.customerTaxId) > highestIdWithoutCopy)
     {}
 
     /// For a document signed just now.
@@ -50,7 +43,7 @@ public:
     {
         if (const auto reference = referenceOfOwnFile())
             return fileUnderFirstFree({*reference});
-        return fileUnderFirstFree({referenceOn(m_document[DOCUME::DocuFirmaF]), referenceOn(m_ctx.clock.today())});
+        return fileUnderFirstFree({referenceOn(m_stored.signedOn), referenceOn(m_ctx.clock.today())});
     }
 
 private:
@@ -95,10 +88,8 @@ private:
     /// The copy comes first: once the envelope is there it is sent, and an accepted document is not offered again.
     [[nodiscard]] bool writeFiles(const QString& name) const
     {
-        const QString envelope = m_document[DOCUME::DocuXML];
-        const auto copy = [&] {
-            return addendumCopy(envelope, m_document[DOCUME::DocuComent], m_document[DOCUME::DocuAdenda]);
-        };
+        const QString& envelope = m_stored.envelope;
+        const auto copy = [&] { return addendumCopy(envelope, m_comment, m_addendum); };
         return (!m_needsCopy || put(addendumFileName(name), copy())) && put(name, envelope);
     }
 
@@ -114,7 +105,7 @@ private:
             return IssueError::FileNotWritten;
         paudit(m_ctx, workstationUser,
                "ENVIA A DGI " + fit(m_key.type, DOCUME::DocuTip.width) + formatNumber(m_key.number, 7) + u' '
-                   + trimBlanks(m_document[DOCUME::DocuDigest]));
+                   + trimBlanks(m_stored.digest));
         return IssueError::None;
     }
 
@@ -123,28 +114,34 @@ private:
     DocumentKey m_key;
     Cover m_cover;
     StoreFolder m_folder;
-    Row m_document;
+    StoredEnvelope m_stored;
+    QString m_comment;
+    QString m_addendum;
     qint64 m_number;
     bool m_needsCopy;
 };
 
-IssueError signAndFile(Context& ctx, const DocumentKey& key)
+/// `document` is the row as `readDocument` read it, or nothing for it to be read here. Nothing at all for a
+/// kind that is not electronic.
+std::optional<IssueError> signAndFile(Context& ctx, const DocumentKey& key, std::optional<Row> document = std::nullopt)
 {
     const int code = pgete2(ctx, key.type);
     if (code == 0)
-        return IssueError::None;
+        return std::nullopt;
     const auto cover = prepareCover(ctx, key, code);
     if (!cover)
         return IssueError::NoCertificate;
 
-    const Row document = readSigningColumns(ctx, key);
-    if (awaitsSignature(document)) {
-        const IssueError error = signAndStore(ctx, key, *cover);
-        return error == IssueError::None ? Filing(ctx, key, *cover).fileToday() : error;
+    if (!document)
+        document = readDocument(ctx, key);
+    if (awaitsSignature(*document)) {
+        const StoredEnvelope stored = signAndStore(ctx, key, *cover, *document);
+        return stored.error == IssueError::None ? Filing(ctx, key, *cover, stored, *document).fileToday()
+                                                : stored.error;
     }
-    if (awaitsFile(document)) {
-        const IssueError error = rewrapAndStore(ctx, key, *cover, document);
-        return error == IssueError::None ? Filing(ctx, key, *cover).fileLate() : error;
+    if (awaitsFile(*document)) {
+        const StoredEnvelope stored = rewrapAndStore(ctx, key, *cover, *document);
+        return stored.error == IssueError::None ? Filing(ctx, key, *cover, stored, *document).fileLate() : stored.error;
     }
     return IssueError::NoEnvelope;
 }
@@ -154,9 +151,8 @@ bool isIssuedByDaemon(const QString& type)
     return !kindOf(type).endsWith(u' ') && isSignedByDaemon(type);
 }
 
-bool lacksEnvelope(Context& ctx, const DocumentKey& key)
+bool lacksEnvelope(const Row& document)
 {
-    const Row document = ctx.db.find(documentRow(key), {DOCUME::DocuStatus, DOCUME::DocuStatDG, DOCUME::DocuSobre});
     return document && document[DOCUME::DocuStatus] >= 0
            && (document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned || awaitsFile(document));
 }
@@ -165,17 +161,23 @@ bool lacksEnvelope(Context& ctx, const DocumentKey& key)
 
 void pdaemdgi(Context& ctx, const DocumentKey& key)
 {
-    if (isIssuedByDaemon(key.type) && lacksEnvelope(ctx, key)) {
-        ctx.op.status("Procesando Comprobante " + fit(key.type, DOCUME::DocuTip.width) + u' '
-                      + formatNumber(key.number, 7));
-        penviacfe(ctx, key);
+    if (isIssuedByDaemon(key.type)) {
+        // The row is read once; the write that stores its envelope tests that it is unchanged.
+        const Row document = readDocument(ctx, key);
+        if (lacksEnvelope(document)) {
+            ctx.op.status("Procesando Comprobante " + fit(key.type, DOCUME::DocuTip.width) + u' '
+                          + formatNumber(key.number, 7));
+            // A document filed has had its audit line committed, and leaves nothing open.
+            if (signAndFile(ctx, key, document) != IssueError::None)
+                ctx.db.commit();
+        }
     }
     ctx.op.status(" ");
 }
 
 IssueError penviacfe(Context& ctx, const DocumentKey& key)
 {
-    const IssueError error = signAndFile(ctx, key);
+    const IssueError error = signAndFile(ctx, key).value_or(IssueError::None);
     ctx.db.commit();
     return error;
 }

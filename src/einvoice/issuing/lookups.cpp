@@ -31,7 +31,7 @@ Authorisation latestCovering(Context& ctx, const RangeColumns& range, const Colu
     const QString series = key.type.mid(kindOf(key.type).size());
 
     Authorisation latest;
-    for (const Row& row : ctx.db.all(query, Parameters(owner.begin(), owner.end()))) {
+    for (const Row& row : ctx.db.allRemembered(query, Parameters(owner.begin(), owner.end()))) {
         const bool holdsNumber = row[range.first] <= key.number && key.number <= row[range.last];
         if (holdsNumber && row[range.due] > issued && sameText(row[range.series], series))
             latest = {0, row[range.number], row[range.first], row[range.last], row[range.due]};
@@ -43,16 +43,20 @@ Authorisation latestCovering(Context& ctx, const RangeColumns& range, const Colu
 
 Authorisation pgetcae(Context& ctx, const DocumentKey& key)
 {
+    const Row document = ctx.db.find(documentRow(key), {DOCUME::DocuFchEmi, DOCUME::SucuCod});
+    return pgetcae(ctx, key, document[DOCUME::DocuFchEmi], document[DOCUME::SucuCod]);
+}
+
+Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int branch)
+{
     const QString kind = kindOf(key.type);
-    const Row kindRow = ctx.db.find({VDTIPO::VDTiTip(kind)});
+    const Row kindRow = ctx.db.findRemembered({VDTIPO::VDTiTip(kind)});
     if (!kindRow)
         return {};
-    const Row document = ctx.db.find(documentRow(key), {DOCUME::DocuFchEmi, DOCUME::SucuCod});
-    const Date issued = document[DOCUME::DocuFchEmi];
 
     Authorisation found = latestCovering(ctx, companyRanges, {CAETIPO::VDTiTip(kind)}, key, issued);
     if (found.number == 0) {
-        const ColumnValues ofBranch{VTIPSUC::VDTiTip(kind), VTIPSUC::SucuCod(document[DOCUME::SucuCod])};
+        const ColumnValues ofBranch{VTIPSUC::VDTiTip(kind), VTIPSUC::SucuCod(branch)};
         found = latestCovering(ctx, branchRanges, ofBranch, key, issued);
     }
     found.cfeType = kindRow[VDTIPO::VDocuDGI];

@@ -18,6 +18,8 @@ struct Authorisation {
 
 /// The range that covers a document: the company's latest or, without one, its branch's latest.
 Authorisation pgetcae(Context& ctx, const DocumentKey& key);
+/// The same for a document issued on that day at that branch.
+Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int branch);
 
 /// `FmaPago`
 enum class PaymentForm { Cash = 1, Credit = 2 };

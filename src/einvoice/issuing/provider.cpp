@@ -58,8 +58,8 @@ Decimal signAndSend(Context& ctx, const DocumentKey& key)
     if (!cover)
         return numberOf(IssueError::NoCertificate);
 
-    if (awaitsSignature(readSigningColumns(ctx, key))) {
-        if (const IssueError error = signAndStore(ctx, key, *cover); error != IssueError::None)
+    if (const Row document = readDocument(ctx, key); awaitsSignature(document)) {
+        if (const IssueError error = signAndStore(ctx, key, *cover, document).error; error != IssueError::None)
             return numberOf(error);
     }
     const Row document = readSigningColumns(ctx, key);

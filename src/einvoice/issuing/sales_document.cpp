@@ -40,10 +40,11 @@ void takeCountry(Party& party, const Row& row)
 
 Party readIssuer(Context& ctx)
 {
-    const Row row = ctx.db.first("SELECT E.Ruc_empres, E.Des_empres, E.Dir_empres, D.Des_dep, L.Des_loc FROM EMPRES E"
-                                 " LEFT JOIN DEPART D ON D.Cod_dep = E.Cod_dep"
-                                 " LEFT JOIN LOCALI L ON L.Cod_loc = E.Cod_loc WHERE E.Cod_empres = ?",
-                                 {ownCompany});
+    const Row row =
+        ctx.db.firstRemembered("SELECT E.Ruc_empres, E.Des_empres, E.Dir_empres, D.Des_dep, L.Des_loc FROM EMPRES E"
+                               " LEFT JOIN DEPART D ON D.Cod_dep = E.Cod_dep"
+                               " LEFT JOIN LOCALI L ON L.Cod_loc = E.Cod_loc WHERE E.Cod_empres = ?",
+                               {ownCompany});
     Party issuer{.taxId = trimBlanks(row[EMPRES::Ruc_empres]),
                  .name = trimBlanks(row[EMPRES::Des_empres]),
                  .address = trimBlanks(row[EMPRES::Dir_empres])};
@@ -85,7 +86,7 @@ Party readPrincipal(Context& ctx, int supplier)
 
 int readBranchCode(Context& ctx, int branch)
 {
-    const int atAuthority = ctx.db.find({SUCU::SucuCod(branch)}, {SUCU::SucuCDGI})[SUCU::SucuCDGI];
+    const int atAuthority = ctx.db.findRemembered({SUCU::SucuCod(branch)}, {SUCU::SucuCDGI})[SUCU::SucuCDGI];
     return atAuthority > 0 ? atAuthority : branch;
 }
 
@@ -93,7 +94,7 @@ void readRates(Context& ctx, const Row& header, SalesDocument& document)
 {
     const Date day = rateDateOf(header);
     const int currency = header[DOCUME::DocuMoneda];
-    document.currencyCode = trimBlanks(ctx.db.find({MONEDA::Cod_moneda(currency)})[MONEDA::MonEquDGI]);
+    document.currencyCode = trimBlanks(ctx.db.findRemembered({MONEDA::Cod_moneda(currency)})[MONEDA::MonEquDGI]);
     if (currency > nationalCurrency) {
         const Decimal stored = header[DOCUME::DocuCotiza];
         document.exchangeRate = stored > 0 ? stored : pxchange(ctx, 1, currency, nationalCurrency, day);
@@ -176,6 +177,14 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
 {
     const int failuresBefore = ctx.db.failures();
     const Row header = ctx.db.find(documentRow(key));
+    if (ctx.db.failures() != failuresBefore)
+        return std::nullopt;
+    return readSalesDocument(ctx, key, header);
+}
+
+std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key, const Row& header)
+{
+    const int failuresBefore = ctx.db.failures();
     if (!header)
         return std::nullopt;
 
@@ -184,7 +193,7 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
         .issued = header[DOCUME::DocuFchEmi],
         .stamp = firstGiven(header[DOCUME::DocuFirmaT], Iso_DateString(ctx.clock)),
         .additionalText = additionalText(key, header[DOCUME::Nro_deudor]),
-        .authorisation = pgetcae(ctx, key),
+        .authorisation = pgetcae(ctx, key, header[DOCUME::DocuFchEmi], header[DOCUME::SucuCod]),
         .paymentForm = pgetforma(ctx, key),
         .issuer = readIssuer(ctx),
         .branchCode = readBranchCode(ctx, header[DOCUME::SucuCod]),

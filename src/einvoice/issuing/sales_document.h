@@ -112,6 +112,8 @@ struct SalesDocument {
 
 /// Nothing when there is no such document, or when a read failed: that would pass for a missing row.
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key);
+/// The same from its `DOCUME` row as read, all its columns.
+std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key, const Row& header);
 
 /// A text without any of these characters.
 QString without(QString text, QStringView characters);

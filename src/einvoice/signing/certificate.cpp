@@ -111,8 +111,8 @@ std::shared_ptr<const xCryptoUtils> usableCertificate(Context& ctx)
 
 QString pgetcertemp(Context& ctx)
 {
-    const Row company =
-        ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::Des_empres, EMPRES::EmprCertif, EMPRES::EmprCertPw});
+    const Row company = ctx.db.findRemembered({EMPRES::Cod_empres(ownCompany)},
+                                              {EMPRES::Des_empres, EMPRES::EmprCertif, EMPRES::EmprCertPw});
     QString file = trimBlanks(company[EMPRES::EmprCertif]);
     if (!file.contains(pemExtension))
         file += pemExtension;

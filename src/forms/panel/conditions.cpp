@@ -42,7 +42,12 @@ Condition equalUnlessZero(const ColumnInfo& column, const Value& value)
 
 Condition startingWith(const ColumnInfo& column, const Value& typed)
 {
-    return compared(column, "LIKE", trimRight(toText(typed)).leftJustified(column.width, u'%', true));
+    const QString start = trimRight(toText(typed));
+    // A pattern of wildcards alone holds every text, and a server that plans a statement once for all its
+    // values would take it for one that holds few.
+    if (start.isEmpty())
+        return {qualified(column) + " IS NOT NULL"};
+    return compared(column, "LIKE", start.leftJustified(column.width, u'%', true));
 }
 
 Condition rangeOfPrefix(const ColumnInfo& column, const Value& typed)

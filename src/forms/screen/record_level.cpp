@@ -104,9 +104,11 @@ void RecordLevel::select()
         return;
     // The panel is given the keys of the levels above too, and hands back the level's own in its place;
     // what follows it are the panel's further parameters, such as a product panel's module.
-    Arguments keys{key()};
+    Arguments keys;
     for (const ScreenLevel* level = above(); level; level = level->above())
-        keys.insert(keys.begin(), level->value(level->field(0).column));
+        keys.push_back(level->value(level->field(0).column));
+    std::ranges::reverse(keys);
+    keys.push_back(key());
     const std::size_t own = keys.size() - 1;
     setKey(open(definition().selectPanel, keys).at(own));
     show(Browse::LowestFrom, key());

@@ -5,6 +5,8 @@
 #include "platform/os/file_lock.h"
 #include "platform/os/settings.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -47,6 +49,26 @@ Parameters parametersOf(const ColumnValues& first, const ColumnValues& second = 
     return parameters;
 }
 
+/// The tables that a statement names after FROM, JOIN, INTO or UPDATE, in upper case.
+QStringList tablesIn(const QString& statement)
+{
+    static const QRegularExpression named(QStringLiteral(R"(\b(?:FROM|JOIN|INTO|UPDATE)\s+(\w+))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (const auto& match : named.globalMatch(statement))
+        tables << match.captured(1).toUpper();
+    return tables;
+}
+
+/// A read and the values given to it, as one text.
+QString readKey(const QString& text, const Parameters& parameters)
+{
+    QString key = text;
+    for (const Parameter& parameter : parameters)
+        key += u'\x1f' + QString::number(parameter.value.index()) + u':' + toText(parameter.value);
+    return key;
+}
+
 } // namespace
 
 DataSource DeclareConnection(const QString& dataSourceName, const Settings& settings)
@@ -83,6 +105,7 @@ void Database::InitSession()
 
 void Database::EndConnection()
 {
+    m_remembered.clear();
     m_connection.reset();
     m_guardFile.reset();
     m_writing = false;
@@ -130,6 +153,7 @@ Rows Database::query(const Sql& sql, const Parameters& parameters, bool firstOnl
 Outcome Database::execute(const Sql& statement, const Parameters& parameters)
 {
     const QString text = statementText(m_dialect, statement);
+    forgetReadsOf(text);
     odbc::Result result;
     const DataStatus status = run(text, statement.lockPolicy, [&] {
         const auto error = beginWriting();
@@ -165,6 +189,8 @@ void Database::rollback()
 {
     if (!isConnected())
         return;
+    // What was remembered may have been read from the writes that go.
+    m_remembered.clear();
     odbc::MaybeError error;
     if (m_dialect != Dialect::Sqlite)
         error = m_connection->rollback();
@@ -182,6 +208,7 @@ std::optional<DriverError> Database::beginWriting()
 {
     if (m_dialect != Dialect::Sqlite || m_writing)
         return std::nullopt;
+    ++m_statements;
     auto error = m_connection->run(QStringLiteral("BEGIN IMMEDIATE"));
     m_writing = !error;
     return error;
@@ -193,8 +220,10 @@ DataStatus Database::run(const QString& text, OnLock onLock, const Attempt& atte
         if (!isConnected())
             AbortProgram("No hay conexión con la base de datos.");
         auto error = m_watcher ? m_watcher(text) : std::nullopt;
-        if (!error)
+        if (!error) {
+            ++m_statements;
             error = attempt();
+        }
         if (!error)
             return DataStatus::Ok;
 
@@ -210,6 +239,65 @@ DataStatus Database::run(const QString& text, OnLock onLock, const Attempt& atte
             return *status;
         m_operator.pause(pauseBetweenTries);
     }
+}
+
+Database::Pass::Pass(Database& db) : m_db(db), m_outermost(!db.m_inPass)
+{
+    m_db.m_inPass = true;
+}
+
+Database::Pass::~Pass()
+{
+    if (!m_outermost)
+        return;
+    m_db.m_inPass = false;
+    m_db.m_remembered.clear();
+}
+
+Rows Database::allRemembered(const Sql& query, const Parameters& parameters)
+{
+    if (!m_inPass)
+        return all(query, parameters);
+    const QString key = readKey(statementText(m_dialect, query), parameters);
+    if (const auto known = m_remembered.find(key); known != m_remembered.end())
+        return known->second.rows;
+    Rows rows = all(query, parameters);
+    // A read that failed is tried again by the next that asks.
+    if (rows.status == DataStatus::Ok)
+        m_remembered[key] = {tablesIn(query.text), rows};
+    return rows;
+}
+
+Row Database::firstRemembered(const Sql& query, const Parameters& parameters)
+{
+    if (!m_inPass)
+        return first(query, parameters);
+    const bool canLimit = query.lockedColumns.isEmpty() && query.text.startsWith(u"SELECT");
+    Rows rows = allRemembered(canLimit ? query.limit(1) : query, parameters);
+    if (rows.status != DataStatus::Ok)
+        return Row(rows.status);
+    return rows.empty() ? Row() : rows.front();
+}
+
+Row Database::findRemembered(const ColumnValues& where, const Columns& columns)
+{
+    const QString selected = columns.empty() ? QStringLiteral("*") : columnList(columns);
+    return firstRemembered("SELECT " + selected + " FROM " + tableOf(where) + " WHERE " + equalities(where),
+                           parametersOf(where));
+}
+
+void Database::forgetReadsOf(const QString& statement)
+{
+    if (m_remembered.empty())
+        return;
+    const QStringList written = tablesIn(statement);
+    if (written.isEmpty()) {
+        m_remembered.clear();
+        return;
+    }
+    std::erase_if(m_remembered, [&](const auto& read) {
+        return std::ranges::any_of(written, [&](const QString& table) { return read.second.tables.contains(table); });
+    });
 }
 
 QString Database::withoutPassword(QString message) const

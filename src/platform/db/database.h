@@ -4,7 +4,10 @@
 #include "platform/db/row.h"
 #include "platform/db/sql.h"
 
+#include <QStringList>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -84,6 +87,9 @@ public:
     /// How many statements have ended `Interrupted` or `Refused`. Such a read looks like a missing row,
     /// so work that must be whole compares this number before and after.
     [[nodiscard]] int failures() const { return m_failures; }
+    /// How many statements have gone to the database, commits and tries again included: on a server
+    /// each is a round trip.
+    [[nodiscard]] qint64 statements() const { return m_statements; }
 
     // The plain statements on one table, written from its declaration. `where` is a list of
     // equalities, such as {LOGIN::LogiWkSt(workstation)}.
@@ -97,6 +103,28 @@ public:
     Outcome insert(const Table& table, const ColumnValues& values, OnLock onLock = OnLock::Retry);
     Outcome update(const ColumnValues& values, const ColumnValues& where, OnLock onLock = OnLock::Retry);
     Outcome remove(const ColumnValues& where, OnLock onLock = OnLock::Retry);
+
+    /// Master rows for the length of one pass of work: while a `Pass` lasts, the same remembered read is
+    /// made once. A write of this connection to a table makes its reads be made again; what other programs
+    /// write is seen by the next pass. Without a pass, a remembered read is a plain one.
+    class Pass {
+    public:
+        explicit Pass(Database& db);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        Database& m_db;
+        bool m_outermost;
+    };
+
+    /// `all`, remembered for the pass. Not for reads for update.
+    Rows allRemembered(const Sql& query, const Parameters& parameters = {});
+    /// `first`, remembered for the pass.
+    Row firstRemembered(const Sql& query, const Parameters& parameters = {});
+    /// `find`, remembered for the pass.
+    Row findRemembered(const ColumnValues& where, const Columns& columns = {});
 
     /// Sees the text of every statement, and "COMMIT", just before it runs. An error that it returns
     /// is taken for the driver's, which is how a failure at the n-th write is rehearsed.
@@ -113,6 +141,13 @@ private:
     DataStatus run(const QString& text, OnLock onLock, const Attempt& attempt);
     std::optional<DriverError> beginWriting();
     [[nodiscard]] QString withoutPassword(QString message) const;
+    void forgetReadsOf(const QString& statement);
+
+    /// A read of a pass, with the tables whose writes make it stale.
+    struct Remembered {
+        QStringList tables;
+        Rows rows;
+    };
 
     DataSource m_source;
     Operator& m_operator;
@@ -121,6 +156,9 @@ private:
     Dialect m_dialect = Dialect::Installation;
     bool m_writing = false;
     int m_failures = 0;
+    qint64 m_statements = 0;
+    bool m_inPass = false;
+    std::map<QString, Remembered> m_remembered;
     Watcher m_watcher;
 };
 

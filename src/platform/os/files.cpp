@@ -226,4 +226,23 @@ std::vector<FileEntry> listFiles(const QString& folder, const QString& mask)
     return files;
 }
 
+bool FolderWatch::mayHaveChanged() const
+{
+    constexpr qint64 settledMilliseconds = 2000;
+    const QDateTime now = stamp();
+    return !m_stamp.isValid() || !now.isValid() || now != m_stamp || m_stamp.msecsTo(m_listedAt) < settledMilliseconds;
+}
+
+void FolderWatch::listing()
+{
+    m_listedAt = QDateTime::currentDateTimeUtc();
+    m_stamp = stamp();
+}
+
+QDateTime FolderWatch::stamp() const
+{
+    const QFileInfo folder(orWorkingFolder(realPath(m_folder)));
+    return folder.isDir() ? folder.lastModified().toUTC() : QDateTime();
+}
+
 } // namespace telvoran

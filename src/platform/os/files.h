@@ -3,6 +3,7 @@
 #include "platform/values/date.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -56,5 +57,26 @@ std::optional<FileEntry> fileEntry(const QString& path);
 /// The plain files of a folder whose names match a mask ("sob*.xml") in any case, sorted by name.
 /// Hidden files and links are left out.
 std::vector<FileEntry> listFiles(const QString& folder, const QString& mask = QStringLiteral("*"));
+
+/// Whether a folder may have gained or lost files since it was last listed. Listing a big folder costs what
+/// its files cost; looking at the folder itself costs nothing.
+class FolderWatch {
+public:
+    explicit FolderWatch(QString folder) : m_folder(std::move(folder)) {}
+
+    [[nodiscard]] const QString& folder() const { return m_folder; }
+    /// True unless the folder is as it was when last listed, and had been so for a while then: a file
+    /// system may stamp changes less finely than a listing follows them.
+    [[nodiscard]] bool mayHaveChanged() const;
+    /// To be called just before the folder is listed.
+    void listing();
+
+private:
+    [[nodiscard]] QDateTime stamp() const;
+
+    QString m_folder;
+    QDateTime m_stamp;
+    QDateTime m_listedAt;
+};
 
 } // namespace telvoran

@@ -2,6 +2,9 @@
 #include "exchange_fixture.h"
 #include "tables/installation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace telvoran {
 namespace {
 
@@ -147,6 +150,42 @@ TEST_F(ReceivedEnvelopes, AreSkippedByNameOrNamespaceAndUnansweredWithoutASender
     EXPECT_EQ(namesIn(store.received), (QStringList{"Sob a.xml", "m_1_sob_a.xml", "sobrino.xml"}));
     EXPECT_EQ(namesIn(store.rejected), (QStringList{"sob_cortado.xml", "sob_nadie.xml", "sob_raro.xml"}));
     EXPECT_EQ(namesIn(store.waiting), QStringList());
+}
+
+TEST_F(ReceivedEnvelopes, AreLookedForAgainOnlyWhereTheFolderOrAnEnvelopeLeftThereCanHaveChanged)
+{
+    const timespec anHourAgo{.tv_sec = time(nullptr) - 3600, .tv_nsec = 0};
+    const auto dateFolderBack = [&] {
+        const timespec times[] = {anHourAgo, anHourAgo};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(store.received.path()).constData(), times, 0), 0);
+    };
+    const QByteArray envelope = supplierEnvelope(1, {{}});
+    ASSERT_TRUE(store.received.add("m_1_sob_a.xml", envelope));
+    ASSERT_TRUE(store.received.add("sob_b.xml", "<a medio escribir"));
+    dateFolderBack();
+    pdaemdgi6(ctx);
+    EXPECT_EQ(namesIn(store.received), (QStringList{"m_1_sob_a.xml", "sob_b.xml"}));
+
+    // Written over in place, which leaves the folder as it was.
+    {
+        QFile file(store.received.pathOf("sob_b.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(envelope), envelope.size());
+    }
+    ASSERT_TRUE(store.received.add("sob_c.xml", envelope));
+    dateFolderBack();
+    pdaemdgi6(ctx);
+    EXPECT_EQ(namesIn(store.accepted), QStringList{"sob_b.xml"});
+    EXPECT_EQ(namesIn(store.received), (QStringList{"m_1_sob_a.xml", "sob_c.xml"}))
+        << "a folder that looks untouched is not listed";
+
+    dateFolderBack();
+    pdaemdgi6(ctx);
+    EXPECT_EQ(namesIn(store.received), (QStringList{"m_1_sob_a.xml", "sob_c.xml"}));
+    ASSERT_TRUE(store.received.add("sob_d.xml", envelope));
+    pdaemdgi6(ctx);
+    EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_b.xml", "sob_c.xml", "sob_d.xml"}))
+        << "a file that arrives changes the folder";
 }
 
 TEST_F(ReceivedEnvelopes, StayWithoutAnyAnswerUnlessAllCanBeDone)
