@@ -129,24 +129,25 @@ TEST_F(AbbreviatedProductOfTwoUsers, BarcodesAreDeletedBesideOneThatAnotherHolds
     EXPECT_THAT(receiver.articles, ElementsAre(shirt)) << "filing the code raises no AFTER TRN";
 }
 
-TEST_F(AbbreviatedProductOfTwoUsers, AfterArchivarAProductThatAnotherTookIsNotUpdated)
+TEST_F(AbbreviatedProductOfTwoUsers, AfterArchivarTheProductIsLockedAgain)
 {
     user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
         mini.click("Archivar");
         EXPECT_EQ(barcodes(), "7730001001012 7791234000017 7791234000024 7791234000031");
-        // The filing committed, which ended this screen's lock, and another program takes the row.
-        ASSERT_TRUE(other().findForUpdate({PRODUC::Cod_prod(shirt)}));
+        // The filing committed, which ended the screen's lock; another program still cannot take the row.
+        EXPECT_EQ(other().findForUpdate({PRODUC::Cod_prod(shirt)}, {}, OnLock::Report).status(), DataStatus::Locked);
+        other().rollback();
         mini.press("Tab");
         mini.type("camisa celeste l");
         mini.press("Alt+C");
-        EXPECT_TRUE(boxes().startsWith("Registro reservado por otro"));
-        EXPECT_NE(mini.focus(), "Codigo");
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(mini.focus(), "Codigo");
+        mini.press("Esc");
         mini.press("Esc");
     });
     openForm(ctx, "tprodmini", shirt);
-    other().commit();
-    EXPECT_EQ(stored(PRODUC::Des_prod), "CAMISA CELESTE M");
-    EXPECT_TRUE(receiver.articles.isEmpty());
+    EXPECT_EQ(stored(PRODUC::Des_prod), "CAMISA CELESTE L");
+    EXPECT_THAT(receiver.articles, ElementsAre(shirt));
 }
 
 TEST_F(AbbreviatedProductAlone, WithoutTheRightToChangeItTheUserSeesTheProductView)
