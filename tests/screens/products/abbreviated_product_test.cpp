@@ -193,6 +193,24 @@ TEST_F(AbbreviatedProductAlone, TheGuardedFieldsNeedTheirRightAndTheProductIsNev
     EXPECT_TRUE(receiver.articles.isEmpty()) << "nothing was written";
 }
 
+TEST_F(AbbreviatedProductAlone, AGuardedFieldLeftBackwardsIsRefusedAtTheWrite)
+{
+    add({OPCION::MenuCod(2150), OPCION::MenuOpt(15)});
+    user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
+        mini.press("Tab");
+        mini.type("otra");
+        mini.press("Shift+Tab");
+        EXPECT_EQ(mini.focus(), "Alternativo");
+        mini.press("Alt+C");
+        EXPECT_EQ(boxes(), "No tiene permiso para cambiar el Nombre");
+        EXPECT_NE(mini.focus(), "Codigo");
+        mini.press("Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_EQ(stored(PRODUC::Des_prod), "CAMISA CELESTE M");
+    EXPECT_TRUE(receiver.articles.isEmpty());
+}
+
 TEST_F(AbbreviatedProductAlone, ACodeWithoutAProductIsInsertedThroughTheProductHelper)
 {
     add({PRODUC::Cod_prod(9), PRODUC::ProdCodAlt("OTRO")});
