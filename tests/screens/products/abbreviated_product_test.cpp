@@ -150,6 +150,22 @@ TEST_F(AbbreviatedProductOfTwoUsers, AfterArchivarTheProductIsLockedAgain)
     EXPECT_THAT(receiver.articles, ElementsAre(shirt));
 }
 
+TEST_F(AbbreviatedProductOfTwoUsers, ABarcodeThatAnotherDeletedLeavesTheGridAndTellsTheBatchFileNothing)
+{
+    user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
+        mini.press("Alt+C");
+        ASSERT_TRUE(other().remove({LOTES::Cod_prod(shirt), LOTES::LoteCod("7791234000017")}));
+        other().commit();
+        mini.click("Elimina Información");
+        EXPECT_EQ(boxes(), "");
+        EXPECT_THAT(mini.rows(), ElementsAre("7791234000024", "7791234000031", ""));
+        mini.press("Esc Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_TRUE(host.started.isEmpty());
+    EXPECT_EQ(barcodes(), "7791234000024 7791234000031");
+}
+
 TEST_F(AbbreviatedProductAlone, WithoutTheRightToChangeItTheUserSeesTheProductView)
 {
     add({OPCION::MenuCod(2150), OPCION::MenuOpt(20)});
