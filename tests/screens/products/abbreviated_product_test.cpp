@@ -166,6 +166,26 @@ TEST_F(AbbreviatedProductOfTwoUsers, ABarcodeThatAnotherDeletedLeavesTheGridAndT
     EXPECT_EQ(barcodes(), "7791234000024 7791234000031");
 }
 
+TEST_F(AbbreviatedProductAlone, ABarcodeThatTheDatabaseFailsToDeleteStaysInTheGrid)
+{
+    db.watch([](const QString& statement) {
+        return statement.startsWith("DELETE FROM LOTES") ? std::optional(DriverError{"HYT00", 0, "late"})
+                                                         : std::nullopt;
+    });
+    op.answers = {Answer::Yes};
+    user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
+        mini.press("Alt+C");
+        mini.click("Elimina Información");
+        EXPECT_EQ(op.errors.size(), 1);
+        EXPECT_THAT(mini.rows(), ElementsAre("7791234000017", "7791234000024", "7791234000031", ""));
+        mini.press("Esc Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    db.watch({});
+    EXPECT_TRUE(host.started.isEmpty());
+    EXPECT_EQ(count("LOTES"), 3);
+}
+
 TEST_F(AbbreviatedProductAlone, WithoutTheRightToChangeItTheUserSeesTheProductView)
 {
     add({OPCION::MenuCod(2150), OPCION::MenuOpt(20)});
