@@ -147,6 +147,10 @@ void archive(ScreenRecord& product)
     }
     QString alternative = typed;
     parchivar(ctx, code, alternative);
+    // The filing's commit ended the lock on the product, which is taken again before it is shown,
+    // so that nobody changes it between here and the next write. What was filed is shown all the
+    // same; should another hold the product meanwhile, the write tries the lock again.
+    relockForUpdate(product, {});
     if (product.lastEntered() == LOTES::LoteCod) {
         product.set(PRODUC::ProdCodAlt(alternative));
         product.reloadBelow();

@@ -129,24 +129,61 @@ TEST_F(AbbreviatedProductOfTwoUsers, BarcodesAreDeletedBesideOneThatAnotherHolds
     EXPECT_THAT(receiver.articles, ElementsAre(shirt)) << "filing the code raises no AFTER TRN";
 }
 
-TEST_F(AbbreviatedProductOfTwoUsers, AfterArchivarAProductThatAnotherTookIsNotUpdated)
+TEST_F(AbbreviatedProductOfTwoUsers, AfterArchivarTheProductIsLockedAgain)
 {
     user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
         mini.click("Archivar");
         EXPECT_EQ(barcodes(), "7730001001012 7791234000017 7791234000024 7791234000031");
-        // The filing committed, which ended this screen's lock, and another program takes the row.
-        ASSERT_TRUE(other().findForUpdate({PRODUC::Cod_prod(shirt)}));
+        // The filing committed, which ended the screen's lock; another program still cannot take the row.
+        EXPECT_EQ(other().findForUpdate({PRODUC::Cod_prod(shirt)}, {}, OnLock::Report).status(), DataStatus::Locked);
+        other().rollback();
         mini.press("Tab");
         mini.type("camisa celeste l");
         mini.press("Alt+C");
-        EXPECT_TRUE(boxes().startsWith("Registro reservado por otro"));
-        EXPECT_NE(mini.focus(), "Codigo");
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(mini.focus(), "Codigo");
+        mini.press("Esc");
         mini.press("Esc");
     });
     openForm(ctx, "tprodmini", shirt);
-    other().commit();
-    EXPECT_EQ(stored(PRODUC::Des_prod), "CAMISA CELESTE M");
-    EXPECT_TRUE(receiver.articles.isEmpty());
+    EXPECT_EQ(stored(PRODUC::Des_prod), "CAMISA CELESTE L");
+    EXPECT_THAT(receiver.articles, ElementsAre(shirt));
+}
+
+TEST_F(AbbreviatedProductOfTwoUsers, ABarcodeThatAnotherDeletedLeavesTheGridAndTellsTheBatchFileNothing)
+{
+    user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
+        mini.press("Alt+C");
+        ASSERT_TRUE(other().remove({LOTES::Cod_prod(shirt), LOTES::LoteCod("7791234000017")}));
+        other().commit();
+        mini.click("Elimina Información");
+        EXPECT_EQ(boxes(), "");
+        EXPECT_THAT(mini.rows(), ElementsAre("7791234000024", "7791234000031", ""));
+        mini.press("Esc Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_TRUE(host.started.isEmpty());
+    EXPECT_EQ(barcodes(), "7791234000024 7791234000031");
+}
+
+TEST_F(AbbreviatedProductAlone, ABarcodeThatTheDatabaseFailsToDeleteStaysInTheGrid)
+{
+    db.watch([](const QString& statement) {
+        return statement.startsWith("DELETE FROM LOTES") ? std::optional(DriverError{"HYT00", 0, "late"})
+                                                         : std::nullopt;
+    });
+    op.answers = {Answer::Yes};
+    user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
+        mini.press("Alt+C");
+        mini.click("Elimina Información");
+        EXPECT_EQ(op.errors.size(), 1);
+        EXPECT_THAT(mini.rows(), ElementsAre("7791234000017", "7791234000024", "7791234000031", ""));
+        mini.press("Esc Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    db.watch({});
+    EXPECT_TRUE(host.started.isEmpty());
+    EXPECT_EQ(count("LOTES"), 3);
 }
 
 TEST_F(AbbreviatedProductAlone, WithoutTheRightToChangeItTheUserSeesTheProductView)
@@ -190,6 +227,24 @@ TEST_F(AbbreviatedProductAlone, TheGuardedFieldsNeedTheirRightAndTheProductIsNev
     openForm(ctx, "tprodmini", shirt);
     EXPECT_EQ(count("PRODUC"), 1);
     EXPECT_TRUE(receiver.articles.isEmpty()) << "nothing was written";
+}
+
+TEST_F(AbbreviatedProductAlone, AGuardedFieldLeftBackwardsIsRefusedAtTheWrite)
+{
+    add({OPCION::MenuCod(2150), OPCION::MenuOpt(15)});
+    user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
+        mini.press("Tab");
+        mini.type("otra");
+        mini.press("Shift+Tab");
+        EXPECT_EQ(mini.focus(), "Alternativo");
+        mini.press("Alt+C");
+        EXPECT_EQ(boxes(), "No tiene permiso para cambiar el Nombre");
+        EXPECT_NE(mini.focus(), "Codigo");
+        mini.press("Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_EQ(stored(PRODUC::Des_prod), "CAMISA CELESTE M");
+    EXPECT_TRUE(receiver.articles.isEmpty());
 }
 
 TEST_F(AbbreviatedProductAlone, ACodeWithoutAProductIsInsertedThroughTheProductHelper)
