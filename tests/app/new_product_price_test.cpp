@@ -1,4 +1,5 @@
 #include "sandbox/company.h"
+#include "sandbox/daemon_process.h"
 #include "support/fixture.h"
 #include "tables/prices.h"
 
@@ -28,6 +29,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("QT_LOGGING_RULES", "qt.*=false");
         environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        keepLeakCheckToOurCode(environment);
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(company.folder().path());
         program.start(QString(TELVORAN_PROGRAMS) + "/anewprodpr", arguments);

@@ -54,16 +54,14 @@ void addOwnClock(QProcessEnvironment& environment, const QString& clockFile)
     environment.insert("FAKETIME_FORCE_MONOTONIC_FIX", "0");
 }
 
-/// Under the sanitizers two libraries would be reported, and nothing is suppressed for them: the session
-/// bus is not needed, and ODBC's cache of odbc.ini is only lost when its library is unloaded with the driver.
+} // namespace
+
 void keepLeakCheckToOurCode(QProcessEnvironment& environment)
 {
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     environment.insert("LD_PRELOAD", environment.value("LD_PRELOAD") + " libodbcinst.so.2");
     environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
 }
-
-} // namespace
 
 VirtualDisplay::VirtualDisplay()
 {

@@ -11,6 +11,11 @@
 
 namespace telvoran::sandbox {
 
+/// Under the sanitizers two libraries would be reported, and nothing is suppressed for them: the session
+/// bus is not needed, and ODBC's cache of odbc.ini is only lost when its library is unloaded with the driver.
+/// Every program of ours that a test starts takes this environment.
+void keepLeakCheckToOurCode(QProcessEnvironment& environment);
+
 /// An X server without a monitor, for as long as this lives.
 class VirtualDisplay {
 public:
