@@ -255,49 +255,9 @@ LevelDefinition statusGrid()
                        ScreenField(CUESTT::CueSDet, " Detalle de Status  ").capitals().displayOnly()}};
 }
 
-ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& arguments)
+/// Page "Dirección".
+std::vector<ScreenLayout> addressPage()
 {
-    const int passed = valueAs<int>(arguments.at(0));
-    const auto session = std::make_shared<SupplierSession>();
-    const auto isNotOpeningLists = [](const ScreenRecord& supplier) {
-        return trimBlanks(supplier[ACREED::ProvApLst]) == "N";
-    };
-    // The supplier screen requires both names; the creditor screen takes them blank.
-    const auto requiredIf = [](bool required, ScreenField field, ScreenCondition check, const QString& message) {
-        return required ? field.require(std::move(check), message) : field;
-    };
-
-    // Page "Definición".
-    const auto number = ScreenField(ACREED::Nro_acreed, "Proveedor")
-                            .masked(Mask::of(ACREED::Nro_acreed).digitsOnly())
-                            .atLeast(0, "Nro acreedor")
-                            .require(
-                                [](const ScreenRecord& supplier) {
-                                    return supplier.mode() != RecordMode::Insert || supplier[ACREED::Nro_acreed] != 0;
-                                },
-                                "No puede ingresar un código de proveedor igual a cero")
-                            .rule(forgetListsOfOthers);
-    const auto name = requiredIf(
-        kind.namesRequired, ScreenField(ACREED::Nom_acreed).capitals(),
-        [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::Nom_acreed]); },
-        "El nombre no puede ser nulo");
-    const auto businessName = requiredIf(
-        kind.namesRequired, ScreenField(ACREED::AcreRzSoc, "Razón Social").capitals(),
-        [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::AcreRzSoc]); },
-        "La razón social no puede ser nula");
-    const auto taxId = ScreenField(ACREED::Ruc_acreed, "R.U.T.").help(327789).rule(warnOfTaxId);
-    const auto electronicSince = ScreenField(ACREED::ProvFAElec, "Fecha de Alta Electrónica").displayOnly();
-    const auto business = ScreenField(ACREED::Cod_ramo, "Ramo")
-                              .help(327798)
-                              .prompt("wselramo")
-                              .lookUp({.in = RAMOS::Cod_ramo, .gives = {RAMOS::Des_ramo}, .entity = "Ramo"})
-                              .atLeast(0, "Ramo");
-    const auto businessDescription = ScreenField(RAMOS::Des_ramo).capitals().displayOnly();
-    const auto entered = ScreenField(ACREED::Acr_fecha_, "Ingresado el").displayOnly();
-    const auto updateMark =
-        kind.showsUpdateMark ? ScreenField(ACREED::Actualiza, "Actualiza") : ScreenField(ACREED::Actualiza).carried();
-
-    // Page "Dirección".
     const auto address = ScreenField(ACREED::Dir_acreed, "Dirección");
     const auto country = ScreenField(ACREED::Cod_pais, "País")
                              .prompt("wselpais")
@@ -326,7 +286,20 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
     const auto mail = ScreenField(ACREED::ProeMail, "e-Mail");
     const auto receptionMail = ScreenField(ACREED::ProvEMail2, "EMail de Recepción de Mercadería ");
 
-    // Page "Tratamiento".
+    using namespace layout;
+    return {address,
+            row({country, countryName}),
+            row({department, departmentName}),
+            row({locality, localityName}),
+            row({postalCode, zone, zoneName}),
+            row({telephone, fax}),
+            mail,
+            receptionMail};
+}
+
+/// Page "Tratamiento".
+std::vector<ScreenLayout> treatmentPage(const SupplierScreenKind& kind, const std::shared_ptr<SupplierSession>& session)
+{
     const auto accountName = ScreenField(RUBROS::Nom_rubro).capitals().displayOnly();
     const auto imputation =
         ScreenField(ACREED::Cod_imputa, "Imputación")
@@ -385,7 +358,27 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
             .atLeast(0, "Código de Politica");
     const auto policyName = ScreenField(POLITI::PoliDes).capitals().displayOnly();
 
-    // Page "Listas de precios".
+    using namespace layout;
+    std::vector<ScreenLayout> items{row({imputation, accountName}), row({paymentTerm, paymentTermName})};
+    if (kind.hasTermsAndDiscounts)
+        items.push_back(row({termValue1, termValue2, termValue3}));
+    const ScreenLayout withholdingSettings = row({net, regime, vat});
+    items.insert(items.end(), {row({vatTreatment, accountStatus}),
+                               kind.withholdingsTitle.isEmpty() ? withholdingSettings
+                                                                : group(kind.withholdingsTitle, {withholdingSettings}),
+                               row({netLimit, limitCurrency}), row({incomeTax, creditLimit}), bonus});
+    if (kind.hasTermsAndDiscounts)
+        items.push_back(row({discount, surcharge}));
+    items.push_back(row({policy, policyName}));
+    return items;
+}
+
+/// Page "Listas de precios".
+std::vector<ScreenLayout> listsPage()
+{
+    const auto isNotOpeningLists = [](const ScreenRecord& supplier) {
+        return trimBlanks(supplier[ACREED::ProvApLst]) == "N";
+    };
     const auto opens = ScreenField(ACREED::ProvApLst, "Proveedor abre listas de precios")
                            .masked(Mask::check(QString("S"), QString("N")))
                            .rule(leaveLists);
@@ -398,6 +391,51 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                                 .prompt("wselcpre")
                                 .skippedWhen(isNotOpeningLists)
                                 .rule(checkLists);
+
+    using namespace layout;
+    return {opens, nationalList, dollarList,
+            note("* Si el proveedor abre listas de precio y no se le asignaron, el sistema las creará "
+                 "automáticamente.")};
+}
+
+ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& arguments)
+{
+    const int passed = valueAs<int>(arguments.at(0));
+    const auto session = std::make_shared<SupplierSession>();
+    // The supplier screen requires both names; the creditor screen takes them blank.
+    const auto requiredIf = [](bool required, ScreenField field, ScreenCondition check, const QString& message) {
+        return required ? field.require(std::move(check), message) : field;
+    };
+
+    // Page "Definición".
+    const auto number = ScreenField(ACREED::Nro_acreed, "Proveedor")
+                            .masked(Mask::of(ACREED::Nro_acreed).digitsOnly())
+                            .atLeast(0, "Nro acreedor")
+                            .require(
+                                [](const ScreenRecord& supplier) {
+                                    return supplier.mode() != RecordMode::Insert || supplier[ACREED::Nro_acreed] != 0;
+                                },
+                                "No puede ingresar un código de proveedor igual a cero")
+                            .rule(forgetListsOfOthers);
+    const auto name = requiredIf(
+        kind.namesRequired, ScreenField(ACREED::Nom_acreed).capitals(),
+        [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::Nom_acreed]); },
+        "El nombre no puede ser nulo");
+    const auto businessName = requiredIf(
+        kind.namesRequired, ScreenField(ACREED::AcreRzSoc, "Razón Social").capitals(),
+        [](const ScreenRecord& supplier) { return !isBlank(supplier[ACREED::AcreRzSoc]); },
+        "La razón social no puede ser nula");
+    const auto taxId = ScreenField(ACREED::Ruc_acreed, "R.U.T.").help(327789).rule(warnOfTaxId);
+    const auto electronicSince = ScreenField(ACREED::ProvFAElec, "Fecha de Alta Electrónica").displayOnly();
+    const auto business = ScreenField(ACREED::Cod_ramo, "Ramo")
+                              .help(327798)
+                              .prompt("wselramo")
+                              .lookUp({.in = RAMOS::Cod_ramo, .gives = {RAMOS::Des_ramo}, .entity = "Ramo"})
+                              .atLeast(0, "Ramo");
+    const auto businessDescription = ScreenField(RAMOS::Des_ramo).capitals().displayOnly();
+    const auto entered = ScreenField(ACREED::Acr_fecha_, "Ingresado el").displayOnly();
+    const auto updateMark =
+        kind.showsUpdateMark ? ScreenField(ACREED::Actualiza, "Actualiza") : ScreenField(ACREED::Actualiza).carried();
 
     const LevelDefinition withholdings = withholdingsGrid();
     const LevelDefinition statuses = statusGrid();
@@ -433,33 +471,14 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                                              row({business, businessDescription}), entered};
     if (kind.showsUpdateMark)
         definitionPage.push_back(updateMark);
-    std::vector<ScreenLayout> treatmentPage{row({imputation, accountName}), row({paymentTerm, paymentTermName})};
-    if (kind.hasTermsAndDiscounts)
-        treatmentPage.push_back(row({termValue1, termValue2, termValue3}));
-    const ScreenLayout withholdingSettings = row({net, regime, vat});
-    treatmentPage.insert(
-        treatmentPage.end(),
-        {row({vatTreatment, accountStatus}),
-         kind.withholdingsTitle.isEmpty() ? withholdingSettings : group(kind.withholdingsTitle, {withholdingSettings}),
-         row({netLimit, limitCurrency}), row({incomeTax, creditLimit}), bonus});
-    if (kind.hasTermsAndDiscounts)
-        treatmentPage.push_back(row({discount, surcharge}));
-    treatmentPage.push_back(row({policy, policyName}));
 
     const auto withNext = [](std::vector<ScreenLayout> items) {
         items.push_back(button("SIGUE"));
         return items;
     };
     std::vector<ScreenLayout> tabs{
-        page("Definición", withNext(definitionPage)),
-        page("Dirección", withNext({address, row({country, countryName}), row({department, departmentName}),
-                                    row({locality, localityName}), row({postalCode, zone, zoneName}),
-                                    row({telephone, fax}), mail, receptionMail})),
-        page("Tratamiento", withNext(treatmentPage)),
-        page("Listas de precios",
-             withNext({opens, nationalList, dollarList,
-                       note("* Si el proveedor abre listas de precio y no se le asignaron, el sistema las creará "
-                            "automáticamente.")})),
+        page("Definición", withNext(definitionPage)), page("Dirección", withNext(addressPage())),
+        page("Tratamiento", withNext(treatmentPage(kind, session))), page("Listas de precios", withNext(listsPage())),
         page("Observaciones", {grid(statuses, 10), button("INICIO")})};
     std::vector<LevelDefinition> below{statuses};
     if (kind.hasWithholdings) {
