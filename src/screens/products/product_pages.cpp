@@ -105,9 +105,10 @@ ProductPage parametersPage(std::function<QString(Context&, int)> nameOfSupplier,
     const auto showName = [nameOfSupplier](ScreenRecord& product) {
         product.set(supplierName.with(nameOfSupplier(product.context(), product[PRODUC::DSTK_PROVE])));
     };
-    std::vector<Choice> decimals{{"N", "Es Entero"}, {"S", "El Artículo es con dos Decimales"}};
-    if (wording.decimalsFirst)
-        std::ranges::reverse(decimals);
+    const Choice whole{"N", "Es Entero"};
+    const Choice twoDecimals{"S", "El Artículo es con dos Decimales"};
+    const std::vector<Choice> decimals =
+        wording.decimalsFirst ? std::vector<Choice>{twoDecimals, whole} : std::vector<Choice>{whole, twoDecimals};
     // A supplier that does not exist is taken, with no name.
     const auto nameTheSupplier = [showName](ScreenRecord& product) {
         showName(product);
