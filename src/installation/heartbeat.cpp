@@ -13,16 +13,24 @@ int pdaemts(Context& ctx, int user, int escalationCode)
 {
     const DateTime now = ctx.clock.now();
     const ColumnValues key{USUARI::UsuaCod(user)};
-    const Row row =
-        ctx.db.findForUpdate(key, {USUARI::UsuaPwdFec, USUARI::Escalon, USUARI::EscaCod, USUARI::UsuaNoLogi});
-    const bool wasMarked = row[USUARI::UsuaNoLogi] == "A";
-    if (row) {
-        ColumnValues values{USUARI::EscaCod(escalationCode)};
-        if (escalationCode == 0)
-            values.insert(values.end(), {USUARI::UsuaPwdFec(now.date), USUARI::Escalon(tenthsSinceMidnight(now))});
+    ColumnValues values{USUARI::EscaCod(escalationCode)};
+    if (escalationCode == 0)
+        values.insert(values.end(), {USUARI::UsuaPwdFec(now.date), USUARI::Escalon(tenthsSinceMidnight(now))});
+
+    // Nearly every beat finds no mark, and is one write: on a server, a round trip less than reading first.
+    Parameters parameters(values.begin(), values.end());
+    parameters.push_back(key.front());
+    const Outcome unmarked = ctx.db.execute("UPDATE USUARI SET " + equalities(values, ", ")
+                                                + " WHERE UsuaCod = ? AND (UsuaNoLogi IS NULL OR UsuaNoLogi <> 'A')",
+                                            parameters);
+    bool wasMarked = false;
+    if (unmarked.status == DataStatus::NoRow) {
+        const Row row = ctx.db.findForUpdate(key, {USUARI::UsuaNoLogi});
+        wasMarked = row[USUARI::UsuaNoLogi] == "A";
         if (wasMarked)
             values.push_back(USUARI::UsuaNoLogi({}));
-        ctx.db.update(values, key);
+        if (row)
+            ctx.db.update(values, key);
     }
     ctx.db.commit();
     return wasMarked ? -1 : escalationCode;

@@ -141,7 +141,9 @@ PanelDefinition productList(ProductSearch search, Context& ctx, Arguments& argum
                          " LEFT OUTER JOIN MEDIDA ON MEDIDA.Cod_medida = SUBFAM.Cod_medida",
                  .where = {"(PRODUC.DSTK_BAJA_ <> 'S' OR PRODUC.DSTK_BAJA_ IS NULL)"},
                  .hidden = {FAMILI::Des_famili, SUBFAM::SFamDesc},
-                 .rowStatus = [](const Row& row) { return row[FAMILI::Des_famili] + u' ' + row[SUBFAM::SFamDesc]; }},
+                 .rowStatus = [](const Row& row) { return row[FAMILI::Des_famili] + u' ' + row[SUBFAM::SFamDesc]; },
+                 // Among many products the server would plan the page of each list anew at each run.
+                 .plannedOnce = true},
         .results = {{result, PRODUC::Cod_prod}},
         .add = addProduct(ctx, module),
         .tips = {.confirm = "Confirmar el Producto Seleccionado", .add = "Agregar Producto"},

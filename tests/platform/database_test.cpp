@@ -277,6 +277,44 @@ TEST_F(PostgresTest, PendingWritesSurviveALockedRow)
     EXPECT_TRUE(other().exists({SAMPLE::Code(2)}));
 }
 
+TEST_F(PostgresTest, AFailureUndoesItsStatementAloneBeforeAndAfterTheFirstWrite)
+{
+    createTable(db, SAMPLE::table);
+    db.insert(SAMPLE::table, {SAMPLE::Code(1)});
+    db.execute("CREATE TABLE OTHER (Code INT)");
+    db.commit();
+
+    // The first statement of a transaction, which holds nothing yet.
+    EXPECT_EQ(db.insert(SAMPLE::table, {SAMPLE::Code(1)}).status, DataStatus::Duplicate);
+    EXPECT_TRUE(db.update({SAMPLE::Amount(5)}, {SAMPLE::Code(1)}));
+    // A read that meets a lock after a write.
+    other().execute("LOCK TABLE OTHER IN ACCESS EXCLUSIVE MODE");
+    EXPECT_EQ(db.all(Sql("SELECT Code FROM OTHER").onLock(OnLock::Report)).status, DataStatus::Locked);
+    other().rollback();
+    EXPECT_TRUE(db.insert(SAMPLE::table, {SAMPLE::Code(2)}));
+    db.commit();
+
+    EXPECT_EQ(other().find({SAMPLE::Code(1)})[SAMPLE::Amount], 5);
+    EXPECT_TRUE(other().exists({SAMPLE::Code(2)}));
+}
+
+TEST_F(PostgresTest, AStatementPlannedOnceKeepsOnePlanForAnyValues)
+{
+    createTable(db, SAMPLE::table);
+    for (const bool once : {false, true}) {
+        const QString column = once ? "Tag" : "Code";
+        const Sql read = "SELECT " + column + " FROM SAMPLE WHERE Name LIKE ?";
+        for (const char* pattern : {"A%", "B%", "%"})
+            db.all(once ? read.plannedOnce() : read, {QString(pattern)});
+        const Row plans = db.first("SELECT generic_plans, custom_plans FROM pg_prepared_statements"
+                                   " WHERE statement LIKE ?",
+                                   {"SELECT " + column + " FROM SAMPLE %"});
+        EXPECT_EQ(plans.number(0), once ? 3 : 0) << read.text.toStdString();
+        EXPECT_EQ(plans.number(1), once ? 0 : 3) << read.text.toStdString();
+    }
+    EXPECT_EQ(db.first("SHOW plan_cache_mode").text(), "auto") << "the session is as it was";
+}
+
 TEST_F(PostgresTest, ACommitThatMeetsALockIsNeverTakenForDone)
 {
     // A deferred key is checked by the commit itself.

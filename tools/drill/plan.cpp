@@ -48,7 +48,7 @@ int inAll(const Size&)
 // clang-format off
 const std::vector<Share> shares{
     // work           name         moments          kills  silences  read-only  locks                  daemons
-    {Work::Signing,   "signing",   perDocument<3>,  4,     0,        0,         {"DOCUME"},            1},
+    {Work::Signing,   "signing",   perDocument<1>,  4,     0,        0,         {"DOCUME"},            1},
     {Work::Filing,    "filing",    perDocument<9>,  7,     0,        3,         {"DOCUME"},            1},
     {Work::Sending,   "sending",   perDocument<8>,  7,     3,        1,         {"DOCUME"},            2},
     {Work::Querying,  "querying",  perDocument<3>,  2,     1,        0,         {"DOCUME"}},

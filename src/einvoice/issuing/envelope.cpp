@@ -159,11 +159,6 @@ Row readSigningColumns(Context& ctx, const DocumentKey& key)
     return ctx.db.find(documentRow(key), signingColumns());
 }
 
-Row readDocument(Context& ctx, const DocumentKey& key)
-{
-    return ctx.db.find(documentRow(key));
-}
-
 bool awaitsSignature(const Row& document)
 {
     return document && document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned

@@ -23,9 +23,6 @@ qint64 envelopeNumberIn(const QString& log);
 /// The columns of a document that its signing reads and writes.
 Row readSigningColumns(Context& ctx, const DocumentKey& key);
 
-/// All of a document's row: all that its issue reads of it.
-Row readDocument(Context& ctx, const DocumentKey& key);
-
 /// Whether such a row is in state 0 with an empty log.
 bool awaitsSignature(const Row& document);
 
@@ -41,7 +38,7 @@ struct StoredEnvelope {
     QString customerTaxId{};
 };
 
-/// Fills and signs the CFE of a document read by `readDocument`, and commits it in its envelope as the
+/// Fills and signs the CFE of a document read by `readDocumentToIssue`, and commits it in its envelope as the
 /// document's log, in state 1, unless another program has changed the row meanwhile. It is on disk before it
 /// goes anywhere, so that no crash can give one document two signatures. An envelope that the log cannot hold
 /// is not stored, and the log says so.

@@ -141,7 +141,7 @@ FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& row)
 
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key)
 {
-    FilledCfe filled = fillCfe(ctx, key, ctx.db.find(documentRow(key)));
+    FilledCfe filled = fillCfe(ctx, key, readDocumentToIssue(ctx, key));
     ctx.db.commit();
     return filled;
 }

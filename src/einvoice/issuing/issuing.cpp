@@ -2,6 +2,7 @@
 
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/envelope.h"
+#include "einvoice/issuing/sales_document.h"
 #include "einvoice/signing/addendum.h"
 #include "einvoice/signing/xml_signature.h"
 #include "einvoice/store/efactur_store.h"
@@ -121,7 +122,7 @@ private:
     bool m_needsCopy;
 };
 
-/// `document` is the row as `readDocument` read it, or nothing for it to be read here. Nothing at all for a
+/// `document` is the row as `readDocumentToIssue` read it, or nothing for it to be read here. Nothing at all for a
 /// kind that is not electronic.
 std::optional<IssueError> signAndFile(Context& ctx, const DocumentKey& key, std::optional<Row> document = std::nullopt)
 {
@@ -133,7 +134,7 @@ std::optional<IssueError> signAndFile(Context& ctx, const DocumentKey& key, std:
         return IssueError::NoCertificate;
 
     if (!document)
-        document = readDocument(ctx, key);
+        document = readDocumentToIssue(ctx, key);
     if (awaitsSignature(*document)) {
         const StoredEnvelope stored = signAndStore(ctx, key, *cover, *document);
         return stored.error == IssueError::None ? Filing(ctx, key, *cover, stored, *document).fileToday()
@@ -163,7 +164,7 @@ void pdaemdgi(Context& ctx, const DocumentKey& key)
 {
     if (isIssuedByDaemon(key.type)) {
         // The row is read once; the write that stores its envelope tests that it is unchanged.
-        const Row document = readDocument(ctx, key);
+        const Row document = readDocumentToIssue(ctx, key);
         if (lacksEnvelope(document)) {
             ctx.op.status("Procesando Comprobante " + fit(key.type, DOCUME::DocuTip.width) + u' '
                           + formatNumber(key.number, 7));

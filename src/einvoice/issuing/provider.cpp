@@ -2,6 +2,7 @@
 
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/envelope.h"
+#include "einvoice/issuing/sales_document.h"
 #include "einvoice/services/provider_inbox.h"
 #include "einvoice/signing/authority_actions.h"
 #include "einvoice/signing/certificate.h"
@@ -58,7 +59,7 @@ Decimal signAndSend(Context& ctx, const DocumentKey& key)
     if (!cover)
         return numberOf(IssueError::NoCertificate);
 
-    if (const Row document = readDocument(ctx, key); awaitsSignature(document)) {
+    if (const Row document = readDocumentToIssue(ctx, key); awaitsSignature(document)) {
         if (const IssueError error = signAndStore(ctx, key, *cover, document).error; error != IssueError::None)
             return numberOf(error);
     }

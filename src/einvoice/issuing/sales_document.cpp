@@ -52,17 +52,11 @@ Party readIssuer(Context& ctx)
     return issuer;
 }
 
-Customer readCustomer(Context& ctx, int number)
+/// From the document's row as `readDocumentToIssue` read it. A customer that does not exist reads as
+/// blanks there, which is a customer of no class and no name.
+Customer customerIn(const Row& row)
 {
     Customer customer;
-    const Row row = ctx.db.first("SELECT C.CateTip, C.Ruc_deudor, C.DeuRazSoc, C.Nom_deudor, C.Dir_deudor,"
-                                 " D.Des_dep, L.Des_loc, P.Des_pais, P.PaisSufijo FROM DEUDOR C"
-                                 " LEFT JOIN DEPART D ON D.Cod_dep = C.Cod_dep"
-                                 " LEFT JOIN LOCALI L ON L.Cod_loc = C.Cod_loc"
-                                 " LEFT JOIN PAISES P ON P.Cod_pais = C.Cod_pais WHERE C.Nro_deudor = ?",
-                                 {number});
-    if (!row)
-        return customer;
     customer.customerClass = row.as<CustomerClass>(DEUDOR::CateTip);
     customer.taxId = trimBlanks(row[DEUDOR::Ruc_deudor]);
     customer.name = cleaned(firstGiven(row[DEUDOR::DeuRazSoc], row[DEUDOR::Nom_deudor]));
@@ -105,15 +99,12 @@ void readRates(Context& ctx, const Row& header, SalesDocument& document)
     document.receiverThreshold = receiverThreshold(ctx, ctx.clock.today());
 }
 
-void readFolder(Context& ctx, const Row& header, SalesDocument& document)
+void takeFolder(const Row& header, SalesDocument& document)
 {
-    const Row folder =
-        ctx.db.find({FOLDER::CarpTipo(header[DOCUME::CarpTipo]), FOLDER::CarpNro(header[DOCUME::CarpNro])},
-                    {FOLDER::CarpDes2, FOLDER::CarpNro4, FOLDER::CarpViaTra});
-    document.purchaseId = folder[FOLDER::CarpDes2].left(purchaseIdWidth);
+    document.purchaseId = header[FOLDER::CarpDes2].left(purchaseIdWidth);
     document.inExportFolder = header[DOCUME::CarpTipo].startsWith(u"CE");
-    document.saleClause = trimBlanks(folder[FOLDER::CarpNro4]);
-    document.transport = folder[FOLDER::CarpViaTra];
+    document.saleClause = trimBlanks(header[FOLDER::CarpNro4]);
+    document.transport = header[FOLDER::CarpViaTra];
 }
 
 std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
@@ -173,10 +164,24 @@ bool SalesDocument::isOnBehalf() const
     return type >= CfeType::firstOnBehalf && type <= CfeType::lastOnBehalf;
 }
 
+Row readDocumentToIssue(Context& ctx, const DocumentKey& key)
+{
+    // On a server each read is a round trip, and a document is issued at each pass.
+    return ctx.db.first("SELECT X.*, C.CateTip, C.Ruc_deudor, C.DeuRazSoc, C.Nom_deudor, C.Dir_deudor, D.Des_dep,"
+                        " L.Des_loc, P.Des_pais, P.PaisSufijo, F.CarpDes2, F.CarpNro4, F.CarpViaTra FROM DOCUME X"
+                        " LEFT JOIN DEUDOR C ON C.Nro_deudor = X.Nro_deudor"
+                        " LEFT JOIN DEPART D ON D.Cod_dep = C.Cod_dep"
+                        " LEFT JOIN LOCALI L ON L.Cod_loc = C.Cod_loc"
+                        " LEFT JOIN PAISES P ON P.Cod_pais = C.Cod_pais"
+                        " LEFT JOIN FOLDER F ON F.CarpTipo = X.CarpTipo AND F.CarpNro = X.CarpNro"
+                        " WHERE X.DocuTip = ? AND X.DocuNro = ?",
+                        {DOCUME::DocuTip(key.type), key.number});
+}
+
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key)
 {
     const int failuresBefore = ctx.db.failures();
-    const Row header = ctx.db.find(documentRow(key));
+    const Row header = readDocumentToIssue(ctx, key);
     if (ctx.db.failures() != failuresBefore)
         return std::nullopt;
     return readSalesDocument(ctx, key, header);
@@ -197,7 +202,7 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
         .paymentForm = pgetforma(ctx, key),
         .issuer = readIssuer(ctx),
         .branchCode = readBranchCode(ctx, header[DOCUME::SucuCod]),
-        .customer = readCustomer(ctx, header[DOCUME::Nro_deudor]),
+        .customer = customerIn(header),
         .lines = readLines(ctx, key),
         .goods = header[DOCUME::DocuMerca],
         .goodsRate = header[DOCUME::DocuPorIva],
@@ -210,7 +215,7 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
                                      document.customer.customerClass);
     document.cfeClass = cfeClassOf(key.type, document.cfeType);
     readRates(ctx, header, document);
-    readFolder(ctx, header, document);
+    takeFolder(header, document);
     if (document.isOnBehalf() && header[DOCUME::DocuProvee] > 0)
         document.principal = readPrincipal(ctx, header[DOCUME::DocuProvee]);
     if (document.isNote() && document.affected.number > 0)

@@ -110,9 +110,13 @@ struct SalesDocument {
     [[nodiscard]] Decimal globalFactor() const { return discountFactor(firstDiscount, secondDiscount); }
 };
 
+/// All of a document's row, with what its customer and its folder give its envelope: all that its
+/// issue reads of the row, in one read.
+Row readDocumentToIssue(Context& ctx, const DocumentKey& key);
+
 /// Nothing when there is no such document, or when a read failed: that would pass for a missing row.
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key);
-/// The same from its `DOCUME` row as read, all its columns.
+/// The same from its row as `readDocumentToIssue` read it.
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key, const Row& header);
 
 /// A text without any of these characters.

@@ -64,7 +64,8 @@ void PagedQuery::fetchBlock()
 
     const QString text = "SELECT " + qualifiedList(m_select.columns) + " FROM " + m_select.from
                          + (where.text.isEmpty() ? "" : " WHERE " + where.text) + " ORDER BY " + qualifiedList(order);
-    const Rows rows = m_db.all(Sql(text).limit(m_blockSize), where.parameters);
+    const Sql block = Sql(text).limit(m_blockSize);
+    const Rows rows = m_db.all(m_select.plannedOnce ? block.plannedOnce() : block, where.parameters);
     m_fetched.assign(rows.begin(), rows.end());
 
     if (rows.status != DataStatus::Ok) {

@@ -21,6 +21,8 @@ public:
         Columns order;
         /// Whether rows with NULL in the first column of the order can pass. They come first.
         bool nullsFirst = false;
+        /// See `Sql::plannedOnce`.
+        bool plannedOnce = false;
     };
 
     PagedQuery(Database& db, Select select, int firstBlock);

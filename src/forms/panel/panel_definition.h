@@ -93,6 +93,8 @@ struct ListDefinition {
     std::function<bool(const Row&)> keeps{};
     /// The status message of the current row.
     std::function<QString(const Row&)> rowStatus{};
+    /// The list walks an index in its order whatever the fields say: see `Sql::plannedOnce`.
+    bool plannedOnce = false;
 
     /// A long text of the current row, shown in a box of its own under the grid.
     struct Detail {

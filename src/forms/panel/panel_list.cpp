@@ -37,7 +37,7 @@ void PanelList::reload(std::vector<Value> filters, int place)
 PagedQuery::Select PanelList::select() const
 {
     const ListDefinition& list = m_definition.list;
-    PagedQuery::Select select{list.hidden, list.from, list.where, list.order, list.nullsFirst};
+    PagedQuery::Select select{list.hidden, list.from, list.where, list.order, list.nullsFirst, list.plannedOnce};
     if (select.from.isEmpty())
         select.from = list.order.back().tableName;
     for (const PanelColumn& column : list.columns)

@@ -108,7 +108,7 @@ void Database::EndConnection()
     m_remembered.clear();
     m_connection.reset();
     m_guardFile.reset();
-    m_writing = false;
+    m_writing = m_holding = m_fenced = false;
 }
 
 void Database::AbortProgram(const QString& message)
@@ -137,15 +137,27 @@ Rows Database::all(const Sql& query, const Parameters& parameters)
 
 Rows Database::query(const Sql& sql, const Parameters& parameters, bool firstOnly)
 {
+    // The setting is the session's, and goes back at once.
+    if (sql.onePlan && m_dialect == Dialect::PostgreSql) {
+        Sql alone = sql;
+        alone.onePlan = false;
+        all(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+        Rows rows = query(alone, parameters, firstOnly);
+        all(QStringLiteral("RESET plan_cache_mode"));
+        return rows;
+    }
     const QString text = statementText(m_dialect, sql);
     const std::size_t mostRows = firstOnly ? 1 : std::numeric_limits<std::size_t>::max();
     const bool locksRows = !sql.lockedColumns.isEmpty() && m_dialect != Dialect::Sqlite;
     const auto close = locksRows ? odbc::CloseCursor::WithTransaction : odbc::CloseCursor::AtOnce;
     odbc::Result result;
-    const DataStatus status = run(text, sql.lockPolicy, [&] {
-        const auto error = sql.lockedColumns.isEmpty() ? std::nullopt : beginWriting();
-        return error ? error : m_connection->run(text, parameters, mostRows, result, close);
-    });
+    const DataStatus status = run(
+        text, sql.lockPolicy,
+        [&] {
+            const auto error = sql.lockedColumns.isEmpty() ? std::nullopt : beginWriting();
+            return error ? error : m_connection->run(text, parameters, mostRows, result, close);
+        },
+        sql.lockedColumns.isEmpty() ? Effect::Reads : Effect::Holds);
     result.rows.status = status;
     return std::move(result.rows);
 }
@@ -155,10 +167,13 @@ Outcome Database::execute(const Sql& statement, const Parameters& parameters)
     const QString text = statementText(m_dialect, statement);
     forgetReadsOf(text);
     odbc::Result result;
-    const DataStatus status = run(text, statement.lockPolicy, [&] {
-        const auto error = beginWriting();
-        return error ? error : m_connection->run(text, parameters, 0, result);
-    });
+    const DataStatus status = run(
+        text, statement.lockPolicy,
+        [&] {
+            const auto error = beginWriting();
+            return error ? error : m_connection->run(text, parameters, 0, result);
+        },
+        Effect::Holds);
     const bool seeksRows = text.startsWith(u"UPDATE") || text.startsWith(u"DELETE");
     if (status == DataStatus::Ok && seeksRows && result.rowsAffected == 0)
         return {DataStatus::NoRow};
@@ -173,15 +188,18 @@ DataStatus Database::commit()
     // Only SQLite keeps a transaction whose commit met a lock. A server has dropped it, and a second
     // try would succeed in committing nothing.
     const OnLock onLock = m_dialect == Dialect::Sqlite ? OnLock::Retry : OnLock::Report;
-    const DataStatus status = run(text, onLock, [&]() -> odbc::MaybeError {
-        if (m_dialect != Dialect::Sqlite)
-            return m_connection->commit();
-        return m_writing ? m_connection->run(text) : std::nullopt;
-    });
+    const DataStatus status = run(
+        text, onLock,
+        [&]() -> odbc::MaybeError {
+            if (m_dialect != Dialect::Sqlite)
+                return m_connection->commit();
+            return m_writing ? m_connection->run(text) : std::nullopt;
+        },
+        Effect::Ends);
     if (status == DataStatus::Locked)
         AbortProgram("La base de datos no pudo confirmar la transacción.");
     if (status == DataStatus::Ok)
-        m_writing = false;
+        m_writing = m_holding = m_fenced = false;
     return status;
 }
 
@@ -196,7 +214,7 @@ void Database::rollback()
         error = m_connection->rollback();
     else if (m_writing)
         error = m_connection->run(QStringLiteral("ROLLBACK"));
-    m_writing = false;
+    m_writing = m_holding = m_fenced = false;
     // Writes that cannot be dropped must not reach a later commit.
     if (error)
         EndConnection();
@@ -214,15 +232,54 @@ std::optional<DriverError> Database::beginWriting()
     return error;
 }
 
-DataStatus Database::run(const QString& text, OnLock onLock, const Attempt& attempt)
+/// PostgreSQL spoils the whole transaction at a statement that fails, where the other servers drop
+/// the statement alone. So once a transaction holds writes or locks, each statement comes after a
+/// savepoint of ours, and a failure goes back to it; before that, a failure rolls back a transaction
+/// that loses nothing by it. The server's driver is asked to fence nothing itself, which would cost
+/// every statement a round trip more.
+std::optional<DriverError> Database::fence()
 {
+    if (m_dialect != Dialect::PostgreSql || !m_holding)
+        return std::nullopt;
+    // Released as the next is set, lest the server keep one for each statement.
+    const QString text = m_fenced ? QStringLiteral("RELEASE SAVEPOINT statement; SAVEPOINT statement")
+                                  : QStringLiteral("SAVEPOINT statement");
+    ++m_statements;
+    auto error = m_connection->run(text);
+    m_fenced = !error;
+    return error;
+}
+
+void Database::undoFailed()
+{
+    if (m_dialect != Dialect::PostgreSql)
+        return;
+    ++m_statements;
+    const auto error =
+        m_fenced ? m_connection->run(QStringLiteral("ROLLBACK TO SAVEPOINT statement")) : m_connection->rollback();
+    if (!m_fenced)
+        m_holding = false;
+    // A transaction that cannot be brought back must not reach a later commit.
+    if (error)
+        AbortProgram(error->message);
+}
+
+DataStatus Database::run(const QString& text, OnLock onLock, const Attempt& attempt, Effect effect)
+{
+    const bool fenced = effect != Effect::Ends;
     for (;;) {
         if (!isConnected())
             AbortProgram("No hay conexión con la base de datos.");
         auto error = m_watcher ? m_watcher(text) : std::nullopt;
+        if (!error && fenced)
+            error = fence();
         if (!error) {
             ++m_statements;
             error = attempt();
+            if (!error)
+                m_holding = m_holding || effect == Effect::Holds;
+            else if (fenced)
+                undoFailed();
         }
         if (!error)
             return DataStatus::Ok;

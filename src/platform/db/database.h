@@ -138,8 +138,17 @@ private:
     void InitSession();
     Rows query(const Sql& sql, const Parameters& parameters, bool firstOnly);
     Row findRow(const ColumnValues& where, const Columns& columns, OnLock onLock, bool forUpdate);
-    DataStatus run(const QString& text, OnLock onLock, const Attempt& attempt);
+    /// What a statement does to its transaction.
+    enum class Effect {
+        Reads,
+        /// Writes or locks, which what follows in the transaction must not lose.
+        Holds,
+        Ends,
+    };
+    DataStatus run(const QString& text, OnLock onLock, const Attempt& attempt, Effect effect = Effect::Reads);
     std::optional<DriverError> beginWriting();
+    std::optional<DriverError> fence();
+    void undoFailed();
     [[nodiscard]] QString withoutPassword(QString message) const;
     void forgetReadsOf(const QString& statement);
 
@@ -155,6 +164,9 @@ private:
     std::unique_ptr<FileLock> m_guardFile;
     Dialect m_dialect = Dialect::Installation;
     bool m_writing = false;
+    /// PostgreSQL: the transaction holds writes or locks, and has a savepoint of ours.
+    bool m_holding = false;
+    bool m_fenced = false;
     int m_failures = 0;
     qint64 m_statements = 0;
     bool m_inPass = false;

@@ -247,6 +247,14 @@ MaybeError Connection::open(const QString& connectionString)
         SQLDisconnect(m_connection);
         return connect(connectionString + ";Timeout=1");
     }
+    // PostgreSQL's driver would set a savepoint before each statement of a transaction, a round trip
+    // each, so that a failure spoils no more than its statement; the database layer sets those that
+    // matter, and the driver is told to set none.
+    if (m_dialect == Dialect::PostgreSql) {
+        SQLDisconnect(m_connection);
+        if (auto error = connect(connectionString + ";Protocol=7.4-0"))
+            return error;
+    }
     // A server without this level keeps its own, which only reads more strictly.
     SQLSetConnectAttr(m_connection, SQL_ATTR_TXN_ISOLATION, attribute(SQL_TXN_READ_UNCOMMITTED), 0);
     return check(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, attribute(SQL_AUTOCOMMIT_OFF), 0), SQL_HANDLE_DBC,

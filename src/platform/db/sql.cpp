@@ -23,6 +23,13 @@ Sql Sql::onLock(OnLock policy) const
     return sql;
 }
 
+Sql Sql::plannedOnce() const
+{
+    Sql sql = *this;
+    sql.onePlan = true;
+    return sql;
+}
+
 QString columnList(const Columns& columns)
 {
     QString list;

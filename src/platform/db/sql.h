@@ -38,11 +38,17 @@ struct Sql {
     /// Locks the rows read until the next commit. Only for a query of one table.
     [[nodiscard]] Sql forUpdateOf(const Columns& columns) const;
     [[nodiscard]] Sql onLock(OnLock policy) const;
+    /// Has the server plan it once, for any values, and keep that plan. For a statement whose best plan
+    /// does not hang on its values, such as a walk along the index of its order: a server that weighs
+    /// each run's values against its statistics may otherwise plan every run anew, which among many
+    /// rows costs more than the run.
+    [[nodiscard]] Sql plannedOnce() const;
 
     QString text;
     int rowLimit = 0;
     QString lockedColumns;
     OnLock lockPolicy = OnLock::Retry;
+    bool onePlan = false;
 };
 
 /// "a, b, c"
