@@ -4,8 +4,6 @@
 #include "products/inherited_subfamily.h"
 #include "tables/products.h"
 
-#include <algorithm>
-
 namespace telvoran {
 
 namespace {
