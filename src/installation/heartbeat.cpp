@@ -9,6 +9,13 @@ Decimal tenthsSinceMidnight(const DateTime& instant)
     return Decimal(instant.sinceMidnight.count()) / 100;
 }
 
+namespace {
+
+/// Put on a daemon's user by whoever wants to know that it beats again.
+const QString beatAwaited = QStringLiteral("A");
+
+} // namespace
+
 int pdaemts(Context& ctx, int user, int escalationCode)
 {
     const DateTime now = ctx.clock.now();
@@ -19,14 +26,14 @@ int pdaemts(Context& ctx, int user, int escalationCode)
 
     // Nearly every beat finds no mark, and is one write: on a server, a round trip less than reading first.
     Parameters parameters(values.begin(), values.end());
-    parameters.push_back(key.front());
+    parameters.insert(parameters.end(), {key.front(), USUARI::UsuaNoLogi(beatAwaited)});
     const Outcome unmarked = ctx.db.execute("UPDATE USUARI SET " + equalities(values, ", ")
-                                                + " WHERE UsuaCod = ? AND (UsuaNoLogi IS NULL OR UsuaNoLogi <> 'A')",
+                                                + " WHERE UsuaCod = ? AND (UsuaNoLogi IS NULL OR UsuaNoLogi <> ?)",
                                             parameters);
     bool wasMarked = false;
     if (unmarked.status == DataStatus::NoRow) {
         const Row row = ctx.db.findForUpdate(key, {USUARI::UsuaNoLogi});
-        wasMarked = row[USUARI::UsuaNoLogi] == "A";
+        wasMarked = row[USUARI::UsuaNoLogi] == beatAwaited;
         if (wasMarked)
             values.push_back(USUARI::UsuaNoLogi({}));
         if (row)
