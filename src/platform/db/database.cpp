@@ -105,6 +105,11 @@ void Database::InitSession()
 
 void Database::EndConnection()
 {
+    // The server lets a session's guards go only once it has seen the session end, some time after we have
+    // left it; a program started at once would find them still held.
+    if (m_connection && m_guardHeld && !m_connection->rollback())
+        m_connection->run(QString::fromUtf16(guardRules(m_dialect).release));
+    m_guardHeld = false;
     m_remembered.clear();
     m_connection.reset();
     m_guardFile.reset();
@@ -374,6 +379,7 @@ std::optional<QString> Database::takeGuard(const Guard& guard)
         const Parameters key{ourGuards, guard.number};
         if (first(QString::fromUtf16(rules.take), key).number() != 1)
             return first(QString::fromUtf16(rules.holder), key).text();
+        m_guardHeld = true;
         first(QString::fromUtf16(rules.name), {guard.holder});
         commit();
         return std::nullopt;

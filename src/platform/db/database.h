@@ -162,6 +162,8 @@ private:
     Operator& m_operator;
     std::unique_ptr<odbc::Connection> m_connection;
     std::unique_ptr<FileLock> m_guardFile;
+    /// The session holds a guard that the server keeps until it is given up.
+    bool m_guardHeld = false;
     Dialect m_dialect = Dialect::Installation;
     bool m_writing = false;
     /// PostgreSQL: the transaction holds writes or locks, and has a savepoint of ours.

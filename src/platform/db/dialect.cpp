@@ -96,7 +96,8 @@ constexpr Rules postgreSql{
                         u" WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
                         u" AND l.classid = CAST(? AS INTEGER) AND l.objid = CAST(? AS INTEGER)"
                         u" AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())",
-              .name = u"SELECT set_config('application_name', ?, false)"},
+              .name = u"SELECT set_config('application_name', ?, false)",
+              .release = u"SELECT pg_advisory_unlock_all()"},
 };
 
 // Its one lock is the whole database, taken by the transaction that a read for update begins.

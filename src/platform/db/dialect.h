@@ -27,6 +27,8 @@ struct GuardRules {
     const char16_t* holder = nullptr;
     /// Leaves this session's name where `holder` looks.
     const char16_t* name = nullptr;
+    /// Gives up this session's guards before it ends.
+    const char16_t* release = nullptr;
     /// On a server without such locks: the workstation of each session of the program, on this
     /// database, that began before ours.
     const char16_t* earlier = nullptr;
