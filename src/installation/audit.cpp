@@ -1,6 +1,7 @@
 #include "installation/audit.h"
 
 #include "installation/workstation.h"
+#include "platform/values/text.h"
 #include "tables/installation.h"
 
 namespace telvoran {
@@ -34,6 +35,22 @@ void paudit(Context& ctx, int user, const QString& text)
     while (insertAt(instant).status == DataStatus::Duplicate)
         instant = std::max(instant + 1ms, ctx.clock.now());
     ctx.db.commit();
+}
+
+void auditOnceADay(Context& ctx, int user, const QString& text)
+{
+    const Date today = ctx.clock.today();
+    auto& audited = ctx.auditedToday;
+    if (!audited || audited->day != today)
+        audited = std::make_shared<AuditedToday>(AuditedToday{today, {}});
+    // The trail keeps what fits its column, and so does the memory of it.
+    const QString line = trimBlanks(fit(text, AUDITO::AudiTexto.width));
+    if (audited->lines.contains(line))
+        return;
+    // Another run of the program may have written it today already.
+    if (!ctx.db.exists({AUDITO::AudiFecha(today), AUDITO::AudiTexto(line)}))
+        paudit(ctx, user, text);
+    audited->lines.insert(line);
 }
 
 } // namespace telvoran

@@ -2,6 +2,8 @@
 
 #include "platform/context.h"
 
+#include <QSet>
+
 namespace telvoran {
 
 /// Stands for whoever is logged in at this workstation, as does any code outside 1 to 999.
@@ -9,5 +11,16 @@ inline constexpr int workstationUser = 0;
 
 /// Writes one line of the audit trail, cut at 80 characters, and commits all that is pending.
 void paudit(Context& ctx, int user, const QString& text);
+
+/// The lines that this program has written or found in today's trail, so that a line wanted at every
+/// pass reads the trail once a day.
+struct AuditedToday {
+    Date day;
+    QSet<QString> lines;
+};
+
+/// Writes the line as `paudit` does, unless today's trail holds it already: for what goes on
+/// happening at every pass, such as a document that waits, which the operator needs to read once.
+void auditOnceADay(Context& ctx, int user, const QString& text);
 
 } // namespace telvoran

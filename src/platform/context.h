@@ -15,6 +15,7 @@ class LegacyProductReceiver;
 class MissingPriceDialog;
 class SoapTransport;
 class SupplierFollowUp;
+struct AuditedToday;
 struct ReceivedEnvelopes;
 class xCryptoUtils;
 
@@ -32,6 +33,8 @@ struct Context {
     std::shared_ptr<SoapTransport> soap{};
     /// The folder of received envelopes as last listed, and the envelopes that it left unanswered.
     std::shared_ptr<ReceivedEnvelopes> receivedEnvelopes{};
+    /// The lines of today's audit trail that are written once a day.
+    std::shared_ptr<AuditedToday> auditedToday{};
 
     // What lower folders need of higher ones. The program plugs them in.
     FormRegistry* forms = nullptr;

@@ -57,6 +57,28 @@ TEST_F(Installation, AuditLinesOfOneMillisecondAreAllKeptAndCommitWhatIsPending)
     EXPECT_EQ(committedLogin()[LOGIN::SucuCod], 4);
 }
 
+TEST_F(Installation, ALineOnceADayIsWrittenOnceADayByAnyRunOfTheProgram)
+{
+    const QString waits = "Documento FCCON A 12 sin Rango de CAE";
+    clock.time = {Date(2026, 3, 5), 9h};
+    auditOnceADay(ctx, 667, waits);
+    auditOnceADay(ctx, 667, waits);
+    auditOnceADay(ctx, 667, "Otra espera");
+
+    // Another run of the program knows nothing of what this one wrote, but finds it in the trail.
+    ctx.auditedToday.reset();
+    clock.time.sinceMidnight = 18h;
+    auditOnceADay(ctx, 667, waits);
+
+    clock.time = {Date(2026, 3, 6), 8h};
+    auditOnceADay(ctx, 667, waits);
+
+    QStringList lines;
+    for (const Row& row : other().all("SELECT * FROM AUDITO ORDER BY AudiFecha, AudiHora"))
+        lines << row[AUDITO::AudiFecha].toIso() + " " + trimBlanks(row[AUDITO::AudiTexto]);
+    EXPECT_EQ(lines, QStringList({"2026-03-05 " + waits, "2026-03-05 Otra espera", "2026-03-06 " + waits}));
+}
+
 TEST_F(Installation, TheIdentityTakesTheLowestCompanyAndLeavesMissingRowsBlank)
 {
     add({EMPRES::Cod_empres(7), EMPRES::Des_empres("Otra")});
