@@ -198,7 +198,6 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
                                    DOCUME::DocuFirmaF(signedOn), DOCUME::DocuSobre(QString())},
                                   document);
     stored.signedOn = signedOn;
-    stored.customerTaxId = filled.customerTaxId;
     return stored;
 }
 
@@ -216,12 +215,9 @@ StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover,
         cover.number = drawNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
     if (cover.number == 0)
         return {IssueError::NoEnvelope};
-    const QString customerTaxId =
-        ctx.db.find({DEUDOR::Nro_deudor(document[DOCUME::Nro_deudor])}, {DEUDOR::Ruc_deudor})[DEUDOR::Ruc_deudor];
     StoredEnvelope stored =
         store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {}, document);
     stored.signedOn = document[DOCUME::DocuFirmaF];
-    stored.customerTaxId = customerTaxId;
     return stored;
 }
 
