@@ -56,7 +56,7 @@ private:
 /// The first total that differs from what it adds up.
 class Check {
 public:
-    void equal(const char* element, const Decimal& written, const Decimal& added)
+    void equal(const QString& element, const Decimal& written, const Decimal& added)
     {
         if (!m_refusal && written != added) {
             m_refusal = QString("Error en Totales del Comprobante: %1 %2 de %3")
@@ -64,11 +64,14 @@ public:
         }
     }
 
-    /// The VAT of a rate, and its net amount, which are the sum of items that include the VAT.
-    void vat(const char* net, const char* vat, const Decimal& netAmount, const Decimal& vatAmount, const Decimal& rate,
-             const Decimal& items, bool itemsIncludeVat)
+    /// The net amount of a rate, with its VAT where the items include it, and the VAT at that rate.
+    void vat(const QString& net, const QString& vat, const Decimal& netAmount, const Decimal& vatAmount,
+             const Decimal& rate, const Decimal& items, bool itemsIncludeVat)
     {
-        equal(net, itemsIncludeVat ? netAmount + vatAmount : netAmount, items);
+        if (itemsIncludeVat)
+            equal(net + u'+' + vat, netAmount + vatAmount, items);
+        else
+            equal(net, netAmount, items);
         equal(vat, vatAmount, (netAmount * rate / 100).rounded(2));
     }
 

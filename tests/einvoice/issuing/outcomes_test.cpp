@@ -315,14 +315,20 @@ TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
     add({DEUDOR::Nro_deudor(wrongCheckDigit), DEUDOR::CateTip(1), DEUDOR::Ruc_deudor("211234560018"),
          DEUDOR::Nom_deudor("Otra"), DEUDOR::Dir_deudor("Rivera 2"), DEUDOR::Cod_pais(uruguay)});
     const DocumentKey netOff{"FCFAC A", 730};
-    addDocument(netOff, companyCustomer);
-    ASSERT_TRUE(db.update({DOCULI::DocuNetoLi(90)}, {DOCULI::DocuTip(netOff.type), DOCULI::DocuNro(netOff.number)}));
+    const DocumentKey grossOff{"FCTIK A", 733};
+    for (const auto& [key, customer] : {std::pair{netOff, companyCustomer}, std::pair{grossOff, walkInCustomer}}) {
+        addDocument(key, customer);
+        ASSERT_TRUE(db.update({DOCULI::DocuNetoLi(90)}, {DOCULI::DocuTip(key.type), DOCULI::DocuNro(key.number)}));
+    }
     db.commit();
     const DocumentKey remittance = addDocument({"REMIT A", 731}, wrongCheckDigit);
     const DocumentKey invoice = addDocument({"FCFAC A", 732}, wrongCheckDigit);
 
     const std::vector<std::tuple<DocumentKey, IssueError, QString>> cases{
         {netOff, IssueError::Refused, "Error en Totales del Comprobante: MntNetoIVATasaBasica 90 de 100"},
+        // 90 and its VAT of 19.80, against the item's 122.
+        {grossOff, IssueError::Refused,
+         "Error en Totales del Comprobante: MntNetoIVATasaBasica+MntIVATasaBasica 109.8 de 122"},
         {remittance, IssueError::Refused, "Receptor no Admitido: 2 211234560018"},
         {invoice, IssueError::MissingCustomerData, "Faltan Datos del Cliente"},
     };
