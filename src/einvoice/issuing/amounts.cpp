@@ -65,7 +65,8 @@ BillingIndicator indicatorOf(const SalesDocument& document, const Decimal& rate,
     return stored == SoldByNonTaxpayer ? stored : indicatorOfSeller(document.customer.customerClass, ofRate);
 }
 
-/// An e-Boleta's purchases bear no VAT, and its total adds them whoever sold.
+/// Adds a line's net amount to the total of its item's indicator, with the VAT of a rate that the document does
+/// not name. An e-Boleta's purchases bear no VAT, and its total adds them whoever sold.
 void add(Amounts& amounts, BillingIndicator indicator, const Decimal& net, const Decimal& rate)
 {
     switch (indicator) {
