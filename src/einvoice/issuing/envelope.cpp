@@ -10,7 +10,6 @@
 #include "installation/company.h"
 #include "library/xml_text.h"
 #include "platform/os/files.h"
-#include "tables/parties.h"
 
 // No two documents may share an envelope number: the authority refuses one that it has on record. Series
 // "A" keeps the kind's code followed by the document number in seven digits, and the other series, which
