@@ -10,7 +10,6 @@
 #include "installation/company.h"
 #include "library/xml_text.h"
 #include "platform/os/files.h"
-#include "tables/parties.h"
 
 // No two documents may share an envelope number: the authority refuses one that it has on record. Series
 // "A" keeps the kind's code followed by the document number in seven digits, and the other series, which
@@ -198,7 +197,6 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
                                    DOCUME::DocuFirmaF(signedOn), DOCUME::DocuSobre(QString())},
                                   document);
     stored.signedOn = signedOn;
-    stored.customerTaxId = filled.customerTaxId;
     return stored;
 }
 
@@ -216,12 +214,9 @@ StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover,
         cover.number = drawNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
     if (cover.number == 0)
         return {IssueError::NoEnvelope};
-    const QString customerTaxId =
-        ctx.db.find({DEUDOR::Nro_deudor(document[DOCUME::Nro_deudor])}, {DEUDOR::Ruc_deudor})[DEUDOR::Ruc_deudor];
     StoredEnvelope stored =
         store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {}, document);
     stored.signedOn = document[DOCUME::DocuFirmaF];
-    stored.customerTaxId = customerTaxId;
     return stored;
 }
 

@@ -35,7 +35,6 @@ struct StoredEnvelope {
     QString envelope{};
     QString digest{};
     Date signedOn{};
-    QString customerTaxId{};
 };
 
 /// Fills and signs the CFE of a document read by `readDocumentToIssue`, and commits it in its envelope as the

@@ -169,7 +169,7 @@ TEST_F(Issuing, EachReasonIsMarkedOnceAndHoldsTheDocumentUntilTheLogIsCleared)
 TEST_F(Issuing, AnEnvelopeThatTheLogCannotHoldIsMarkedWithItsLength)
 {
     const DocumentKey ticket{"FCTIK A", 9};
-    EXPECT_EQ(penviacfe(ctx, addDocument(ticket, walkInCustomer, std::vector<TestLine>(450))), IssueError::NoEnvelope);
+    EXPECT_EQ(penviacfe(ctx, addDocument(ticket, personCustomer, std::vector<TestLine>(450))), IssueError::NoEnvelope);
 
     const QString log = stored(ticket)[DOCUME::DocuXML];
     const auto mark =
