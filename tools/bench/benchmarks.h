@@ -33,5 +33,7 @@ Finding measureReport(Dialect dialect);
 Finding measurePost(Dialect dialect);
 /// The product panel's first page, among many products and among few.
 Finding measurePanel(Dialect dialect);
+/// The state query of a CFE in a crowded envelope, against one in a small envelope.
+Finding measureReply(Dialect dialect);
 
 } // namespace telvoran::bench

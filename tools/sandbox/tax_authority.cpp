@@ -87,11 +87,19 @@ void TaxAuthority::setQueryDelay(std::chrono::seconds delay)
 
 Receipt TaxAuthority::rememberCfe(const CfeId& cfe, const QString& state, const QString& signedAt)
 {
+    return rememberEnvelope({cfe}, state, signedAt);
+}
+
+Receipt TaxAuthority::rememberEnvelope(const std::vector<CfeId>& cfes, const QString& state, const QString& signedAt)
+{
     const std::scoped_lock lock(m_mutex);
-    Line line{cfe, state, signedAt};
-    if (state == rejected)
-        line.reason = reason("E05", "No cumple validaciones de Formato comprobantes", scripted);
-    return remember({line}, signedAt.isEmpty() ? u"2020-01-01T00:00:00-03:00"_s : signedAt);
+    std::vector<Line> lines;
+    for (const CfeId& cfe : cfes) {
+        Line& line = lines.emplace_back(Line{cfe, state, signedAt});
+        if (state == rejected)
+            line.reason = reason("E05", "No cumple validaciones de Formato comprobantes", scripted);
+    }
+    return remember(std::move(lines), signedAt.isEmpty() ? u"2020-01-01T00:00:00-03:00"_s : signedAt);
 }
 
 void TaxAuthority::rememberReport(Date date, int sequence, const QString& state)
