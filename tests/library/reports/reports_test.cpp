@@ -221,6 +221,27 @@ TEST_F(Reports, AWorkbookHasItsTextsTotalsAndPivotTable)
                             "Unión|1|1"));
 }
 
+TEST_F(Reports, APivotTableOrdersItsItemsAsASpanishReaderDoes)
+{
+    report.xbegin();
+    report.xnewatt("Club", Text, 10);
+    report.xnewatt("Socios", Number, 3);
+    report.xend();
+    int members = 0;
+    for (const char* club : {"Unión", "Zapallo", "Ñandú", "álamo", "Peñarol", "Nacional", "Unión"})
+        report.micursor().xappe({QString(club), Decimal(++members)});
+    report.xBeginTable({.name = "Clubes"}).xRowField("club");
+    PivotTable& descending = report.xBeginTable({.name = "Al revés"});
+    descending.xColField("club", false, SortOrder::Descending);
+    descending.xDataField("socios");
+
+    toExcel(ctx, report, "Datos");
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_THAT(sheetRows(host.opened[0], "Clubes").mid(2),
+                ElementsAre("CLUB", "álamo", "Nacional", "Ñandú", "Peñarol", "Unión", "Zapallo"));
+    EXPECT_EQ(sheetRows(host.opened[0], "Al revés").value(2), "|Zapallo|Unión|Peñarol|Ñandú|Nacional|álamo");
+}
+
 TEST_F(Reports, ValueModeShowsTheFirstValueThatIsThere)
 {
     report.xbegin(true, TotalsPosition::UnderData);
