@@ -3,11 +3,11 @@
 #include "sandbox/seed.h"
 #include "support/forms/form_fixture.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -28,13 +28,13 @@ constexpr int tabs = 60;
 
 /// What an operator sees of a window.
 struct Look {
-    QString title;
+    /// Empty when no window showed, as for a screen that the system does not have.
     QSize framed;
     /// The texts that their labels and headings cut.
     QStringList cut;
 };
 
-/// Texts that have less room than their font needs.
+/// The texts of labels, headings and page tabs that have less room than their font needs.
 QStringList cutTexts(const QWidget* window)
 {
     QStringList cut;
@@ -45,6 +45,13 @@ QStringList cutTexts(const QWidget* window)
         if (label->isVisibleTo(window) && !label->wordWrap()
             && !fits(*label, label->text(), label->contentsRect().width()))
             cut << label->text();
+    }
+    for (const QTabBar* bar : window->findChildren<QTabBar*>()) {
+        const int margins = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        for (int page = 0; page < bar->count(); ++page) {
+            if (bar->isVisibleTo(window) && !fits(*bar, bar->tabText(page), bar->tabRect(page).width() - margins))
+                cut << bar->tabText(page);
+        }
     }
     for (const QTableView* grid : window->findChildren<QTableView*>()) {
         const QHeaderView* heading = grid->horizontalHeader();
@@ -59,7 +66,7 @@ QStringList cutTexts(const QWidget* window)
     return cut;
 }
 
-/// Looks at the first window that opens, tabs through it and closes it. The windows that open from it,
+/// Looks at the first window that opens, tabs through it if asked to, and closes it. The windows that open from it,
 /// as a panel opens the list that its fields choose, are closed at once: each is looked at on its own.
 class Inspector : public QObject {
 public:
@@ -86,11 +93,10 @@ private:
         }
         m_hasOne = true;
         QCoreApplication::processEvents();
-        look.title = window->windowTitle();
         look.framed = window->size() + QSize(2 * border, titleBar + border);
         look.cut = cutTexts(window);
         if (const QString folder = qEnvironmentVariable("TELVORAN_SCREENSHOTS"); !folder.isEmpty())
-            window->grab().save(folder + u'/' + look.title.remove(u'/') + ".png");
+            window->grab().save(folder + u'/' + window->windowTitle().remove(u'/') + ".png");
         for (int tab = 0; m_tabsThrough && tab < tabs && window->isVisible(); ++tab) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
             QApplication::sendEvent(window->focusWidget() ? window->focusWidget() : window, &press);
@@ -111,22 +117,19 @@ protected:
         sandbox::loadSeed(db, clock.today());
     }
 
-    /// The arguments of the forms that show one of the company's records; the others take those that
-    /// open-screen gives them when it is given none.
-    Arguments argumentsOf(const QString& name) const
+    /// The arguments of the forms that show one of the company's records.
+    [[nodiscard]] Arguments recordOf(const QString& name) const
     {
         const Value product = Decimal(100500001001);
-        const Value stockedProduct = Decimal(100101002003);
-        const Value creditor = Decimal(501);
         const std::map<QString, Arguments> records{
-            {"tacreed", {creditor}},
+            {"tacreed", {Decimal(501)}},
             {"tkwyacreed", {Decimal(504)}},
             {"tfamili", {Decimal(1)}},
             {"tfamipa", {Decimal(1)}},
             {"tivas", {Decimal(1)}},
             {"tnewpri", {Decimal(1), product, clock.today(), Decimal(1), Decimal(0)}},
             {"tplanct", {1111.001_dec}},
-            {"tprdnew", {stockedProduct}},
+            {"tprdnew", {Decimal(100101002003)}},
             {"tkwyprdnew", {Decimal(100510002006)}},
             {"tprdold", {Decimal(100500002001)}},
             {"tprecpa", {product}},
@@ -137,27 +140,44 @@ protected:
         const auto found = records.find(name);
         return found == records.end() ? forms.find(name)->parameters : found->second;
     }
-};
 
-TEST_F(SandboxWindows, EachFitsALaptopShowsItsTextsWholeAndTabsThroughItsOwnDataWithoutABox)
-{
-    for (const QString& name : forms.names()) {
-        SCOPED_TRACE(name.toStdString());
+    /// Opens the form with those arguments, and gives what showed.
+    Look opened(const QString& name, Arguments arguments, bool tabsThrough = false)
+    {
         op.errors.clear();
         op.messages.clear();
         op.questions.clear();
-        // Its one field is what the operator types, and leaving it creates an imputation of that.
-        Inspector inspector(name != u"wwalimpu");
-        Arguments arguments = argumentsOf(name);
+        Inspector inspector(tabsThrough);
         forms.open(ctx, name, arguments);
+        return inspector.look;
+    }
+};
 
-        const Look& look = inspector.look;
-        if (look.title.isEmpty())
-            continue; // a screen that the system does not have, which says so
-        EXPECT_LE(look.framed.width(), laptop.width()) << look.title.toStdString();
-        EXPECT_LE(look.framed.height(), laptop.height()) << look.title.toStdString();
-        EXPECT_EQ(look.cut, QStringList()) << look.title.toStdString();
-        EXPECT_EQ(op.errors + op.messages + op.questions, QStringList()) << look.title.toStdString();
+void expectFitsAndShowsItsTextsWhole(const QString& name, const Look& look)
+{
+    EXPECT_LE(look.framed.width(), laptop.width()) << name.toStdString();
+    EXPECT_LE(look.framed.height(), laptop.height()) << name.toStdString();
+    EXPECT_EQ(look.cut, QStringList()) << name.toStdString();
+}
+
+// A screen that needs a record to open, as the models screen does, is looked at in the next test.
+TEST_F(SandboxWindows, EachFitsALaptopAndShowsItsTextsWhole)
+{
+    for (const QString& name : forms.names())
+        expectFitsAndShowsItsTextsWhole(name, opened(name, forms.find(name)->parameters));
+}
+
+TEST_F(SandboxWindows, EachIsTabbedThroughTheCompanysOwnDataWithoutABox)
+{
+    for (const QString& name : forms.names()) {
+        // Its one field is what the operator types, and leaving it creates an imputation of that.
+        const Look look = opened(name, recordOf(name), name != u"wwalimpu");
+        const QStringList boxes = op.errors + op.messages + op.questions;
+        if (look.framed.isValid())
+            EXPECT_EQ(boxes, QStringList()) << name.toStdString();
+        else
+            EXPECT_EQ(boxes, QStringList{"La pantalla " + name + " no está disponible en este sistema."});
+        expectFitsAndShowsItsTextsWhole(name, look);
     }
 }
 
