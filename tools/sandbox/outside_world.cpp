@@ -10,7 +10,7 @@ namespace telvoran::sandbox {
 
 namespace {
 
-constexpr const char* supplierTaxId = "219001110012";
+constexpr const char* supplierTaxId = "219001110016";
 
 /// Longer than the nightly review looks back.
 constexpr int daysRemembered = 110;
