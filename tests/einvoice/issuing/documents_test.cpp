@@ -142,7 +142,7 @@ TEST_F(Documents, Invoices)
         {"in dollars, on credit", {"FCFAC A", 20}, companyCustomer, {{.quantity = 7, .price = 1.23456_dec}},
          {inDollars, DOCUME::CarpTipo("PEDI"), DOCUME::CarpNro(5)}, "eFact",
          {{"TipoCFE", "111"}, {"FmaPago", "2"}, {"MntBruto", ""},
-          {"Receptor", "2 UY 211234560018 El Nandu S.R.L. OHiggins 1520 Libertad San Jose URUGUAY " + QString(49, u'x') + "Y"},
+          {"Receptor", "2 UY 211234560019 El Nandu S.R.L. OHiggins 1520 Libertad San Jose URUGUAY " + QString(49, u'x') + "Y"},
           {"Totales", "USD 39.126 8.64 22 1.9 10.54 1 10.54"}, {"PrecioUnitario", "1.23"}, {"MontoItem", "8.64"}}},
         {"to a customer without an address, of an unknown branch", {"FCFAC A", 21}, smallTaxpayer, oneLine,
          {DOCUME::SucuCod(0)}, "eFact", {{"FmaPago", "1"}, {"DirRecep", "N/A"}, {"CdgDGISucur", "0"}}},
@@ -163,7 +163,7 @@ TEST_F(Documents, AnInvoiceToAUruguayanIsValidHoweverTheCountryIsSpelt)
 {
     db.update({PAISES::Des_pais("R.O. del Uruguay")}, {PAISES::PaisSufijo("UY")});
     check({{"by its code", {"FCFAC A", 24}, companyCustomer, oneLine, {}, "eFact",
-            {{"TipoDocRecep", "2"}, {"DocRecep", "211234560018"}, {"PaisRecep", "R.O. del Uruguay"}}}});
+            {{"TipoDocRecep", "2"}, {"DocRecep", "211234560019"}, {"PaisRecep", "R.O. del Uruguay"}}}});
 }
 
 TEST_F(Documents, Exports)
@@ -205,7 +205,7 @@ TEST_F(Documents, Remittances)
          {{"ClauVenta", "CIF"}, {"ModVenta", "2"}, {"ViaTransp", "1"}, {"PrecioUnitario", "1.055557"},
           {"MontoItem", "105.56"}, {"Totales", "USD 39.126 105.56 105.56 1 105.56"}}},
         {"an export to a free zone", {"REMIX A", 1}, companyCustomer, oneLine, {}, "eRem_Exp",
-         {{"ClauVenta", "FOB"}, {"ViaTransp", "2"}, {"DocRecep", "211234560018"}, {"PaisRecep", "URUGUAY"}}},
+         {{"ClauVenta", "FOB"}, {"ViaTransp", "2"}, {"DocRecep", "211234560019"}, {"PaisRecep", "URUGUAY"}}},
     });
 }
 
@@ -216,7 +216,7 @@ TEST_F(Documents, WithholdingReceipts)
         // Each line withholds 10.005: the code's total adds rounded lines, the grand total rounds their sum.
         {"two lines of one code, and one without a code", {"ERESG A", 50}, companyCustomer,
          {withheld, withheld, {.rate = 3}}, {}, "eResg",
-         {{"Receptor", "2 UY 211234560018 El Nandu S.R.L."}, {"MntTotRetenido", "23.01"},
+         {{"Receptor", "2 UY 211234560019 El Nandu S.R.L."}, {"MntTotRetenido", "23.01"},
           {"Totales/RetencPercep", "2183114 20.02|N/A 3"},
           {"Item", "2 2183114 10 100.05 10.01|4 2183114 10 100.05 10.01|6 N/A 3 100 3"}, {"Referencia", ""}}},
         {"a return with a certification number", {"ERDEV A", 1}, personCustomer, {withheld}, {}, "eResg",

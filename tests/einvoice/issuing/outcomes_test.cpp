@@ -29,6 +29,8 @@ struct Outcome {
     /// When unsigned: why, and its log.
     IssueError error = IssueError::None;
     QString log{};
+    /// When signed but refused by the authority: why.
+    QString refusal{};
 };
 
 QString mark(const QString& motive)
@@ -71,9 +73,9 @@ protected:
         EXPECT_EQ(part.text("TipoCFE"), expected[1]);
         const sandbox::Ruling ruling = authority.receiveEnvelope(envelope, false);
         EXPECT_TRUE(ruling.answer.contains("<Estado>AS</Estado>")) << ruling.answer.toStdString();
-        EXPECT_EQ(ruling.complaint, "");
+        EXPECT_EQ(ruling.complaint.isEmpty(), each.refusal.isEmpty()) << ruling.complaint.toStdString();
         const CfeId cfe{expected[1].toInt(), part.text("Serie"), each.key.number};
-        EXPECT_EQ(authority.stateOf(cfe), "AE");
+        EXPECT_EQ(authority.stateOf(cfe), each.refusal.isEmpty() ? "AE" : "BE");
         return envelope;
     }
 
@@ -124,7 +126,7 @@ TEST_F(Outcomes, TicketsAndInvoicesFollowTheirCodeWhoeverTheCustomerIs)
     });
     const ParsedXml receiver = ParsedXml::parse(stored({"FCTIK A", 100})[DOCUME::DocuXML]).find("Receptor");
     EXPECT_EQ(receiver.text("TipoDocRecep") + ' ' + receiver.text("CodPaisRecep") + ' ' + receiver.text("DocRecepExt"),
-              "4 UY 211234560018");
+              "4 UY 211234560019");
 }
 
 // Receptor_Fact_Exp and Receptor_Rem take a foreign document; Receptor_Resg any class.
@@ -133,7 +135,9 @@ TEST_F(Outcomes, ExportsRemittancesAndWithholdingsGoToAnyone)
     std::vector<Outcome> outcomes;
     int number = 200;
     for (const int customer : {companyCustomer, personCustomer, foreignCustomer}) {
-        outcomes.push_back({"an export", {"FCEXP A", number}, customer, oneLine, {}, "eFact_Exp 121"});
+        // A person's identity card is still named as a tax id, whose check digit it lacks.
+        outcomes.push_back({"an export", {"FCEXP A", number}, customer, oneLine, {}, "eFact_Exp 121",
+                            IssueError::None, {}, customer == personCustomer ? "no check digit" : ""});
         outcomes.push_back({"a remittance", {"REMIT A", number}, customer, oneLine, {}, "eRem 181"});
         outcomes.push_back({"an export remittance", {"REMIX A", number}, customer, oneLine, {}, "eRem_Exp 124"});
         outcomes.push_back({"a withholding", {"ERESG A", number}, customer,

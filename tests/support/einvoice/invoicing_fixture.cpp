@@ -82,7 +82,7 @@ void InvoicingTest::addParties()
     add({DEUDOR::Nro_deudor(walkInCustomer), DEUDOR::CateTip(3)});
     add({DEUDOR::Nro_deudor(foreignCustomer), DEUDOR::CateTip(4), DEUDOR::Ruc_deudor("BR-4455"),
          DEUDOR::Nom_deudor("Gaúcho Ltda"), DEUDOR::Dir_deudor("Rua Sete 80"), DEUDOR::Cod_pais(brazil)});
-    add({DEUDOR::Nro_deudor(smallTaxpayer), DEUDOR::CateTip(5), DEUDOR::Ruc_deudor("150000010015"),
+    add({DEUDOR::Nro_deudor(smallTaxpayer), DEUDOR::CateTip(5), DEUDOR::Ruc_deudor("150000010017"),
          DEUDOR::Nom_deudor("Huerta Sur"), DEUDOR::Cod_pais(uruguay)});
     add({ACREED::Nro_acreed(principalSupplier), ACREED::Ruc_acreed("217777770011"), ACREED::Nom_acreed("Granja Norte"),
          ACREED::Cod_pais(uruguay)});

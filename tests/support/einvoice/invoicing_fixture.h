@@ -32,7 +32,7 @@ protected:
     static constexpr int walkInCustomer = 3; ///< without any data
     static constexpr int foreignCustomer = 4;
     static constexpr int smallTaxpayer = 5; ///< without an address
-    static constexpr const char* customerTaxId = "211234560018";
+    static constexpr const char* customerTaxId = "211234560019";
 
     /// `Nro_acreed` of a supplier.
     static constexpr int principalSupplier = 7;
