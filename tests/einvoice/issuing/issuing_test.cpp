@@ -384,6 +384,24 @@ TEST_F(Issuing, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
         EXPECT_TRUE(judged(waiting(name))) << name.toStdString();
 }
 
+// A file is named for the day it is written, which after midnight, or for a time stamp kept from an earlier
+// attempt, is not the day of the stamp from whose block the number came.
+TEST_F(Issuing, ANumberFiledOnAnotherDayIsNotDrawnAgain)
+{
+    const auto sign = [&](int number) {
+        const DocumentKey key{"FCFAC B", number};
+        EXPECT_EQ(penviacfe(ctx, addDocument(key, companyCustomer)), IssueError::None);
+        return key;
+    };
+    const auto first = sign(1);
+    setDocument(first, {DOCUME::DocuIdResp(1001), DOCUME::DocuSobre("20260311_3292000000")});
+    const auto second = sign(2);
+    EXPECT_EQ(referenceOf(second), "20260310_3292000001");
+    setDocument(second, {DOCUME::DocuIdResp(1002), DOCUME::DocuSobre("20260309_3292000001")});
+    setDocument(first, {DOCUME::DocuSobre("20260312_3292000000")});
+    EXPECT_EQ(referenceOf(sign(3)), "20260310_3292000002");
+}
+
 TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
 {
     pdaemdgi(ctx, addDocument(invoice, companyCustomer));
