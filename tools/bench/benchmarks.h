@@ -33,5 +33,7 @@ Finding measureReport(Dialect dialect);
 Finding measurePost(Dialect dialect);
 /// The product panel's first page, among many products and among few.
 Finding measurePanel(Dialect dialect);
+/// The envelope number of another series than "A", drawn at the end of a long day and at its start.
+Finding measureDraw(Dialect dialect);
 
 } // namespace telvoran::bench

@@ -91,7 +91,7 @@ private:
         bool filedOnOtherDays = false;
         for (const Row& row : found) {
             if (row.number(0).isZero())
-                number = orNone(numberInReference(trimBlanks(row.text(1))));
+                number = numberIn(row.text(1));
             else
                 filedOnOtherDays = filedOnOtherDays || !isBlank(row.text(1));
         }
@@ -103,12 +103,11 @@ private:
         qint64 highest = m_first - 1;
         QString after;
         for (;;) {
-            const QString next =
-                trimBlanks(ctx.db
-                               .first("SELECT MIN(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ? AND DocuSobre > ?",
-                                      {m_day, DOCUME::DocuSobre(after)})
-                               .text());
-            if (next.isEmpty())
+            const QString next = ctx.db
+                                     .first("SELECT MIN(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ? AND DocuSobre > ?",
+                                            {m_day, DOCUME::DocuSobre(after)})
+                                     .text();
+            if (isBlank(next))
                 return highest;
             const auto underscore = next.indexOf(u'_');
             if (underscore < 0) {
@@ -116,15 +115,25 @@ private:
                 continue;
             }
             const QString prefix = next.left(underscore + 1);
-            const auto [lowest, top] = referencesUnder(prefix);
-            highest = std::max(highest, orNone(numberInReference(trimBlanks(
-                                            ctx.db
-                                                .first("SELECT MAX(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ?"
-                                                       " AND DocuSobre BETWEEN ? AND ?",
-                                                       {m_day, DOCUME::DocuSobre(lowest), DOCUME::DocuSobre(top)})
-                                                .text()))));
+            highest = std::max(highest, highestFiledUnder(ctx, prefix));
             after = afterAll(prefix);
         }
+    }
+
+    [[nodiscard]] qint64 highestFiledUnder(Context& ctx, const QString& prefix) const
+    {
+        const auto [lowest, highest] = referencesUnder(prefix);
+        return numberIn(
+            ctx.db
+                .first("SELECT MAX(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ? AND DocuSobre BETWEEN ? AND ?",
+                       {m_day, DOCUME::DocuSobre(lowest), DOCUME::DocuSobre(highest)})
+                .text());
+    }
+
+    /// The number of a reference as read, when it is one of the day's.
+    [[nodiscard]] qint64 numberIn(const QString& reference) const
+    {
+        return orNone(numberInReference(trimBlanks(reference)));
     }
 
     /// A text above every reference that begins with the prefix, which ends in "_".
@@ -135,9 +144,13 @@ private:
     [[nodiscard]] qint64 highestUnfiled(Context& ctx) const
     {
         qint64 highest = m_first - 1;
-        for (const Row& row : ctx.db.all("SELECT DocuTip, DocuNro, DocuStatDG, DocuIdResp FROM DOCUME"
-                                         " WHERE DocuFirmaF = ? AND (DocuSobre = ? OR DocuSobre IS NULL)",
-                                         {m_day, DOCUME::DocuSobre(QString())})) {
+        // Two seeks, for a planner without statistics reads the whole day for an OR.
+        const Rows unfiled = ctx.db.all("SELECT DocuTip, DocuNro, DocuStatDG, DocuIdResp FROM DOCUME"
+                                        " WHERE DocuFirmaF = ? AND DocuSobre = ?"
+                                        " UNION ALL SELECT DocuTip, DocuNro, DocuStatDG, DocuIdResp FROM DOCUME"
+                                        " WHERE DocuFirmaF = ? AND DocuSobre IS NULL",
+                                        {m_day, DOCUME::DocuSobre(QString()), m_day});
+        for (const Row& row : unfiled) {
             const qint64 held = row[DOCUME::DocuIdResp];
             // The authority's reply id may have replaced the number before the reference was written.
             const bool mayHaveLostIt = !holds(held) && row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Unsigned
@@ -156,19 +169,6 @@ private:
     Date m_day;
     qint64 m_first;
 };
-
-/// The next number of a day's block, or nothing when the block is full or was not read whole. It costs the
-/// same whatever the day holds.
-std::optional<qint64> drawNumber(Context& ctx, Date signedOn)
-{
-    const auto day = DayOfNumbers::of(signedOn);
-    if (!day)
-        return std::nullopt;
-    const auto highest = day->highestHeld(ctx);
-    if (!highest || *highest == day->last())
-        return std::nullopt;
-    return *highest + 1;
-}
 
 Columns signingColumns()
 {
@@ -246,6 +246,17 @@ std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int code
                  .certificate = certificate};
 }
 
+std::optional<qint64> drawEnvelopeNumber(Context& ctx, Date signedOn)
+{
+    const auto day = DayOfNumbers::of(signedOn);
+    if (!day)
+        return std::nullopt;
+    const auto highest = day->highestHeld(ctx);
+    if (!highest || *highest == day->last())
+        return std::nullopt;
+    return *highest + 1;
+}
+
 qint64 envelopeNumberIn(const QString& log)
 {
     return valueOf(gettoken(log, "Caratula"), "Idemisor").toLongLong();
@@ -274,7 +285,7 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
         return {filled.error};
     const Date signedOn = pgetisodate(filled.stamp);
     if (cover.number == 0) {
-        const auto drawn = drawNumber(ctx, signedOn);
+        const auto drawn = drawEnvelopeNumber(ctx, signedOn);
         if (!drawn)
             return {IssueError::NoEnvelope};
         cover.number = *drawn;
@@ -310,7 +321,7 @@ StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover,
     if (const qint64 stored = envelopeNumberIn(log); stored > 0)
         cover.number = stored;
     else if (cover.number == 0)
-        cover.number = drawNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
+        cover.number = drawEnvelopeNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
     if (cover.number == 0)
         return {IssueError::NoEnvelope};
     const QString customerTaxId =
