@@ -83,7 +83,30 @@ std::map<int, Decimal> itemsByIndicator(const ParsedXml& part)
     return sums;
 }
 
-QString sumsFault(const ParsedXml& totals);
+/// The document's total is the sum of its stated class totals and taxes, and what is to be paid adds what it
+/// retains, its tax credits and its non-billable amounts to that; each figure is stated already rounded, so
+/// the sums are exact.
+QString sumsFault(const ParsedXml& totals)
+{
+    const auto sum = [&](std::initializer_list<const char*> names) {
+        Decimal result;
+        for (const char* name : names)
+            result += amount(totals.text(name));
+        return result;
+    };
+    const Decimal total = amount(totals.text("MntTotal"));
+    const Decimal parts =
+        sum({"MntNoGrv", "MntExpoyAsim", "MntImpuestoPerc", "MntIVaenSusp", "MntNetoIvaTasaMin", "MntNetoIVATasaBasica",
+             "MntNetoIVAOtra", "MntIVATasaMin", "MntIVATasaBasica", "MntIVAOtra"});
+    if (total != parts)
+        return u"MntTotal is %1, and its class totals and VAT add to %2"_s.arg(total.toString(), parts.toString());
+    const Decimal payable = amount(totals.text("MntPagar"));
+    const Decimal owed = total + sum({"MntTotRetenido", "MntTotCredFisc", "MontoNF"});
+    if (payable != owed)
+        return u"MntPagar is %1, and MntTotal with what is retained, credited and not billable adds to %2"_s.arg(
+            payable.toString(), owed.toString());
+    return {};
+}
 
 QString totalsFault(const ParsedXml& part)
 {
@@ -109,31 +132,6 @@ QString totalsFault(const ParsedXml& part)
                                                             shown.toString());
     }
     return sumsFault(totals);
-}
-
-/// The document's total is the sum of its stated class totals and taxes, and what is to be paid adds what it
-/// retains, its tax credits and its non-billable amounts to that; each figure is stated already rounded, so
-/// the sums are exact.
-QString sumsFault(const ParsedXml& totals)
-{
-    const auto sum = [&](std::initializer_list<const char*> names) {
-        Decimal result;
-        for (const char* name : names)
-            result += amount(totals.text(name));
-        return result;
-    };
-    const Decimal total = amount(totals.text("MntTotal"));
-    const Decimal parts =
-        sum({"MntNoGrv", "MntExpoyAsim", "MntImpuestoPerc", "MntIVaenSusp", "MntNetoIvaTasaMin", "MntNetoIVATasaBasica",
-             "MntNetoIVAOtra", "MntIVATasaMin", "MntIVATasaBasica", "MntIVAOtra"});
-    if (total != parts)
-        return u"MntTotal is %1, and its class totals and VAT add to %2"_s.arg(total.toString(), parts.toString());
-    const Decimal payable = amount(totals.text("MntPagar"));
-    const Decimal owed = total + sum({"MntTotRetenido", "MntTotCredFisc", "MontoNF"});
-    if (payable != owed)
-        return u"MntPagar is %1, and MntTotal with what is retained and not billable adds to %2"_s.arg(
-            payable.toString(), owed.toString());
-    return {};
 }
 
 /// The last digit of an identity card checks the others.

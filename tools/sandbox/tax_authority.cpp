@@ -5,7 +5,6 @@
 #include "sandbox/markup.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace telvoran::sandbox {
 
@@ -45,11 +44,6 @@ QString later(const QString& stamp, std::chrono::seconds delay)
 {
     constexpr int zoneStart = 19;
     return (DateTime::fromIso(stamp) + delay).toIso() + characterData(stamp.mid(zoneStart));
-}
-
-QString firstFault(const QString& fault, const std::function<QString()>& next)
-{
-    return fault.isEmpty() ? next() : fault;
 }
 
 /// The stated count of CFEs is checked here, since no schema can.
@@ -137,11 +131,13 @@ TaxAuthority::Line TaxAuthority::judge(const ParsedXml& cfe, QString& complaint)
     Line line{cfeNamedIn(cfe.find("IdDoc")), rejected, cfe.text("TmstFirma"), cfe.text("RUCEmisor"),
               cfe.text("FchEmis")};
     const QString key = keyOf(line.cfe);
+    QString wrong = cfeAmountsFault(cfe);
+    if (wrong.isEmpty())
+        wrong = cfeReceiverFault(cfe);
     if (const QString fault = signatureFault(cfe); !fault.isEmpty()) {
         complaint = u"CFE %1: %2"_s.arg(key, fault);
         line.reason = reason("E04", "Firma electrónica no es válida", fault);
-    } else if (const QString wrong = firstFault(cfeAmountsFault(cfe), [&] { return cfeReceiverFault(cfe); });
-               !wrong.isEmpty()) {
+    } else if (!wrong.isEmpty()) {
         complaint = u"CFE %1: %2"_s.arg(key, wrong);
         line.reason = reason("E05", "No cumple validaciones de Formato comprobantes", wrong);
     } else if (m_cfes.value(key).state == accepted) {

@@ -353,7 +353,15 @@ TEST_F(Issuing, AStatementThatTheServerInterruptsNeverChangesWhatIsSignedAndFile
     }
 }
 
-TEST_F(Issuing, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
+/// The draw reads the references through an index, whose texts the engines compare each in its own way.
+class Draws : public Issuing, public testing::WithParamInterface<Dialect> {
+protected:
+    Draws() : Issuing(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, Draws, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+TEST_P(Draws, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
 {
     const DocumentKey invoiceB{"FCFAC B", invoice.number};
     const DocumentKey noteB{"NCFAC B", invoice.number};
@@ -386,7 +394,7 @@ TEST_F(Issuing, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
 
 // A file is named for the day it is written, which after midnight, or for a time stamp kept from an earlier
 // attempt, is not the day of the stamp from whose block the number came.
-TEST_F(Issuing, ANumberFiledOnAnotherDayIsNotDrawnAgain)
+TEST_P(Draws, ANumberFiledOnAnotherDayIsNotDrawnAgain)
 {
     const auto sign = [&](int number) {
         const DocumentKey key{"FCFAC B", number};
