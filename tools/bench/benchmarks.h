@@ -35,5 +35,7 @@ Finding measurePost(Dialect dialect);
 Finding measurePanel(Dialect dialect);
 /// The state query of a CFE in a crowded envelope, against one in a small envelope.
 Finding measureReply(Dialect dialect);
+/// The envelope number of another series than "A", drawn at the end of a long day and at its start.
+Finding measureDraw(Dialect dialect);
 
 } // namespace telvoran::bench

@@ -139,10 +139,13 @@ TaxAuthority::Line TaxAuthority::judge(const ParsedXml& cfe, QString& complaint)
     Line line{cfeNamedIn(cfe.find("IdDoc")), rejected, cfe.text("TmstFirma"), cfe.text("RUCEmisor"),
               cfe.text("FchEmis")};
     const QString key = keyOf(line.cfe);
+    QString wrong = cfeAmountsFault(cfe);
+    if (wrong.isEmpty())
+        wrong = cfeReceiverFault(cfe);
     if (const QString fault = signatureFault(cfe); !fault.isEmpty()) {
         complaint = u"CFE %1: %2"_s.arg(key, fault);
         line.reason = reason("E04", "Firma electrónica no es válida", fault);
-    } else if (const QString wrong = cfeAmountsFault(cfe); !wrong.isEmpty()) {
+    } else if (!wrong.isEmpty()) {
         complaint = u"CFE %1: %2"_s.arg(key, wrong);
         line.reason = reason("E05", "No cumple validaciones de Formato comprobantes", wrong);
     } else if (m_cfes.value(key).state == accepted) {
