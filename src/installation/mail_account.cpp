@@ -27,6 +27,15 @@ bool allowsLoginWithoutTls(Context& ctx)
     return true;
 }
 
+/// A server that is kept from the password would otherwise stop the mail without a word.
+bool noteRefusalWithoutTls(Context& ctx, bool refused)
+{
+    if (refused)
+        auditOnceADay(ctx, erpDaemonUser,
+                      "El servidor de correo no ofrece TLS: sin MailWithoutTls no recibe la contraseña");
+    return refused;
+}
+
 MailLogin loginAt(Context& ctx, const MailAccount& account, int port)
 {
     return {
@@ -48,7 +57,7 @@ bool logIn(Context& ctx, SmtpSession& session, const MailAccount& account, Secon
         login.user.reset();
     if (session.logIn(login))
         return true;
-    if (secondLogin == SecondLogin::No)
+    if (noteRefusalWithoutTls(ctx, session.refusedWithoutTls()) || secondLogin == SecondLogin::No)
         return false;
     if (login.user)
         login.user = account.address;
@@ -103,6 +112,14 @@ bool sendMail(Context& ctx, const MailAccount& account, MailMessage message, Sec
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account)
 {
     return loginAt(ctx, account, ctx.settings.integer("Pop3Port", 110, 1, 65535));
+}
+
+bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login)
+{
+    if (session.logIn(login))
+        return true;
+    noteRefusalWithoutTls(ctx, session.refusedWithoutTls());
+    return false;
 }
 
 } // namespace telvoran

@@ -149,7 +149,7 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, const QString& troubleSta
                  const std::function<Fate(const ReceivedMail&)>& fateOf)
 {
     Pop3Session session;
-    Walk walk = session.logIn(login) ? Walk::Sound : Walk::Troubled;
+    Walk walk = logInToMailbox(ctx, session, login) ? Walk::Sound : Walk::Troubled;
     std::size_t kept = 0;
     for (std::size_t next = 0; next < session.messageCount(); ++next) {
         const auto bytes = session.receive(next);
@@ -173,7 +173,7 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, const QString& troubleSta
 
         walk = Walk::Troubled;
         ctx.op.status(troubleStatus);
-        if (session.ranOutOfTime() || !session.logIn(login))
+        if (session.ranOutOfTime() || !logInToMailbox(ctx, session, login))
             break;
         next = kept - 1;
     }

@@ -31,6 +31,7 @@ public:
     /// Ends the session over what the server sent, which the caller found wanting.
     void abandon() { m_failed = true; }
     [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
+    [[nodiscard]] bool refusedWithoutTls() const { return m_refusedWithoutTls; }
 
 private:
     [[nodiscard]] QByteArray urlOf(const QString& path) const;
@@ -41,6 +42,7 @@ private:
     bool m_connected = false;
     bool m_failed = false;
     bool m_ranOutOfTime = false;
+    bool m_refusedWithoutTls = false;
     CurlPool m_pool;
 };
 
@@ -107,6 +109,7 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
     const CURLcode outcome = m_pool.perform(curl, m_login.whileWaiting);
     m_failed = outcome != CURLE_OK;
     m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT;
+    m_refusedWithoutTls = outcome == CURLE_USE_SSL_FAILED;
     return m_failed ? std::nullopt : std::optional(std::move(sink.bytes));
 }
 
@@ -167,6 +170,11 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
     return m_connection->run({}, upload, text.size()).has_value();
 }
 
+bool SmtpSession::refusedWithoutTls() const
+{
+    return m_connection && m_connection->refusedWithoutTls();
+}
+
 Pop3Session::Pop3Session() = default;
 Pop3Session::~Pop3Session() = default;
 
@@ -213,6 +221,11 @@ std::optional<QByteArray> Pop3Session::receive(std::size_t index)
 bool Pop3Session::ranOutOfTime() const
 {
     return m_connection && m_connection->ranOutOfTime();
+}
+
+bool Pop3Session::refusedWithoutTls() const
+{
+    return m_connection && m_connection->refusedWithoutTls();
 }
 
 bool Pop3Session::remove(std::size_t index)

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] bool logIn(const MailLogin& login);
     /// Whether the server took the message.
     [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date);
+    /// Whether the login failed because the server offers no TLS, and was not given the password.
+    [[nodiscard]] bool refusedWithoutTls() const;
 
 private:
     std::unique_ptr<MailConnection> m_connection;
@@ -81,6 +83,8 @@ public:
     /// Whether the session ended because a transfer outlasted its bound. Such a server is not worth
     /// trying again at once.
     [[nodiscard]] bool ranOutOfTime() const;
+    /// Whether the login failed because the server offers no TLS, and was not given the password.
+    [[nodiscard]] bool refusedWithoutTls() const;
 
 private:
     struct Listed {

@@ -103,7 +103,7 @@ TEST_F(MailSessions, GiveThePasswordToAServerWithoutTlsOnlyWhenTheSettingSaysSo)
     account.password = "secreto";
     const auto receives = [&] {
         Pop3Session session;
-        return session.logIn(mailboxLogin(ctx, account)) && session.receive(0).has_value();
+        return logInToMailbox(ctx, session, mailboxLogin(ctx, account)) && session.receive(0).has_value();
     };
     const auto passwordWent = [&] {
         const QByteArray sent = toSmtp.sent() + toPop3.sent();
@@ -114,7 +114,8 @@ TEST_F(MailSessions, GiveThePasswordToAServerWithoutTlsOnlyWhenTheSettingSaysSo)
     EXPECT_FALSE(receives());
     EXPECT_FALSE(passwordWent());
     EXPECT_GT(toSmtp.connections() * toPop3.connections(), 0);
-    EXPECT_EQ(auditTrail(), QStringList());
+    const QString refused = "El servidor de correo no ofrece TLS: sin MailWithoutTls no recibe la contraseña";
+    EXPECT_EQ(auditTrail(), QStringList{refused});
 
     settings.set("MailWithoutTls", "1");
     EXPECT_TRUE(sendMail(ctx, account, greeting, SecondLogin::No));
@@ -122,7 +123,8 @@ TEST_F(MailSessions, GiveThePasswordToAServerWithoutTlsOnlyWhenTheSettingSaysSo)
     EXPECT_TRUE(passwordWent());
     ASSERT_EQ(smtp.messages().size(), 1U);
     EXPECT_EQ(smtp.messages().front().login, "yo");
-    EXPECT_EQ(auditTrail(), QStringList{"La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls"});
+    EXPECT_EQ(auditTrail(),
+              (QStringList{refused, "La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls"}));
 }
 
 TEST_F(MailSessions, DeleteNothingByTheNumbersOfABrokenSession)
