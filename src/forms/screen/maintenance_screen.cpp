@@ -141,7 +141,7 @@ void MaintenanceScreen::run(ScreenCommand command)
     case ScreenCommand::NextField:
         return nextField();
     case ScreenCommand::Enter:
-        if (m_definition.isView)
+        if (m_definition.isView || takesLineBreaks())
             return;
         return mode() == RecordMode::Display ? exit() : nextField();
     case ScreenCommand::PreviousField:
@@ -239,6 +239,13 @@ bool MaintenanceScreen::works(const ScreenEvent& event) const
 const ScreenField* MaintenanceScreen::focusedField() const
 {
     return m_field && !m_button ? &m_level->field(*m_field) : nullptr;
+}
+
+bool MaintenanceScreen::takesLineBreaks() const
+{
+    const ScreenField* field = focusedField();
+    return field && field->mask.kind() == Mask::Kind::Memo && mode() != RecordMode::Display
+           && m_level->canEnter(*m_field);
 }
 
 MaintenanceScreen::Place MaintenanceScreen::placeOf(const ColumnInfo& column) const
@@ -524,7 +531,9 @@ Deletion MaintenanceScreen::remove()
 
     if (deletion == Deletion::Done)
         m_level->moveOnAfterDelete();
-    if (m_field && (deletion == Deletion::Done || (record() && m_level->canEnter(0))))
+    // A record shown again as it is stored is validated again from its key, on to its first field.
+    const bool showsStored = deletion == Deletion::Stopped && m_level->definition().refusedDeleteShowsStored;
+    if (m_field && (deletion == Deletion::Done || showsStored || (record() && m_level->canEnter(0))))
         land(0);
     return deletion;
 }

@@ -67,6 +67,9 @@ struct LevelDefinition {
     /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
     /// shows this.
     QString refusesDelete{};
+    /// After `refusesDelete` the record shows again as it is stored, and what was typed over it is
+    /// dropped unasked.
+    bool refusedDeleteShowsStored = false;
 
     /// Set, it writes a new record in place of the plain insert, with the columns that the level sets:
     /// for a table that all its writers insert through one helper.

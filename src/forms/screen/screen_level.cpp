@@ -428,6 +428,8 @@ Deletion ScreenLevel::deleteIfAllowed()
     }
     if (!m_definition.refusesDelete.isEmpty()) {
         refuse(m_definition.refusesDelete);
+        if (m_definition.refusedDeleteShowsStored)
+            load(row);
         return Deletion::Stopped;
     }
     load(row);
