@@ -27,7 +27,12 @@ void RecordLevel::reload()
             load(row);
         return static_cast<bool>(row);
     };
-    if (definition().proposedKey || (above() && above()->isBlank()) || !shows())
+    if (definition().proposedKey || (above() && above()->isBlank()))
+        return clear();
+    // A key that the caller fixes is the only record that the level ever shows.
+    if (definition().fixedKey)
+        return showFixedKey();
+    if (!shows())
         clear();
 }
 

@@ -223,6 +223,9 @@ private:
         if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && key.modifiers() & Qt::ShiftModifier)
             || (key.key() == Qt::Key_Left && isAtStart(target)))
             return does(PreviousField);
+        // The box that has the focus takes the line break itself.
+        if (isEnter(key) && m_screen.takesLineBreaks())
+            return {};
         if (key.key() == Qt::Key_Tab || isEnter(key))
             return does(isEnter(key) ? Enter : NextField);
         if (!m_screen.currentGrid())

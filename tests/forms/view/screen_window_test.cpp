@@ -95,6 +95,32 @@ TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPresse
     EXPECT_EQ(op.errors, QStringList());
 }
 
+TEST_F(ScreenOnScreen, EnterInAMultiLineBoxStartsANewLineAndOnlyTabLeavesIt)
+{
+    definition.layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle"),
+                                       ScreenField(TALLES::TalleDes, "Nombre").masked(Mask::memo(20)),
+                                       ScreenField(TALLES::TalleCod, "Código")});
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.type("4");
+        sizes.press("Enter");
+        sizes.type("uno");
+        sizes.press("Enter");
+        sizes.type("dos");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        EXPECT_EQ(sizes.text("Nombre"), "uno\ndos");
+        sizes.press("Tab");
+        EXPECT_EQ(sizes.focus(), "Código");
+        sizes.press("Shift+Tab");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        sizes.press("Tab Tab");
+        EXPECT_EQ(sizes.focus(), "Talle");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+    EXPECT_EQ(toText(other().find({TALLES::TalleNro(4)}, {TALLES::TalleDes})[TALLES::TalleDes]).trimmed(), "uno\ndos");
+}
+
 TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus)
 {
     definition.layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle").masked(Mask("999").blankAtZero()),
