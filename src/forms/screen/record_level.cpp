@@ -92,6 +92,7 @@ void RecordLevel::readAgain()
     m_entry = blankEntry();
     m_unsaved = m_inserted = m_keepsTyped = false;
     setKey(kept);
+    lookUpAll();
     reloadBelow();
 }
 

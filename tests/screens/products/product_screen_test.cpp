@@ -596,7 +596,7 @@ TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiv
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdCodAlt, PRODUC::ProdDetAbr, PRODUC::SFamCod,
                          PRODUC::ProdFactor, PRODUC::PridUPre, PRODUC::ProdPeso, PRODUC::ProdReUT, PRODUC::Stkmin_pro,
                          PRODUC::Stkmax_pro, PRODUC::ProdComent, PRODUC::DSTK_BAJA_}),
-              "100101002003|CAMISA|7730001001012|CAM|10|1|1|0.5|N|5|100|Algodón peinado|");
+              "100101002003|CAMISA|7730001001012|CAM|10|1|1|0.5|N|5|100|Algodón peinado\nLavar en frío|");
     EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
 }
 
