@@ -451,6 +451,12 @@ bool MaintenanceScreen::commit()
 
 void MaintenanceScreen::nextField()
 {
+    // Leaving the key of the new-entry row as it is names the stored row that has that key.
+    if (const auto stored = m_field == 0 && grid() ? grid()->storedRowOfUntouchedKey() : std::nullopt) {
+        if (passed(grid()->moveTo(*stored)))
+            land(1);
+        return;
+    }
     if (m_field && advance(*m_field + 1))
         return;
     if (record()) {
