@@ -120,7 +120,9 @@ TEST_F(RecordScreen, UnsavedEditsAreAskedAboutByNavigationAndByAStoredKey)
     run(Next);
     EXPECT_EQ(shown(), "UPD [1]|G|CHICO");
     enter({"7"});
-    EXPECT_EQ(shown(), "UPD 1|[G]|CHICO");
+    EXPECT_EQ(shown(), "UPD [1]|G|CHICO") << "the key goes back, and keeps the focus";
+    run(NextField);
+    EXPECT_EQ(shown(), "UPD 1|[G]|CHICO") << "the key on show passes unasked";
 
     run(PreviousField);
     op.answers = {Answer::Yes};

@@ -233,5 +233,27 @@ TEST_F(SupplierWindowsTest, AnEmptyMomentLeftEmptyOnTheNewRowGoesToTheRowStoredW
     openForm(ctx, "tacreed", 0);
 }
 
+TEST_F(SupplierWindowsTest, AfterNoToTheDiscardQuestionTheKeyThatWentBackKeepsTheFocus)
+{
+    add({ACREED::Nro_acreed(5), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+    add({ACREED::Nro_acreed(6), ACREED::Nom_acreed("BUTIA"), ACREED::AcreRzSoc("BUTIA S.R.L.")});
+    user.expect("Acreedores", [this](DrivenWindow& screen) {
+        screen.type("5");
+        screen.press("Enter");
+        screen.type("araza sa");
+        screen.press("Shift+Tab");
+        screen.type("6");
+        screen.press("Enter");
+        EXPECT_EQ(boxes(), discardQuestion);
+        EXPECT_EQ(screen.focus(), "Proveedor");
+        EXPECT_EQ(screen.text("Proveedor"), "5");
+        screen.press("Enter");
+        EXPECT_EQ(boxes(), "") << "the key on show passes unasked";
+        EXPECT_EQ(screen.text("Razón Social"), "TEXTIL ARAZA S.A.");
+        screen.press("Esc");
+    });
+    openForm(ctx, "tacreed", 0);
+}
+
 } // namespace
 } // namespace telvoran

@@ -38,6 +38,8 @@ void RecordLevel::reload()
 
 void RecordLevel::edit(int place, const Value& value)
 {
+    if (place == 0)
+        m_keyKept = false;
     ScreenLevel::edit(place, value);
     if (place > 0 && !sameValue(value, savedValue(field(place).column)))
         m_unsaved = true;
@@ -122,6 +124,8 @@ void RecordLevel::select()
 
 bool RecordLevel::readKey()
 {
+    if (std::exchange(m_keyKept, false) && sameValue(key(), savedKey()))
+        return true;
     applyFixedKey();
     if (definition().proposedKey && entry().state != LevelEntry::State::Stored && isEmpty(key()))
         setKey(definition().proposedKey(*this));
@@ -147,14 +151,22 @@ bool RecordLevel::readKey()
         return true;
     }
     // Edits of a record that was only reached by navigation can stay on show, and never be written.
-    const bool mayBeWritten = !definition().fixedKey || sameValue(key(), savedKey());
+    if (definition().fixedKey) {
+        const bool mayBeWritten = sameValue(key(), savedKey());
+        setKey(savedKey());
+        return mayBeWritten;
+    }
+    // A key typed over the record on show goes back to it, and keeps the focus.
+    if (sameValue(key(), savedKey()))
+        return true;
     setKey(savedKey());
-    return mayBeWritten;
+    m_keyKept = true;
+    return false;
 }
 
 void RecordLevel::load(const Row& row)
 {
-    m_unsaved = m_inserted = m_keepsTyped = false;
+    m_unsaved = m_inserted = m_keepsTyped = m_keyKept = false;
     ScreenLevel::load(row);
 }
 
@@ -178,7 +190,7 @@ void RecordLevel::applyFixedKey()
 void RecordLevel::clear()
 {
     m_entry = blankEntry();
-    m_unsaved = m_inserted = m_keepsTyped = false;
+    m_unsaved = m_inserted = m_keepsTyped = m_keyKept = false;
     if (definition().proposedKey)
         beginNew(definition().proposedKey(*this));
     else
