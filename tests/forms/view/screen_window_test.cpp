@@ -121,6 +121,51 @@ TEST_F(ScreenOnScreen, EnterInAMultiLineBoxStartsANewLineAndOnlyTabLeavesIt)
     EXPECT_EQ(toText(other().find({TALLES::TalleNro(4)}, {TALLES::TalleDes})[TALLES::TalleDes]).trimmed(), "uno\ndos");
 }
 
+TEST_F(ScreenOnScreen, AFocusedCheckBoxAndListShowTheirFocusAndABlankBoxLooksUntickedAndEnabled)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleCod("X"), TALLES::TalleDes(" ")});
+    add({TALLES::TalleNro(2), TALLES::TalleCod("X"), TALLES::TalleDes("N")});
+    definition.layout =
+        layout::stack({ScreenField(TALLES::TalleNro, "Talle"),
+                       ScreenField(TALLES::TalleCod, "Código")
+                           .masked(Mask::list({{QString("C"), "Chico"}, {QString("G"), "Grande"}})),
+                       ScreenField(TALLES::TalleDes, "Con nombre").masked(Mask::check(QString("S"), QString("N")))});
+    const auto look = [](DrivenWindow& sizes, const QString& field) { return sizes.field(field)->grab().toImage(); };
+    // A mark that can be told at a glance: a frame drawn in the colour of a selection itself.
+    const auto isMarked = [](const QImage& image, const QWidget& widget) {
+        const QRgb highlight = widget.palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        int marked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                marked += image.pixel(x, y) == highlight ? 1 : 0;
+        }
+        return marked >= image.height();
+    };
+    user.expect("Talles", [&](DrivenWindow& sizes) {
+        const QImage blank = look(sizes, "Con nombre");
+        const QImage list = look(sizes, "Código");
+        EXPECT_TRUE(sizes.field("Con nombre")->isEnabled());
+        EXPECT_EQ(sizes.text("Con nombre"), "No");
+        sizes.press("F8");
+        EXPECT_EQ(look(sizes, "Con nombre"), blank) << "a blank value looks as the unticked one does";
+
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Código");
+        EXPECT_EQ(sizes.text("Código"), "") << "no choice is selected";
+        EXPECT_FALSE(isMarked(list, *sizes.field("Código")));
+        EXPECT_TRUE(isMarked(look(sizes, "Código"), *sizes.field("Código"))) << "the list shows that it has the focus";
+        sizes.screenshot("focused-list");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Con nombre");
+        EXPECT_FALSE(isMarked(blank, *sizes.field("Con nombre")));
+        EXPECT_TRUE(isMarked(look(sizes, "Con nombre"), *sizes.field("Con nombre")))
+            << "the box shows that it has the focus";
+        sizes.screenshot("focused-check-box");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+}
+
 TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus)
 {
     definition.layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle").masked(Mask("999").blankAtZero()),
