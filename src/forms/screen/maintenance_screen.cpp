@@ -354,9 +354,12 @@ void MaintenanceScreen::settleOn(std::optional<int> field)
 }
 
 /// From a page button, Enter presses it and Tab goes on from the page's last field, Shift+Tab back
-/// from its first. True when that was the command.
+/// from its first; F4 does nothing. True when that was the command.
 bool MaintenanceScreen::leaveButton(ScreenCommand command)
 {
+    // A button has nothing to prompt for, and keeps the focus.
+    if (command == ScreenCommand::Prompt)
+        return true;
     const ScreenEvent& pressed = *std::exchange(m_button, nullptr);
     if (command == ScreenCommand::Enter) {
         run(pressed);
