@@ -199,6 +199,9 @@ struct ScreenDefinition {
     /// and its events and page buttons still work. Enter does nothing there, and the window has no
     /// record mode, Confirmar or Eliminar to show.
     bool isView = false;
+    /// In a window that edits nothing, Tab and Shift+Tab go round its buttons in this order: its
+    /// events by name, and "SALIR" and "AYUDA" for the frame's own. Empty, in the order they stand.
+    QStringList buttonTabOrder{};
     bool hasNavigationButtons = true;
     /// Tab that passes over the last fields of a page, which take no input, stops on the page's
     /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
