@@ -11,6 +11,7 @@ RecordLevel::RecordLevel(ScreenSession& session, const LevelDefinition& definiti
 void RecordLevel::enter()
 {
     ScreenLevel::enter();
+    m_keyKept = false;
     if (m_inserted)
         clear();
 }
@@ -49,7 +50,7 @@ ScreenLevel::Refusal RecordLevel::complete()
 {
     const Refusal refusal = ScreenLevel::complete();
     if (!refusal) {
-        m_unsaved = false;
+        m_unsaved = m_keyKept = false;
         m_inserted = mode() == RecordMode::Insert;
     }
     return refusal;

@@ -82,7 +82,7 @@ void makeEditable(TextWidget& widget, bool editable)
 }
 
 /// A list or a check box with the focus is framed in the colour of a selection: the style's own mark
-/// is too faint to be told at a glance, and shows nothing at all until Qt has seen a Tab.
+/// is too faint to be told at a glance.
 void paintFocusMark(QWidget& widget, QPainter& painter, const QRect& around)
 {
     if (!widget.hasFocus())
@@ -338,7 +338,6 @@ class CheckEditor final : public Editor<QCheckBox> {
 public:
     CheckEditor(const Mask& mask, QWidget* parent) : Editor(mask, parent)
     {
-        setFocusPolicy(Qt::StrongFocus);
         connect(this, &QCheckBox::clicked, this,
                 [this](bool ticked) { edited(ticked ? this->mask().choices().front().value : this->mask().blank()); });
     }
@@ -350,7 +349,7 @@ public:
 
 private:
     /// Anything but the ticked value, a blank one included, is an unticked box like any other.
-    void display() override { setCheckState(mask().choiceOf(value()) == 0 ? Qt::Checked : Qt::Unchecked); }
+    void display() override { setChecked(mask().choiceOf(value()) == 0); }
 
     static constexpr int markRoom = focusMarkWidth + 2;
 
