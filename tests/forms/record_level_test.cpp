@@ -264,6 +264,21 @@ TEST_F(RecordScreen, HalfADateStopsEveryMoveOutOfTheFieldUntilAValueIsTyped)
     EXPECT_EQ(boxes(), "");
 }
 
+TEST_F(RecordScreen, ARefusedDeleteThatShowsTheStoredRecordAgainDropsTheEditsUnasked)
+{
+    sizes.header.refusesDelete = "No se borra";
+    sizes.header.refusedDeleteShowsStored = true;
+    open(sizes);
+    enter({"", "G"});
+    type("OTRO");
+    run(Delete);
+    EXPECT_EQ(boxes(), "No se borra");
+    EXPECT_EQ(shown(), "UPD [1]|C|CHICO");
+    run(Next);
+    EXPECT_EQ(boxes(), "") << "nothing is left to ask about";
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
+}
+
 TEST_F(RecordScreen, EnterMovesOnAsTabDoesButClosesAReadOnlyScreen)
 {
     run(Enter);

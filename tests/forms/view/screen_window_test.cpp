@@ -166,6 +166,29 @@ TEST_F(ScreenOnScreen, AFocusedCheckBoxAndListShowTheirFocusAndABlankBoxLooksUnt
     openForm(ctx, "sizes");
 }
 
+TEST_F(ScreenOnScreen, TabGoesRoundTheButtonsOfAViewInTheOrderTheyStand)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO"), TALLES::TalleCod("C")});
+    definition.isView = true;
+    definition.header.fixedKey = [](ScreenRecord&) { return Value(Decimal(1)); };
+    int printed = 0;
+    definition.events = {{.label = "Imprimir", .run = [&printed](ScreenRecord&) { ++printed; }}};
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        EXPECT_EQ(sizes.focus(), "Vuelve al Dialogo Anterior");
+        sizes.press("Tab");
+        EXPECT_EQ(sizes.focus(), "Imprimir");
+        sizes.press("Space");
+        EXPECT_EQ(sizes.focus(), "Imprimir") << "its event leaves the focus on it";
+        sizes.press("Tab Tab");
+        EXPECT_EQ(sizes.focus(), "Vuelve al Dialogo Anterior");
+        sizes.press("Shift+Tab");
+        EXPECT_EQ(sizes.focus(), "Ayuda sobre este Dialogo");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(printed, 1);
+}
+
 TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus)
 {
     definition.layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle").masked(Mask("999").blankAtZero()),
