@@ -81,8 +81,8 @@ void makeEditable(TextWidget& widget, bool editable)
     widget.setPalette(palette);
 }
 
-/// A list or a check box with the focus is framed in the colour of a selection: the style's own mark
-/// is too faint to be told at a glance.
+/// A list, a check box or a multi-line box with the focus is framed in the colour of a selection: the
+/// style's own mark is too faint to be told at a glance, or there is none.
 void paintFocusMark(QWidget& widget, QPainter& painter, const QRect& around)
 {
     if (!widget.hasFocus())
@@ -277,6 +277,17 @@ private:
     {
         const QSignalBlocker notAnEdit(this);
         setPlainText(mask().format(value()));
+    }
+
+    /// The frame is painted here, the text by the viewport inside it.
+    bool event(QEvent* event) override
+    {
+        const bool handled = QPlainTextEdit::event(event);
+        if (event->type() == QEvent::Paint) {
+            QPainter painter(this);
+            paintFocusMark(*this, painter, rect());
+        }
+        return handled;
     }
 
     void takeTyping()
