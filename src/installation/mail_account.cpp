@@ -1,5 +1,6 @@
 #include "installation/mail_account.h"
 
+#include "installation/audit.h"
 #include "library/scrambler.h"
 #include "platform/context.h"
 #include "platform/os/files.h"
@@ -16,6 +17,16 @@ using namespace std::chrono_literals;
 constexpr QChar wholeAddressMarker = u'[';
 constexpr QChar noAuthenticationMarker = u']';
 
+/// Whether the installation lets the password go to a server that speaks no TLS. It is said in the
+/// trail, since anyone on the path may read it then.
+bool allowsLoginWithoutTls(Context& ctx)
+{
+    if (ctx.settings.integer("MailWithoutTls", 0, 0, 1) == 0)
+        return false;
+    auditOnceADay(ctx, erpDaemonUser, "La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls");
+    return true;
+}
+
 MailLogin loginAt(Context& ctx, const MailAccount& account, int port)
 {
     return {
@@ -25,6 +36,7 @@ MailLogin loginAt(Context& ctx, const MailAccount& account, int port)
         .password = account.password,
         .caFile = realPath(ctx.settings.text("CaFile", {})),
         .timeout = std::chrono::seconds(ctx.settings.integer("MailTimeout", 60, 1, 3600)),
+        .withoutTls = allowsLoginWithoutTls(ctx),
         .whileWaiting = [&op = ctx.op] { op.pause(0ms); },
     };
 }
