@@ -20,8 +20,6 @@ namespace telvoran::sandbox {
 
 namespace {
 
-constexpr const char* certificateName = "nandubay";
-constexpr const char* certificatePassword = "Ceibo-1450";
 constexpr const char* providerPassword = "Proveedor";
 constexpr int supervisor = 1;
 constexpr int headOffice = 1;

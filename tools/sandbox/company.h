@@ -28,6 +28,9 @@ public:
     /// The one account at its mail server.
     static constexpr const char* mailUser = "efactura@nandubay.example";
     static constexpr const char* mailPassword = "buzon2024";
+    /// The base name of the company's certificate pair in the folder, and the password of its ".pfx".
+    static constexpr const char* certificateName = "nandubay";
+    static constexpr const char* certificatePassword = "Ceibo-1450";
 
     /// Makes the company in that folder, with its masters and no document. A company that is there
     /// already is opened, with all that has been added to it. Throws std::runtime_error when it cannot.

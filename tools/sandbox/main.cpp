@@ -1,3 +1,4 @@
+#include "platform/os/files.h"
 #include "sandbox/demo.h"
 #include "sandbox/tool.h"
 #include "tables/installation.h"
@@ -23,6 +24,8 @@ constexpr auto usage = R"(Usage:
 
 constexpr auto beatInterval = 60s;
 
+constexpr const char* mailServerFile = "mail-server.txt";
+
 int make(const QString& folder)
 {
     Company company(folder);
@@ -44,10 +47,18 @@ int serve(const QString& folder)
         stockWithWork(company);
         world.mailSupplierInvoice(5521, company.today());
     }
+    // Another installation that borrows this outside world takes the mail server's address from here.
+    if (!writeFile(company.pathOf(mailServerFile), world.smtp.hostAndPort().toUtf8() + '\n'))
+        throw std::runtime_error("Cannot write " + company.pathOf(mailServerFile).toStdString() + ".");
+    const std::string path = company.folder().path().toStdString();
     std::cout
         << "The tax authority, the central bank, the provider and the mail server are up. In another terminal:\n\n"
-        << "    cd " << company.folder().path().toStdString() << " && . ./env.sh && Telvoran\n\n"
-        << "Ctrl+C stops them." << std::endl;
+        << "    cd " << path << " && . ./env.sh && Telvoran\n\n"
+        << "An installation of its own may use them too: the settings in " << path << "/telvoran.ini, the\n"
+        << "certificate " << path << '/' << Company::certificateName << ".pem and .pfx, whose password is "
+        << Company::certificatePassword << ", and the mail server " << world.smtp.hostAndPort().toStdString() << " (in "
+        << mailServerFile << "),\nwhose account is " << Company::mailUser << " with the password "
+        << Company::mailPassword << ".\n\nCtrl+C stops them." << std::endl;
 
     for (QDeadlineTimer nextBeat(0); isEnding == 0; QThread::msleep(100)) {
         if (nextBeat.hasExpired()) {

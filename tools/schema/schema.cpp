@@ -42,13 +42,13 @@ QString definitionOf(const ColumnInfo& column, Dialect dialect)
     return "TIMESTAMP DEFAULT '0001-01-01 00:00:00'";
 }
 
-void createIndex(Database& db, const Columns& columns)
+QString indexStatement(const Columns& columns)
 {
     const QString table = columns.front().tableName;
     const QString list = columnList(columns);
     // PostgreSQL cuts a name at 63 characters, so the column names themselves will not do.
     const QString name = table + "_" + QString::number(columnId(list.toStdString()), 36);
-    db.execute("CREATE INDEX " + name + " ON " + table + " (" + list + ")");
+    return "CREATE INDEX " + name + " ON " + table + " (" + list + ")";
 }
 
 } // namespace
@@ -71,18 +71,33 @@ DataSource newPostgresDatabase()
     return postgresSource(name);
 }
 
-void createTable(Database& db, const Table& table)
+QString tableStatement(const Table& table, Dialect dialect)
 {
     QStringList parts;
     Columns key;
     for (const ColumnInfo& column : table.columns) {
-        parts << QLatin1String(column.name) + u' ' + definitionOf(column, db.dialect());
+        parts << QLatin1String(column.name) + u' ' + definitionOf(column, dialect);
         if (column.isKey)
             key.push_back(column);
     }
     if (!key.empty())
         parts << "PRIMARY KEY (" + columnList(key) + ")";
-    db.execute("CREATE TABLE " + QLatin1String(table.name) + " (" + parts.join(u", ") + ")");
+    return "CREATE TABLE " + QLatin1String(table.name) + " (" + parts.join(u", ") + ")";
+}
+
+QStringList schemaStatements(Dialect dialect)
+{
+    QStringList statements;
+    for (const Table& table : allTables())
+        statements << tableStatement(table, dialect);
+    for (const Columns& index : allIndexes())
+        statements << indexStatement(index);
+    return statements;
+}
+
+void createTable(Database& db, const Table& table)
+{
+    db.execute(tableStatement(table, db.dialect()));
 }
 
 void createSchema(Database& db)
@@ -90,10 +105,8 @@ void createSchema(Database& db)
     // Readers then never meet a writer's lock, as on a real server.
     if (db.dialect() == Dialect::Sqlite)
         db.first("PRAGMA journal_mode = WAL");
-    for (const Table& table : allTables())
-        createTable(db, table);
-    for (const Columns& index : allIndexes())
-        createIndex(db, index);
+    for (const QString& statement : schemaStatements(db.dialect()))
+        db.execute(statement);
     db.commit();
 }
 

@@ -15,6 +15,12 @@ bool postgresIsRunning();
 /// A new, empty database on that server.
 DataSource newPostgresDatabase();
 
+/// The statement that creates a table as it is declared.
+QString tableStatement(const Table& table, Dialect dialect);
+
+/// The statements that create every table and index of the catalogue, in order.
+QStringList schemaStatements(Dialect dialect);
+
 /// Creates a table as it is declared, without committing.
 void createTable(Database& db, const Table& table);
 
