@@ -84,6 +84,16 @@ TEST_F(RunningProgram, DoesNotStartWithAnExpiredCertificate)
                               "No se encontró Certificado Digital, Imposible Iniciar Demonio");
 }
 
+TEST_F(RunningProgram, StartsInMontevideoWithACertificateIssuedTwoMinutesAgo)
+{
+    OutsideWorld world(company);
+    company.renewCertificate(company.today() + 730, QDateTime::currentDateTimeUtc().addSecs(-120));
+    DaemonProcess daemon(company, display.name(), {}, "Telvoran", {{"TZ", "America/Montevideo"}});
+    ASSERT_TRUE(daemon.interrupt());
+    EXPECT_TRUE(daemon.stop());
+    EXPECT_EQ(daemon.complaints(), "");
+}
+
 TEST_F(RunningProgram, DoesNotStartWithoutItsFolders)
 {
     ASSERT_TRUE(writeFile(company.pathOf("EFACTUR/ENVIADS"), "in the way"));

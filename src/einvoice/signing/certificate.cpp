@@ -1,7 +1,6 @@
 #include "einvoice/signing/certificate.h"
 
 #include "einvoice/signing/conversions.h"
-#include "library/dates.h"
 #include "library/scrambler.h"
 #include "platform/context.h"
 #include "platform/os/files.h"
@@ -35,6 +34,13 @@ QString withoutExtension(const QString& file)
     return isPemName(file) ? file.left(file.size() - pemExtension.size()) : file;
 }
 
+/// Whether the clock has passed a time of the certificate, which is written in UTC to the second. Both
+/// bounds hold their own second.
+bool isPast(const Clock& clock, const QString& utcTime)
+{
+    return clock.utcNow().toWholeSeconds() > DateTime::fromIso(utcTime);
+}
+
 QString taxIdOf(const QString& subject)
 {
     constexpr int labelAndDigits = 15;
@@ -60,11 +66,10 @@ std::shared_ptr<xCryptoUtils> xCryptoUtils::FindCertificate(Context& ctx, const 
     if (certificate->serialNumber().isEmpty())
         return refuse(ctx, QStringLiteral("No pudo leerse el archivo de certificado '%1'").arg(file.toLower()));
 
-    // Local time is compared with the certificate's UTC as text, with no conversion of zones.
-    const QString now = Iso_DateString(ctx.clock);
-    if (now < certificate->notBefore())
+    const DateTime now = ctx.clock.utcNow().toWholeSeconds();
+    if (now < DateTime::fromIso(certificate->notBefore()))
         return refuse(ctx, "Este Certificado recién será válido a partir de " + certificate->notBefore());
-    if (now > certificate->notAfter())
+    if (isPast(ctx.clock, certificate->notAfter()))
         return refuseAsExpired(ctx, certificate->notAfter());
 
     const QString base = withoutExtension(file).toLower();
@@ -102,7 +107,7 @@ void xBye(Context& ctx)
 
 std::shared_ptr<const xCryptoUtils> usableCertificate(Context& ctx)
 {
-    if (ctx.certificate && Iso_DateString(ctx.clock) >= ctx.certificate->_notafter) {
+    if (ctx.certificate && isPast(ctx.clock, ctx.certificate->_notafter)) {
         refuseAsExpired(ctx, ctx.certificate->_notafter);
         xCrypClose(ctx);
     }
