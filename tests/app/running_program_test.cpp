@@ -69,12 +69,18 @@ TEST_F(RunningProgram, CerrarLeadsToTheQuestionAlsoWhileTheAuthorityIsSilent)
     EXPECT_EQ(loggedIn(), 0);
 }
 
-TEST_F(RunningProgram, DoesNotStartWithoutACertificate)
+TEST_F(RunningProgram, DoesNotStartWithoutACertificateAndSaysWhereItLooked)
 {
     removeFile(company.pathOf("nandubay.pem"));
     QDir(company.pathOf("EFACTUR")).removeRecursively();
-    EXPECT_EQ(failedStart(), "No se encontró Certificado Digital, Imposible Iniciar Demonio");
+    // The file that the company names, and then the one named after its first word.
+    EXPECT_EQ(failedStart(), "No se encontró Certificado Digital, Imposible Iniciar Demonio:"
+                             " no existe 'nandubay.pem' ni 'almacenes.pem'");
     EXPECT_EQ(loggedIn(), erpDaemonUser);
+
+    company.db().execute("DELETE FROM EMPRES");
+    company.db().commit();
+    EXPECT_EQ(failedStart(), "No se encontró Certificado Digital, Imposible Iniciar Demonio: no hay fila 0 en EMPRES");
 }
 
 TEST_F(RunningProgram, DoesNotStartWithAnExpiredCertificate)
@@ -101,7 +107,8 @@ TEST_F(RunningProgram, DoesNotStartWithoutItsFolders)
                 testing::MatchesRegex("No se pudo crear el Directorio .*ENVIADS, Imposible Iniciar Demonio"));
 
     QDir(company.pathOf("EFACTUR")).removeRecursively();
-    EXPECT_EQ(failedStart(), "No se encontró Directorio EFACTUR, Imposible Iniciar Demonio");
+    EXPECT_EQ(failedStart(), "No se encontró Directorio EFACTUR, Imposible Iniciar Demonio: "
+                                 + QDir::toNativeSeparators(company.pathOf("EFACTUR")));
 }
 
 TEST_F(RunningProgram, DoesNotStartWithoutItsOwnDataSource)

@@ -114,19 +114,45 @@ std::shared_ptr<const xCryptoUtils> usableCertificate(Context& ctx)
     return ctx.certificate;
 }
 
-QString pgetcertemp(Context& ctx)
+namespace {
+
+/// The company's certificate file and its scrambled password or, when none is found, where it was looked for.
+struct CertificateFile {
+    QString path;
+    QString scrambledPassword;
+    QString lack;
+};
+
+CertificateFile findCompanyCertificate(Context& ctx)
 {
     const Row company = ctx.db.findRemembered({EMPRES::Cod_empres(ownCompany)},
                                               {EMPRES::Des_empres, EMPRES::EmprCertif, EMPRES::EmprCertPw});
-    QString file = trimBlanks(company[EMPRES::EmprCertif]);
-    if (!file.contains(pemExtension))
-        file += pemExtension;
-    if (fileExists(file))
-        return xCrypCreate(ctx, file, company[EMPRES::EmprCertPw]);
+    QString configured = trimBlanks(company[EMPRES::EmprCertif]);
+    if (!configured.contains(pemExtension))
+        configured += pemExtension;
+    if (fileExists(configured))
+        return {configured, company[EMPRES::EmprCertPw]};
 
     const QString firstWord = company[EMPRES::Des_empres].section(u' ', 0, 0);
-    file = firstWord.toLower() + pemExtension;
-    return fileExists(file) ? xCrypCreate(ctx, file, xencripta(ctx.settings, firstWord)) : QString();
+    const QString named = firstWord.toLower() + pemExtension;
+    if (fileExists(named))
+        return {named, xencripta(ctx.settings, firstWord)};
+    if (company.status() == DataStatus::NoRow)
+        return {.lack = QStringLiteral("no hay fila %1 en EMPRES").arg(ownCompany)};
+    return {.lack = QStringLiteral("no existe '%1' ni '%2'").arg(configured, named)};
+}
+
+} // namespace
+
+QString pgetcertemp(Context& ctx)
+{
+    const CertificateFile found = findCompanyCertificate(ctx);
+    return found.path.isEmpty() ? QString() : xCrypCreate(ctx, found.path, found.scrambledPassword);
+}
+
+QString companyCertificateLack(Context& ctx)
+{
+    return findCompanyCertificate(ctx).lack;
 }
 
 } // namespace telvoran
