@@ -16,6 +16,8 @@
 namespace telvoran::sandbox {
 namespace {
 
+using namespace std::chrono_literals;
+
 class RunningProgram : public testing::Test {
 protected:
     int loggedIn() { return company.db().first("SELECT WkstUsua FROM LOGIN")[LOGIN::WkstUsua]; }
@@ -53,6 +55,30 @@ TEST_F(RunningProgram, StopsAt666AndLogsOutOnlyAfterNo)
     EXPECT_TRUE(daemon.stop());
     EXPECT_EQ(loggedIn(), 0);
     EXPECT_EQ(daemon.complaints(), "");
+}
+
+TEST_F(RunningProgram, AKeyHeldDownCutsOneRestShort)
+{
+    OutsideWorld world(company);
+    // The sibling daemons never ran, so each pass counts them late once more.
+    company.db().execute("UPDATE USUARI SET UsuaPwdFec = ? WHERE UsuaCod IN (?, ?)",
+                         {Date(), posDaemonUser, labelsDaemonUser});
+    company.db().commit();
+    const auto latePasses = [&](int user) {
+        return company.db().first("SELECT EscaCod FROM USUARI WHERE UsuaCod = ?", {user})[USUARI::EscaCod];
+    };
+    // In the morning, when a rest leads straight to the next pass.
+    DaemonProcess daemon(company, display.name(), DateTime{company.today(), 10h});
+    ASSERT_TRUE(daemon.waitUntil([&] { return latePasses(labelsDaemonUser) == 1; }));
+    // The watchdog waits two seconds after each late daemon, and what follows it takes moments here; then the
+    // daemon rests for a minute.
+    QThread::sleep(4);
+
+    daemon.hold(daemon.mainWindow(), "period", 1500ms);
+    EXPECT_TRUE(daemon.waitUntil([&] { return latePasses(labelsDaemonUser) >= 2; }));
+    EXPECT_EQ(latePasses(posDaemonUser), 2);
+    EXPECT_EQ(latePasses(labelsDaemonUser), 2);
+    EXPECT_TRUE(daemon.stop());
 }
 
 TEST_F(RunningProgram, CerrarLeadsToTheQuestionAlsoWhileTheAuthorityIsSilent)
