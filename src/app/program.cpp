@@ -2,6 +2,7 @@
 
 #include "app/daemon_picture.h"
 #include "library/controls/application.h"
+#include "platform/os/core_dumps.h"
 
 namespace telvoran {
 
@@ -21,6 +22,7 @@ Program::~Program()
 
 int runProgram(int argc, char** argv, const QString& dataSourceName, const std::function<int(Program&)>& work)
 {
+    forbidCoreDumps();
     Application application(argc, argv);
     QApplication::setWindowIcon(daemonIcon());
     return application.run([&] {

@@ -33,7 +33,8 @@ private:
     Context m_context{m_db, m_clock, m_operator, m_host, m_settings};
 };
 
-/// The whole of a program's `main`: sets it up, runs `work`, and gives the exit code.
+/// The whole of a program's `main`: sets it up, runs `work`, and gives the exit code. From its first
+/// step on, a crash leaves no core file, which would hold the private key and passwords.
 int runProgram(int argc, char** argv, const QString& dataSourceName, const std::function<int(Program&)>& work);
 
 } // namespace telvoran

@@ -1,5 +1,6 @@
 #include "installation/mail_account.h"
 
+#include "installation/audit.h"
 #include "library/scrambler.h"
 #include "platform/context.h"
 #include "platform/os/files.h"
@@ -16,6 +17,25 @@ using namespace std::chrono_literals;
 constexpr QChar wholeAddressMarker = u'[';
 constexpr QChar noAuthenticationMarker = u']';
 
+/// Whether the installation lets the password go to a server that speaks no TLS. It is said in the
+/// trail, since anyone on the path may read it then.
+bool allowsLoginWithoutTls(Context& ctx)
+{
+    if (ctx.settings.integer("MailWithoutTls", 0, 0, 1) == 0)
+        return false;
+    auditOnceADay(ctx, erpDaemonUser, "La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls");
+    return true;
+}
+
+/// A server that is kept from the password would otherwise stop the mail without a word.
+bool noteRefusalWithoutTls(Context& ctx, bool refused)
+{
+    if (refused)
+        auditOnceADay(ctx, erpDaemonUser,
+                      "El servidor de correo no ofrece TLS: sin MailWithoutTls no recibe la contraseña");
+    return refused;
+}
+
 MailLogin loginAt(Context& ctx, const MailAccount& account, int port)
 {
     return {
@@ -25,6 +45,7 @@ MailLogin loginAt(Context& ctx, const MailAccount& account, int port)
         .password = account.password,
         .caFile = realPath(ctx.settings.text("CaFile", {})),
         .timeout = std::chrono::seconds(ctx.settings.integer("MailTimeout", 60, 1, 3600)),
+        .withoutTls = allowsLoginWithoutTls(ctx),
         .whileWaiting = [&op = ctx.op] { op.pause(0ms); },
     };
 }
@@ -36,7 +57,7 @@ bool logIn(Context& ctx, SmtpSession& session, const MailAccount& account, Secon
         login.user.reset();
     if (session.logIn(login))
         return true;
-    if (secondLogin == SecondLogin::No)
+    if (noteRefusalWithoutTls(ctx, session.refusedWithoutTls()) || secondLogin == SecondLogin::No)
         return false;
     if (login.user)
         login.user = account.address;
@@ -91,6 +112,14 @@ bool sendMail(Context& ctx, const MailAccount& account, MailMessage message, Sec
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account)
 {
     return loginAt(ctx, account, ctx.settings.integer("Pop3Port", 110, 1, 65535));
+}
+
+bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login)
+{
+    if (session.logIn(login))
+        return true;
+    noteRefusalWithoutTls(ctx, session.refusedWithoutTls());
+    return false;
 }
 
 } // namespace telvoran

@@ -36,4 +36,8 @@ enum class SecondLogin { No, WithWholeAddress };
 /// How the account's mailbox is opened over POP3.
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account);
 
+/// Opens the mailbox. A server that offers no TLS, and so is not given the password, is said in the
+/// trail once a day.
+[[nodiscard]] bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login);
+
 } // namespace telvoran

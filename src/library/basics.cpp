@@ -134,6 +134,19 @@ int xEAN13B(const QString& digits)
     return (10 - sum % 10) % 10;
 }
 
+bool isTaxId(QStringView text)
+{
+    constexpr int weights[] = {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    constexpr int length = std::size(weights) + 1;
+    if (text.size() != length || !std::ranges::all_of(text, [](QChar each) { return each >= u'0' && each <= u'9'; }))
+        return false;
+    int sum = 0;
+    for (int i = 0; i < length - 1; ++i)
+        sum += text[i].digitValue() * weights[i];
+    const int check = (11 - sum % 11) % 11;
+    return check != 10 && check == text[length - 1].digitValue();
+}
+
 std::optional<QString> ChkParms(const QString& fileName)
 {
     if (!fileName.endsWith(u".rtf") || !fileExists(fileName))

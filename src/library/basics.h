@@ -57,6 +57,9 @@ qint32 buf2dword(QByteArrayView buffer);
 /// The EAN-13 check digit of a text of digits.
 int xEAN13B(const QString& digits);
 
+/// Whether a text is a company's tax id: 12 digits, the last of which is a modulus-11 check over the others.
+bool isTaxId(QStringView text);
+
 /// The full name of an existing ".rtf" file; nothing for any other name.
 std::optional<QString> ChkParms(const QString& fileName);
 

@@ -83,17 +83,9 @@ qsizetype enclosingEnd(const QString& text, const Tags& tags, qsizetype key, int
     return end;
 }
 
-} // namespace
-
-QString gettoken(const QString& text, const QString& name, int occurrence)
+/// The element whose start tag is at `start`, through its end tag.
+QString elementAt(const QString& text, const Tags& tags, qsizetype start)
 {
-    const Tags tags(name);
-    qsizetype start = nthIndex(text, tags.attributed, occurrence);
-    if (start == notFound)
-        start = nthIndex(text, tags.bare, occurrence);
-    if (start == notFound)
-        return {};
-
     // Each end tag is ours unless one of the two forms has opened more elements than have closed.
     qsizetype attributed = 0;
     qsizetype bare = 0;
@@ -109,6 +101,38 @@ QString gettoken(const QString& text, const QString& name, int occurrence)
             return between(text, start, end);
         from = end + tags.end.size();
     }
+}
+
+} // namespace
+
+QString gettoken(const QString& text, const QString& name, int occurrence)
+{
+    const Tags tags(name);
+    qsizetype start = nthIndex(text, tags.attributed, occurrence);
+    if (start == notFound)
+        start = nthIndex(text, tags.bare, occurrence);
+    return start == notFound ? QString() : elementAt(text, tags, start);
+}
+
+QStringList firstElements(const QString& text, const QString& name, qsizetype count)
+{
+    const Tags tags(name);
+    QStringList elements;
+    // Past the last start tag with attributes, the n-th element is the n-th bare one: the bare tags
+    // before it are passed over, as many as elements have been taken.
+    for (const QString* form : {&tags.attributed, &tags.bare}) {
+        qsizetype passed = 0;
+        for (qsizetype at = text.indexOf(*form); at != notFound && elements.size() < count;
+             at = text.indexOf(*form, at + 1)) {
+            if (passed++ < elements.size())
+                continue;
+            QString element = elementAt(text, tags, at);
+            if (element.isEmpty())
+                return elements;
+            elements << std::move(element);
+        }
+    }
+    return elements;
 }
 
 QString getValue(const QString& element)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 // XML read by plain text search, so that what is cut out of a signed message keeps every byte.
 // Names are matched exactly, with their prefix. What is not found gives the empty text.
@@ -10,6 +10,10 @@ namespace telvoran {
 /// The n-th element of a name, with its tags. Start tags with attributes and bare ones are counted
 /// apart, the former first; a self-closing element is not found.
 QString gettoken(const QString& text, const QString& name, int occurrence = 1);
+
+/// The elements that `gettoken` gives for the occurrences 1 to `count`, up to the first that it finds
+/// not, read in one pass over the text.
+QStringList firstElements(const QString& text, const QString& name, qsizetype count);
 
 /// What stands between an element's start tag and its last end tag, as it stands. The start tag is
 /// taken to be bare: of one with attributes, the result begins with them.

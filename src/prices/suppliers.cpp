@@ -1,6 +1,7 @@
 #include "prices/suppliers.h"
 
 #include "installation/audit.h"
+#include "library/basics.h"
 #include "platform/values/text.h"
 #include "tables/currencies.h"
 #include "tables/parties.h"
@@ -79,16 +80,10 @@ QString pctrlruc(const QString& taxId)
     const qint64 number = digits.toLongLong(&isNumber);
     if (isNumber && number >= 0 && number <= highestIdentityCard)
         return "OK";
-    // A tax id is 12 digits, the last of which is a modulus-11 check over the others.
     static const QRegularExpression twelveDigits("^[0-9]{12}$");
     if (!twelveDigits.match(digits).hasMatch())
         return "El R.U.T. debe tener 12 dígitos";
-    constexpr int weights[] = {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    int sum = 0;
-    for (int i = 0; i < 11; ++i)
-        sum += digits[i].digitValue() * weights[i];
-    const int check = (11 - sum % 11) % 11;
-    if (check == 10 || check != digits[11].digitValue())
+    if (!isTaxId(digits))
         return "El dígito verificador del R.U.T. no es correcto";
     return "OK";
 }

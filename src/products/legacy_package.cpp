@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace telvoran {
 
 namespace {
@@ -54,6 +56,26 @@ QString text(const Decimal& value)
     return value.toString();
 }
 
+/// The legacy system splits its file at tabs and at line ends, so a value keeps none of them: each
+/// becomes a blank, and one product stays one record with its fields in place.
+QString asField(QString value)
+{
+    static constexpr std::array separators{u'\t', u'\n', u'\v', u'\f', u'\r', u'\u0085', u'\u2028', u'\u2029'};
+    for (QChar& character : value) {
+        if (std::ranges::find(separators, character.unicode()) != separators.end())
+            character = u' ';
+    }
+    return value;
+}
+
+QString recordOf(const LegacyProduct& product)
+{
+    QStringList fields;
+    for (const QString& value : product.values())
+        fields << asField(value);
+    return fields.join(u'\t');
+}
+
 void appendLine(const QString& path, const QString& line)
 {
     QFile file(realPath(path));
@@ -95,7 +117,7 @@ void ppasainfoacobol3(Context& ctx, const LegacyProduct& product)
     }
     const QString file = ctx.settings.text("LegacyProductFile", {});
     if (!isBlank(file))
-        appendLine(file, product.values().join(u'\t'));
+        appendLine(file, recordOf(product));
 }
 
 qint64 baseArticle(qint64 product)

@@ -58,10 +58,11 @@ std::vector<Table> allTables()
 std::vector<Columns> allIndexes()
 {
     return {
-        // The loop's passes, the daily report and the posting jobs pick documents by day and state.
+        // The loop's passes, the daily report and the posting jobs pick documents by day and state, and the
+        // envelope numbers of the other series are drawn from the references of a day's signing.
         {DOCUME::DocuFchEmi, DOCUME::DocuStatDG},
         {DOCUME::DocuStatDG, DOCUME::DocuFchEmi},
-        {DOCUME::DocuFirmaF},
+        {DOCUME::DocuFirmaF, DOCUME::DocuSobre},
         {VENCIM::DocuTip, VENCIM::DocuNro},
         {CAETIPO::VDTiTip},
         {VTIPSUC::VDTiTip, VTIPSUC::SucuCod},

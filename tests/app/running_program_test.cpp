@@ -9,6 +9,9 @@
 
 #include <QThread>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <sstream>
 
 // The real programs, on an X server of their own.
@@ -149,6 +152,24 @@ TEST_F(RunningProgram, DoesNotStartWithoutItsOwnDataSource)
 TEST_F(RunningProgram, NamesTheSettingThatItLacks)
 {
     EXPECT_THAT(failedStart().toStdString(), testing::HasSubstr("DgiRutSondeo"));
+}
+
+TEST_F(RunningProgram, LeavesNoCoreFileWhenItCrashesWhateverItsCoreLimit)
+{
+    rlimit before{};
+    getrlimit(RLIMIT_CORE, &before);
+    const rlimit raised{before.rlim_max, before.rlim_max};
+    setrlimit(RLIMIT_CORE, &raised);
+    OutsideWorld world(company);
+    DaemonProcess daemon(company, display.name());
+    setrlimit(RLIMIT_CORE, &before);
+    ASSERT_TRUE(daemon.waitUntil([&] { return !world.standIn.received(Service::Issuer).empty(); }));
+
+    const QString limits = QString::fromLatin1(*readFile(QString("/proc/%1/limits").arg(daemon.processId())));
+    EXPECT_THAT(limits.toStdString(), testing::ContainsRegex("Max core file size +0 +0 "));
+    ::kill(static_cast<pid_t>(daemon.processId()), SIGSEGV);
+    EXPECT_EQ(daemon.exitCode(), std::nullopt);
+    EXPECT_EQ(QDir(company.pathOf(".")).entryList({"core*"}, QDir::Files), QStringList());
 }
 
 TEST(RunningProgramOnPostgreSql, RefusesASecondDaemonUntilTheFirstIsKilled)

@@ -40,7 +40,7 @@ TEST_F(SandboxNames, ThePanelsNameFiltersFindThem)
 {
     EXPECT_THAT(found("wselrubro", "Selección de un Rubro", "Shift+Tab", "caja"),
                 ElementsAre("1,1,01,01,000|CAJA Y BANCOS", "1,1,01,01,001|CAJA"));
-    EXPECT_THAT(found("wselacre", "Seleccionar Acreedores", "", "tex"), ElementsAre("501|TEXTIL ARAZÁ|219001110012"));
+    EXPECT_THAT(found("wselacre", "Seleccionar Acreedores", "", "tex"), ElementsAre("501|TEXTIL ARAZÁ|219001110016"));
     EXPECT_THAT(found("wselmone", "Seleccionar Monedas", "Shift+Tab", "dó"), ElementsAre("2|DÓLARES"));
     EXPECT_THAT(found("wselctipo", "Selección de Tipo de Carpeta", "Shift+Tab", "órd", QString()),
                 ElementsAre("ORDC|ÓRDENES DE COMPRA DE CLIENTES"));

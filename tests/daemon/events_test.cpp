@@ -164,6 +164,7 @@ TEST_F(Events, SubscribersAreMailedAndEachFailureIsAudited)
 {
     // It knows only the whole address, so the first login, with the local part, is refused.
     const sandbox::SmtpServer server({"avisos@tienda.example", "clave"});
+    settings.set("MailWithoutTls", "1"); // the server speaks no TLS
     setSender("avisos@tienda.example", server.hostAndPort());
     subscribe(1, "ANA", "ana@refused.example");
     subscribe(2, "SIN CORREO", "");
@@ -174,7 +175,8 @@ TEST_F(Events, SubscribersAreMailedAndEachFailureIsAudited)
     pevento(ctx, {"DEMONIO", labelsDaemonUser, "FCFAC A", 1234, erpDaemonUser, " Sin latido ", ".\\DETALLE.TXT"});
 
     EXPECT_EQ(auditTrail(),
-              QStringList{"Falló Notificación de Evento DEMONIO    a ANA        Motivo: Falló la Sesión de"});
+              (QStringList{"La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls",
+                           "Falló Notificación de Evento DEMONIO    a ANA        Motivo: Falló la Sesión de"}));
     ASSERT_EQ(server.messages().size(), 1);
     const ReceivedMail mail = parseMail(server.messages()[0].bytes);
     EXPECT_EQ(mail.from.name, "Notificación de Eventos ZOV");

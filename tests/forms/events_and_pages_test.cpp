@@ -96,6 +96,8 @@ TEST_F(ColourPages, EachPageGoesBackToItsLastFieldAndAPageWithoutInputToItsButto
     EXPECT_EQ(focus(), "1 ColrAbrv") << "a later page's tab goes to its first field";
     screen->showPage(2);
     EXPECT_EQ(focus(), "2 INICIO");
+    run(Prompt);
+    EXPECT_EQ(focus(), "2 INICIO") << "F4 on a button does nothing";
     run(PreviousField);
     EXPECT_EQ(focus(), "1 ColrRed") << "Shift+Tab goes back from the button";
     run(NextField);

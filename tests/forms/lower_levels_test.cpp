@@ -182,6 +182,23 @@ TEST_F(GridScreen, TypingAKeyMovesToItsRowOrBeginsANewOneAndNeverChangesARowsKey
     EXPECT_EQ(shown(), "INS []|0|0");
 }
 
+TEST_F(GridScreen, TheNewRowsKeyLeftAsItIsGoesToTheStoredRowThatHasIt)
+{
+    add({IVAHIS::Cod_iva(1), IVAHIS::IvaFchVig(Date()), IVAHIS::IvaPor(10)});
+    open(taxes());
+    screen->focus(IVAHIS::IvaFchVig, 2);
+    EXPECT_EQ(shown(), "INS []|0");
+    run(NextField);
+    EXPECT_EQ(shown(), "UPD |[10]") << "the empty date is a key like any other";
+    EXPECT_EQ(rows(IVAHIS::IvaFchVig), (QStringList{"|10", "01/01/26|22"}));
+
+    screen->focus(IVAHIS::IvaFchVig, 2);
+    type("01/03/26");
+    run(NextField);
+    EXPECT_EQ(shown(), "INS 01/03/26|[0]") << "a key typed goes on in its own row";
+    EXPECT_EQ(boxes(), "");
+}
+
 TEST_F(GridScreen, ARowMoveWritesChangedValuesAndDropsEverythingElse)
 {
     screen->focus(IVAS2::Cod_imputa, 0);
@@ -457,6 +474,9 @@ TEST_F(ThreeLevels, TheSecondLevelIsBrowsedWithinTheFirstAndCommittedByIt)
 TEST_F(ThreeLevels, AFixedKeyIsTheOnlyOneReachedAndWhenRefusedSendsTheFocusUp)
 {
     openOn(1, 20);
+    const auto& products = screen->placeOf(PRODPR::Cod_prod).level;
+    EXPECT_EQ(toText(products.value(PRODPR::Cod_prod)), "20") << "shown from the opening, before the focus is there";
+    EXPECT_EQ(rows(FECHAP::Precio_lis), QStringList{"01/01/26|20"});
     screen->focus(FECHAP::Precio_lis);
     EXPECT_EQ(shown(), "UPD 01/01/26|[20]");
     run(Escape, First);

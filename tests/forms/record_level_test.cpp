@@ -120,7 +120,9 @@ TEST_F(RecordScreen, UnsavedEditsAreAskedAboutByNavigationAndByAStoredKey)
     run(Next);
     EXPECT_EQ(shown(), "UPD [1]|G|CHICO");
     enter({"7"});
-    EXPECT_EQ(shown(), "UPD 1|[G]|CHICO");
+    EXPECT_EQ(shown(), "UPD [1]|G|CHICO") << "the key goes back, and keeps the focus";
+    run(NextField);
+    EXPECT_EQ(shown(), "UPD 1|[G]|CHICO") << "the key on show passes unasked";
 
     run(PreviousField);
     op.answers = {Answer::Yes};
@@ -260,6 +262,21 @@ TEST_F(RecordScreen, HalfADateStopsEveryMoveOutOfTheFieldUntilAValueIsTyped)
     run(NextField);
     EXPECT_EQ(shown(), "INS 5|[M]|") << "a command other than a move drops what was typed";
     EXPECT_EQ(boxes(), "");
+}
+
+TEST_F(RecordScreen, ARefusedDeleteThatShowsTheStoredRecordAgainDropsTheEditsUnasked)
+{
+    sizes.header.refusesDelete = "No se borra";
+    sizes.header.refusedDeleteShowsStored = true;
+    open(sizes);
+    enter({"", "G"});
+    type("OTRO");
+    run(Delete);
+    EXPECT_EQ(boxes(), "No se borra");
+    EXPECT_EQ(shown(), "UPD [1]|C|CHICO");
+    run(Next);
+    EXPECT_EQ(boxes(), "") << "nothing is left to ask about";
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
 }
 
 TEST_F(RecordScreen, EnterMovesOnAsTabDoesButClosesAReadOnlyScreen)

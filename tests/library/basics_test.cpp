@@ -202,6 +202,21 @@ TEST(XmlText, FindsWholeElements)
         EXPECT_EQ(gettoken(without, "Nro"), "") << without.toStdString();
 }
 
+TEST(XmlText, ListsTheElementsThatEachOccurrenceFinds)
+{
+    EXPECT_EQ(firstElements("<a>1</a><a x='y'>2</a><b/><a>3</a><a>4</a>", "a", 3),
+              (QStringList{"<a x='y'>2</a>", "<a>3</a>", "<a>4</a>"}));
+    for (const QString text : {"<a><a>1</a></a><a>2</a>", "<a>1</a><a x='y'>2</a><a>3</a>", "<a x='1'><a>2</a></a>",
+                               "<a>1</a><a>2", "<a x='1'>1<a x='2'>2</a><a>3</a>", ""}) {
+        QStringList byOccurrence;
+        for (int occurrence = 1; !gettoken(text, "a", occurrence).isEmpty(); ++occurrence)
+            byOccurrence << gettoken(text, "a", occurrence);
+        EXPECT_EQ(firstElements(text, "a", 100), byOccurrence) << text.toStdString();
+        EXPECT_EQ(firstElements(text, "a", 1), byOccurrence.mid(0, 1)) << text.toStdString();
+        EXPECT_EQ(firstElements(text, "a", 0), QStringList()) << text.toStdString();
+    }
+}
+
 TEST(XmlText, FindsElementsAroundAKey)
 {
     const QString text = R"(<r n="0"><r n="1">x</r><r n="2"><b>key</b><r n="3">y</r></r></r>)";

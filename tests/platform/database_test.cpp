@@ -2,6 +2,9 @@
 #include "schema/schema.h"
 #include "support/fixture.h"
 
+#include <latch>
+#include <thread>
+
 namespace telvoran {
 namespace {
 
@@ -262,6 +265,42 @@ TEST_P(DatabaseTest, AGuardIsHeldByOneSessionUntilItEnds)
     EXPECT_EQ(other().takeGuard({.number = 667, .holder = "CAJA-2"}), std::nullopt);
     db.ConnectOnce();
     EXPECT_EQ(db.takeGuard(daemon), "CAJA-2");
+}
+
+TEST_P(DatabaseTest, AGuardTakenByManyAtOnceIsNamedToEachOfTheOthersByItsHolder)
+{
+    constexpr int sessions = 6;
+    constexpr int rounds = 20;
+    for (int round = 1; round <= rounds; ++round) {
+        const auto holder = [round](int session) { return QString("CAJA-%1-%2").arg(round).arg(session); };
+        std::vector<std::optional<QString>> found(sessions);
+        std::latch connected(sessions);
+        std::latch tried(sessions);
+        {
+            std::vector<std::jthread> starts;
+            for (int session = 0; session < sessions; ++session) {
+                starts.emplace_back([&, session] {
+                    SteppedClock clock;
+                    ScriptedOperator op{clock};
+                    Database starting(source, op);
+                    starting.ConnectOnce();
+                    connected.arrive_and_wait();
+                    found[static_cast<std::size_t>(session)] =
+                        starting.takeGuard({.number = 667, .program = "Telvoran", .holder = holder(session)});
+                    // The holder keeps it until every other has been turned away.
+                    tried.arrive_and_wait();
+                });
+            }
+        }
+        const auto winner = std::ranges::find_if(found, [](const auto& each) { return !each.has_value(); });
+        ASSERT_NE(winner, found.end()) << "round " << round;
+        const QString winnersName = holder(static_cast<int>(winner - found.begin()));
+        for (const auto& each : found) {
+            if (&each != &*winner) {
+                EXPECT_EQ(each, winnersName) << "round " << round;
+            }
+        }
+    }
 }
 
 TEST_F(PostgresTest, PendingWritesSurviveALockedRow)

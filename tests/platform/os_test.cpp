@@ -1,11 +1,16 @@
+#include "platform/os/core_dumps.h"
 #include "platform/os/files.h"
 #include "support/fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace telvoran {
 namespace {
@@ -86,6 +91,66 @@ TEST_F(Files, SettingsStandAsWrittenAndErrorsNameThem)
     ASSERT_TRUE(writeFile("telvoran.ini", "A = 1\nDbPassword secret\n"));
     EXPECT_THAT([] { Settings::load(); },
                 ThrowsMessage<SettingError>(testing::AllOf(HasSubstr("línea 2"), testing::Not(HasSubstr("secret")))));
+}
+
+/// How a child process that crashed in a folder of its own ended.
+struct Crash {
+    /// The child's own finding, when it exited instead of crashing.
+    std::optional<int> exitCode;
+    bool dumped = false;
+    QStringList filesLeft;
+};
+
+/// A child that allows itself as large a core file as it may, then perhaps forbids core dumps, and aborts.
+Crash crashInFolder(bool forbiddingCoreDumps)
+{
+    enum Finding { WasNotDumpable = 10, StillDumpable, KeptACoreLimit, RaisedItAgain };
+    const QTemporaryDir folder;
+    const QByteArray path = folder.path().toLocal8Bit();
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_CORE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+        if (chdir(path.constData()) != 0 || prctl(PR_GET_DUMPABLE) != 1)
+            _exit(WasNotDumpable);
+        if (forbiddingCoreDumps) {
+            forbidCoreDumps();
+            if (prctl(PR_GET_DUMPABLE) != 0)
+                _exit(StillDumpable);
+            if (getrlimit(RLIMIT_CORE, &limit) != 0 || limit.rlim_cur != 0 || limit.rlim_max != 0)
+                _exit(KeptACoreLimit);
+            const rlimit raised{RLIM_INFINITY, RLIM_INFINITY};
+            if (setrlimit(RLIMIT_CORE, &raised) == 0 && getuid() != 0)
+                _exit(RaisedItAgain);
+        }
+        std::abort();
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Crash crash;
+    if (WIFEXITED(status))
+        crash.exitCode = WEXITSTATUS(status);
+    crash.dumped = WIFSIGNALED(status) && WCOREDUMP(status);
+    crash.filesLeft = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    return crash;
+}
+
+TEST(CoreDumps, AreForbiddenWhateverTheLimitThatTheProgramWasStartedWith)
+{
+    const Crash forbidden = crashInFolder(true);
+    EXPECT_EQ(forbidden.exitCode, std::nullopt) << "the child's finding";
+    EXPECT_FALSE(forbidden.dumped);
+    EXPECT_EQ(forbidden.filesLeft, QStringList());
+
+    // Without the call the same crash must leave a core, or the system dumps nothing anyway.
+    const Crash allowed = crashInFolder(false);
+    EXPECT_EQ(allowed.exitCode, std::nullopt) << "the child's finding";
+    if (!allowed.dumped)
+        GTEST_SKIP() << "this system writes no core for any crash (see /proc/sys/kernel/core_pattern)";
+    const bool patternIsAFile = !QString::fromLatin1(*readFile("/proc/sys/kernel/core_pattern")).startsWith(u'|');
+    EXPECT_EQ(!allowed.filesLeft.isEmpty(), patternIsAFile) << allowed.filesLeft.join(", ").toStdString();
 }
 
 TEST(CancelCheck, AsksOnlyAfterEscAndForgetsTheAnswer)

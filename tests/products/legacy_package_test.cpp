@@ -1,10 +1,13 @@
 #include "platform/os/files.h"
+#include "platform/values/text.h"
 #include "products/legacy_package.h"
 #include "support/fixture.h"
 #include "tables/folders.h"
 #include "tables/prices.h"
 #include "tables/products.h"
 #include "tables/stock.h"
+
+#include <QRegularExpression>
 
 namespace telvoran {
 namespace {
@@ -126,6 +129,40 @@ TEST_F(LegacyPackage, WithoutAReceiverEachPackageIsALineOfTheFileThatTheSettingN
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith("\t0")) << "the base article itself has no scale item";
     EXPECT_EQ(lines[1].split(u'\t')[8], "3");
+}
+
+TEST_F(LegacyPackage, NoValueCarriesATabOrALineEndIntoTheFile)
+{
+    ctx.legacyProducts = nullptr;
+    settings.set("LegacyProductFile", "legado.txt");
+    const QRegularExpression lineEnd("[\r\n\v\f\\x{85}\\x{2028}\\x{2029}]");
+    const struct {
+        QString description;
+        QString asFiled;
+    } cases[] = {
+        {"CAMISA\r\nA\t999", "CAMISA  A 999"},
+        {"A\nB\rC\vD\fE", "A B C D E"},
+        {QString::fromUtf16(u"A\u0085B\u2028C\u2029D"), "A B C D"},
+    };
+    for (const auto& each : cases) {
+        removeFile("legado.txt");
+        db.update({PRODUC::Des_prod(each.description)}, {PRODUC::Cod_prod(article)});
+        db.update({SUBFAM::SFamDesc("CAMISAS\tLARGAS\r\n")}, {SUBFAM::SFamCod(7)});
+        db.commit();
+
+        pintpro9acobol(ctx, article, "M", 0);
+
+        const QString file = QString::fromUtf8(*readFile("legado.txt"));
+        const QStringList records = file.split(lineEnd, Qt::SkipEmptyParts);
+        ASSERT_EQ(records.size(), 1) << each.asFiled.toStdString();
+        EXPECT_TRUE(file.endsWith(records.front() + "\r\n"));
+        const QStringList fields = records.front().split(u'\t');
+        ASSERT_EQ(fields.size(), 27) << records.front().toStdString();
+        EXPECT_EQ(fields[1], "100101002000");
+        EXPECT_EQ(fields[2], fit(each.asFiled, 30));
+        EXPECT_EQ(fields[5], fit("CAMISAS LARGAS", 30));
+        EXPECT_EQ(fields[6], "1");
+    }
 }
 
 } // namespace

@@ -313,6 +313,17 @@ TEST_F(PriceWindows, APriceEnteredInTheListComesBackInItsCurrencyAndEqualsLaterL
     EXPECT_EQ(pgetpriz(ctx, request), answered);
 }
 
+TEST_F(PriceWindows, AFixedProductIsTheOneShownFromTheFirstFrame)
+{
+    user.expect("Precios Parametrizada", [](DrivenWindow& screen) {
+        EXPECT_TRUE(screen.shows("Camisa"));
+        EXPECT_FALSE(screen.shows("Gorra")) << "the list's first product is never shown";
+        EXPECT_EQ(screen.rows(), QStringList{"05/03/2026|0.0000"});
+        screen.press("Esc");
+    });
+    openForm(ctx, "tnewpri", 3, shirt, saleDay);
+}
+
 TEST_F(PriceWindows, WithoutAFixedProductItIsChosenInThePanel)
 {
     add({SUBFAM::VenActua("S")});

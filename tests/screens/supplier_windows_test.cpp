@@ -14,6 +14,9 @@
 
 #include <QTest>
 
+#include <QLineEdit>
+#include <QTableView>
+
 namespace telvoran {
 namespace {
 
@@ -208,6 +211,48 @@ TEST_F(SupplierWindowsTest, AMomentThatDoesNotExistIsRefusedInItsCellAndInicioGo
     });
     openForm(ctx, "tacreed", 0);
     EXPECT_EQ(committed({ACRSTT::Nro_acreed, ACRSTT::ProvFeStat, ACRSTT::CueSCod}), "5|29/02/24 10:00:00|1");
+}
+
+TEST_F(SupplierWindowsTest, AnEmptyMomentLeftEmptyOnTheNewRowGoesToTheRowStoredWithoutOne)
+{
+    add({ACREED::Nro_acreed(5), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A."),
+         ACREED::Cod_pais(1), ACREED::Cod_dep(10), ACREED::Cod_loc(1001), ACREED::ZonaCod("CEN"), ACREED::Cod_ramo(1),
+         ACREED::Cod_imputa(2111.001_dec), ACREED::PlazCod(30), ACREED::ProvApLst("N")});
+    add({ACRSTT::Nro_acreed(5), ACRSTT::ProvFeStat(DateTime()), ACRSTT::CueSCod(1)});
+    user.expect("Acreedores", [](DrivenWindow& screen) {
+        screen.press("Alt+C Ctrl+End");
+        EXPECT_EQ(screen.focus(), "Fecha");
+        screen.press("Enter");
+        EXPECT_EQ(screen.focus(), "Status");
+        const auto* cell = qobject_cast<QLineEdit*>(screen.widget()->focusWidget());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(), "1") << "the stored row's status is the one shown";
+        EXPECT_EQ(screen.widget()->findChild<QTableView*>()->currentIndex().row(), 0);
+        screen.press("Esc Esc");
+    });
+    openForm(ctx, "tacreed", 0);
+}
+
+TEST_F(SupplierWindowsTest, AfterNoToTheDiscardQuestionTheKeyThatWentBackKeepsTheFocus)
+{
+    add({ACREED::Nro_acreed(5), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+    add({ACREED::Nro_acreed(6), ACREED::Nom_acreed("BUTIA"), ACREED::AcreRzSoc("BUTIA S.R.L.")});
+    user.expect("Acreedores", [this](DrivenWindow& screen) {
+        screen.type("5");
+        screen.press("Enter");
+        screen.type("araza sa");
+        screen.press("Shift+Tab");
+        screen.type("6");
+        screen.press("Enter");
+        EXPECT_EQ(boxes(), discardQuestion);
+        EXPECT_EQ(screen.focus(), "Proveedor");
+        EXPECT_EQ(screen.text("Proveedor"), "5");
+        screen.press("Enter");
+        EXPECT_EQ(boxes(), "") << "the key on show passes unasked";
+        EXPECT_EQ(screen.text("Razón Social"), "TEXTIL ARAZA S.A.");
+        screen.press("Esc");
+    });
+    openForm(ctx, "tacreed", 0);
 }
 
 } // namespace

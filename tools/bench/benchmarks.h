@@ -33,5 +33,9 @@ Finding measureReport(Dialect dialect);
 Finding measurePost(Dialect dialect);
 /// The product panel's first page, among many products and among few.
 Finding measurePanel(Dialect dialect);
+/// The state query of a CFE in a crowded envelope, against one in a small envelope.
+Finding measureReply(Dialect dialect);
+/// The envelope number of another series than "A", drawn at the end of a long day and at its start.
+Finding measureDraw(Dialect dialect);
 
 } // namespace telvoran::bench

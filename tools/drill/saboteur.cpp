@@ -146,7 +146,7 @@ bool Saboteur::isTurnedAway(const QString& program)
     const bool boxed = second.answer("Return");
     const bool ended = second.exitCode() == EXIT_FAILURE;
     const QString complaints = second.complaints();
-    if (boxed && ended && complaints.startsWith("Ya hay un Demonio trabajando") && written() == before)
+    if (boxed && ended && complaints.startsWith("Ya hay un Demonio trabajando en la estación ") && written() == before)
         return true;
     m_faults << program + " started beside the daemon: " + (complaints.isEmpty() ? "no box" : complaints);
     return false;

@@ -10,7 +10,8 @@
 
 // An input is what a POP3 server answers, in sections that '\f' divides: its greeting, then its answers
 // to CAPA, USER, PASS, LIST and DELE, then to RETR of each message in turn. It answers every other
-// command with "-ERR", and QUIT with "+OK".
+// command with "-ERR", and QUIT with "+OK". A section that begins with '\x10' is sent at two bytes a
+// second after its first line.
 
 namespace telvoran::fuzz {
 
@@ -19,6 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char sectionSeparator = '\f';
+constexpr char dripMarker = '\x10';
+constexpr auto dripInterval = 500ms;
 
 enum Section { Greeting, Capabilities, User, Password, Listing, Deletion, FirstMessage };
 
@@ -27,20 +30,6 @@ enum Section { Greeting, Capabilities, User, Password, Listing, Deletion, FirstM
 constexpr auto patience = 100ms;
 
 // What a client may make of the answers, by the rules of POP3 and not by the program's.
-
-/// Every size that a listing gives each number. A line may say more after the size.
-std::multimap<int, qint64> sizesListed(const QByteArray& listing)
-{
-    static const QRegularExpression line(R"(^\s*\+?(\d{1,9})\s+\+?(\d{1,18}))");
-    std::multimap<int, qint64> sizes;
-    for (QByteArray each : listing.split('\n')) {
-        if (each.startsWith('.'))
-            each.remove(0, 1);
-        if (const auto match = line.match(QString::fromLatin1(each)); match.hasMatch())
-            sizes.insert({match.captured(1).toInt(), match.captured(2).toLongLong()});
-    }
-    return sizes;
-}
 
 /// What follows the line of a positive answer of several lines, up to the line that ends it, which
 /// the end of the first line may begin. Nothing when no line ends it.
@@ -71,9 +60,10 @@ public:
     {
         const std::scoped_lock lock(m_mutex);
         m_sections = sections;
-        m_sizes = sizesListed(section(Listing));
         m_wholeMessages.clear();
         m_faults.clear();
+        m_heldUp = false;
+        ++m_input;
     }
 
     /// The messages that it has sent whole.
@@ -90,17 +80,54 @@ public:
     }
 
 private:
-    [[nodiscard]] QByteArray section(int index) const { return m_sections.value(index); }
+    [[nodiscard]] QByteArray section(int index) const
+    {
+        const QByteArray text = m_sections.value(index);
+        return text.startsWith(dripMarker) ? text.sliced(1) : text;
+    }
+    [[nodiscard]] bool drips(int index) const { return m_sections.value(index).startsWith(dripMarker); }
+
+    /// Sends the answer, slowly if so marked. False when the client has gone.
+    bool send(int client, const QByteArray& text, bool slowly, bool ofSeveralLines, int input)
+    {
+        const qsizetype firstLine = text.indexOf('\n') + 1;
+        if (!slowly || firstLine <= 0)
+            return LoopbackServer::send(client, text);
+        // Until the answer is over, a client that goes away has given up waiting for it.
+        const qsizetype end = !ofSeveralLines ? firstLine : text.size() - (linesOf(text) ? 0 : 1);
+        bool sent = LoopbackServer::send(client, text.first(firstLine));
+        for (qsizetype at = firstLine; sent && at < text.size(); ++at) {
+            std::this_thread::sleep_for(dripInterval);
+            sent = LoopbackServer::send(client, text.sliced(at, 1));
+            const std::scoped_lock lock(m_mutex);
+            if (!sent && at < end && input == m_input)
+                m_heldUp = true;
+        }
+        return sent;
+    }
 
     void converse(int client)
     {
         std::set<int> sentWhole; // on this connection, whose numbers are its own
-        QByteArray text = [&] {
+        m_sending.reset();
+        int input = 0;
+        QByteArray text;
+        bool slowly = false;
+        {
             const std::scoped_lock lock(m_mutex);
-            return section(Greeting);
-        }();
+            if (m_heldUp)
+                m_faults << "a server that held the daemon up was asked again in the same pass";
+            input = m_input;
+            text = section(Greeting);
+        }
         bool ofSeveralLines = false;
-        while (LoopbackServer::send(client, text) && !isCutShort(text, ofSeveralLines)) {
+        while (send(client, text, slowly, ofSeveralLines, input) && !isCutShort(text, ofSeveralLines)) {
+            if (auto sent = std::exchange(m_sending, std::nullopt)) {
+                const std::scoped_lock lock(m_mutex);
+                sentWhole.insert(sent->first);
+                if (input == m_input)
+                    m_wholeMessages.push_back(std::move(sent->second));
+            }
             const QByteArray command = LoopbackServer::receive(client, patience).trimmed();
             if (command.isEmpty())
                 return;
@@ -110,45 +137,53 @@ private:
             ofSeveralLines = verb == "CAPA" || verb == "RETR" || (verb == "LIST" && number == 0);
             const std::scoped_lock lock(m_mutex);
             text = answer(verb, number, sentWhole);
+            slowly = drips(m_answered);
         }
+    }
+
+    /// The section that answers the command, or nothing.
+    [[nodiscard]] std::optional<int> sectionFor(const QByteArray& verb, int number) const
+    {
+        if (verb == "CAPA")
+            return Capabilities;
+        if (verb == "USER")
+            return User;
+        if (verb == "PASS" || verb == "APOP")
+            return Password;
+        if (verb == "LIST" && number == 0)
+            return Listing;
+        if (verb == "DELE")
+            return Deletion;
+        if (verb == "RETR" && number >= 1 && number <= m_sections.size() - FirstMessage)
+            return FirstMessage + number - 1;
+        return std::nullopt;
     }
 
     QByteArray answer(const QByteArray& verb, int number, std::set<int>& sentWhole)
     {
-        if (verb == "CAPA")
-            return section(Capabilities);
-        if (verb == "USER")
-            return section(User);
-        if (verb == "PASS" || verb == "APOP")
-            return section(Password);
-        if (verb == "LIST" && number == 0)
-            return section(Listing);
+        const auto answering = sectionFor(verb, number);
+        m_answered = answering.value_or(-1);
         if (verb == "QUIT")
             return "+OK\r\n";
-        if (verb == "DELE") {
-            if (!sentWhole.contains(number))
-                m_faults << "message " + QString::number(number) + " was deleted without being read whole";
-            return section(Deletion);
-        }
-        if (verb != "RETR" || number < 1 || number > m_sections.size() - FirstMessage)
+        if (!answering)
             return "-ERR\r\n";
-
-        const QByteArray retrieved = section(FirstMessage + number - 1);
-        if (const auto message = linesOf(retrieved)) {
-            const auto [first, last] = m_sizes.equal_range(number);
-            if (std::any_of(first, last, [&](const auto& listed) { return listed.second == message->size(); })) {
-                sentWhole.insert(number);
-                m_wholeMessages.push_back(*message);
-            }
-        }
-        return retrieved;
+        if (verb == "DELE" && !sentWhole.contains(number))
+            m_faults << "message " + QString::number(number) + " was deleted without being read whole";
+        const QByteArray text = section(*answering);
+        // By the rules of POP3, a message is over at the line "."; the size that LIST gave is an estimate.
+        if (const auto message = linesOf(text); verb == "RETR" && message)
+            m_sending = {number, *message};
+        return text;
     }
 
     mutable std::mutex m_mutex;
     QByteArrayList m_sections;
-    std::multimap<int, qint64> m_sizes;
     std::vector<QByteArray> m_wholeMessages;
     QStringList m_faults;
+    int m_answered = -1;                                   ///< the section of the answer under way
+    std::optional<std::pair<int, QByteArray>> m_sending{}; ///< the message of that answer, if it is one
+    int m_input = 0;                                       ///< counts the inputs played
+    bool m_heldUp = false;
     // Last, so that its thread ends before anything that it uses.
     LoopbackServer m_server{[this](int client) { converse(client); }};
 };
@@ -161,7 +196,12 @@ QByteArray retrieval(const QByteArray& message)
 
 class Pop3Target final : public Target {
 public:
-    Pop3Target() { m_bench.settings.set("Pop3Port", QString::number(m_server.port())); }
+    Pop3Target()
+    {
+        m_bench.settings.set("Pop3Port", QString::number(m_server.port()));
+        // A server that drips holds each pass for a couple of seconds.
+        m_bench.settings.set("MailTimeout", "1");
+    }
 
     std::vector<QByteArray> seeds() override
     {
@@ -179,8 +219,12 @@ public:
             dialogue(plain, withUser, both, {retrieval(mail), retrieval(other)}),
             dialogue("+OK listo <1896.697170952@pop.example>\r\n", "-ERR\r\n", both,
                      {retrieval(mail), retrieval(other)}),
-            dialogue(plain, withUser, "+OK\r\n1 " + QByteArray::number(mail.size() - 1) + "\r\n.\r\n",
-                     {retrieval(mail)}),
+            dialogue(plain, withUser,
+                     "+OK\r\n1 " + QByteArray::number(mail.size() + 2) + "\r\n2 " + QByteArray::number(other.size() - 2)
+                         + "\r\n.\r\n",
+                     {retrieval(mail), retrieval(other)}),
+            dialogue(plain, withUser, dripMarker + both, {retrieval(mail), retrieval(other)}),
+            dialogue(plain, withUser, both, {dripMarker + retrieval(mail), retrieval(other)}),
             dialogue(plain, withUser, both, {retrieval(mail).chopped(40), retrieval(other)}),
             dialogue(plain, "+OK\r\nSTLS\r\nUSER\r\n.\r\n", both, {retrieval(mail)}),
             dialogue(plain, "+OK\r\nSASL PLAIN\r\n.\r\n", both, {retrieval(mail)}),
@@ -207,8 +251,12 @@ public:
         }
         const EfacturStore& store = m_bench.store;
         require(store.waiting.list("*").empty(), "something reached the outbox");
-        for (const QByteArray& saved : Workbench::contentsOf(store.received))
-            require(std::ranges::count(attachments, saved) > 0, "a file came from a message that was not read whole");
+        const std::vector<QByteArray> saved = Workbench::contentsOf(store.received);
+        for (const QByteArray& file : saved)
+            require(std::ranges::count(attachments, file) > 0, "a file came from a message that was not read whole");
+        for (const QByteArray& attachment : attachments)
+            require(attachment.isEmpty() || std::ranges::count(saved, attachment) > 0,
+                    "an attachment of a message read whole was not saved");
     }
 
 private:

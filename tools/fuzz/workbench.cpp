@@ -20,6 +20,8 @@ Workbench::Workbench()
 {
     clock.time.date = company.today();
     sandbox::StandIn(folder.path()).configure(settings);
+    // The mail servers of the fuzz targets speak no TLS.
+    settings.set("MailWithoutTls", "1");
     require(!store.makeSubFolders(), "EFACTUR cannot be made");
     settle();
 }

@@ -1,6 +1,10 @@
 #include "sandbox/cfe_rules.h"
 
+#include "einvoice/issuing/lookups.h"
 #include "platform/values/decimal.h"
+#include "prices/suppliers.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -79,6 +83,31 @@ std::map<int, Decimal> itemsByIndicator(const ParsedXml& part)
     return sums;
 }
 
+/// The document's total is the sum of its stated class totals and taxes, and what is to be paid adds what it
+/// retains, its tax credits and its non-billable amounts to that; each figure is stated already rounded, so
+/// the sums are exact.
+QString sumsFault(const ParsedXml& totals)
+{
+    const auto sum = [&](std::initializer_list<const char*> names) {
+        Decimal result;
+        for (const char* name : names)
+            result += amount(totals.text(name));
+        return result;
+    };
+    const Decimal total = amount(totals.text("MntTotal"));
+    const Decimal parts =
+        sum({"MntNoGrv", "MntExpoyAsim", "MntImpuestoPerc", "MntIVaenSusp", "MntNetoIvaTasaMin", "MntNetoIVATasaBasica",
+             "MntNetoIVAOtra", "MntIVATasaMin", "MntIVATasaBasica", "MntIVAOtra"});
+    if (total != parts)
+        return u"MntTotal is %1, and its class totals and VAT add to %2"_s.arg(total.toString(), parts.toString());
+    const Decimal payable = amount(totals.text("MntPagar"));
+    const Decimal owed = total + sum({"MntTotRetenido", "MntTotCredFisc", "MontoNF"});
+    if (payable != owed)
+        return u"MntPagar is %1, and MntTotal with what is retained, credited and not billable adds to %2"_s.arg(
+            payable.toString(), owed.toString());
+    return {};
+}
+
 QString totalsFault(const ParsedXml& part)
 {
     const ParsedXml totals = part.find("Encabezado").find("Totales");
@@ -102,7 +131,14 @@ QString totalsFault(const ParsedXml& part)
             return u"%1 is %2, and its items show %3"_s.arg(QString::fromLatin1(name), stated.toString(),
                                                             shown.toString());
     }
-    return {};
+    return sumsFault(totals);
+}
+
+/// The last digit of an identity card checks the others.
+bool isIdentityCard(const QString& document)
+{
+    static const QRegularExpression digits("^[0-9]{2,8}$");
+    return digits.match(document).hasMatch() && pchdced(document.chopped(1)) == document.back().digitValue();
 }
 
 } // namespace
@@ -133,6 +169,24 @@ QString cfeAmountsFault(const ParsedXml& cfe)
     const std::string_view name = rule->name;
     const bool hasTaxedTotals = name == "eTck" || name == "eFact" || name == "eFact_Exp";
     return hasTaxedTotals ? totalsFault(part) : QString();
+}
+
+QString cfeReceiverFault(const ParsedXml& cfe)
+{
+    const ParsedXml receiver = partOf(cfe).first.find("Encabezado").find("Receptor");
+    const QString document = receiver.text("DocRecep").trimmed();
+    switch (receiver.text("TipoDocRecep").toInt()) {
+    case 2:
+        if (document.size() != 12 || pctrlruc(document) != u"OK")
+            return u"the tax id %1 is not 12 digits with its check digit"_s.arg(document);
+        return {};
+    case 3:
+        if (!isIdentityCard(document))
+            return u"the identity card %1 does not end in its check digit"_s.arg(document);
+        return {};
+    default:
+        return {};
+    }
 }
 
 } // namespace telvoran::sandbox

@@ -13,8 +13,11 @@ namespace telvoran::sandbox {
 /// that its sub-document does not admit, more items than it admits.
 QString cfeFormFault(const ParsedXml& cfe);
 
-/// What breaks the published rules on amounts: a foreign currency without its rate, and totals of a class of
-/// VAT or of exports unlike what the items show.
+/// What breaks the published rules on amounts: a foreign currency without its rate, totals of a class of VAT or
+/// of exports unlike what the items show, and a total or an amount to pay unlike the sum of its parts.
 QString cfeAmountsFault(const ParsedXml& cfe);
+
+/// A receiver's tax id or identity card whose check digit is wrong.
+QString cfeReceiverFault(const ParsedXml& cfe);
 
 } // namespace telvoran::sandbox

@@ -10,7 +10,7 @@ namespace telvoran::sandbox {
 
 namespace {
 
-constexpr const char* supplierTaxId = "219001110012";
+constexpr const char* supplierTaxId = "219001110016";
 
 /// Longer than the nightly review looks back.
 constexpr int daysRemembered = 110;
@@ -64,7 +64,8 @@ OutsideWorld::OutsideWorld(Company& company)
       m_supplierCertificate(newSupplierCertificate(company.context()))
 {
     company.configure(standIn.settings());
-    company.configure({{"Pop3Port", QString::number(mailbox.port())}});
+    // The stand-in mail servers speak no TLS, and the company says so.
+    company.configure({{"Pop3Port", QString::number(mailbox.port())}, {"MailWithoutTls", "1"}});
     company.db().update({EMPRES::EmprWeb(smtp.hostAndPort())}, {EMPRES::Cod_empres(ownCompany)});
     company.db().commit();
 

@@ -14,7 +14,7 @@ public:
     /// The firms that the authority lists as electronic issuers, by their mail addresses.
     static constexpr const char* customerMail = "cfe@penasco.example";
     static constexpr const char* supplierMail = "cfe@araza.example";
-    static constexpr const char* customerTaxId = "219007770014";
+    static constexpr const char* customerTaxId = "219007770018";
     /// The central bank's dollar, on every day.
     static Decimal dollarRate() { return 40.125_dec; }
 

@@ -87,11 +87,19 @@ void TaxAuthority::setQueryDelay(std::chrono::seconds delay)
 
 Receipt TaxAuthority::rememberCfe(const CfeId& cfe, const QString& state, const QString& signedAt)
 {
+    return rememberEnvelope({cfe}, state, signedAt);
+}
+
+Receipt TaxAuthority::rememberEnvelope(const std::vector<CfeId>& cfes, const QString& state, const QString& signedAt)
+{
     const std::scoped_lock lock(m_mutex);
-    Line line{cfe, state, signedAt};
-    if (state == rejected)
-        line.reason = reason("E05", "No cumple validaciones de Formato comprobantes", scripted);
-    return remember({line}, signedAt.isEmpty() ? u"2020-01-01T00:00:00-03:00"_s : signedAt);
+    std::vector<Line> lines;
+    for (const CfeId& cfe : cfes) {
+        Line& line = lines.emplace_back(Line{cfe, state, signedAt});
+        if (state == rejected)
+            line.reason = reason("E05", "No cumple validaciones de Formato comprobantes", scripted);
+    }
+    return remember(std::move(lines), signedAt.isEmpty() ? u"2020-01-01T00:00:00-03:00"_s : signedAt);
 }
 
 void TaxAuthority::rememberReport(Date date, int sequence, const QString& state)
@@ -131,10 +139,13 @@ TaxAuthority::Line TaxAuthority::judge(const ParsedXml& cfe, QString& complaint)
     Line line{cfeNamedIn(cfe.find("IdDoc")), rejected, cfe.text("TmstFirma"), cfe.text("RUCEmisor"),
               cfe.text("FchEmis")};
     const QString key = keyOf(line.cfe);
+    QString wrong = cfeAmountsFault(cfe);
+    if (wrong.isEmpty())
+        wrong = cfeReceiverFault(cfe);
     if (const QString fault = signatureFault(cfe); !fault.isEmpty()) {
         complaint = u"CFE %1: %2"_s.arg(key, fault);
         line.reason = reason("E04", "Firma electrónica no es válida", fault);
-    } else if (const QString wrong = cfeAmountsFault(cfe); !wrong.isEmpty()) {
+    } else if (!wrong.isEmpty()) {
         complaint = u"CFE %1: %2"_s.arg(key, wrong);
         line.reason = reason("E05", "No cumple validaciones de Formato comprobantes", wrong);
     } else if (m_cfes.value(key).state == accepted) {

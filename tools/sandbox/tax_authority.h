@@ -48,6 +48,8 @@ public:
     void setQueryDelay(std::chrono::seconds delay);
     /// Remembers an envelope of one CFE in that state ("AE", "BE" or any other) as if it had come.
     Receipt rememberCfe(const CfeId& cfe, const QString& state, const QString& signedAt = {});
+    /// The same for an envelope of many CFEs, all in one state.
+    Receipt rememberEnvelope(const std::vector<CfeId>& cfes, const QString& state, const QString& signedAt = {});
     /// Remembers a daily report in that state ("AR", "BR", "DR", "ER") as if it had come.
     void rememberReport(Date date, int sequence, const QString& state);
 

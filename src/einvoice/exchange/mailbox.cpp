@@ -2,6 +2,7 @@
 
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
+#include "installation/audit.h"
 #include "installation/mail_account.h"
 #include "platform/context.h"
 #include "tables/installation.h"
@@ -76,6 +77,14 @@ private:
     std::multimap<QByteArray, QString> m_namesByDigest;
 };
 
+/// What becomes of a message that came whole.
+enum class Fate {
+    Leaves,
+    StaysForPeople, ///< until the day after tomorrow
+    StaysUnsaved,   ///< an attachment could not be saved
+    StaysUndated,   ///< nothing can tell when it is old
+};
+
 /// Bounces, envelopes and acknowledgements leave the server at once; other mail stays for people to see.
 bool isForTheDaemon(const ReceivedMail& mail)
 {
@@ -89,7 +98,7 @@ bool isForTheDaemon(const ReceivedMail& mail)
 
 /// Saves a message's attachments, and tells whether it may be deleted. One that stays is received
 /// again in every pass, and must not bring its envelope to be answered again each time.
-bool collect(AttachmentArchive& archive, const ReceivedMail& mail)
+Fate collect(AttachmentArchive& archive, const ReceivedMail& mail)
 {
     const bool leaves = isForTheDaemon(mail);
     bool allSafe = true;
@@ -97,44 +106,81 @@ bool collect(AttachmentArchive& archive, const ReceivedMail& mail)
         const bool safe = (!leaves && archive.holds(attachment)) || archive.save(attachment);
         allSafe = allSafe && safe;
     }
-    return leaves && allSafe;
+    if (!allSafe)
+        return Fate::StaysUnsaved;
+    return leaves ? Fate::Leaves : Fate::StaysForPeople;
 }
 
-bool hasExpired(const Clock& clock, AttachmentArchive& archive, const ReceivedMail& mail)
+Fate expire(const Clock& clock, AttachmentArchive& archive, const ReceivedMail& mail)
 {
     if (!mail.arrival.isValid())
-        return false;
+        return Fate::StaysUndated;
     const Date arrived(mail.arrival.addSecs(std::chrono::seconds(clock.utcOffset()).count()).date());
-    return arrived < clock.today() - 1
-           && std::ranges::all_of(mail.attachments, [&](const MailAttachment& each) { return archive.holds(each); });
+    const bool old = arrived < clock.today() - 1;
+    if (old && !std::ranges::all_of(mail.attachments, [&](const MailAttachment& each) { return archive.holds(each); }))
+        return Fate::StaysUnsaved;
+    return old ? Fate::Leaves : Fate::StaysForPeople;
 }
 
-/// Shows each message to `mayDelete`, and deletes those that it gives up. False when anything failed.
+/// Tells the operator, once a day, of a message that the daemon leaves on the server against its
+/// rules: nothing else would, and it may be a supplier's envelope.
+void auditStaying(Context& ctx, const QString& why, const QString& which)
+{
+    auditOnceADay(ctx, erpDaemonUser, "Queda en el buzón un correo " + why + ": " + which);
+}
+
+QString senderOf(const ReceivedMail& mail)
+{
+    return mail.from.address.isEmpty() ? QStringLiteral("sin remitente") : mail.from.address;
+}
+
+/// How a walk through the mailbox ended.
+enum class Walk {
+    Sound,
+    Troubled, ///< something failed, and the messages behind it were seen in another session
+    HeldUp,   ///< the server outlasted a transfer's bound, and is left until the next pass
+};
+
+/// Shows each message to `fateOf`, and deletes those that it gives up.
 ///
 /// A failure ends the session, so another takes up behind the messages that were kept: no message
-/// can bar the way to those after it.
-bool walkMailbox(Context& ctx, const MailLogin& login, const QString& troubleStatus,
-                 const std::function<bool(const ReceivedMail&)>& mayDelete)
+/// can bar the way to those after it. But a server that held the daemon up is not asked again.
+Walk walkMailbox(Context& ctx, const MailLogin& login, const QString& troubleStatus,
+                 const std::function<Fate(const ReceivedMail&)>& fateOf)
 {
     Pop3Session session;
-    bool sound = session.logIn(login);
+    Walk walk = logInToMailbox(ctx, session, login) ? Walk::Sound : Walk::Troubled;
     std::size_t kept = 0;
     for (std::size_t next = 0; next < session.messageCount(); ++next) {
         const auto bytes = session.receive(next);
-        const bool toDelete = bytes && mayDelete(parseMail(*bytes));
-        if (toDelete && session.remove(next))
+        if (session.sizesDisagreed())
+            auditOnceADay(ctx, erpDaemonUser, "El servidor de correo da a sus mensajes tamaños que no son los suyos");
+        const auto mail = bytes ? std::optional(parseMail(*bytes)) : std::nullopt;
+        const Fate fate = mail ? fateOf(*mail) : Fate::StaysUnsaved;
+        if (fate == Fate::Leaves && session.remove(next))
             continue;
         ++kept;
-        if (bytes && !toDelete)
+        if (!mail)
+            auditStaying(ctx, "sin recibir", QString::number(session.listedSize(next)) + " bytes");
+        else if (fate == Fate::Leaves)
+            auditStaying(ctx, "sin borrar", senderOf(*mail));
+        else if (fate == Fate::StaysUnsaved)
+            auditStaying(ctx, "con adjuntos sin guardar", senderOf(*mail));
+        else if (fate == Fate::StaysUndated)
+            auditStaying(ctx, "sin fecha legible", senderOf(*mail));
+        if (mail && fate != Fate::Leaves)
             continue;
 
-        sound = false;
+        walk = Walk::Troubled;
         ctx.op.status(troubleStatus);
-        if (!session.logIn(login))
+        if (session.ranOutOfTime() || !logInToMailbox(ctx, session, login))
             break;
         next = kept - 1;
     }
-    return sound;
+    if (!session.ranOutOfTime())
+        return walk;
+    auditOnceADay(ctx, erpDaemonUser, "El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada");
+    return Walk::HeldUp;
 }
 
 MailboxResult readMailbox(Context& ctx)
@@ -146,11 +192,13 @@ MailboxResult readMailbox(Context& ctx)
 
     const MailLogin login = mailboxLogin(ctx, *account);
     AttachmentArchive archive(efacturStore(ctx));
-    const bool collected = walkMailbox(ctx, login, "El Demonio está Consultando Bandeja de Entrada ..",
+    const Walk collected = walkMailbox(ctx, login, "El Demonio está Consultando Bandeja de Entrada ..",
                                        [&](const ReceivedMail& mail) { return collect(archive, mail); });
-    const bool cleaned = walkMailbox(ctx, login, "El Demonio está Limpiando la Bandeja de Entrada ...",
-                                     [&](const ReceivedMail& mail) { return hasExpired(ctx.clock, archive, mail); });
-    return collected && cleaned ? MailboxResult::Done : MailboxResult::ServerRefused;
+    if (collected == Walk::HeldUp)
+        return MailboxResult::ServerRefused;
+    const Walk cleaned = walkMailbox(ctx, login, "El Demonio está Limpiando la Bandeja de Entrada ...",
+                                     [&](const ReceivedMail& mail) { return expire(ctx.clock, archive, mail); });
+    return collected == Walk::Sound && cleaned == Walk::Sound ? MailboxResult::Done : MailboxResult::ServerRefused;
 }
 
 } // namespace

@@ -11,7 +11,9 @@ enum class MailboxResult {
 };
 
 /// Saves the attachments of the company's mailbox into RECIBIDS, and deletes from the server the
-/// messages that are dealt with or older than yesterday; never one with an attachment unsaved.
+/// messages that are dealt with or older than yesterday; never one with an attachment unsaved. What
+/// stays against these rules is noted in the audit trail, once a day; a server that takes longer than
+/// a transfer may is left until the next call.
 MailboxResult pdaemdgi8(Context& ctx);
 
 } // namespace telvoran

@@ -9,15 +9,7 @@ namespace telvoran {
 
 QStringList countedElements(const QString& xml, const QString& element, const QString& count)
 {
-    const Decimal counted = leadingNumber(count);
-    QStringList elements;
-    for (int place = 1; place <= counted; ++place) {
-        const QString next = gettoken(xml, element, place);
-        if (next.isEmpty())
-            break;
-        elements << next;
-    }
-    return elements;
+    return firstElements(xml, element, leadingNumber(count).toInteger());
 }
 
 QString envelopeQuery(const QString& replyId, const QString& token)

@@ -32,9 +32,9 @@ QString envelopeReport(Context& ctx, const DocumentKey& key, int cfeType)
 {
     const QString listing = xEnviosCFE(ctx, cfeType, seriesOf(key.type), key.number);
     QString report;
-    int envelopes = 0;
+    const QStringList envelopes = firstElements(listing, "DatosSobres", listing.size());
     bool allAnswered = true;
-    for (QString envelope; !(envelope = gettoken(listing, "DatosSobres", envelopes + 1)).isEmpty(); ++envelopes) {
+    for (const QString& envelope : envelopes) {
         const QString query = envelopeQuery(valueOf(envelope, "IdReceptor"), valueOf(envelope, "Token"));
         const auto lines = askAboutEnvelope(ctx, query, cfeType, key.number);
         allAnswered = allAnswered && lines;
@@ -44,7 +44,7 @@ QString envelopeReport(Context& ctx, const DocumentKey& key, int cfeType)
     // The envelope that was not heard of may be the one that accepted the CFE.
     if (!allAnswered && report.startsWith(cfeRejected))
         report.prepend(noAnswerText.toString() + lineEnd);
-    return report + "Cantidad de Envíos: " + formatNumber(envelopes, 3);
+    return report + "Cantidad de Envíos: " + formatNumber(envelopes.size(), 3);
 }
 
 } // namespace

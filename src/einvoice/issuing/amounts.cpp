@@ -6,6 +6,8 @@ namespace telvoran {
 
 namespace {
 
+using enum BillingIndicator;
+
 void addWithholding(Amounts& amounts, const SalesDocument& document, const SalesLine& line)
 {
     const Decimal amount = document.typeBegins(u"ERES") ? withheldOn(line) : -withheldOn(line);
@@ -18,45 +20,90 @@ void addWithholding(Amounts& amounts, const SalesDocument& document, const Sales
         total->amount += amount.rounded(2);
 }
 
-// NOLINTBEGIN(bugprone-branch-clone): the first rule that holds decides, so their order matters
-void addSale(Amounts& amounts, const SalesDocument& document, const SalesLine& line)
+BillingIndicator indicatorOfRate(const SalesDocument& document, const Decimal& rate)
 {
-    if (line.indicator == BillingIndicator::NonBillable)
-        amounts.nonBillable += line.net;
-    else if (line.indicator == BillingIndicator::NonBillableNegative)
-        amounts.nonBillable -= line.net.abs();
-    else if (document.isExport())
-        amounts.exported += line.net;
-    else if (line.rate == document.basicRate)
-        amounts.basic += line.net;
-    else if (line.rate == document.minimumRate)
-        amounts.minimum += line.net;
-    else if (line.rate.isZero() && line.indicator <= BillingIndicator::Exempt)
-        amounts.exempt += line.net;
-    else if (line.rate == nonBillableRate())
-        amounts.nonBillable += line.net;
-    else if (line.rate == nonBillableNegativeRate())
-        amounts.nonBillable -= line.net.abs();
-    else
-        amounts.withheld += withheldOn(line);
+    if (rate.isZero())
+        return Exempt;
+    if (rate == document.basicRate)
+        return BasicRate;
+    if (rate == document.minimumRate)
+        return MinimumRate;
+    if (rate == nonBillableRate())
+        return NonBillable;
+    return rate == nonBillableNegativeRate() ? NonBillableNegative : OtherRate;
 }
-// NOLINTEND(bugprone-branch-clone)
 
-void addGoods(Amounts& amounts, const SalesDocument& document)
+bool isNonBillable(BillingIndicator indicator)
 {
+    return indicator == NonBillable || indicator == NonBillableNegative;
+}
+
+/// An e-Boleta records a purchase, and says who sold instead of how it is taxed.
+BillingIndicator indicatorOfSeller(CustomerClass seller, BillingIndicator ofRate)
+{
+    switch (seller) {
+    case CustomerClass::SmallTaxpayer:
+        return SoldBySmallTaxpayer;
+    case CustomerClass::Farmer:
+        return SoldByFarmer;
+    case CustomerClass::Company:
+        return isNonBillable(ofRate) ? ofRate : SoldByNonTaxpayer;
+    default:
+        return SoldByNonTaxpayer;
+    }
+}
+
+BillingIndicator indicatorOf(const SalesDocument& document, const Decimal& rate, BillingIndicator stored)
+{
+    if (isNonBillable(stored))
+        return stored;
     if (document.isExport())
-        amounts.exported = document.goods;
-    else if (document.goodsRate == document.basicRate)
-        amounts.basic = document.goods;
-    else if (document.goodsRate == document.minimumRate)
-        amounts.minimum = document.goods;
-    else if (document.goodsRate.isZero())
-        amounts.exempt = document.goods;
+        return Export;
+    const BillingIndicator ofRate = indicatorOfRate(document, rate);
+    if (document.cfeClass != CfeClass::Boleta)
+        return ofRate;
+    return stored == SoldByNonTaxpayer ? stored : indicatorOfSeller(document.customer.customerClass, ofRate);
+}
+
+/// Adds a line's net amount to the total of its item's indicator, with the VAT of a rate that the document does
+/// not name. An e-Boleta's purchases bear no VAT, and its total adds them whoever sold.
+void add(Amounts& amounts, BillingIndicator indicator, const Decimal& net, const Decimal& rate)
+{
+    switch (indicator) {
+    case BasicRate:
+        amounts.basic += net;
+        break;
+    case MinimumRate:
+        amounts.minimum += net;
+        break;
+    case OtherRate:
+        amounts.otherRate += net;
+        amounts.otherRateVat += net * rate / 100;
+        break;
+    case NonBillable:
+        amounts.nonBillable += net;
+        break;
+    case NonBillableNegative:
+        amounts.nonBillableNegative += net.abs();
+        break;
+    case Export:
+        amounts.exported += net;
+        break;
+    case Exempt:
+    case SoldByNonTaxpayer:
+    case SoldBySmallTaxpayer:
+    case SoldByFarmer:
+        amounts.exempt += net;
+        break;
+    default:
+        break;
+    }
 }
 
 void discountAndRound(Amounts& amounts, const SalesDocument& document)
 {
-    for (Decimal* amount : {&amounts.basic, &amounts.minimum, &amounts.exempt, &amounts.nonBillable})
+    for (Decimal* amount : {&amounts.basic, &amounts.minimum, &amounts.otherRate, &amounts.otherRateVat,
+                            &amounts.exempt, &amounts.nonBillable, &amounts.nonBillableNegative})
         *amount = (*amount * document.globalFactor()).rounded(2);
     // An export invoice's items show the discount as the others' do; a remittance's items show none.
     const bool isDiscounted = document.cfeClass == CfeClass::Invoice;
@@ -68,6 +115,32 @@ void discountAndRound(Amounts& amounts, const SalesDocument& document)
 
 } // namespace
 
+std::optional<Decimal> Amounts::chargedAs(BillingIndicator indicator, bool withVat) const
+{
+    const Decimal none{};
+    switch (indicator) {
+    case Exempt:
+    case SoldByNonTaxpayer:
+    case SoldBySmallTaxpayer:
+    case SoldByFarmer:
+        return exempt;
+    case MinimumRate:
+        return minimum + (withVat ? minimumVat : none);
+    case BasicRate:
+        return basic + (withVat ? basicVat : none);
+    case OtherRate:
+        return otherRate + (withVat ? otherRateVat : none);
+    case NonBillable:
+        return nonBillable;
+    case NonBillableNegative:
+        return nonBillableNegative;
+    case Export:
+        return exported;
+    default:
+        return std::nullopt;
+    }
+}
+
 bool isCounted(const SalesDocument& document, const SalesLine& line)
 {
     return !line.quantity.isZero() && (!line.price.isZero() || document.cfeClass == CfeClass::Remittance);
@@ -76,6 +149,16 @@ bool isCounted(const SalesDocument& document, const SalesLine& line)
 Decimal withheldOn(const SalesLine& line)
 {
     return line.quantity * line.price * line.rate / 100;
+}
+
+BillingIndicator indicatorOf(const SalesDocument& document, const SalesLine& line)
+{
+    return indicatorOf(document, line.rate, line.indicator);
+}
+
+BillingIndicator indicatorOfGoods(const SalesDocument& document)
+{
+    return indicatorOf(document, document.goodsRate, None);
 }
 
 Amounts workOutAmounts(const SalesDocument& document)
@@ -88,10 +171,10 @@ Amounts workOutAmounts(const SalesDocument& document)
         if (document.cfeClass == CfeClass::Withholding)
             addWithholding(amounts, document, line);
         else
-            addSale(amounts, document, line);
+            add(amounts, indicatorOf(document, line), line.net, line.rate);
     }
     if (amounts.countedLines == 0)
-        addGoods(amounts, document);
+        add(amounts, indicatorOfGoods(document), document.goods, document.goodsRate);
     discountAndRound(amounts, document);
     return amounts;
 }

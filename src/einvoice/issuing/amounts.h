@@ -10,20 +10,30 @@ struct WithheldTotal {
     Decimal amount;
 };
 
-/// A document's totals, rounded to cents. They come from the lines' net amounts, also where the items
-/// of the CFE carry gross prices.
+/// A document's totals, rounded to cents, by the indicator of the items that they add up: each line's amount
+/// goes to the total of its item's indicator. They come from the lines' net amounts, also where the items of
+/// the CFE carry gross prices.
 struct Amounts {
     Decimal basic{};
     Decimal basicVat{};
     Decimal minimum{};
     Decimal minimumVat{};
+    Decimal otherRate{}; ///< at rates that are neither basic, minimum nor 0
+    Decimal otherRateVat{};
     Decimal exempt{};
     Decimal nonBillable{};
+    Decimal nonBillableNegative{}; ///< as a positive amount, which is subtracted
     Decimal exported{};
     Decimal withheld{};
     std::vector<WithheldTotal> withheldByCode{};
     /// 0 when the document's own amount stands in for its lines.
     int countedLines = 0;
+
+    /// `MontoNF`
+    [[nodiscard]] Decimal nonBillableTotal() const { return nonBillable - nonBillableNegative; }
+    /// What the items of one indicator add up to, with their VAT where they carry it; nothing for an
+    /// indicator that no total of the document holds.
+    [[nodiscard]] std::optional<Decimal> chargedAs(BillingIndicator indicator, bool withVat) const;
 };
 
 /// Whether a line takes part in the totals.
@@ -31,6 +41,12 @@ bool isCounted(const SalesDocument& document, const SalesLine& line);
 
 /// Quantity times price times rate, not rounded.
 Decimal withheldOn(const SalesLine& line);
+
+/// `IndFact` of a line's item, which decides the total that its amount goes to. Each sub-document's schema
+/// admits only some.
+BillingIndicator indicatorOf(const SalesDocument& document, const SalesLine& line);
+/// The same for the item that stands for a document without counted lines.
+BillingIndicator indicatorOfGoods(const SalesDocument& document);
 
 Amounts workOutAmounts(const SalesDocument& document);
 

@@ -41,13 +41,11 @@ const std::vector<Entry>& certificationSet()
         {{121, 221},      3,        ExportSale{"FOB", General, Land}},
         {{121, 221},      {0, 100}, ExportSale{"FOB", General, Sea}},
         {{121, 221},      954001,   ExportSale{"FOB", General, Sea}},
-        {{121, 221},      any,      ExportSale{notApplicable, General, Sea}},
         {{122},           1,        ExportSale{"FOB", General, Sea}},
         {{122, 123},      {1, 2},   ExportSale{"FOB", None, NotApplicable}},
         {{124, 224},      1,        ExportSale{"FOB", General, Air}},
         {{124, 224},      2,        ExportSale{"FOB", General, Sea}},
         {{124, 224},      955001,   ExportSale{"CIF", Consignment, Air}},
-        {{124, 224},      any,      ExportSale{"CIF", Consignment, Sea}},
 
         {{122},           2,        ItemName{"Dto.pago adelantado"}},
 
@@ -77,6 +75,8 @@ const std::vector<Entry>& certificationSet()
 std::vector<Value> valuesFor(const SalesDocument& document)
 {
     std::vector<Value> values;
+    if (!document.forCertification)
+        return values;
     for (const auto& [cfeTypes, numbers, value] : certificationSet()) {
         const bool holdsNumber = numbers.first <= document.key.number && document.key.number <= numbers.last;
         if (holdsNumber && std::ranges::count(cfeTypes, document.cfeType) > 0)

@@ -5,7 +5,8 @@
 #include <variant>
 
 // The values that the tax authority's certification test set prescribes for certain CFE types and
-// numbers. They apply to every document of such a type and number, real ones too.
+// numbers. They apply only while the installation works with the authority's test or certification
+// services: a real document is filled from its own data.
 
 namespace telvoran {
 

@@ -21,13 +21,27 @@ void fillPaymentForm(auto& id, const SalesDocument& document)
         coded(onCredit && onCredit->cfeClass == document.cfeClass ? PaymentForm::Credit : document.paymentForm);
 }
 
+/// The terms of an export that its folder does not give: an invoice is a sale by sea, its notes name none, and
+/// a remittance sends goods on consignment.
+fixed::ExportSale usualExportSale(const SalesDocument& document)
+{
+    switch (CfeType::ordinary(document.cfeType)) {
+    case CfeType::exportInvoice:
+        return {notApplicable, SaleMode::General, Transport::Sea};
+    case CfeType::exportRemittance:
+        return {"CIF", SaleMode::Consignment, Transport::Sea};
+    default:
+        return {};
+    }
+}
+
 fixed::ExportSale exportSaleOf(const SalesDocument& document)
 {
     if (document.inExportFolder && CfeType::ordinary(document.cfeType) == CfeType::exportInvoice) {
         return {orNotApplicable(document.saleClause), SaleMode::General,
                 document.transport > 0 ? Transport{document.transport} : Transport::NotApplicable};
     }
-    return fixed::valueFor<fixed::ExportSale>(document).value_or(fixed::ExportSale{});
+    return fixed::valueFor<fixed::ExportSale>(document).value_or(usualExportSale(document));
 }
 
 void fillExportSale(auto& id, const SalesDocument& document)
@@ -48,11 +62,6 @@ void fillIssuer(dgi_Emisor& issuer, const SalesDocument& document)
     issuer.domfiscal = orNotApplicable(document.issuer.address);
     issuer.ciudad = orNotApplicable(document.issuer.city);
     issuer.departamento = orNotApplicable(document.issuer.department);
-}
-
-bool isDomestic(const Customer& customer)
-{
-    return customer.country.startsWith(u"URUGUAY");
 }
 
 /// How a company and a person are identified; the rule for the other classes differs by document.
@@ -104,7 +113,7 @@ void fillInvoiceReceiver(auto& receiver, const SalesDocument& document)
 {
     const Customer& customer = document.customer;
     // An ordinary invoice admits only a tax id, and a Uruguayan has one however the country's name is spelt.
-    const bool hasTaxId = isDomestic(customer) || (!document.isExport() && customer.countryCode == u"UY");
+    const bool hasTaxId = customer.isDomestic() || (!document.isExport() && customer.countryCode == u"UY");
     identify(receiver, customer, hasTaxId ? IdKind::TaxId : IdKind::Other);
     fillAddress(receiver, document);
     fillRegion(receiver, document);
@@ -113,10 +122,10 @@ void fillInvoiceReceiver(auto& receiver, const SalesDocument& document)
 void fillRemittanceReceiver(auto& receiver, const SalesDocument& document)
 {
     const Customer& customer = document.customer;
-    if (const auto kind = isDomestic(customer) ? nationalIdOf(customer) : IdKind::Other)
+    if (const auto kind = customer.isDomestic() ? nationalIdOf(customer) : IdKind::Other)
         identify(receiver, customer, *kind);
     fillAddress(receiver, document);
-    if (!isDomestic(customer) || document.isExport())
+    if (!customer.isDomestic() || document.isExport())
         fillRegion(receiver, document);
 }
 
@@ -143,8 +152,8 @@ void fillCurrency(auto& totals, const SalesDocument& document)
 void fillPayable(auto& totals, const Decimal& total, const Amounts& amounts)
 {
     totals.mnttotal = total;
-    totals.montonf = amounts.nonBillable;
-    totals.mntpagar = total + amounts.nonBillable;
+    totals.montonf = amounts.nonBillableTotal();
+    totals.mntpagar = total + amounts.nonBillableTotal();
 }
 
 void fillTaxedTotals(dgi_Totales& totals, const SalesDocument& document, const Amounts& amounts)
@@ -152,11 +161,15 @@ void fillTaxedTotals(dgi_Totales& totals, const SalesDocument& document, const A
     totals.mntnogrv = amounts.exempt;
     totals.mntnetoivatasabasica = amounts.basic;
     totals.mntnetoivatasamin = amounts.minimum;
+    totals.mntnetoivaotra = amounts.otherRate;
     totals.ivatasabasica = amounts.basic > 0 ? document.basicRate : 0;
     totals.ivatasamin = amounts.minimum > 0 ? document.minimumRate : 0;
     totals.mntivatasabasica = amounts.basicVat;
     totals.mntivatasamin = amounts.minimumVat;
-    fillPayable(totals, amounts.basic + amounts.minimum + amounts.exempt + amounts.basicVat + amounts.minimumVat,
+    totals.mntivaotra = amounts.otherRateVat;
+    fillPayable(totals,
+                amounts.basic + amounts.minimum + amounts.otherRate + amounts.exempt + amounts.basicVat
+                    + amounts.minimumVat + amounts.otherRateVat,
                 amounts);
 }
 
@@ -194,7 +207,7 @@ void fillHeader(eTckEncabezado& header, const SalesDocument& document, const Amo
 {
     fillCommon(header, document, amounts);
     header.iddoc.mntbruto = pricesIncludeVat;
-    if (document.goods * document.exchangeRate.value_or(1) > document.receiverThreshold) {
+    if (document.needsReceiver()) {
         const bool isPerson = document.customer.customerClass == CustomerClass::Person;
         identify(header.receptor, document.customer, isPerson ? IdKind::IdentityCard : IdKind::Other);
     }

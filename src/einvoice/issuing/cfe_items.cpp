@@ -1,5 +1,7 @@
 #include "einvoice/issuing/cfe_parts.h"
 
+#include <map>
+
 namespace telvoran {
 
 namespace {
@@ -35,53 +37,6 @@ bool hasGrossPrices(const SalesDocument& document)
     return document.cfeClass == CfeClass::Ticket || document.cfeClass == CfeClass::Boleta;
 }
 
-// Billing indicators. Each sub-document's schema admits only some.
-
-BillingIndicator indicatorOfRate(const SalesDocument& document, const Decimal& rate)
-{
-    if (rate.isZero())
-        return Exempt;
-    if (rate == document.basicRate)
-        return BasicRate;
-    if (rate == document.minimumRate)
-        return MinimumRate;
-    if (rate == nonBillableRate())
-        return NonBillable;
-    return rate == nonBillableNegativeRate() ? NonBillableNegative : OtherRate;
-}
-
-bool isNonBillable(BillingIndicator indicator)
-{
-    return indicator == NonBillable || indicator == NonBillableNegative;
-}
-
-/// An e-Boleta records a purchase, and says who sold instead of how it is taxed.
-BillingIndicator indicatorOfSeller(CustomerClass seller, BillingIndicator ofRate)
-{
-    switch (seller) {
-    case CustomerClass::SmallTaxpayer:
-        return SoldBySmallTaxpayer;
-    case CustomerClass::Farmer:
-        return SoldByFarmer;
-    case CustomerClass::Company:
-        return isNonBillable(ofRate) ? ofRate : SoldByNonTaxpayer;
-    default:
-        return SoldByNonTaxpayer;
-    }
-}
-
-BillingIndicator indicatorOf(const SalesDocument& document, const Decimal& rate, BillingIndicator stored = None)
-{
-    if (isNonBillable(stored))
-        return stored;
-    if (document.isExport())
-        return Export;
-    const BillingIndicator ofRate = indicatorOfRate(document, rate);
-    if (document.cfeClass != CfeClass::Boleta)
-        return ofRate;
-    return stored == SoldByNonTaxpayer ? stored : indicatorOfSeller(document.customer.customerClass, ofRate);
-}
-
 // Tickets, invoices and e-Boletas
 
 QString saleItemName(const SalesDocument& document, const SalesLine& line)
@@ -92,19 +47,23 @@ QString saleItemName(const SalesDocument& document, const SalesLine& line)
     return prescribed ? prescribed->name : trimBlanks(productOf(line).name);
 }
 
-/// A unit price is never negative in a CFE: the quantity or the amount carries the sign.
-void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line)
+/// Where the items carry gross amounts, those of a taxed class carry their VAT; an e-Boleta's purchases bear none.
+bool includesVat(const SalesDocument& document, BillingIndicator indicator)
+{
+    return document.cfeClass == CfeClass::Ticket
+           && (indicator == BasicRate || indicator == MinimumRate || indicator == OtherRate);
+}
+
+/// A unit price is never negative in a CFE: the amount keeps the line's sign, but for an item of indicator 7,
+/// which the totals subtract as it stands. Every item shows the discount on the whole document, since the
+/// totals take it from every class.
+void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line, BillingIndicator indicator)
 {
     const Decimal price = unitPriceOf(line);
+    const Decimal unit = (includesVat(document, indicator) ? raisedBy(price, line.rate) : price).rounded(4);
+    const Decimal amount = indicator == NonBillableNegative ? (unit * line.quantity).abs() : unit * line.quantity;
     const bool rateIsOnlyAMark = line.rate >= 99;
-    if (hasGrossPrices(document) && rateIsOnlyAMark) {
-        item.preciounitario = price.rounded(4).abs();
-        item.montoitem = (price * line.quantity).rounded(2);
-        return;
-    }
-    const Decimal unit = (hasGrossPrices(document) ? raisedBy(price, line.rate) : price).rounded(4).abs();
-    const Decimal amount = unit * line.quantity;
-    item.preciounitario = unit.rounded(2);
+    item.preciounitario = hasGrossPrices(document) && rateIsOnlyAMark ? unit.abs() : unit.abs().rounded(2);
     item.descuentomonto = (amount * (1 - document.globalFactor())).rounded(2);
     item.montoitem = amount.rounded(2) - item.descuentomonto;
 }
@@ -131,34 +90,71 @@ auto& addSummaryItem(auto& items, const SalesDocument& document)
     item.cantidad = 1;
     item.unimed = notApplicable;
     if constexpr (requires { item.montoitem; }) {
+        const BillingIndicator indicator = indicatorOfGoods(document);
+        item.indfact = coded(indicator);
         item.montoitem =
-            hasGrossPrices(document) ? raisedBy(document.goods, document.goodsRate).rounded(2) : document.goods;
+            includesVat(document, indicator) ? raisedBy(document.goods, document.goodsRate).rounded(2) : document.goods;
         item.preciounitario = item.montoitem.abs();
     }
     return item;
+}
+
+/// The largest difference that rounding can make between the amounts of some items and what their lines
+/// charged: a cent for each amount and its discount, the fourth decimal of each unit price, and a cent for the
+/// total. Beyond that the lines disagree with their own amounts, and the check before signing says so.
+Decimal roundingOf(const std::vector<Decimal>& quantities)
+{
+    Decimal most = 0.01_dec;
+    for (const Decimal& quantity : quantities)
+        most += 0.01_dec + quantity.abs() * 0.00005_dec;
+    return most;
+}
+
+/// The items of each indicator add up to what the document charged for it, which the totals hold: the
+/// rounding of single items comes off the discount of the last of them.
+void settleRounding(auto& items, const SalesDocument& document, const Amounts& amounts)
+{
+    std::map<int, std::vector<Decimal>> quantities;
+    std::map<int, Decimal> sums;
+    std::map<int, std::ranges::range_value_t<decltype(items)>*> last;
+    for (auto& item : items) {
+        const auto indicator = static_cast<int>(item.indfact.toInteger());
+        quantities[indicator].push_back(item.cantidad);
+        sums[indicator] += item.montoitem;
+        last[indicator] = &item;
+    }
+    for (const auto& [indicator, sum] : sums) {
+        const auto charged =
+            amounts.chargedAs(BillingIndicator{indicator}, includesVat(document, BillingIndicator{indicator}));
+        if (!charged || *charged == sum || (*charged - sum).abs() > roundingOf(quantities[indicator]))
+            continue;
+        auto& item = *last[indicator];
+        item.descuentomonto -= *charged - sum;
+        item.montoitem += *charged - sum;
+    }
 }
 
 void fillSaleItems(auto& items, const SalesDocument& document, const Amounts& amounts)
 {
     if (amounts.countedLines == 0) {
         auto& item = addSummaryItem(items, document);
-        item.indfact = coded(indicatorOf(document, document.goodsRate));
-        // It shows the discount on the whole document as every item does, or it would differ from the totals.
         item.descuentomonto = (item.montoitem * (1 - document.globalFactor())).rounded(2);
         item.montoitem = item.montoitem - item.descuentomonto;
     }
     for (const SalesLine& line : document.lines) {
         if (!isCounted(document, line))
             continue;
+        const BillingIndicator indicator = indicatorOf(document, line);
         auto& item = items.add();
         item.nrolindet = items.count();
-        item.indfact = coded(indicatorOf(document, line.rate, line.indicator));
+        item.indfact = coded(indicator);
         item.nomitem = saleItemName(document, line);
         item.cantidad = line.quantity.rounded(3);
         item.unimed = productOf(line).unit;
-        fillPrices(item, document, line);
+        fillPrices(item, document, line, indicator);
         fillCodes(item, line);
     }
+    settleRounding(items, document, amounts);
 }
 
 // Remittances

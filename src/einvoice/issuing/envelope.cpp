@@ -10,13 +10,13 @@
 #include "installation/company.h"
 #include "library/xml_text.h"
 #include "platform/os/files.h"
-#include "tables/parties.h"
 
 // No two documents may share an envelope number: the authority refuses one that it has on record. Series
 // "A" keeps the kind's code followed by the document number in seven digits, and the other series, which
 // repeat those numbers, share the range above them: a block of numbers for each day of signing, in which
 // the next free one is taken. A number is free until a row holds it, so a pass repeated after a crash draws
-// the same one, and once drawn it is read back from the log, where the stored envelope keeps it.
+// the same one, and once drawn it is read back from the log, where the stored envelope keeps it. Only the
+// daemon draws, and only one daemon of a company runs.
 
 namespace telvoran {
 
@@ -37,41 +37,137 @@ qint64 numberInReference(const QString& reference)
     return underscore < 0 ? 0 : reference.mid(underscore + 1).toLongLong();
 }
 
-/// The next number of a day's block, or nothing when the block is full or was not read whole.
-std::optional<qint64> drawNumber(Context& ctx, Date signedOn)
-{
-    const Date firstDayOfOtherSeries(2020, 1, 1);
-    const qint64 first = firstNumberOfOtherSeries + qint64{signedOn - firstDayOfOtherSeries} * numbersPerDay;
-    const qint64 last = first + numbersPerDay - 1;
-    if (signedOn < firstDayOfOtherSeries || last > lastEnvelopeNumber)
-        return std::nullopt;
+/// The numbers of one day of signing. Every row that holds one of them has that day as its `DocuFirmaF`:
+/// in `DocuIdResp` from its signing until the authority's reply id replaces it, and in `DocuSobre` from its
+/// filing on. A reference is the day of filing, "_" and the number in ten digits, so that the index on
+/// `DOCUME (DocuFirmaF, DocuSobre)` orders the references of one day of filing by their numbers.
+class DayOfNumbers {
+public:
+    static std::optional<DayOfNumbers> of(Date signedOn)
+    {
+        const Date firstDayOfOtherSeries(2020, 1, 1);
+        const qint64 first = firstNumberOfOtherSeries + qint64{signedOn - firstDayOfOtherSeries} * numbersPerDay;
+        if (signedOn < firstDayOfOtherSeries || first + numbersPerDay - 1 > lastEnvelopeNumber)
+            return std::nullopt;
+        return DayOfNumbers(signedOn, first);
+    }
 
-    const int failuresBefore = ctx.db.failures();
-    qint64 highest = first - 1;
-    const auto take = [&](qint64 number) {
-        if (number >= first && number <= last)
-            highest = std::max(highest, number);
-    };
-    for (const Row& row : ctx.db.all("SELECT DocuTip, DocuNro, DocuStatDG, DocuIdResp, DocuSobre FROM DOCUME"
-                                     " WHERE DocuFirmaF = ?",
-                                     {signedOn})) {
-        const qint64 held = row[DOCUME::DocuIdResp];
-        const QString reference = trimBlanks(row[DOCUME::DocuSobre]);
-        take(held);
-        take(numberInReference(reference));
-        // The authority's reply id may have replaced the number before the reference was written.
-        const bool mayHaveLostIt = reference.isEmpty() && (held < first || held > last)
-                                   && row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Unsigned
-                                   && seriesOf(row[DOCUME::DocuTip]) != u"A";
-        if (mayHaveLostIt) {
-            const DocumentKey key{row[DOCUME::DocuTip], row[DOCUME::DocuNro]};
-            take(envelopeNumberIn(ctx.db.find(documentRow(key), {DOCUME::DocuXML})[DOCUME::DocuXML]));
+    /// The highest number that a row holds, below the first when none does; nothing when not all could be read.
+    [[nodiscard]] std::optional<qint64> highestHeld(Context& ctx) const
+    {
+        const int failuresBefore = ctx.db.failures();
+        const qint64 highest = std::max(highestFiled(ctx), highestUnfiled(ctx));
+        return ctx.db.failures() == failuresBefore ? std::optional(highest) : std::nullopt;
+    }
+
+    [[nodiscard]] qint64 last() const { return m_first + numbersPerDay - 1; }
+
+private:
+    DayOfNumbers(Date day, qint64 first) : m_day(day), m_first(first) {}
+
+    [[nodiscard]] bool holds(qint64 number) const { return number >= m_first && number <= last(); }
+    [[nodiscard]] qint64 orNone(qint64 number) const { return holds(number) ? number : m_first - 1; }
+
+    /// Its numbers as filed on a day, given as the references' text up to the number.
+    [[nodiscard]] std::pair<QString, QString> referencesUnder(const QString& prefix) const
+    {
+        return {prefix + QString::number(m_first), prefix + QString::number(last())};
+    }
+
+    /// A document is filed on the day it is signed, but for a time stamp kept from an earlier attempt, a file
+    /// written after midnight or after a crash: only then are the days of filing looked for one by one.
+    [[nodiscard]] qint64 highestFiled(Context& ctx) const
+    {
+        const QString sameDay = m_day.toCompact() + u'_';
+        const auto [lowest, highest] = referencesUnder(sameDay);
+        const Rows found = ctx.db.all(
+            "SELECT 0, MAX(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ? AND DocuSobre BETWEEN ? AND ?"
+            " UNION ALL SELECT 1, MAX(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ? AND DocuSobre > ? AND DocuSobre < ?"
+            " UNION ALL SELECT 2, MIN(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ? AND DocuSobre > ?",
+            {m_day, DOCUME::DocuSobre(lowest), DOCUME::DocuSobre(highest), m_day, DOCUME::DocuSobre(QString()),
+             DOCUME::DocuSobre(sameDay), m_day, DOCUME::DocuSobre(afterAll(sameDay))});
+        qint64 number = m_first - 1;
+        bool filedOnOtherDays = false;
+        for (const Row& row : found) {
+            if (row.number(0).isZero())
+                number = numberIn(row.text(1));
+            else
+                filedOnOtherDays = filedOnOtherDays || !isBlank(row.text(1));
+        }
+        return filedOnOtherDays ? highestFiledOnAnyDay(ctx) : number;
+    }
+
+    [[nodiscard]] qint64 highestFiledOnAnyDay(Context& ctx) const
+    {
+        qint64 highest = m_first - 1;
+        QString after;
+        for (;;) {
+            const QString next = ctx.db
+                                     .first("SELECT MIN(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ? AND DocuSobre > ?",
+                                            {m_day, DOCUME::DocuSobre(after)})
+                                     .text();
+            if (isBlank(next))
+                return highest;
+            const auto underscore = next.indexOf(u'_');
+            if (underscore < 0) {
+                after = next;
+                continue;
+            }
+            const QString prefix = next.left(underscore + 1);
+            highest = std::max(highest, highestFiledUnder(ctx, prefix));
+            after = afterAll(prefix);
         }
     }
-    if (ctx.db.failures() != failuresBefore || highest == last)
-        return std::nullopt;
-    return highest + 1;
-}
+
+    [[nodiscard]] qint64 highestFiledUnder(Context& ctx, const QString& prefix) const
+    {
+        const auto [lowest, highest] = referencesUnder(prefix);
+        return numberIn(
+            ctx.db
+                .first("SELECT MAX(DocuSobre) FROM DOCUME WHERE DocuFirmaF = ? AND DocuSobre BETWEEN ? AND ?",
+                       {m_day, DOCUME::DocuSobre(lowest), DOCUME::DocuSobre(highest)})
+                .text());
+    }
+
+    /// The number of a reference as read, when it is one of the day's.
+    [[nodiscard]] qint64 numberIn(const QString& reference) const
+    {
+        return orNone(numberInReference(trimBlanks(reference)));
+    }
+
+    /// A text above every reference that begins with the prefix, which ends in "_".
+    static QString afterAll(const QString& prefix) { return prefix.chopped(1) + u'`'; }
+
+    /// The rows signed but not yet filed are few: the last one's until its file is written, and those that
+    /// the outside provider signed until the next pass.
+    [[nodiscard]] qint64 highestUnfiled(Context& ctx) const
+    {
+        qint64 highest = m_first - 1;
+        // Two seeks, for a planner without statistics reads the whole day for an OR.
+        const Rows unfiled = ctx.db.all("SELECT DocuTip, DocuNro, DocuStatDG, DocuIdResp FROM DOCUME"
+                                        " WHERE DocuFirmaF = ? AND DocuSobre = ?"
+                                        " UNION ALL SELECT DocuTip, DocuNro, DocuStatDG, DocuIdResp FROM DOCUME"
+                                        " WHERE DocuFirmaF = ? AND DocuSobre IS NULL",
+                                        {m_day, DOCUME::DocuSobre(QString()), m_day});
+        for (const Row& row : unfiled) {
+            const qint64 held = row[DOCUME::DocuIdResp];
+            // The authority's reply id may have replaced the number before the reference was written.
+            const bool mayHaveLostIt = !holds(held) && row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Unsigned
+                                       && seriesOf(row[DOCUME::DocuTip]) != u"A";
+            if (mayHaveLostIt) {
+                const DocumentKey key{row[DOCUME::DocuTip], row[DOCUME::DocuNro]};
+                highest = std::max(highest, orNone(envelopeNumberIn(
+                                                ctx.db.find(documentRow(key), {DOCUME::DocuXML})[DOCUME::DocuXML])));
+            } else {
+                highest = std::max(highest, orNone(held));
+            }
+        }
+        return highest;
+    }
+
+    Date m_day;
+    qint64 m_first;
+};
 
 Columns signingColumns()
 {
@@ -150,6 +246,17 @@ std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int code
                  .certificate = certificate};
 }
 
+std::optional<qint64> drawEnvelopeNumber(Context& ctx, Date signedOn)
+{
+    const auto day = DayOfNumbers::of(signedOn);
+    if (!day)
+        return std::nullopt;
+    const auto highest = day->highestHeld(ctx);
+    if (!highest || *highest == day->last())
+        return std::nullopt;
+    return *highest + 1;
+}
+
 qint64 envelopeNumberIn(const QString& log)
 {
     return valueOf(gettoken(log, "Caratula"), "Idemisor").toLongLong();
@@ -178,7 +285,7 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
         return {filled.error};
     const Date signedOn = pgetisodate(filled.stamp);
     if (cover.number == 0) {
-        const auto drawn = drawNumber(ctx, signedOn);
+        const auto drawn = drawEnvelopeNumber(ctx, signedOn);
         if (!drawn)
             return {IssueError::NoEnvelope};
         cover.number = *drawn;
@@ -199,7 +306,6 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
                                    DOCUME::DocuFirmaF(signedOn), DOCUME::DocuSobre(QString())},
                                   document);
     stored.signedOn = signedOn;
-    stored.customerTaxId = filled.customerTaxId;
     return stored;
 }
 
@@ -214,15 +320,12 @@ StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover,
     if (const qint64 stored = envelopeNumberIn(log); stored > 0)
         cover.number = stored;
     else if (cover.number == 0)
-        cover.number = drawNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
+        cover.number = drawEnvelopeNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
     if (cover.number == 0)
         return {IssueError::NoEnvelope};
-    const QString customerTaxId =
-        ctx.db.find({DEUDOR::Nro_deudor(document[DOCUME::Nro_deudor])}, {DEUDOR::Ruc_deudor})[DEUDOR::Ruc_deudor];
     StoredEnvelope stored =
         store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {}, document);
     stored.signedOn = document[DOCUME::DocuFirmaF];
-    stored.customerTaxId = customerTaxId;
     return stored;
 }
 

@@ -17,6 +17,11 @@ struct Cover {
 /// Loads the company's certificate for it. Nothing when that or its tax id cannot be had; the operator is told.
 std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind);
 
+/// The next envelope number of a series other than "A" for a document signed on that day, at the same cost
+/// however many the day holds; nothing when its numbers are all taken or could not all be read. The number is
+/// taken by the row that stores it.
+std::optional<qint64> drawEnvelopeNumber(Context& ctx, Date signedOn);
+
 /// The envelope number that a document's log holds; 0 when it holds none.
 qint64 envelopeNumberIn(const QString& log);
 
@@ -35,7 +40,6 @@ struct StoredEnvelope {
     QString envelope{};
     QString digest{};
     Date signedOn{};
-    QString customerTaxId{};
 };
 
 /// Fills and signs the CFE of a document read by `readDocumentToIssue`, and commits it in its envelope as the

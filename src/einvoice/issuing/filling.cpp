@@ -1,9 +1,11 @@
 #include "einvoice/issuing/filling.h"
 
+#include "einvoice/issuing/cfe_check.h"
 #include "einvoice/issuing/cfe_parts.h"
 #include "einvoice/issuing/date_texts.h"
 #include "einvoice/issuing/lookups.h"
 #include "einvoice/signing/certificate.h"
+#include "library/basics.h"
 
 namespace telvoran {
 
@@ -44,10 +46,21 @@ bool lacksRequiredData(const Customer& customer)
                || customer.countryCode.isEmpty());
 }
 
-/// An ordinary invoice names its receiver; an export and a ticket need not.
+/// Where its kind and amount require a receiver, whether the customer cannot give one that the authority
+/// admits, as it is named: an ordinary invoice by a Uruguayan tax id, an export by that in Uruguay and by a
+/// document and a country abroad, a ticket by a person's identity card and by any other's document and country.
 bool lacksReceiver(const SalesDocument& document)
 {
-    return document.cfeClass == CfeClass::Invoice && !document.isExport() && !document.customer.hasUruguayanTaxId();
+    if (!document.needsReceiver())
+        return false;
+    const Customer& customer = document.customer;
+    if (document.cfeClass == CfeClass::Ticket) {
+        return customer.customerClass == CustomerClass::Person ? !customer.hasIdentityCard()
+                                                               : !customer.hasForeignDocument();
+    }
+    if (!document.isExport())
+        return !customer.hasUruguayanTaxId();
+    return customer.isDomestic() ? !isTaxId(customer.taxId) : !customer.hasForeignDocument();
 }
 
 /// `TpoCambio` is required for every currency but the national one, and is written to 3 decimals.
@@ -147,7 +160,11 @@ FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& row)
         auditWaitingDocument(ctx, key, "su moneda no tiene cotización");
         return {IssueError::NoExchangeRate};
     }
-    return {IssueError::None, std::move(cfe), document->stamp, document->customer.taxId};
+    if (const auto refusal = refusalOf(cfe, *document)) {
+        writeMotive(ctx, key, *refusal);
+        return {IssueError::Refused};
+    }
+    return {IssueError::None, std::move(cfe), document->stamp};
 }
 
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key)

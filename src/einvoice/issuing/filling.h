@@ -17,12 +17,12 @@ struct FilledCfe {
     IssueError error = IssueError::None;
     dgi_CFEDefType cfe{};
     QString stamp{};
-    QString customerTaxId{};
 };
 
-/// Fills the CFE of a document whose log is empty, and commits. Where the customer's data is missing, or
-/// the document has more lines than its CFE admits, it says so in the log, which blocks the document until
-/// someone clears it. A foreign currency without any rate leaves no mark: once a rate is stored, it goes.
+/// Fills the CFE of a document whose log is empty, and commits. Where the customer's data is missing, the
+/// document has more lines than its CFE admits, or the CFE would not pass the authority's own check, it says so
+/// in the log, which blocks the document until someone clears it. A foreign currency without any rate leaves no mark:
+/// once a rate is stored, it goes.
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key);
 
 /// The same from the document's row as read, all its columns, without the commit.

@@ -9,6 +9,7 @@
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
 #include "installation/audit.h"
+#include "library/basics.h"
 #include "library/xml_text.h"
 #include "tables/parties.h"
 
@@ -19,13 +20,11 @@ namespace telvoran {
 
 namespace {
 
-/// A customer whose id reads higher is taken for a company, and gets a copy of its own.
-constexpr int highestIdWithoutCopy = 10'000'000;
-
 /// A file is named for the day on which it is written, and no document is offered for longer than this.
 constexpr int daysOfOwnFiles = 31;
 
-/// One signed document on its way into the EFACTUR folder.
+/// One signed document on its way into the EFACTUR folder. A company that its CFE names by its tax id gets a
+/// copy of its own, which names it as its receiver: the copy's schema admits no other.
 class Filing {
 public:
     /// The comment and the addendum come from the document's row as read.
@@ -33,7 +32,7 @@ public:
         : m_ctx(ctx), m_failuresBefore(ctx.db.failures()), m_key(std::move(key)), m_cover(std::move(cover)),
           m_folder(efacturStore(ctx).waiting), m_stored(std::move(stored)), m_comment(document[DOCUME::DocuComent]),
           m_addendum(document[DOCUME::DocuAdenda]), m_number(envelopeNumberIn(m_stored.envelope)),
-          m_needsCopy(leadingNumber(m_stored.customerTaxId) > highestIdWithoutCopy)
+          m_needsCopy(isTaxId(trimBlanks(valueOf(m_stored.envelope, "DocRecep"))))
     {}
 
     /// For a document signed just now.

@@ -19,6 +19,7 @@ enum class IssueError {
     MissingCustomerData = 11,
     TooManyLines = 12,
     NoExchangeRate = 13, ///< of a foreign currency; a rate stored later lets the document through
+    Refused = 14,        ///< the authority would refuse its CFE, by its totals or its receiver
 };
 
 /// Signs and files a document if it is valid, of a kind that the daemon issues, and has no envelope yet.

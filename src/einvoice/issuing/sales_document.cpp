@@ -1,6 +1,9 @@
 #include "einvoice/issuing/sales_document.h"
 
+#include "einvoice/services/authority.h"
+#include "library/basics.h"
 #include "library/dates.h"
+#include "platform/os/files.h"
 #include "rates/currency.h"
 #include "rates/in_force.h"
 #include "rates/vat.h"
@@ -15,6 +18,11 @@ namespace telvoran {
 namespace {
 
 constexpr int purchaseIdWidth = 50;
+
+/// With the first the loop makes no probe of the services; with the second they are the authority's
+/// certification services.
+constexpr QLatin1String certificationRunFlagFile{"_dgicertificacion.txt"};
+constexpr QLatin1String certificationServiceFlagFile{"_dgihomologacion.txt"};
 
 QString firstGiven(const QString& preferred, const QString& other)
 {
@@ -140,10 +148,19 @@ std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
 
 bool Customer::hasUruguayanTaxId() const
 {
-    constexpr int taxIdWidth = 12;
     const bool isConsumer = customerClass == CustomerClass::Person || customerClass == CustomerClass::Foreigner;
     // The receiver's country goes by its code, which the invoice must give as UY, whatever the name says.
-    return !isConsumer && countryCode == u"UY" && !taxId.isEmpty() && taxId.size() <= taxIdWidth;
+    return !isConsumer && countryCode == u"UY" && isTaxId(taxId);
+}
+
+bool Customer::hasIdentityCard() const
+{
+    return isIdentityCard(taxId + QString::number(pchdced(taxId)));
+}
+
+bool Customer::hasForeignDocument() const
+{
+    return !taxId.isEmpty() && !countryCode.isEmpty();
 }
 
 bool SalesDocument::isNote() const
@@ -162,6 +179,13 @@ bool SalesDocument::isOnBehalf() const
 {
     const int type = CfeType::ordinary(cfeType);
     return type >= CfeType::firstOnBehalf && type <= CfeType::lastOnBehalf;
+}
+
+bool SalesDocument::needsReceiver() const
+{
+    if (cfeClass == CfeClass::Invoice)
+        return true;
+    return cfeClass == CfeClass::Ticket && goods * exchangeRate.value_or(1) > receiverThreshold;
 }
 
 Row readDocumentToIssue(Context& ctx, const DocumentKey& key)
@@ -203,6 +227,8 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
         .issuer = readIssuer(ctx),
         .branchCode = readBranchCode(ctx, header[DOCUME::SucuCod]),
         .customer = customerIn(header),
+        .forCertification = fileExists(testServiceFlagFile) || fileExists(certificationServiceFlagFile)
+                            || fileExists(certificationRunFlagFile),
         .lines = readLines(ctx, key),
         .goods = header[DOCUME::DocuMerca],
         .goodsRate = header[DOCUME::DocuPorIva],
@@ -223,6 +249,15 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
     if (ctx.db.failures() != failuresBefore)
         return std::nullopt;
     return document;
+}
+
+bool isIdentityCard(const QString& text)
+{
+    constexpr int longestCard = 8; // seven digits and the check digit
+    const bool isDigits = std::ranges::all_of(text, [](QChar each) { return each >= u'0' && each <= u'9'; });
+    if (!isDigits || text.size() < 2 || text.size() > longestCard)
+        return false;
+    return pchdced(text.chopped(1)) == text.back().digitValue();
 }
 
 QString without(QString text, QStringView characters)

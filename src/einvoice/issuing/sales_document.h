@@ -59,8 +59,14 @@ struct Customer : Party {
     CustomerClass customerClass{};
     QString personalName{};
 
+    /// Whether its country is Uruguay, by its name.
+    [[nodiscard]] bool isDomestic() const { return country.startsWith(u"URUGUAY"); }
     /// Whether an ordinary invoice can name it: only by a Uruguayan tax id, which persons and foreigners lack.
     [[nodiscard]] bool hasUruguayanTaxId() const;
+    /// Whether a ticket can name it as a person: by its identity card and the check digit of that.
+    [[nodiscard]] bool hasIdentityCard() const;
+    /// Whether it can be named by a document of another country: one with a document and a country.
+    [[nodiscard]] bool hasForeignDocument() const;
 };
 
 /// A sales document with all that it refers to.
@@ -79,6 +85,9 @@ struct SalesDocument {
     Customer customer{};
     std::optional<Party> principal{}; ///< of a sale on its behalf
     Decimal receiverThreshold{};
+    /// While the installation works with the authority's test or certification services, whose test set
+    /// prescribes values of its own.
+    bool forCertification = false;
 
     QString currencyCode{};
     std::optional<Decimal> exchangeRate{}; ///< of a foreign currency
@@ -106,6 +115,8 @@ struct SalesDocument {
     [[nodiscard]] bool isNote() const;
     [[nodiscard]] bool isExport() const;
     [[nodiscard]] bool isOnBehalf() const;
+    /// Whether its CFE must name the customer: an invoice always, a ticket above the receiver threshold.
+    [[nodiscard]] bool needsReceiver() const;
     /// What the two discounts on the whole document leave of 1.
     [[nodiscard]] Decimal globalFactor() const { return discountFactor(firstDiscount, secondDiscount); }
 };
@@ -118,6 +129,9 @@ Row readDocumentToIssue(Context& ctx, const DocumentKey& key);
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key);
 /// The same from its row as `readDocumentToIssue` read it.
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key, const Row& header);
+
+/// Whether a text is an identity card followed by its check digit.
+bool isIdentityCard(const QString& text);
 
 /// A text without any of these characters.
 QString without(QString text, QStringView characters);

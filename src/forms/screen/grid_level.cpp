@@ -164,6 +164,13 @@ bool GridLevel::removeWithRecordAbove()
     }
 }
 
+std::optional<int> GridLevel::storedRowOfUntouchedKey() const
+{
+    if (m_row != lastRow() || isChanged())
+        return std::nullopt;
+    return storedRowOf(key());
+}
+
 std::optional<int> GridLevel::storedRowOf(const Value& wanted) const
 {
     for (int place = 0; place < lastRow(); ++place) {

@@ -27,6 +27,9 @@ public:
     [[nodiscard]] int row() const { return m_row; }
     [[nodiscard]] int lastRow() const { return static_cast<int>(m_rows.size()) - 1; }
     [[nodiscard]] bool isChanged() const { return m_firstEdit.has_value(); }
+    /// The stored row that has the key of the new-entry row, untouched: 0 and the empty date are real
+    /// keys, which the user reaches by leaving that key as it is.
+    [[nodiscard]] std::optional<int> storedRowOfUntouchedKey() const;
     [[nodiscard]] bool hasPassedKey() const { return m_validated > 0; }
 
     /// Writes a stored row whose values were changed, and a refusal cancels the move. A new row, and

@@ -141,7 +141,7 @@ void MaintenanceScreen::run(ScreenCommand command)
     case ScreenCommand::NextField:
         return nextField();
     case ScreenCommand::Enter:
-        if (m_definition.isView)
+        if (m_definition.isView || takesLineBreaks())
             return;
         return mode() == RecordMode::Display ? exit() : nextField();
     case ScreenCommand::PreviousField:
@@ -239,6 +239,13 @@ bool MaintenanceScreen::works(const ScreenEvent& event) const
 const ScreenField* MaintenanceScreen::focusedField() const
 {
     return m_field && !m_button ? &m_level->field(*m_field) : nullptr;
+}
+
+bool MaintenanceScreen::takesLineBreaks() const
+{
+    const ScreenField* field = focusedField();
+    return field && field->mask.kind() == Mask::Kind::Memo && mode() != RecordMode::Display
+           && m_level->canEnter(*m_field);
 }
 
 MaintenanceScreen::Place MaintenanceScreen::placeOf(const ColumnInfo& column) const
@@ -347,9 +354,12 @@ void MaintenanceScreen::settleOn(std::optional<int> field)
 }
 
 /// From a page button, Enter presses it and Tab goes on from the page's last field, Shift+Tab back
-/// from its first. True when that was the command.
+/// from its first; F4 does nothing. True when that was the command.
 bool MaintenanceScreen::leaveButton(ScreenCommand command)
 {
+    // A button has nothing to prompt for, and keeps the focus.
+    if (command == ScreenCommand::Prompt)
+        return true;
     const ScreenEvent& pressed = *std::exchange(m_button, nullptr);
     if (command == ScreenCommand::Enter) {
         run(pressed);
@@ -444,6 +454,12 @@ bool MaintenanceScreen::commit()
 
 void MaintenanceScreen::nextField()
 {
+    // Leaving the key of the new-entry row as it is names the stored row that has that key.
+    if (const auto stored = m_field == 0 && grid() ? grid()->storedRowOfUntouchedKey() : std::nullopt) {
+        if (passed(grid()->moveTo(*stored)))
+            land(1);
+        return;
+    }
     if (m_field && advance(*m_field + 1))
         return;
     if (record()) {
@@ -524,7 +540,9 @@ Deletion MaintenanceScreen::remove()
 
     if (deletion == Deletion::Done)
         m_level->moveOnAfterDelete();
-    if (m_field && (deletion == Deletion::Done || (record() && m_level->canEnter(0))))
+    // A record shown again as it is stored is validated again from its key, on to its first field.
+    const bool showsStored = deletion == Deletion::Stopped && m_level->definition().refusedDeleteShowsStored;
+    if (m_field && (deletion == Deletion::Done || showsStored || (record() && m_level->canEnter(0))))
         land(0);
     return deletion;
 }

@@ -10,7 +10,7 @@ enum class ScreenCommand {
     /// Tab; past a level's last field it confirms.
     NextField,
     /// Enter: as Tab, but it presses a page button that holds the focus, and closes a read-only screen
-    /// that is no view.
+    /// that is no view. In a multi-line box it is a line break, and moves nothing.
     Enter,
     PreviousField,
     Confirm,
@@ -85,6 +85,9 @@ public:
     [[nodiscard]] const GridLevel* currentGrid() const { return grid(); }
     /// Null in a level none of whose fields takes the focus, and while a button has it.
     [[nodiscard]] const ScreenField* focusedField() const;
+    /// The field that has the focus is a multi-line box that can be typed in: Enter there starts a new
+    /// line, and only Tab and Shift+Tab leave it.
+    [[nodiscard]] bool takesLineBreaks() const;
     /// The event of the page button that holds the focus; otherwise null.
     [[nodiscard]] const ScreenEvent* focusedButton() const { return m_button; }
     [[nodiscard]] std::optional<ColumnInfo> lastEntered() const { return m_lastEntered; }

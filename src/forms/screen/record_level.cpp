@@ -11,6 +11,7 @@ RecordLevel::RecordLevel(ScreenSession& session, const LevelDefinition& definiti
 void RecordLevel::enter()
 {
     ScreenLevel::enter();
+    m_keyKept = false;
     if (m_inserted)
         clear();
 }
@@ -27,12 +28,19 @@ void RecordLevel::reload()
             load(row);
         return static_cast<bool>(row);
     };
-    if (definition().proposedKey || (above() && above()->isBlank()) || !shows())
+    if (definition().proposedKey || (above() && above()->isBlank()))
+        return clear();
+    // A key that the caller fixes is the only record that the level ever shows.
+    if (definition().fixedKey)
+        return showFixedKey();
+    if (!shows())
         clear();
 }
 
 void RecordLevel::edit(int place, const Value& value)
 {
+    if (place == 0)
+        m_keyKept = false;
     ScreenLevel::edit(place, value);
     if (place > 0 && !sameValue(value, savedValue(field(place).column)))
         m_unsaved = true;
@@ -42,7 +50,7 @@ ScreenLevel::Refusal RecordLevel::complete()
 {
     const Refusal refusal = ScreenLevel::complete();
     if (!refusal) {
-        m_unsaved = false;
+        m_unsaved = m_keyKept = false;
         m_inserted = mode() == RecordMode::Insert;
     }
     return refusal;
@@ -87,6 +95,7 @@ void RecordLevel::readAgain()
     m_entry = blankEntry();
     m_unsaved = m_inserted = m_keepsTyped = false;
     setKey(kept);
+    lookUpAll();
     reloadBelow();
 }
 
@@ -116,6 +125,8 @@ void RecordLevel::select()
 
 bool RecordLevel::readKey()
 {
+    if (std::exchange(m_keyKept, false) && sameValue(key(), savedKey()))
+        return true;
     applyFixedKey();
     if (definition().proposedKey && entry().state != LevelEntry::State::Stored && isEmpty(key()))
         setKey(definition().proposedKey(*this));
@@ -141,14 +152,22 @@ bool RecordLevel::readKey()
         return true;
     }
     // Edits of a record that was only reached by navigation can stay on show, and never be written.
-    const bool mayBeWritten = !definition().fixedKey || sameValue(key(), savedKey());
+    if (definition().fixedKey) {
+        const bool mayBeWritten = sameValue(key(), savedKey());
+        setKey(savedKey());
+        return mayBeWritten;
+    }
+    // A key typed over the record on show goes back to it, and keeps the focus.
+    if (sameValue(key(), savedKey()))
+        return true;
     setKey(savedKey());
-    return mayBeWritten;
+    m_keyKept = true;
+    return false;
 }
 
 void RecordLevel::load(const Row& row)
 {
-    m_unsaved = m_inserted = m_keepsTyped = false;
+    m_unsaved = m_inserted = m_keepsTyped = m_keyKept = false;
     ScreenLevel::load(row);
 }
 
@@ -172,7 +191,7 @@ void RecordLevel::applyFixedKey()
 void RecordLevel::clear()
 {
     m_entry = blankEntry();
-    m_unsaved = m_inserted = m_keepsTyped = false;
+    m_unsaved = m_inserted = m_keepsTyped = m_keyKept = false;
     if (definition().proposedKey)
         beginNew(definition().proposedKey(*this));
     else

@@ -67,6 +67,9 @@ struct LevelDefinition {
     /// Set, no record is ever deleted: "Eliminar" reads it for update, which reports a lock, and then
     /// shows this.
     QString refusesDelete{};
+    /// After `refusesDelete` the record shows again as it is stored, and what was typed over it is
+    /// dropped unasked.
+    bool refusedDeleteShowsStored = false;
 
     /// Set, it writes a new record in place of the plain insert, with the columns that the level sets:
     /// for a table that all its writers insert through one helper.
@@ -196,6 +199,9 @@ struct ScreenDefinition {
     /// and its events and page buttons still work. Enter does nothing there, and the window has no
     /// record mode, Confirmar or Eliminar to show.
     bool isView = false;
+    /// In a window that edits nothing, Tab and Shift+Tab go round its buttons in this order: its
+    /// events by name, and "SALIR" and "AYUDA" for the frame's own. Empty, in the order they stand.
+    QStringList buttonTabOrder{};
     bool hasNavigationButtons = true;
     /// Tab that passes over the last fields of a page, which take no input, stops on the page's
     /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.

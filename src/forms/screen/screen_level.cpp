@@ -256,9 +256,14 @@ void ScreenLevel::load(const Row& row)
     ownEntry().state = LevelEntry::State::Stored;
     for (const ColumnInfo& column : m_table.columns())
         set({column, row.value(column)});
+    lookUpAll();
+    finishLoading();
+}
+
+void ScreenLevel::lookUpAll()
+{
     for (const FieldLookup* lookup : lookupsOf(m_definition))
         fillFrom(*lookup, true);
-    finishLoading();
 }
 
 bool ScreenLevel::beginNew(const Value& freeKey)
@@ -428,6 +433,8 @@ Deletion ScreenLevel::deleteIfAllowed()
     }
     if (!m_definition.refusesDelete.isEmpty()) {
         refuse(m_definition.refusesDelete);
+        if (m_definition.refusedDeleteShowsStored)
+            load(row);
         return Deletion::Stopped;
     }
     load(row);

@@ -141,6 +141,8 @@ protected:
     void setKey(const Value& value);
     [[nodiscard]] LevelEntry blankEntry() const;
     virtual void load(const Row& row);
+    /// Shows what the lookups give for the values on screen, and blanks what they do not find.
+    void lookUpAll();
     /// Begins a new record for a key without a row, and says whether it has: one that was begun for
     /// the same key keeps what was typed.
     bool beginNew(const Value& freeKey);

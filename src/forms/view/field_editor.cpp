@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QValidator>
 
 #include <algorithm>
@@ -18,6 +21,7 @@ namespace {
 /// No text field is wider than this; a longer text scrolls.
 constexpr int mostCharactersShown = 60;
 constexpr int memoLines = 4;
+constexpr int focusMarkWidth = 2;
 
 /// How an empty date, or date and time, asks to be typed.
 QString placeholderOf(const Mask& mask)
@@ -75,6 +79,19 @@ void makeEditable(TextWidget& widget, bool editable)
     if (!editable)
         palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     widget.setPalette(palette);
+}
+
+/// A list, a check box or a multi-line box with the focus is framed in the colour of a selection: the
+/// style's own mark is too faint to be told at a glance, or there is none.
+void paintFocusMark(QWidget& widget, QPainter& painter, const QRect& around)
+{
+    if (!widget.hasFocus())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(widget.palette().color(QPalette::Active, QPalette::Highlight), focusMarkWidth));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = focusMarkWidth / 2.0;
+    painter.drawRoundedRect(QRectF(around).adjusted(inset, inset, -inset, -inset), 3, 3);
 }
 
 class MaskValidator : public QValidator {
@@ -262,6 +279,17 @@ private:
         setPlainText(mask().format(value()));
     }
 
+    /// The frame is painted here, the text by the viewport inside it.
+    bool event(QEvent* event) override
+    {
+        const bool handled = QPlainTextEdit::event(event);
+        if (event->type() == QEvent::Paint) {
+            QPainter painter(this);
+            paintFocusMark(*this, painter, rect());
+        }
+        return handled;
+    }
+
     void takeTyping()
     {
         const QString text = toPlainText();
@@ -300,6 +328,13 @@ public:
 private:
     void display() override { setCurrentIndex(mask().choiceOf(value()).value_or(-1)); }
 
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        paintFocusMark(*this, painter, rect());
+    }
+
     /// Turning the wheel over a list that has not been entered must not change a record.
     void wheelEvent(QWheelEvent* event) override
     {
@@ -318,8 +353,48 @@ public:
                 [this](bool ticked) { edited(ticked ? this->mask().choices().front().value : this->mask().blank()); });
     }
 
+    /// The box, with room around it for the focus mark.
+    [[nodiscard]] QSize sizeHint() const override { return indicator().size() + QSize(markRoom, markRoom) * 2; }
+
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
 private:
+    /// Anything but the ticked value, a blank one included, is an unticked box like any other.
     void display() override { setChecked(mask().choiceOf(value()) == 0); }
+
+    static constexpr int markRoom = focusMarkWidth + 2;
+
+    [[nodiscard]] QStyleOptionButton option() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return option;
+    }
+
+    [[nodiscard]] QRect indicator() const
+    {
+        const QStyleOptionButton shown = option();
+        const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &shown, this);
+        return {QPoint(markRoom, markRoom), box.size()};
+    }
+
+    /// A click anywhere on it ticks it, as on the box.
+    [[nodiscard]] bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton shown = option();
+        shown.rect = indicator();
+        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, shown);
+        // The style's border of a box that can be ticked is as faint as that of one that cannot.
+        if (isEnabled()) {
+            painter.setPen(palette().color(QPalette::Active, QPalette::Text));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(indicator().adjusted(0, 0, -1, -1));
+        }
+        paintFocusMark(*this, painter, indicator().marginsAdded({markRoom, markRoom, markRoom, markRoom}));
+    }
 };
 
 } // namespace

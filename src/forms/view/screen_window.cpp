@@ -110,6 +110,7 @@ private:
         const auto add = [this](Icon icon, const QString& toolTip, Action action, const QString& caption = {}) {
             QAbstractButton* button = addButton(icon, toolTip, std::move(action), caption);
             button->setFocusPolicy(Qt::NoFocus);
+            m_standing.push_back(button);
             return button;
         };
         const ScreenTips& tips = m_screen.definition().tips;
@@ -128,15 +129,51 @@ private:
         if (m_isView) {
             m_buttons[Exit] = add(Icon::Exit, "Vuelve al Dialogo Anterior", does(Exit));
             addEventButtons(add);
-            add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); });
+            m_help = add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); });
+        } else {
+            addEventButtons(add);
+            addButtonGap();
+            m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
+            m_buttons[Exit] =
+                add(Icon::Exit, tips.exit.isEmpty() ? "Vuelve al Dialogo Anterior" : tips.exit, does(Exit));
+            m_buttons[Delete] = add(Icon::Delete, "Elimina Información", does(Delete));
+            m_help = add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); });
+            m_help->setEnabled(!m_isDisplayOnly);
+        }
+        if (m_isDisplayOnly)
+            orderButtonsForTab();
+    }
+
+    /// A window that edits nothing has only its buttons to Tab through.
+    void orderButtonsForTab()
+    {
+        std::map<QString, QAbstractButton*> named{{"SALIR", m_buttons.at(Exit)}, {"AYUDA", m_help}};
+        for (const auto& [event, button] : m_eventButtons)
+            named.emplace(event->name, button);
+        const QStringList& order = m_screen.definition().buttonTabOrder;
+        if (order.isEmpty()) {
+            m_tabRing = m_standing;
             return;
         }
-        addEventButtons(add);
-        addButtonGap();
-        m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
-        m_buttons[Exit] = add(Icon::Exit, tips.exit.isEmpty() ? "Vuelve al Dialogo Anterior" : tips.exit, does(Exit));
-        m_buttons[Delete] = add(Icon::Delete, "Elimina Información", does(Delete));
-        add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); })->setEnabled(!m_isDisplayOnly);
+        for (const QString& name : order)
+            m_tabRing.push_back(named.at(name));
+    }
+
+    /// The next button of the ring that can be pressed, `step` places on from the one with the focus.
+    Action movesAmongButtons(int step)
+    {
+        return [this, step] {
+            const auto size = static_cast<int>(m_tabRing.size());
+            const auto found = std::ranges::find(m_tabRing, focusWidget());
+            int place = found == m_tabRing.end() ? (step > 0 ? -1 : 0) : static_cast<int>(found - m_tabRing.begin());
+            for (int tried = 0; tried < size; ++tried) {
+                place = (place + step + size) % size;
+                if (QAbstractButton* next = m_tabRing[static_cast<std::size_t>(place)]; next->isEnabled()) {
+                    next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                    return;
+                }
+            }
+        };
     }
 
     template <typename Add>
@@ -196,7 +233,8 @@ private:
             button->setEnabled(m_screen.isEnabled(command));
         for (const auto& [event, button] : m_eventButtons)
             button->setEnabled(m_screen.isEnabled(*event));
-        if (m_isDisplayOnly)
+        // The button that Tab has reached keeps the focus, also after an event of its own.
+        if (m_isDisplayOnly && std::ranges::find(m_tabRing, focusWidget()) == m_tabRing.end())
             m_buttons.at(Exit)->setFocus();
     }
 
@@ -220,9 +258,14 @@ private:
 
     Action actionOf(QWidget* target, const QKeyEvent& key)
     {
+        if (m_isDisplayOnly && (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab))
+            return movesAmongButtons(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier) ? 1 : -1);
         if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && key.modifiers() & Qt::ShiftModifier)
             || (key.key() == Qt::Key_Left && isAtStart(target)))
             return does(PreviousField);
+        // The box that has the focus takes the line break itself.
+        if (isEnter(key) && m_screen.takesLineBreaks())
+            return {};
         if (key.key() == Qt::Key_Tab || isEnter(key))
             return does(isEnter(key) ? Enter : NextField);
         if (!m_screen.currentGrid())
@@ -262,6 +305,11 @@ private:
     /// Only a command of the engine ends the typing: after help or an export it goes on where it was.
     bool m_isTyping = false;
     std::map<ScreenCommand, QAbstractButton*> m_buttons;
+    QAbstractButton* m_help = nullptr;
+    /// The buttons of the bar, in the order they stand.
+    std::vector<QAbstractButton*> m_standing;
+    /// What Tab goes round in a window that edits nothing.
+    std::vector<QAbstractButton*> m_tabRing;
     std::vector<std::pair<const ScreenEvent*, QAbstractButton*>> m_eventButtons;
 };
 

@@ -116,7 +116,7 @@ void xexport(Context& ctx, const Report& report, const QString& file, const QStr
     else if (code == u"SCR")
         browse(report.micursor().projected(fieldList), "Reporte");
     else
-        exportToFile(ctx.op, report.micursor().projected(fieldList), file, code);
+        exportToFile(ctx, report.micursor().projected(fieldList), file, code);
 }
 
 QString xgetFile(const QString& fileTypes)

@@ -88,6 +88,13 @@ bool writeCell(DBFHandle table, std::size_t row, std::size_t place, const AnyVal
     return DBFWriteAttributeDirectly(table, static_cast<int>(row), static_cast<int>(place), bytes.data()) != 0;
 }
 
+/// The header's date of the last update, which the library would otherwise leave at its own default.
+void markUpdated(DBFHandle table, Date written)
+{
+    constexpr int firstYear = 1900;
+    DBFSetLastModifiedDate(table, written.year() - firstYear, written.month(), written.day());
+}
+
 bool writeChanges(DBFHandle table, const Cursor& before, const std::vector<CursorField>& fields,
                   const std::vector<Cursor::Record>& records)
 {
@@ -138,24 +145,29 @@ std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
     return cursor;
 }
 
-std::optional<QByteArray> tableFileBytes(const Cursor& cursor)
+std::optional<QByteArray> tableFileBytes(const Cursor& cursor, Date written)
 {
     const QTemporaryDir scratch;
     const QString path = scratch.filePath("table.dbf");
     TableFile table(DBFCreateEx(QFile::encodeName(path).constData(), dosCodePage), DBFClose);
-    if (!table || !numbersFitTheirFields(cursor)
-        || !writeChanges(table.get(), Cursor(), cursor.fields(), cursor.records()))
+    if (!table || !numbersFitTheirFields(cursor))
+        return std::nullopt;
+    markUpdated(table.get(), written);
+    if (!writeChanges(table.get(), Cursor(), cursor.fields(), cursor.records()))
         return std::nullopt;
     table.reset();
     return readFile(path);
 }
 
-bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now)
+bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now, Date written)
 {
     if (asRead.fields().size() == now.fields().size() && asRead.storedRecords() == now.storedRecords())
         return true;
     const TableFile table = openTable(path, "rb+");
-    return table && numbersFitTheirFields(now) && writeChanges(table.get(), asRead, now.fields(), now.storedRecords());
+    if (!table || !numbersFitTheirFields(now))
+        return false;
+    markUpdated(table.get(), written);
+    return writeChanges(table.get(), asRead, now.fields(), now.storedRecords());
 }
 
 } // namespace telvoran

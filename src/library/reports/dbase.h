@@ -12,13 +12,13 @@ enum class DeletedRecords { Skip, Keep };
 /// when it cannot be read.
 std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted = DeletedRecords::Skip);
 
-/// A cursor as a table file. Names are cut to 10 characters and texts to 254; a date-time becomes text.
-/// Nothing when a number is wider than its field.
-std::optional<QByteArray> tableFileBytes(const Cursor& cursor);
+/// A cursor as a table file, last updated on the day it is written. Names are cut to 10 characters and
+/// texts to 254; a date-time becomes text. Nothing when a number is wider than its field.
+std::optional<QByteArray> tableFileBytes(const Cursor& cursor, Date written);
 
 /// Writes into a table file what a cursor has changed and gained since it was read, with all its
-/// records, as `asRead`. Everything else in the file stays untouched, and all of it when a number
-/// is wider than its field.
-bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now);
+/// records, as `asRead`, and marks the file updated on that day. Everything else in the file stays
+/// untouched, and all of it when a number is wider than its field or nothing has changed.
+bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now, Date written);
 
 } // namespace telvoran

@@ -67,7 +67,7 @@ std::optional<QByteArray> fullWidthBytes(const Cursor& cursor)
 
 using FileBytes = std::function<std::optional<QByteArray>(const Cursor&)>;
 
-FileBytes writerOf(const QString& format)
+FileBytes writerOf(const QString& format, Date today)
 {
     const auto text = [](const QString& separator, const CellText& cellText) {
         return [=](const Cursor& cursor) { return textFile(recordLines(cursor, separator, cellText)); };
@@ -76,7 +76,7 @@ FileBytes writerOf(const QString& format)
         {"TXT", text("\t", quotedCell)},
         {"TXB", text(" ", quotedCell)},
         {"DAT", fullWidthBytes},
-        {"DBF", tableFileBytes},
+        {"DBF", [today](const Cursor& cursor) { return tableFileBytes(cursor, today); }},
         {"XLS", excel2Bytes},
         {"XL5", excel5Bytes},
         {"WK1", lotus2Bytes},
@@ -87,9 +87,10 @@ FileBytes writerOf(const QString& format)
 
 } // namespace
 
-bool exportToFile(Operator& op, const Cursor& cursor, const QString& file, const QString& format)
+bool exportToFile(Context& ctx, const Cursor& cursor, const QString& file, const QString& format)
 {
-    const FileBytes writer = writerOf(format);
+    Operator& op = ctx.op;
+    const FileBytes writer = writerOf(format, ctx.clock.today());
     const auto bytes = writer ? writer(cursor) : std::nullopt;
     if (!writer)
         op.errorBox("Formato de exportación desconocido: " + format);

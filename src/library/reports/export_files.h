@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/reports/cursor.h"
-#include "platform/operator.h"
+#include "platform/context.h"
 
 #include <QStringList>
 
@@ -9,7 +9,7 @@ namespace telvoran {
 
 /// Writes a cursor as a file of one of the formats TXT, TXB, DAT, DBF, XLS, XL5, WK1 and WKS, whole
 /// or not at all. A failure is shown to the operator, and gives false.
-bool exportToFile(Operator& op, const Cursor& cursor, const QString& file, const QString& format);
+bool exportToFile(Context& ctx, const Cursor& cursor, const QString& file, const QString& format);
 
 /// A line of field names, and a line for each record, in columns.
 QStringList listingLines(const Cursor& cursor);

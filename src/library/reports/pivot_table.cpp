@@ -2,6 +2,8 @@
 
 #include "platform/values/text.h"
 
+#include <QCollator>
+
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -128,8 +130,9 @@ private:
             return;
         }
         const PlacedField& field = fields[level];
-        const auto comesFirst = [&field](const AnyValue& a, const AnyValue& b) {
-            return field.order == SortOrder::Ascending ? compareValues(a, b) < 0 : compareValues(a, b) > 0;
+        const auto comesFirst = [this, &field](const AnyValue& a, const AnyValue& b) {
+            const std::weak_ordering order = itemOrder(a, b);
+            return field.order == SortOrder::Ascending ? order < 0 : order > 0;
         };
         std::map<AnyValue, Selection, decltype(comesFirst)> items(comesFirst);
         for (const std::size_t record : records)
@@ -144,6 +147,19 @@ private:
             lines.back().blankAfter |= field.look.blankLine;
             lines.back().breakAfter |= field.pageBreak;
         }
+    }
+
+    /// Texts as a Spanish reader orders them, whatever their case and accents, with "ñ" after "n".
+    /// Texts that differ only in what the collation passes over stay apart, in the order of their codes.
+    [[nodiscard]] std::weak_ordering itemOrder(const AnyValue& a, const AnyValue& b) const
+    {
+        const auto* text = std::get_if<QString>(&a);
+        if (text && std::holds_alternative<QString>(b)) {
+            const int order = m_spanish.compare(trimRight(*text), trimRight(std::get<QString>(b)));
+            if (order != 0)
+                return order <=> 0;
+        }
+        return compareValues(a, b);
     }
 
     [[nodiscard]] CellStyle boldStyle() const
@@ -252,6 +268,7 @@ private:
     PlacedFields m_pageFields;
     PlacedFields m_dataFields;
     int m_firstDataColumn;
+    QCollator m_spanish{QLocale(QLocale::Spanish, QLocale::Uruguay)};
 };
 
 } // namespace

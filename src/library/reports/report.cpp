@@ -53,16 +53,20 @@ void Report::use(Cursor cursor)
     replaceCursor(std::move(cursor));
 }
 
-bool Report::xuse(const QString& tableFile)
+bool Report::xuse()
 {
     const bool saved = replaceCursor({});
     m_definition = {};
     m_pivotTables.clear();
-    if (tableFile.isEmpty())
-        return saved;
+    return saved;
+}
+
+bool Report::xuse(const QString& tableFile, const Clock& clock)
+{
+    const bool saved = xuse();
     m_cursor = readTableFile(tableFile, DeletedRecords::Keep);
     if (m_cursor)
-        m_file = {tableFile, *m_cursor};
+        m_file = {tableFile, *m_cursor, &clock};
     return saved && m_cursor;
 }
 
@@ -81,7 +85,7 @@ bool Report::xDBFtoCursor(const QString& tableFile, const std::function<bool(con
 
 bool Report::replaceCursor(std::optional<Cursor> cursor)
 {
-    const bool saved = !m_file || updateTableFile(m_file->path, m_file->asRead, micursor());
+    const bool saved = !m_file || updateTableFile(m_file->path, m_file->asRead, micursor(), m_file->clock->today());
     m_file.reset();
     m_cursor = std::move(cursor);
     return saved;

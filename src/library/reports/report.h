@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/reports/pivot_table.h"
+#include "platform/os/clock.h"
 
 #include <deque>
 
@@ -46,10 +47,12 @@ public:
     /// Makes a cursor the report's, and declares its fields.
     void use(Cursor cursor);
 
-    /// Closes the cursor, and releases the definition and the pivot tables. With a table file it then
-    /// opens that as the cursor, whose changes go into the file when it is closed in turn. False when
-    /// a file could not be read or written.
-    bool xuse(const QString& tableFile = {});
+    /// Closes the cursor, and releases the definition and the pivot tables. False when the changes of
+    /// a table file could not be written.
+    bool xuse();
+    /// The same, and then opens a table file as the cursor, whose changes go into the file when it is
+    /// closed in turn, dated by the clock. False also when the file could not be read.
+    bool xuse(const QString& tableFile, const Clock& clock);
     /// Makes the cursor a copy of a table file: of the records that meet the condition, or of none.
     bool xDBFtoCursor(const QString& tableFile, const std::function<bool(const Cursor::Fields&)>& condition = {},
                       bool structureOnly = false);
@@ -83,6 +86,7 @@ private:
     struct OpenFile {
         QString path;
         Cursor asRead;
+        const Clock* clock;
     };
 
     bool replaceCursor(std::optional<Cursor> cursor);

@@ -376,13 +376,21 @@ std::optional<QString> Database::takeGuard(const Guard& guard)
     constexpr int ourGuards = 0x74656c76;
     const GuardRules& rules = guardRules(m_dialect);
     if (rules.take) {
-        const Parameters key{ourGuards, guard.number};
-        if (first(QString::fromUtf16(rules.take), key).number() != 1)
-            return first(QString::fromUtf16(rules.holder), key).text();
-        m_guardHeld = true;
+        // The name goes first, so that whoever finds the guard taken finds who holds it.
         first(QString::fromUtf16(rules.name), {guard.holder});
-        commit();
-        return std::nullopt;
+        const Parameters key{ourGuards, guard.number};
+        constexpr int attempts = 3;
+        for (int attempt = 1;; ++attempt) {
+            if (first(QString::fromUtf16(rules.take), key).number() == 1) {
+                m_guardHeld = true;
+                commit();
+                return std::nullopt;
+            }
+            // Without a holder, the one that held it has just ended, and the guard may be free.
+            const Row holder = first(QString::fromUtf16(rules.holder), key);
+            if (holder || attempt == attempts)
+                return holder.text();
+        }
     }
     if (rules.earlier) {
         const Row earlier = first(QString::fromUtf16(rules.earlier), {u'*' + guard.program.toLower() + u'*'});

@@ -45,22 +45,22 @@ CurlTransfer verifyingTransfer(const QString& caFile)
 
 CurlPool::CurlPool() : m_pool(startCurl() ? curl_multi_init() : nullptr, curl_multi_cleanup) {}
 
-bool CurlPool::perform(CURL* transfer, const std::function<void()>& whileWaiting) const
+CURLcode CurlPool::perform(CURL* transfer, const std::function<void()>& whileWaiting) const
 {
     CURLM* pool = m_pool.get();
     if (curl_multi_add_handle(pool, transfer) != CURLM_OK)
-        return false;
+        return CURLE_FAILED_INIT;
     const auto leavePool = qScopeGuard([&] { curl_multi_remove_handle(pool, transfer); });
     int running = 0;
     while (curl_multi_perform(pool, &running) == CURLM_OK && running > 0) {
         if (curl_multi_poll(pool, nullptr, 0, pollMilliseconds, nullptr) != CURLM_OK)
-            return false;
+            return CURLE_RECV_ERROR;
         if (whileWaiting)
             whileWaiting();
     }
     int queued = 0;
     const CURLMsg* outcome = curl_multi_info_read(pool, &queued);
-    return outcome && outcome->msg == CURLMSG_DONE && outcome->data.result == CURLE_OK;
+    return outcome && outcome->msg == CURLMSG_DONE ? outcome->data.result : CURLE_RECV_ERROR;
 }
 
 void CurlSink::attachTo(CURL* transfer)

@@ -26,8 +26,8 @@ public:
     /// False when libcurl could not be set up on this workstation.
     [[nodiscard]] bool isReady() const { return m_pool != nullptr; }
 
-    /// Runs a transfer to its end; true when it succeeded. `whileWaiting` runs several times a second.
-    [[nodiscard]] bool perform(CURL* transfer, const std::function<void()>& whileWaiting) const;
+    /// Runs a transfer to its end, and tells how it ended. `whileWaiting` runs several times a second.
+    [[nodiscard]] CURLcode perform(CURL* transfer, const std::function<void()>& whileWaiting) const;
 
 private:
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> m_pool;

@@ -17,27 +17,41 @@ class MailConnection {
 public:
     using Options = std::function<void(CURL*)>;
 
-    MailConnection(const char* scheme, MailLogin login) : m_scheme(scheme), m_login(std::move(login)) {}
+    /// A protocol by its schemes in the clear and over implicit TLS, and the port of the latter.
+    struct Protocol {
+        const char* scheme;
+        const char* tlsScheme;
+        int tlsPort;
+    };
 
-    /// Gives what the server sent.
-    std::optional<QByteArray> run(const QString& path, const Options& options = {});
+    MailConnection(const Protocol& protocol, MailLogin login) : m_protocol(protocol), m_login(std::move(login)) {}
+
+    /// Gives what the server sent, within the bound of a transfer of about that many bytes.
+    std::optional<QByteArray> run(const QString& path, const Options& options = {}, qint64 expectedBytes = 0);
     /// Ends the session over what the server sent, which the caller found wanting.
     void abandon() { m_failed = true; }
+    [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
+    [[nodiscard]] bool refusedWithoutTls() const { return m_refusedWithoutTls; }
 
 private:
     [[nodiscard]] QByteArray urlOf(const QString& path) const;
     void setLogin(CURL* curl) const;
 
-    const char* m_scheme;
+    const Protocol& m_protocol;
     MailLogin m_login;
     bool m_connected = false;
     bool m_failed = false;
+    bool m_ranOutOfTime = false;
+    bool m_refusedWithoutTls = false;
     CurlPool m_pool;
 };
 
 namespace {
 
 constexpr int highestPort = 65535;
+
+constexpr MailConnection::Protocol smtp{"smtp", "smtps", 465};
+constexpr MailConnection::Protocol pop3{"pop3", "pop3s", 995};
 
 curl_socket_t refuseSocket(void* /*unused*/, curlsocktype /*unused*/, curl_sockaddr* /*unused*/)
 {
@@ -67,7 +81,13 @@ bool fitsInCommand(const QString& address)
 
 } // namespace
 
-std::optional<QByteArray> MailConnection::run(const QString& path, const Options& options)
+std::chrono::milliseconds transferBound(std::chrono::seconds timeout, qint64 bytes)
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(2 * timeout) + milliseconds(std::max<qint64>(bytes, 0) * 1000 / slowestLine);
+}
+
+std::optional<QByteArray> MailConnection::run(const QString& path, const Options& options, qint64 expectedBytes)
 {
     const CurlTransfer transfer = verifyingTransfer(m_login.caFile);
     const QByteArray url = urlOf(path);
@@ -81,17 +101,22 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
     setLogin(curl);
     if (std::exchange(m_connected, true))
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, refuseSocket);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(transferBound(m_login.timeout, expectedBytes).count()));
     if (options)
         options(curl);
 
-    m_failed = !m_pool.perform(curl, m_login.whileWaiting);
+    const CURLcode outcome = m_pool.perform(curl, m_login.whileWaiting);
+    m_failed = outcome != CURLE_OK;
+    m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT;
+    m_refusedWithoutTls = outcome == CURLE_USE_SSL_FAILED;
     return m_failed ? std::nullopt : std::optional(std::move(sink.bytes));
 }
 
 QByteArray MailConnection::urlOf(const QString& path) const
 {
     QUrl url;
-    url.setScheme(QLatin1String(m_scheme));
+    url.setScheme(QLatin1String(m_login.port == m_protocol.tlsPort ? m_protocol.tlsScheme : m_protocol.scheme));
     url.setHost(m_login.host);
     if (url.host().isEmpty() || m_login.port < 1 || m_login.port > highestPort)
         return {};
@@ -104,7 +129,9 @@ void MailConnection::setLogin(CURL* curl) const
 {
     const auto seconds = static_cast<long>(m_login.timeout.count());
     curl_easy_setopt(curl, CURLOPT_PROXY, ""); // a proxy of the environment is meant for the web
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long{CURLUSESSL_TRY});
+    // A password is kept from anyone on the path who strips STARTTLS from what the server offers.
+    const bool mustEncrypt = m_login.user && !m_login.withoutTls;
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long{mustEncrypt ? CURLUSESSL_ALL : CURLUSESSL_TRY});
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
@@ -120,7 +147,7 @@ SmtpSession::~SmtpSession() = default;
 
 bool SmtpSession::logIn(const MailLogin& login)
 {
-    m_connection = std::make_unique<MailConnection>("smtp", login);
+    m_connection = std::make_unique<MailConnection>(smtp, login);
     return m_connection->run({}, commandWithoutData("NOOP")).has_value();
 }
 
@@ -140,7 +167,12 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFrom);
         curl_easy_setopt(curl, CURLOPT_READDATA, &text);
     };
-    return m_connection->run({}, upload).has_value();
+    return m_connection->run({}, upload, text.size()).has_value();
+}
+
+bool SmtpSession::refusedWithoutTls() const
+{
+    return m_connection && m_connection->refusedWithoutTls();
 }
 
 Pop3Session::Pop3Session() = default;
@@ -149,7 +181,8 @@ Pop3Session::~Pop3Session() = default;
 bool Pop3Session::logIn(const MailLogin& login)
 {
     m_messages.clear();
-    m_connection = std::make_unique<MailConnection>("pop3", login);
+    m_sizesDisagreed = false;
+    m_connection = std::make_unique<MailConnection>(pop3, login);
     const auto listing = m_connection->run({});
     if (!listing)
         return false;
@@ -169,15 +202,30 @@ std::optional<QByteArray> Pop3Session::receive(std::size_t index)
     const Listed& message = m_messages.at(index);
     if (message.size > largestMessage)
         return std::nullopt;
-    auto bytes = m_connection->run(QString::number(message.number));
+    auto bytes = m_connection->run(QString::number(message.number), {}, message.size);
+    if (!bytes)
+        return std::nullopt;
     // A connection that breaks in the middle of a message ends its transfer as if the message were
-    // over. libcurl hands over the last line end only with the line that ends the transfer, so the
-    // size that the server listed tells a whole message from one that was cut short, anywhere.
-    if (bytes && bytes->size() != message.size) {
+    // over. But libcurl hands over the line end before the line "." only when that line has come, and
+    // every message ends with a line end, so that alone tells a whole message from one cut short,
+    // anywhere. The size in the listing is the server's estimate, which some servers get wrong.
+    const bool whole = bytes->endsWith("\r\n") || (bytes->isEmpty() && message.size == 0);
+    if (!whole) {
         m_connection->abandon();
         return std::nullopt;
     }
+    m_sizesDisagreed = m_sizesDisagreed || bytes->size() != message.size;
     return bytes;
+}
+
+bool Pop3Session::ranOutOfTime() const
+{
+    return m_connection && m_connection->ranOutOfTime();
+}
+
+bool Pop3Session::refusedWithoutTls() const
+{
+    return m_connection && m_connection->refusedWithoutTls();
 }
 
 bool Pop3Session::remove(std::size_t index)

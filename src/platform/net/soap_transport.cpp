@@ -90,7 +90,7 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
                      static_cast<long>(std::min(request.timeout, connectTimeout).count()));
     offerIdentity(curl, request.identity);
 
-    if (!m_connections->perform(curl, whileWaiting))
+    if (m_connections->perform(curl, whileWaiting) != CURLE_OK)
         return {};
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -15,7 +15,7 @@ public:
     /// Takes it without waiting, and writes the note into the file for those that find it taken.
     /// Nothing when another holds it, or the file cannot be opened.
     static std::unique_ptr<FileLock> take(const QString& path, const QByteArray& note);
-    /// The note of the holder, or of the last one.
+    /// The note of the holder, or of the last one; never one that is still being written.
     static QByteArray noteOf(const QString& path);
 
     ~FileLock();

@@ -369,13 +369,14 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     // The layout.
 
     using namespace layout;
-    std::vector<ScreenLayout> familyRows{row({familyCode, familyName})};
+    // The family's flags stand beside its name, and the subfamily's last codes in two columns, so that
+    // the window fits a laptop's screen.
+    std::vector<ScreenLayout> familyRows;
     if (variant.editsOnlyCommission) {
-        familyRows.emplace_back(commission);
+        familyRows = {row({familyCode, familyName}), commission};
     } else {
-        familyRows.insert(familyRows.end(),
-                          {row({endOfSeason, decimals}), row({mastersFrom, mastersTo, preferredRange}),
-                           row({genericProduct, genericName})});
+        familyRows = {row({familyCode, familyName, endOfSeason, decimals}),
+                      row({mastersFrom, mastersTo, preferredRange}), row({genericProduct, genericName})};
         if (showsInterest)
             familyRows.push_back(row({interestProduct, interestName}));
     }
@@ -387,14 +388,13 @@ ScreenDefinition familyScreen(const FamilyScreenVariant& variant, Context& ctx, 
     std::vector<ScreenLayout> boxes(flags.begin(), flags.end());
     std::vector<ScreenLayout> behaviour{row(std::vector<ScreenLayout>(boxes.begin(), boxes.begin() + 5)),
                                         row(std::vector<ScreenLayout>(boxes.begin() + 5, boxes.end()))};
-    // The short codes stand in two columns, so that the window fits a screen 768 pixels high.
     const std::vector<ScreenLayout> taxes = variant.priorityFirst
                                                 ? std::vector<ScreenLayout>{priority, salesTax, exportRefund}
                                                 : std::vector<ScreenLayout>{salesTax, exportRefund, priority};
     behaviour.push_back(beside({stack(taxes), stack({elaboration, packing, type})}));
     if (variant.hasSubfamilyExtras)
-        behaviour.insert(behaviour.end(), {supplier, row({adjustment, button("SELPRODUCTO"), adjustmentShown}),
-                                           row({parent, button("SELPADRE")}), promotionsOff});
+        behaviour.push_back(beside({stack({supplier, row({adjustment, button("SELPRODUCTO"), adjustmentShown})}),
+                                    stack({row({parent, button("SELPADRE")}), promotionsOff})}));
     const std::vector<ScreenLayout> accounts{
         row({purchasesCode, purchases.account, purchases.name}), row({sales.code, sales.account, sales.name}),
         row({costsCode, costs.account, costs.name}), row({consumption.code, consumption.account, consumption.name})};

@@ -204,10 +204,9 @@ ScreenDefinition abbreviated(Arguments& arguments, const std::shared_ptr<OpenMin
     header.unshown = {ScreenField(PRODUC::ProdMargen).carried(), ScreenField(PRODUC::ProdComent).carried()};
     header.afterLoad = [open](ScreenRecord& product) { showLoaded(*open, product); };
     header.beforeWrite = [open](ScreenRecord& product) { return mayWrite(*open, product); };
-    // A product is never deleted here; a new one has nothing to refuse.
-    header.beforeDelete = [](ScreenRecord& product) {
-        return product.mode() != RecordMode::Insert && product.refuse("No se Permite Eliminar Productos");
-    };
+    // A product is never deleted here: "Eliminar" reads it again, and shows it as it is stored.
+    header.refusesDelete = "No se Permite Eliminar Productos";
+    header.refusedDeleteShowsStored = true;
     header.below = {barcodes};
 
     using namespace layout;

@@ -137,6 +137,7 @@ ScreenDefinition wverprod(Arguments& arguments)
                          row({shown(PRODUC::Cod_prod), name(PRODUC::ProdCodAlt), name(PRODUC::Des_prod)}),
                          startingAtDefaults(pagesShown)}),
         .isView = true,
+        .buttonTabOrder = {"SALIR", "RENOVAR", "AYUDA", "CODIGOBARRA", "PLU"},
         .hasNavigationButtons = false,
         .events =
             {{.name = "CODIGOBARRA", .label = "CodigoBarra", .toolTip = "CodigoBarra", .run = opens("wvercbarra")},

@@ -18,6 +18,8 @@ ExchangeTest::ExchangeTest(Dialect dialect) : InvoicingTest(dialect)
     if (!db.isConnected())
         return;
     setCompany({EMPRES::EmprEMailC("efactura@casa.example"), EMPRES::EmprWeb("127.0.0.1:0")});
+    // The company's mail servers speak no TLS.
+    settings.set("MailWithoutTls", "1");
     add({USUARI::UsuaCod(posDaemonUser), USUARI::UsuaPwd(xencripta(settings, mailAccount.password))});
     authority.listIssuer(customerTaxId, Date(2020, 5, 4), "cfe@cliente.example");
     authority.listIssuer(supplierTaxId, Date(2019, 1, 2), "cfe@proveedor.example");

@@ -1,4 +1,5 @@
 #include "installation/mail_account.h"
+#include "mail_proxy.h"
 #include "sandbox/mail_servers.h"
 #include "support/fixture.h"
 
@@ -43,6 +44,7 @@ TEST(MailAccounts, FollowTheMarkerAndThePort)
 TEST_F(MailSessions, LogInASecondTimeOnlyWhenAsked)
 {
     const sandbox::SmtpServer server({"yo@casa.example", "secreto"});
+    settings.set("MailWithoutTls", "1");
 
     EXPECT_FALSE(send(server, "yo@casa.example"));
     EXPECT_FALSE(send(server, "]yo@casa.example", SecondLogin::WithWholeAddress));
@@ -88,13 +90,51 @@ TEST_F(MailSessions, GoOverToTlsWithATrustedServerOnly)
     EXPECT_EQ(session.receive(0), message);
 }
 
+TEST_F(MailSessions, GiveThePasswordToAServerWithoutTlsOnlyWhenTheSettingSaysSo)
+{
+    const sandbox::MailServerSetup setup{"yo", "secreto"};
+    const sandbox::SmtpServer smtp(setup);
+    sandbox::Pop3Server pop3(setup);
+    pop3.deliver("Subject: hola\r\n\r\n");
+    const MailProxy toSmtp(smtp.port());
+    const MailProxy toPop3(pop3.port());
+    settings.set("Pop3Port", QString::number(toPop3.port()));
+    MailAccount account = mailAccountOf("yo@casa.example", "127.0.0.1:" + QString::number(toSmtp.port())).value();
+    account.password = "secreto";
+    const auto receives = [&] {
+        Pop3Session session;
+        return logInToMailbox(ctx, session, mailboxLogin(ctx, account)) && session.receive(0).has_value();
+    };
+    const auto passwordWent = [&] {
+        const QByteArray sent = toSmtp.sent() + toPop3.sent();
+        return sent.contains("AUTH") || sent.contains("PASS") || sent.contains("secreto");
+    };
+
+    EXPECT_FALSE(sendMail(ctx, account, greeting, SecondLogin::WithWholeAddress));
+    EXPECT_FALSE(receives());
+    EXPECT_FALSE(passwordWent());
+    EXPECT_GT(toSmtp.connections() * toPop3.connections(), 0);
+    const QString refused = "El servidor de correo no ofrece TLS: sin MailWithoutTls no recibe la contraseña";
+    EXPECT_EQ(auditTrail(), QStringList{refused});
+
+    settings.set("MailWithoutTls", "1");
+    EXPECT_TRUE(sendMail(ctx, account, greeting, SecondLogin::No));
+    EXPECT_TRUE(receives());
+    EXPECT_TRUE(passwordWent());
+    ASSERT_EQ(smtp.messages().size(), 1U);
+    EXPECT_EQ(smtp.messages().front().login, "yo");
+    EXPECT_EQ(auditTrail(),
+              (QStringList{refused, "La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls"}));
+}
+
 TEST_F(MailSessions, DeleteNothingByTheNumbersOfABrokenSession)
 {
     sandbox::Pop3Server server({"yo", "secreto"});
     server.deliver("Subject: uno\r\n\r\n");
     server.deliver("Subject: dos\r\n\r\n");
     Pop3Session session;
-    ASSERT_TRUE(session.logIn({.host = "127.0.0.1", .port = server.port(), .user = "yo", .password = "secreto"}));
+    ASSERT_TRUE(session.logIn(
+        {.host = "127.0.0.1", .port = server.port(), .user = "yo", .password = "secreto", .withoutTls = true}));
 
     // The connection breaks, and the server would take a new one.
     for (int descriptor = 3; descriptor < 256; ++descriptor) {

@@ -2,104 +2,18 @@
 #include "einvoice/exchange/outbox.h"
 #include "einvoice/exchange/received_envelopes.h"
 #include "exchange_fixture.h"
+#include "mail_proxy.h"
 #include "platform/net/mail_session.h"
 #include "tables/installation.h"
 
 #include <QDirIterator>
-
-#include <atomic>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace telvoran {
 namespace {
 
 using namespace std::chrono_literals;
 
-/// Stands between the program and a POP3 server on loopback, and breaks each connection once the
-/// server has sent so many bytes of its answer to RETR.
-class CuttingProxy {
-public:
-    CuttingProxy(int serverPort, qint64 cutAfter) : m_serverPort(serverPort), m_cutAfter(cutAfter)
-    {
-        sockaddr_in address = loopback(0);
-        socklen_t size = sizeof address;
-        if (::bind(m_listener, asGeneric(address), size) != 0 || ::listen(m_listener, 4) != 0
-            || ::getsockname(m_listener, asGeneric(address), &size) != 0)
-            throw std::runtime_error("the proxy cannot listen");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            for (int client = 0; (client = ::accept(m_listener, nullptr, nullptr)) >= 0; ::close(client))
-                relay(client);
-        });
-    }
-
-    ~CuttingProxy()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-
-    [[nodiscard]] int port() const { return m_port; }
-    [[nodiscard]] int cuts() const { return m_cuts; }
-
-private:
-    static sockaddr_in loopback(int port)
-    {
-        return {.sin_family = AF_INET,
-                .sin_port = htons(static_cast<uint16_t>(port)),
-                .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    }
-    static sockaddr* asGeneric(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
-
-    void relay(int client)
-    {
-        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(m_serverPort);
-        if (::connect(server, asGeneric(address), sizeof address) != 0) {
-            ::close(server);
-            return;
-        }
-        std::array<pollfd, 2> ends{pollfd{.fd = client, .events = POLLIN}, pollfd{.fd = server, .events = POLLIN}};
-        std::optional<qint64> answered; // bytes of the answer to RETR, once it is asked for
-        std::array<char, 4096> buffer{};
-        while (::poll(ends.data(), ends.size(), -1) > 0) {
-            if (ends[0].revents != 0) {
-                const ssize_t size = ::recv(client, buffer.data(), buffer.size(), 0);
-                if (size <= 0 || ::send(server, buffer.data(), size, MSG_NOSIGNAL) != size)
-                    break;
-                if (QByteArray(buffer.data(), size).startsWith("RETR"))
-                    answered = 0;
-            }
-            if (ends[1].revents != 0) {
-                ssize_t size = ::recv(server, buffer.data(), buffer.size(), 0);
-                if (size <= 0)
-                    break;
-                const bool cutting = answered && *answered + size >= m_cutAfter;
-                if (cutting)
-                    size = static_cast<ssize_t>(m_cutAfter - *answered);
-                if (answered)
-                    *answered += size;
-                if (::send(client, buffer.data(), size, MSG_NOSIGNAL) != size || cutting) {
-                    m_cuts += cutting ? 1 : 0;
-                    break;
-                }
-            }
-        }
-        ::close(server);
-    }
-
-    int m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int m_serverPort;
-    qint64 m_cutAfter;
-    int m_port = 0;
-    std::atomic<int> m_cuts = 0;
-    std::thread m_thread;
-};
+const QString plainLogin = "La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls";
 
 class Mailbox : public ExchangeTest {
 protected:
@@ -139,13 +53,23 @@ protected:
         return files;
     }
 
-    void pass()
+    void pass(MailboxResult expected = MailboxResult::Done)
     {
-        EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::Done);
+        EXPECT_EQ(pdaemdgi8(ctx), expected);
         EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
         pdaemdgi6(ctx);
         clock.advance(1min);
     }
+
+    /// The mailbox is reached through the proxy while it lives.
+    std::unique_ptr<MailProxy> proxy(const Tampering& tampering)
+    {
+        auto proxy = std::make_unique<MailProxy>(pop3().port(), tampering);
+        settings.set("Pop3Port", QString::number(proxy->port()));
+        return proxy;
+    }
+
+    void withoutProxy() { settings.set("Pop3Port", QString::number(pop3().port())); }
 };
 
 TEST_F(Mailbox, SavesEveryAttachmentAndDeletesWhatIsDealtWithOrOld)
@@ -210,28 +134,82 @@ TEST_F(Mailbox, FilesNothingFromAMessageCutShort)
 {
     deliver("sobre", {{"Sob_1.xml", supplierEnvelope(1, std::vector<SupplierCfe>(4))}});
     const QByteArray message = pop3().messages().at(0);
-    const int serverPort = settings.integer("Pop3Port", 0, 0, 65535);
     ASSERT_GT(message.size(), 3000);
 
     // Within the message, just before its last line, and just before the line that ends the transfer.
     const qint64 answerLine = QByteArray("+OK " + QByteArray::number(message.size()) + " octets\r\n").size();
     for (const qint64 cut :
          {qint64{1200}, qint64{3000}, answerLine + message.size() - 10, answerLine + message.size()}) {
-        const CuttingProxy proxy(serverPort, cut);
-        settings.set("Pop3Port", QString::number(proxy.port()));
+        const auto cutting = proxy({Tampering::Way::Cut, "RETR", cut});
         EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::ServerRefused) << cut;
         pdaemdgi6(ctx);
-        EXPECT_GT(proxy.cuts(), 0) << cut;
+        EXPECT_GT(cutting->spoilt(), 0) << cut;
         for (const StoreFolder* folder : {&store.received, &store.accepted, &store.rejected, &store.waiting})
             EXPECT_EQ(namesIn(*folder), QStringList()) << cut << " " << folder->path().toStdString();
         EXPECT_EQ(subjectsOnServer(), QStringList{"sobre"});
     }
 
-    settings.set("Pop3Port", QString::number(serverPort));
+    EXPECT_EQ(auditTrail(), (QStringList{plainLogin, "Queda en el buzón un correo sin recibir: "
+                                                         + QString::number(message.size()) + " bytes"}));
+    withoutProxy();
     pass();
     EXPECT_EQ(namesIn(store.accepted), QStringList{"sob_1.xml"});
     EXPECT_EQ(subjectsOnServer(), QStringList());
 }
+
+TEST_F(Mailbox, TakesEveryEnvelopeWholeWhateverSizeTheListingGivesIt)
+{
+    smtp();
+    for (const qint64 error : {2, -2}) {
+        for (int id = 1; id <= 3; ++id)
+            deliver("sobre", {{QStringLiteral("Sob_%1_%2.xml").arg(error).arg(id), supplierEnvelope(id, {{}})}});
+        const auto resizing = proxy({Tampering::Way::Resize, "LIST", error});
+
+        pass();
+
+        EXPECT_EQ(resizing->spoilt(), 2) << error;
+        EXPECT_EQ(subjectsOnServer(), QStringList()) << error;
+    }
+    for (const qint64 error : {2, -2}) {
+        for (int id = 1; id <= 3; ++id) {
+            const QString name = QStringLiteral("sob_%1_%2.xml").arg(error).arg(id);
+            EXPECT_EQ(store.accepted.read(name), supplierEnvelope(id, {{}})) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(auditTrail(),
+              (QStringList{plainLogin, "El servidor de correo da a sus mensajes tamaños que no son los suyos"}));
+}
+
+/// A server that drips its answer to that command.
+class DrippingMailbox : public Mailbox, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DrippingMailbox, HoldsThePassForOneTransferAndLosesNothing)
+{
+    smtp();
+    for (int id = 1; id <= 3; ++id)
+        deliver("sobre", {{QStringLiteral("Sob_%1.xml").arg(id), supplierEnvelope(id, {{}})}});
+    settings.set("MailTimeout", "2");
+    const auto dripping = proxy({Tampering::Way::Drip, GetParam()});
+    const auto envelopesSent = [&] { return standIn.received(sandbox::Service::Envelope).size(); };
+
+    issue({"FCTIK A", 7});
+    pass(MailboxResult::ServerRefused);
+    ASSERT_EQ(envelopesSent(), 1U);
+    EXPECT_EQ(dripping->connections(), 1);
+    issue({"FCTIK A", 8});
+    pass(MailboxResult::ServerRefused);
+    EXPECT_EQ(envelopesSent(), 2U);
+    EXPECT_EQ(dripping->connections(), 2);
+    EXPECT_EQ(namesIn(store.accepted), QStringList());
+    EXPECT_TRUE(auditTrail().contains("El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada"));
+
+    withoutProxy();
+    pass();
+    EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_1.xml", "sob_2.xml", "sob_3.xml"}));
+    EXPECT_EQ(subjectsOnServer(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DrippingMailbox, testing::Values("LIST", "RETR"));
 
 TEST_F(Mailbox, ReportsABadAddressAndARefusedLogin)
 {

@@ -12,9 +12,6 @@ namespace {
 
 using sandbox::ParsedXml;
 
-/// "Element" or "Parent/Element", and the texts of all such elements with "|" between them.
-using Expected = std::vector<std::pair<QByteArray, QString>>;
-
 struct Case {
     const char* what;
     DocumentKey key;
@@ -24,16 +21,6 @@ struct Case {
     const char* subDocument;
     Expected expected;
 };
-
-QString textsOf(const ParsedXml& cfe, const QByteArray& path)
-{
-    const auto names = path.split('/');
-    const ParsedXml scope = names.size() > 1 ? cfe.find(names.first()) : cfe;
-    QStringList texts;
-    for (const ParsedXml& element : scope.all(names.last()))
-        texts << element.text().replace(u'\n', u' ').trimmed();
-    return texts.join(u'|');
-}
 
 class Documents : public InvoicingTest {
 protected:
@@ -78,7 +65,8 @@ TEST_F(Documents, Tickets)
 {
     check({
         // The discounts of 10% and 5% leave 0.855. Basic: 256.50 -> 219.31, VAT 48.25. Minimum: 83.33 -> 71.25,
-        // VAT 7.125 -> 7.13. Gross units: 85.5 * 1.22 = 104.31, and 33.33333 * 1.1 -> 36.6667.
+        // VAT 7.125 -> 7.13. Gross units: 85.5 * 1.22 = 104.31, and 33.33333 * 1.1 -> 36.6667. The item of
+        // indicator 7 is subtracted as it stands, and is discounted as the others are: 0.40 - 0.06.
         {"every rate, with discounts on lines and on the whole", {"FCTIK A", 10}, walkInCustomer,
          {{.quantity = 3, .discount = 10, .bonus = 5},
           {.quantity = 2.5_dec, .price = 33.33333_dec, .rate = 10, .product = 999},
@@ -97,7 +85,7 @@ TEST_F(Documents, Tickets)
           {"NomItem", "yerba montana n1|hijo natural|Dto. \"Socio\"|hijo natural"},
           {"CodItem", "Interno 1001000000|Alternativ 7730000000017"}, {"UniMed", "KILO|UNID|UNID|UNID"},
           {"Cantidad", "3|2.5|1|1"}, {"PrecioUnitario", "104.31|36.67|50|0.4"},
-          {"DescuentoMonto", "45.37|13.29|7.25"}, {"MontoItem", "267.56|78.38|42.75|-0.4"},
+          {"DescuentoMonto", "45.37|13.29|7.25|0.06"}, {"MontoItem", "267.56|78.38|42.75|0.34"},
           {"DRG_Item", "1 D 2 Descuento Global 14.5 1|2 D 2 Descuento Global 14.5 2|3 D 2 Descuento Global 14.5 3"},
           {"CAEData", "90260000101 1 999999 2028-01-01"}, {"Referencia", ""}}},
         {"a total of 0", {"FCTIK A", 11}, walkInCustomer, {{.discount = 100}}, {}, "eTck",
@@ -117,7 +105,8 @@ TEST_F(Documents, Tickets)
         {"marks that a ticket does not admit", {"FCTIK A", 15}, walkInCustomer,
          {{.indicator = 13}, {.rate = 5}, {.price = 50, .indicator = 7}, {.price = 20, .rate = 99.99_dec}},
          {DOCUME::DocuProvee(principalSupplier)}, "eTck",
-         {{"IndFact", "3|4|7|6"}, {"MntTotal", "122"}, {"MontoNF", "-30"}, {"Compl_Fiscal", ""}}},
+         {{"IndFact", "3|4|7|6"}, {"MontoItem", "122|105|50|20"}, {"MntNetoIVAOtra", "100"}, {"MntIVAOtra", "5"},
+          {"MntTotal", "227"}, {"MontoNF", "-30"}, {"MntPagar", "197"}, {"Compl_Fiscal", ""}}},
         {"on a principal's behalf", {"FCAJT A", 16}, walkInCustomer, oneLine,
          {DOCUME::DocuProvee(principalSupplier)}, "eTck",
          {{"Compl_Fiscal_Data", "210000000019 2 UY 217777770011 Granja Norte"}}},
@@ -125,8 +114,6 @@ TEST_F(Documents, Tickets)
          {{"TipoCFE", "102"}, {"Referencia/Referencia", "1 101 B 10"}}},
         {"an NCRF note to a consumer", {"NCRFA A", 18}, personCustomer, oneLine, affecting("VIEJA A", 3), "eTck",
          {{"TipoCFE", "102"}, {"CAE_ID", "90260000112"}, {"Referencia/Referencia", "1 1 Devolucion"}}},
-        {"a bare debit note", {"DCTIK A", 19}, walkInCustomer, oneLine, {}, "eTck",
-         {{"Referencia/Referencia", "1 101 A 4"}}},
     });
 }
 
@@ -142,7 +129,7 @@ TEST_F(Documents, Invoices)
         {"in dollars, on credit", {"FCFAC A", 20}, companyCustomer, {{.quantity = 7, .price = 1.23456_dec}},
          {inDollars, DOCUME::CarpTipo("PEDI"), DOCUME::CarpNro(5)}, "eFact",
          {{"TipoCFE", "111"}, {"FmaPago", "2"}, {"MntBruto", ""},
-          {"Receptor", "2 UY 211234560018 El Nandu S.R.L. OHiggins 1520 Libertad San Jose URUGUAY " + QString(49, u'x') + "Y"},
+          {"Receptor", "2 UY 211234560019 El Nandu S.R.L. OHiggins 1520 Libertad San Jose URUGUAY " + QString(49, u'x') + "Y"},
           {"Totales", "USD 39.126 8.64 22 1.9 10.54 1 10.54"}, {"PrecioUnitario", "1.23"}, {"MontoItem", "8.64"}}},
         {"to a customer without an address, of an unknown branch", {"FCFAC A", 21}, smallTaxpayer, oneLine,
          {DOCUME::SucuCod(0)}, "eFact", {{"FmaPago", "1"}, {"DirRecep", "N/A"}, {"CdgDGISucur", "0"}}},
@@ -152,10 +139,10 @@ TEST_F(Documents, Invoices)
         {"a debit note with a reason", {"DCFAC A", 23}, companyCustomer, {},
          {DOCUME::DocuMerca(200), DOCUME::DocuPorIva(10), DOCUME::DocuComent("Mora <30> días")}, "eFact",
          {{"Item", "1 2 Rec.TB 1 N/A 200 200"}, {"MntTotal", "220"}, {"Referencia/Referencia", "1 1 Mora 30 dias"}}},
-        {"on a principal's behalf, with a certification number", {"FCAJF A", 2}, companyCustomer, oneLine,
-         {DOCUME::DocuProvee(principalSupplier)}, "eFact", {{"FmaPago", "2"}, {"DocMdte", "217777770011"}}},
+        {"on a principal's behalf", {"FCAJF A", 2}, companyCustomer, oneLine,
+         {DOCUME::DocuProvee(principalSupplier)}, "eFact", {{"FmaPago", "1"}, {"DocMdte", "217777770011"}}},
         {"a contingency invoice", {"FCCON A", 952'001}, companyCustomer, oneLine, {}, "eFact",
-         {{"TipoCFE", "211"}, {"FmaPago", "2"}}},
+         {{"TipoCFE", "211"}, {"FmaPago", "1"}}},
     });
 }
 
@@ -163,7 +150,7 @@ TEST_F(Documents, AnInvoiceToAUruguayanIsValidHoweverTheCountryIsSpelt)
 {
     db.update({PAISES::Des_pais("R.O. del Uruguay")}, {PAISES::PaisSufijo("UY")});
     check({{"by its code", {"FCFAC A", 24}, companyCustomer, oneLine, {}, "eFact",
-            {{"TipoDocRecep", "2"}, {"DocRecep", "211234560018"}, {"PaisRecep", "R.O. del Uruguay"}}}});
+            {{"TipoDocRecep", "2"}, {"DocRecep", "211234560019"}, {"PaisRecep", "R.O. del Uruguay"}}}});
 }
 
 TEST_F(Documents, Exports)
@@ -178,13 +165,8 @@ TEST_F(Documents, Exports)
           {"Totales", "USD 39.126 123.45 123.45 2 30 153.45"}, {"IndFact", "10|6"}, {"MontoItem", "123.45|30"}}},
         {"without folder or lines", {"FCEXP A", 150}, foreignCustomer, {}, {DOCUME::DocuMerca(70)}, "eFact_Exp",
          {{"ClauVenta", "N/A"}, {"ViaTransp", "1"}, {"Item", "1 10 Rec.TB 1 N/A 70 70"}, {"MntTotal", "70"}}},
-        {"certification invoice 2", {"FCEXP A", 2}, foreignCustomer, oneLine, {}, "eFact_Exp",
-         {{"FmaPago", "2"}, {"ClauVenta", "FOB"}, {"ViaTransp", "2"}, {"Referencia/Referencia", "1 124 A 1"}}},
-        {"certification credit note 2", {"NCEXP A", 2}, foreignCustomer, oneLine, {}, "eFact_Exp",
-         {{"ClauVenta", "FOB"}, {"ModVenta", ""}, {"ViaTransp", "8"}, {"NomItem", "Dto.pago adelantado"},
-          {"Referencia/Referencia", "1 1 121 A 1 Devolucion"}}},
         {"a debit note", {"DCEXP A", 9}, foreignCustomer, {}, {DOCUME::DocuMerca(5)}, "eFact_Exp",
-         {{"ClauVenta", "N/A"}, {"NomItem", "Recargo"}, {"Referencia/Referencia", "1 121 A 3"}}},
+         {{"ClauVenta", "N/A"}, {"NomItem", "Recargo"}, {"Referencia/Referencia", "1 A"}}},
         {"a contingency credit note", {"NCEXC A", 9}, foreignCustomer, oneLine, affecting("FCEXP A", 130), "eFact_Exp",
          {{"TipoCFE", "222"}, {"Referencia/Referencia", "1 121 A 130"}}},
     });
@@ -205,7 +187,7 @@ TEST_F(Documents, Remittances)
          {{"ClauVenta", "CIF"}, {"ModVenta", "2"}, {"ViaTransp", "1"}, {"PrecioUnitario", "1.055557"},
           {"MontoItem", "105.56"}, {"Totales", "USD 39.126 105.56 105.56 1 105.56"}}},
         {"an export to a free zone", {"REMIX A", 1}, companyCustomer, oneLine, {}, "eRem_Exp",
-         {{"ClauVenta", "FOB"}, {"ViaTransp", "2"}, {"DocRecep", "211234560018"}, {"PaisRecep", "URUGUAY"}}},
+         {{"ClauVenta", "CIF"}, {"ViaTransp", "1"}, {"DocRecep", "211234560019"}, {"PaisRecep", "URUGUAY"}}},
     });
 }
 
@@ -216,13 +198,13 @@ TEST_F(Documents, WithholdingReceipts)
         // Each line withholds 10.005: the code's total adds rounded lines, the grand total rounds their sum.
         {"two lines of one code, and one without a code", {"ERESG A", 50}, companyCustomer,
          {withheld, withheld, {.rate = 3}}, {}, "eResg",
-         {{"Receptor", "2 UY 211234560018 El Nandu S.R.L."}, {"MntTotRetenido", "23.01"},
+         {{"Receptor", "2 UY 211234560019 El Nandu S.R.L."}, {"MntTotRetenido", "23.01"},
           {"Totales/RetencPercep", "2183114 20.02|N/A 3"},
           {"Item", "2 2183114 10 100.05 10.01|4 2183114 10 100.05 10.01|6 N/A 3 100 3"}, {"Referencia", ""}}},
-        {"a return with a certification number", {"ERDEV A", 1}, personCustomer, {withheld}, {}, "eResg",
+        {"a return", {"ERDEV A", 1}, personCustomer, {withheld}, {}, "eResg",
          {{"Receptor", "3 UY 12345672 Maria Gomez"}, {"MntTotRetenido", "-10.01"},
           {"Totales/ValRetPerc", "-10.01"}, {"Item", "2 9 2183114 10 100.05 10.01"},
-          {"Referencia/Referencia", "1 1 111 A 25 Devolucion|2 111 A 30"}}},
+          {"Referencia/Referencia", "1 1 Devolucion"}}},
         {"a negative line", {"ERESG A", 51}, foreignCustomer,
          {{.quantity = -1, .rate = 12, .product = withholdingProduct}}, {}, "eResg",
          {{"Receptor", "4 BR BR-4455 Gaucho Ltda BRASIL"}, {"MntTotRetenido", "-12"}, {"Item", "2 9 2183114 12 100 12"}}},
@@ -237,11 +219,45 @@ TEST_F(Documents, Boletas)
         {"from a small taxpayer", {"EBOLE A", 60}, smallTaxpayer,
          {{.quantity = 4, .price = 25.5_dec, .rate = 0}, {.price = 3, .rate = 0, .indicator = 6}}, {}, "eBoleta",
          {{"MntBruto", "1"}, {"TipoDocRecep", "2"}, {"IndFact", "14|6"}, {"Totales", "UYU 102 2 3 105"}}},
+        // A purchase bears no VAT, whatever the rate of its line.
         {"from a person", {"EBOLE A", 61}, personCustomer, oneLine, {}, "eBoleta",
-         {{"DocRecep", "12345672"}, {"IndFact", "13"}, {"MontoItem", "122"}, {"MntTotal", "100"}}},
+         {{"DocRecep", "12345672"}, {"IndFact", "13"}, {"MontoItem", "100"}, {"MntTotal", "100"}}},
         {"from a company, without lines", {"EBOLE A", 62}, companyCustomer, {}, {DOCUME::DocuMerca(9)}, "eBoleta",
          {{"IndFact", "13"}, {"MntTotal", "9"}}},
     });
+}
+
+// The values of the authority's certification test set, by type code and number, go only into documents made
+// while the installation works with its test or certification services. A real document has its own.
+TEST_F(Documents, TheCertificationSetOnlyWhileWorkingWithTheAuthoritysTestServices)
+{
+    const auto cases = [](const char* series, bool forCertification) {
+        const auto key = [&](const char* kind, int number) { return DocumentKey{QString(kind) + ' ' + series, number}; };
+        const auto either = [&](const char* prescribed, const char* own) { return forCertification ? prescribed : own; };
+        return std::vector<Case>{
+            {"a ticket paid in cash", key("FCTIK", 2), walkInCustomer, {TestLine()}, {}, "eTck",
+             {{"FmaPago", either("2", "1")}}},
+            {"a bare debit note", key("DCTIK", 19), walkInCustomer, {TestLine()}, {}, "eTck",
+             {{"Referencia/Referencia", either("1 101 A 4", "1 A")}}},
+            {"an export invoice", key("FCEXP", 2), foreignCustomer, {TestLine()}, {}, "eFact_Exp",
+             {{"FmaPago", either("2", "1")}, {"ClauVenta", either("FOB", "N/A")}, {"ViaTransp", either("2", "1")},
+              {"Referencia/Referencia", either("1 124 A 1", "")}}},
+            {"an export credit note", key("NCEXP", 2), foreignCustomer, {TestLine()}, {}, "eFact_Exp",
+             {{"ClauVenta", either("FOB", "N/A")}, {"ViaTransp", "8"},
+              {"NomItem", either("Dto.pago adelantado", "yerba montana n1")},
+              {"Referencia/Referencia", either("1 1 121 A 1 Devolucion", "1 1 Devolucion")}}},
+            {"an export remittance", key("REMIX", 1), companyCustomer, {TestLine()}, {}, "eRem_Exp",
+             {{"ClauVenta", either("FOB", "CIF")}, {"ModVenta", either("1", "2")}, {"ViaTransp", either("2", "1")}}},
+            {"a withholding return", key("ERDEV", 1), personCustomer,
+             {{.price = 100.05_dec, .rate = 10, .product = withholdingProduct}}, {}, "eResg",
+             {{"Referencia/Referencia", either("1 1 111 A 25 Devolucion|2 111 A 30", "1 1 Devolucion")}}},
+            {"a contingency invoice", key("FCCON", 952'001), companyCustomer, {TestLine()}, {}, "eFact",
+             {{"FmaPago", either("2", "1")}}},
+        };
+    };
+    check(cases("A", false));
+    ASSERT_TRUE(writeFile("_dgihomologacion.txt", ""));
+    check(cases("B", true));
 }
 
 // clang-format on

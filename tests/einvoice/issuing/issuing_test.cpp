@@ -208,7 +208,7 @@ TEST_F(Issuing, EachReasonIsMarkedOnceAndHoldsTheDocumentUntilTheLogIsCleared)
 TEST_F(Issuing, AnEnvelopeThatTheLogCannotHoldIsMarkedWithItsLength)
 {
     const DocumentKey ticket{"FCTIK A", 9};
-    EXPECT_EQ(penviacfe(ctx, addDocument(ticket, walkInCustomer, std::vector<TestLine>(450))), IssueError::NoEnvelope);
+    EXPECT_EQ(penviacfe(ctx, addDocument(ticket, personCustomer, std::vector<TestLine>(450))), IssueError::NoEnvelope);
 
     const QString log = stored(ticket)[DOCUME::DocuXML];
     const auto mark =
@@ -393,7 +393,15 @@ TEST_F(Issuing, AStatementThatTheServerInterruptsNeverChangesWhatIsSignedAndFile
     }
 }
 
-TEST_F(Issuing, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
+/// The draw reads the references through an index, whose texts the engines compare each in its own way.
+class Draws : public Issuing, public testing::WithParamInterface<Dialect> {
+protected:
+    Draws() : Issuing(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, Draws, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+TEST_P(Draws, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
 {
     const DocumentKey invoiceB{"FCFAC B", invoice.number};
     const DocumentKey noteB{"NCFAC B", invoice.number};
@@ -422,6 +430,24 @@ TEST_F(Issuing, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
     EXPECT_EQ(referenceOf(nextDay), "20260311_3292200000");
     for (const QString& name : waitingFiles())
         EXPECT_TRUE(judged(waiting(name))) << name.toStdString();
+}
+
+// A file is named for the day it is written, which after midnight, or for a time stamp kept from an earlier
+// attempt, is not the day of the stamp from whose block the number came.
+TEST_P(Draws, ANumberFiledOnAnotherDayIsNotDrawnAgain)
+{
+    const auto sign = [&](int number) {
+        const DocumentKey key{"FCFAC B", number};
+        EXPECT_EQ(penviacfe(ctx, addDocument(key, companyCustomer)), IssueError::None);
+        return key;
+    };
+    const auto first = sign(1);
+    setDocument(first, {DOCUME::DocuIdResp(1001), DOCUME::DocuSobre("20260311_3292000000")});
+    const auto second = sign(2);
+    EXPECT_EQ(referenceOf(second), "20260310_3292000001");
+    setDocument(second, {DOCUME::DocuIdResp(1002), DOCUME::DocuSobre("20260309_3292000001")});
+    setDocument(first, {DOCUME::DocuSobre("20260312_3292000000")});
+    EXPECT_EQ(referenceOf(sign(3)), "20260310_3292000002");
 }
 
 TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)

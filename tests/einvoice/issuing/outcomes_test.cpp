@@ -5,6 +5,10 @@
 #include "tables/parties.h"
 #include "tables/places.h"
 
+#include <chrono>
+
+using namespace std::chrono_literals;
+
 // What becomes of each kind of document, worked out by hand from the authority's schemas and rules: it is
 // signed, valid and taken in by the stand-in authority, or it stays unsigned with its reason in its log.
 
@@ -17,6 +21,9 @@ using sandbox::ParsedXml;
 constexpr int euroCurrency = 3; // without any rate
 constexpr int uruguayWithoutCode = 3;
 constexpr int taxpayerWithoutCountryCode = 6;
+constexpr int cardOfEightDigits = 7;
+constexpr int wrongCheckDigit = 8;
+constexpr int uruguay = 1;
 
 struct Outcome {
     const char* what;
@@ -29,6 +36,8 @@ struct Outcome {
     /// When unsigned: why, and its log.
     IssueError error = IssueError::None;
     QString log{};
+    /// When signed: texts of its sub-document, worked out by hand.
+    Expected figures{};
 };
 
 QString mark(const QString& motive)
@@ -42,7 +51,7 @@ protected:
     {
         add({MONEDA::Cod_moneda(euroCurrency), MONEDA::MonEquDGI("EUR")});
         add({PAISES::Cod_pais(uruguayWithoutCode), PAISES::Des_pais("URUGUAY")});
-        add({DEUDOR::Nro_deudor(taxpayerWithoutCountryCode), DEUDOR::CateTip(5), DEUDOR::Ruc_deudor("150000020011"),
+        add({DEUDOR::Nro_deudor(taxpayerWithoutCountryCode), DEUDOR::CateTip(5), DEUDOR::Ruc_deudor("150000020012"),
              DEUDOR::Nom_deudor("Granja Norte"), DEUDOR::Cod_pais(uruguayWithoutCode)});
         add({CAETIPO::VDTiTip("FCFAC"), CAETIPO::CAETSerie(" C"), CAETIPO::CAETInicio(1), CAETIPO::CAETFinal(999),
              CAETIPO::CAETNro(90'260'000'911), CAETIPO::CAETDFch(Date(2026, 1, 1)),
@@ -69,6 +78,8 @@ protected:
         const QStringList expected = each.signedAs.split(u' ');
         const ParsedXml part = ParsedXml::parse(envelope).find("CFE").find(expected[0].toLatin1().constData());
         EXPECT_EQ(part.text("TipoCFE"), expected[1]);
+        for (const auto& [path, texts] : each.figures)
+            EXPECT_EQ(textsOf(part, path), texts) << path.constData();
         const sandbox::Ruling ruling = authority.receiveEnvelope(envelope, false);
         EXPECT_TRUE(ruling.answer.contains("<Estado>AS</Estado>")) << ruling.answer.toStdString();
         EXPECT_EQ(ruling.complaint, "");
@@ -85,7 +96,14 @@ protected:
         }
     }
 
+    /// The copy for the customer of a signed document, if it has one.
+    std::optional<QByteArray> copyOf(const DocumentKey& key)
+    {
+        return readFile("EFACTUR/Sob_210000000019_" + trimBlanks(stored(key)[DOCUME::DocuSobre]) + "AD.xml");
+    }
+
     const std::vector<TestLine> oneLine{TestLine()};
+    const std::vector<TestLine> aboveTheThreshold{{.price = 30'001}}; // 5,000 indexed units of 6 are 30,000
 };
 
 // clang-format off
@@ -95,7 +113,6 @@ protected:
 // needs a Uruguayan tax id, and the country's code to say so. Receptor_Tck is optional, and takes DocRecepExt for any document of type 4.
 TEST_F(Outcomes, TicketsAndInvoicesFollowTheirCodeWhoeverTheCustomerIs)
 {
-    const std::vector<TestLine> aboveTheThreshold{{.price = 30'001}}; // 5,000 indexed units of 6
     check({
         {"a ticket to a company", {"FCTIK A", 1}, companyCustomer, oneLine, {}, "eTck 101"},
         {"one above the threshold names it as another document", {"FCTIK A", 100}, companyCustomer,
@@ -124,16 +141,22 @@ TEST_F(Outcomes, TicketsAndInvoicesFollowTheirCodeWhoeverTheCustomerIs)
     });
     const ParsedXml receiver = ParsedXml::parse(stored({"FCTIK A", 100})[DOCUME::DocuXML]).find("Receptor");
     EXPECT_EQ(receiver.text("TipoDocRecep") + ' ' + receiver.text("CodPaisRecep") + ' ' + receiver.text("DocRecepExt"),
-              "4 UY 211234560018");
+              "4 UY 211234560019");
 }
 
-// Receptor_Fact_Exp and Receptor_Rem take a foreign document; Receptor_Resg any class.
+// Receptor_Fact_Exp and Receptor_Rem take a foreign document; Receptor_Resg any class. An export names a
+// Uruguayan by a company's tax id, which a person lacks.
 TEST_F(Outcomes, ExportsRemittancesAndWithholdingsGoToAnyone)
 {
     std::vector<Outcome> outcomes;
     int number = 200;
     for (const int customer : {companyCustomer, personCustomer, foreignCustomer}) {
-        outcomes.push_back({"an export", {"FCEXP A", number}, customer, oneLine, {}, "eFact_Exp 121"});
+        if (customer == personCustomer) {
+            outcomes.push_back({"an export", {"FCEXP A", number}, customer, oneLine, {}, {},
+                                IssueError::MissingCustomerData, mark("Faltan Datos del Cliente")});
+        } else {
+            outcomes.push_back({"an export", {"FCEXP A", number}, customer, oneLine, {}, "eFact_Exp 121"});
+        }
         outcomes.push_back({"a remittance", {"REMIT A", number}, customer, oneLine, {}, "eRem 181"});
         outcomes.push_back({"an export remittance", {"REMIX A", number}, customer, oneLine, {}, "eRem_Exp 124"});
         outcomes.push_back({"a withholding", {"ERESG A", number}, customer,
@@ -180,8 +203,9 @@ TEST_F(Outcomes, TooManyLinesAreNotSigned)
     EXPECT_TRUE(stored({"FCTIK A", 405})[DOCUME::DocuXML].startsWith("<Motivos>Excede el Largo del Registro: "));
 }
 
-// 10 * 12.345 = 123.45 and 100, less 10%: the items show 123.45 - 12.35 (12.345 rounded) and 100 - 10, and
-// the totals 223.45 * 0.9 = 201.105, or 201.11: a cent off the items' 201.10, as in every kind.
+// 10 * 12.345 = 123.45 and 100, less 10%: the totals are 223.45 * 0.9 = 201.105, or 201.11, what the customer
+// pays. The items show 123.45 - 12.35 (12.345 rounded) and 100 - 10, a cent less, so the last of them gives a
+// cent less of discount: 100 - 9.99.
 TEST_F(Outcomes, AnExportsTotalsTakeItsGlobalDiscount)
 {
     const QString envelope = check({"an export less 10%", {"FCEXP A", 500}, foreignCustomer,
@@ -194,7 +218,7 @@ TEST_F(Outcomes, AnExportsTotalsTakeItsGlobalDiscount)
     QStringList items;
     for (const ParsedXml& item : part.all("Item"))
         items << item.text("DescuentoMonto") + " " + item.text("MontoItem");
-    EXPECT_EQ(items, QStringList({"12.35 111.1", "10 90"}));
+    EXPECT_EQ(items, QStringList({"12.35 111.1", "9.99 90.01"}));
 }
 
 // The authority refuses an envelope number that it has on record (S08), whatever the series.
@@ -208,6 +232,118 @@ TEST_F(Outcomes, OneTypeAndNumberInSeveralSeriesGetsSeveralEnvelopeNumbers)
     // Series A keeps 111 * 10,000,000 + 600; the others take the first two of 10 March 2026's block,
     // 2,840,000,000 + 2,260 days since 2020 * 200,000.
     EXPECT_EQ(numbers, QStringList({"1110000600", "3292000000", "3292000001"}));
+}
+
+// Each total adds up the items of its indicator as the authority does: 1 into MntNoGrv, 2 and 3 into the net
+// amounts of their rates (less the VAT where the items include it, MntBruto 1), 10 into MntExpoyAsim. MntTotal
+// adds those and the VAT, MntPagar adds MontoNF to that. And each equals what the customer pays.
+TEST_F(Outcomes, TheTotalsAddUpTheItemsAndWhatTheCustomerPays)
+{
+    const std::vector<TestLine> basicAndExempt{{}, {.rate = 0, .indicator = 2}};
+    const Expected basicAndExemptTotals{{"MntNoGrv", "100"}, {"MntNetoIVATasaBasica", "100"},
+                                        {"MntIVATasaBasica", "22"}, {"MntTotal", "222"}, {"MntPagar", "222"}};
+    const auto with = [](Expected figures, const Expected& more) {
+        figures.insert(figures.end(), more.begin(), more.end());
+        return figures;
+    };
+    // 300 less 100 is 200, and 44 of VAT.
+    const Expected creditedTotals{{"MntNetoIVATasaBasica", "200"}, {"MntIVATasaBasica", "44"},
+                                  {"MntTotal", "244"}, {"MntPagar", "244"}};
+    const ColumnValues affectingAnInvoice{DOCUME::DocuComent("Devolución")};
+    const QString missingData = mark("Faltan Datos del Cliente");
+    check({
+        // 100 at 22% and 100 at 0%, which the line marks 2: 100 + 22 + 100, an exempt item and a basic one.
+        {"an invoice of a basic and an exempt line", {"FCFAC A", 700}, companyCustomer, basicAndExempt, {},
+         "eFact 111", {}, {}, with(basicAndExemptTotals, {{"IndFact", "3|1"}, {"MontoItem", "100|100"}})},
+        {"a ticket of the same, whose items include the VAT", {"FCTIK A", 701}, walkInCustomer, basicAndExempt, {},
+         "eTck 101", {}, {}, with(basicAndExemptTotals, {{"IndFact", "3|1"}, {"MontoItem", "122|100"}})},
+        {"a credit note of 300 and a negative price of 100", {"NCFAC A", 702}, companyCustomer,
+         {{.price = 300}, {.price = -100}}, affectingAnInvoice, "eFact 112", {}, {},
+         with(creditedTotals, {{"Cantidad", "1|1"}, {"PrecioUnitario", "300|100"}, {"MontoItem", "300|-100"}})},
+        {"one of 3 and a negative quantity of 1", {"NCFAC A", 703}, companyCustomer,
+         {{.quantity = 3}, {.quantity = -1}}, affectingAnInvoice, "eFact 112", {}, {},
+         with(creditedTotals, {{"Cantidad", "3|-1"}, {"PrecioUnitario", "100|100"}, {"MontoItem", "300|-100"}})},
+        {"a ticket at the threshold, to a customer without data", {"FCTIK A", 704}, walkInCustomer,
+         {{.price = 30'000}}, {}, "eTck 101", {}, {}, {{"Receptor", ""}, {"MntTotal", "36600"}}},
+        {"one above it", {"FCTIK A", 705}, walkInCustomer, aboveTheThreshold, {}, {},
+         IssueError::MissingCustomerData, missingData},
+        {"one above it to a person, by the identity card and its check digit", {"FCTIK A", 706}, personCustomer,
+         aboveTheThreshold, {}, "eTck 101", {}, {}, {{"Receptor", "3 UY 12345672"}, {"MntTotal", "36601.22"}}},
+        {"an export to a customer without data", {"FCEXP A", 707}, walkInCustomer, oneLine, {}, {},
+         IssueError::MissingCustomerData, missingData},
+        {"an export to a Uruguayan person, who has no company's tax id", {"FCEXP A", 708}, personCustomer, oneLine,
+         {}, {}, IssueError::MissingCustomerData, missingData},
+        {"an export to a foreign company", {"FCEXP A", 709}, foreignCustomer, oneLine, {}, "eFact_Exp 121", {}, {},
+         {{"TipoDocRecep", "4"}, {"CodPaisRecep", "BR"}, {"DocRecepExt", "BR-4455"}, {"IndFact", "10"},
+          {"MntExpoyAsim", "100"}, {"MntTotal", "100"}, {"MntPagar", "100"}}},
+    });
+}
+
+// EnvioCFE_entreEmpresas takes its RutReceptor from the CFE's DocRecep, and requires 12 digits of it.
+TEST_F(Outcomes, OnlyACustomerThatItsCfeNamesByATaxIdGetsACopy)
+{
+    add({DEUDOR::Nro_deudor(cardOfEightDigits), DEUDOR::CateTip(2), DEUDOR::Ruc_deudor("12345678"),
+         DEUDOR::Nom_deudor("Ana Ruiz"), DEUDOR::Cod_pais(uruguay)});
+    struct Copy {
+        Outcome outcome;
+        bool copied;
+    };
+    const std::vector<Copy> copies{
+        {{"an invoice to a company", {"FCFAC A", 720}, companyCustomer, oneLine, {}, "eFact 111"}, true},
+        {{"a ticket to it, which names nobody", {"FCTIK A", 721}, companyCustomer, oneLine, {}, "eTck 101"}, false},
+        {{"one above the threshold, which names it as a document", {"FCTIK A", 722}, companyCustomer,
+          aboveTheThreshold, {}, "eTck 101"},
+         false},
+        {{"a ticket to an identity card of 8 digits", {"FCTIK A", 723}, cardOfEightDigits, oneLine, {}, "eTck 101"},
+         false},
+        {{"a ticket to a blank tax id", {"FCTIK A", 724}, walkInCustomer, oneLine, {}, "eTck 101"}, false},
+    };
+    for (const auto& [outcome, copied] : copies) {
+        SCOPED_TRACE(outcome.what);
+        check(outcome);
+        const auto copy = copyOf(outcome.key);
+        ASSERT_EQ(copy.has_value(), copied);
+        if (copied) {
+            EXPECT_TRUE(judged(QString::fromUtf8(*copy)));
+            EXPECT_EQ(ParsedXml::parse(*copy).find("Caratula").text("RutReceptor"), customerTaxId);
+        }
+    }
+}
+
+// What the fillings should never hand it: a line whose net amount is not what its price and quantity make, and
+// a receiver whose tax id fails its check digit on a kind that does not require one.
+TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
+{
+    add({DEUDOR::Nro_deudor(wrongCheckDigit), DEUDOR::CateTip(1), DEUDOR::Ruc_deudor("211234560018"),
+         DEUDOR::Nom_deudor("Otra"), DEUDOR::Dir_deudor("Rivera 2"), DEUDOR::Cod_pais(uruguay)});
+    const DocumentKey netOff{"FCFAC A", 730};
+    const DocumentKey grossOff{"FCTIK A", 733};
+    for (const auto& [key, customer] : {std::pair{netOff, companyCustomer}, std::pair{grossOff, walkInCustomer}}) {
+        addDocument(key, customer);
+        ASSERT_TRUE(db.update({DOCULI::DocuNetoLi(90)}, {DOCULI::DocuTip(key.type), DOCULI::DocuNro(key.number)}));
+    }
+    db.commit();
+    const DocumentKey remittance = addDocument({"REMIT A", 731}, wrongCheckDigit);
+    const DocumentKey invoice = addDocument({"FCFAC A", 732}, wrongCheckDigit);
+
+    const std::vector<std::tuple<DocumentKey, IssueError, QString>> cases{
+        {netOff, IssueError::Refused, "Error en Totales del Comprobante: MntNetoIVATasaBasica 90 de 100"},
+        // 90 and its VAT of 19.80, against the item's 122.
+        {grossOff, IssueError::Refused,
+         "Error en Totales del Comprobante: MntNetoIVATasaBasica+MntIVATasaBasica 109.8 de 122"},
+        {remittance, IssueError::Refused, "Receptor no Admitido: 2 211234560018"},
+        {invoice, IssueError::MissingCustomerData, "Faltan Datos del Cliente"},
+    };
+    for (const auto& [key, error, motive] : cases) {
+        SCOPED_TRACE(key.number);
+        EXPECT_EQ(penviacfe(ctx, key), error);
+        clock.advance(1min);
+        EXPECT_EQ(penviacfe(ctx, key), IssueError::NoEnvelope);
+        EXPECT_EQ(stored(key)[DOCUME::DocuXML], mark(motive));
+        EXPECT_EQ(stored(key).as<DgiState>(DOCUME::DocuStatDG), DgiState::Unsigned);
+        clock.advance(-1min);
+    }
+    EXPECT_EQ(readFile("EFACTUR/Sob_210000000019_20260310_1110000730.xml"), std::nullopt);
 }
 
 // clang-format on

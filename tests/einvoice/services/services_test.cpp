@@ -4,6 +4,7 @@
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/xml_signature.h"
 #include "platform/os/files.h"
+#include "sandbox/cfe_rules.h"
 #include "support/einvoice/authority_fixture.h"
 #include "support/einvoice/sample_envelope.h"
 
@@ -136,7 +137,25 @@ TEST_F(Services, TheStandInRefusesWhatTheAuthoritysRulesRefuseWithoutItsSchemas)
         {"a basic total 3 cents off", 1,
          [](auto& invoice) { invoice.encabezado.totales.mntnetoivatasabasica = 99.97_dec; }, "E05"},
         {"two cents off, as two roundings leave it", 1,
-         [](auto& invoice) { invoice.encabezado.totales.mntivatasabasica = 21.98_dec; }, ""},
+         [](auto& invoice) {
+             auto& totals = invoice.encabezado.totales;
+             totals.mntivatasabasica = 21.98_dec;
+             totals.mnttotal = totals.mntpagar = 121.98_dec;
+         },
+         ""},
+        {"a total a peso above its parts", 1, [](auto& invoice) { invoice.encabezado.totales.mnttotal = 123; }, "E05"},
+        {"an amount to pay a peso below the total", 1, [](auto& invoice) { invoice.encabezado.totales.mntpagar = 121; },
+         "E05"},
+        {"what is not billable, left out of the amount to pay", 1,
+         [](auto& invoice) { invoice.encabezado.totales.montonf = 1; }, "E05"},
+        {"both a peso off", 1,
+         [](auto& invoice) { invoice.encabezado.totales.mnttotal = invoice.encabezado.totales.mntpagar = 123; }, "E05"},
+        {"a tax id with a wrong check digit", 1,
+         [](auto& invoice) { invoice.encabezado.receptor.docrecep = "211111110013"; }, "E05"},
+        {"a tax id whose check would be 10", 1,
+         [](auto& invoice) { invoice.encabezado.receptor.docrecep = "211111110040"; }, "E05"},
+        {"a tax id of 11 digits", 1, [](auto& invoice) { invoice.encabezado.receptor.docrecep = "21111111001"; },
+         "E05"},
     };
     int number = 10;
     for (const auto& [what, lines, change, refusal] : cases) {
@@ -157,7 +176,25 @@ TEST_F(Services, TheStandInRefusesWhatTheAuthoritysRulesRefuseWithoutItsSchemas)
             EXPECT_EQ(askByToken(answer.text("IDRespuesta"), answer.text("Token")).text("Motivo"), refusal);
         }
     }
-    EXPECT_EQ(standIn.complaints().size(), 6);
+    const auto refused = std::ranges::count_if(cases, [](const auto& each) { return !std::get<3>(each).isEmpty(); });
+    EXPECT_EQ(standIn.complaints().size(), refused);
+}
+
+// Weights 2, 9, 8, 7, 6, 3 and 4 from the left of seven digits: 1234567 gives 148, and so the digit 2.
+TEST(StandIn, AnIdentityCardEndsInItsCheckDigit)
+{
+    const auto faultOf = [](const char* document) {
+        return sandbox::cfeReceiverFault(ParsedXml::parse(
+            QString("<CFE><eTck><Encabezado><Receptor><TipoDocRecep>3</TipoDocRecep><DocRecep>%1</DocRecep>"
+                    "</Receptor></Encabezado></eTck></CFE>")
+                .arg(document)));
+    };
+    EXPECT_EQ(faultOf("12345672"), "");
+    EXPECT_EQ(faultOf("9876549"), ""); // six digits: 0 * 2 + 9 * 9 + 8 * 8 + ... + 4 * 4 = 261
+    for (const char* wrong : {"12345673", "1234567", "1234567-2", "", "123456720"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_NE(faultOf(wrong), "");
+    }
 }
 
 TEST_F(Services, EveryFailureOfTheTransportIsAnEmptyReply)

@@ -54,7 +54,7 @@ TEST_F(Signature, AnEnvelopeAndItsAddendumCopyPassTheJudge)
     const QString copy = QString::fromUtf8(*readFile("Sob_1AD.xml"));
     expectSoundAndSealed(copy, "MntTotal");
     const auto parsed = ParsedXml::parse(copy);
-    EXPECT_EQ(parsed.text("RutReceptor"), "211111110013");
+    EXPECT_EQ(parsed.text("RutReceptor"), "211111110015");
     EXPECT_EQ(parsed.text("Idemisor"), "1110000007");
     EXPECT_EQ(parsed.text("Observaciones"), "Año & </Observaciones><x>  ");
     EXPECT_EQ(parsed.text("Notas"), "uno\ndos %1");

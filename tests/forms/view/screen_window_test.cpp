@@ -95,6 +95,100 @@ TEST_F(ScreenOnScreen, APageButtonHoldsTheFocusOfAPageWithoutInputAndEnterPresse
     EXPECT_EQ(op.errors, QStringList());
 }
 
+TEST_F(ScreenOnScreen, EnterInAMultiLineBoxStartsANewLineAndOnlyTabLeavesIt)
+{
+    definition.layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle"),
+                                       ScreenField(TALLES::TalleDes, "Nombre").masked(Mask::memo(20)),
+                                       ScreenField(TALLES::TalleCod, "Código")});
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.type("4");
+        sizes.press("Enter");
+        sizes.type("uno");
+        sizes.press("Enter");
+        sizes.type("dos");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        EXPECT_EQ(sizes.text("Nombre"), "uno\ndos");
+        sizes.press("Tab");
+        EXPECT_EQ(sizes.focus(), "Código");
+        sizes.press("Shift+Tab");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        sizes.press("Tab Tab");
+        EXPECT_EQ(sizes.focus(), "Talle");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+    EXPECT_EQ(toText(other().find({TALLES::TalleNro(4)}, {TALLES::TalleDes})[TALLES::TalleDes]).trimmed(), "uno\ndos");
+}
+
+TEST_F(ScreenOnScreen, AFocusedCheckBoxAndListShowTheirFocusAndABlankBoxLooksUntickedAndEnabled)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleCod("X"), TALLES::TalleDes(" ")});
+    add({TALLES::TalleNro(2), TALLES::TalleCod("X"), TALLES::TalleDes("N")});
+    definition.layout =
+        layout::stack({ScreenField(TALLES::TalleNro, "Talle"),
+                       ScreenField(TALLES::TalleCod, "Código")
+                           .masked(Mask::list({{QString("C"), "Chico"}, {QString("G"), "Grande"}})),
+                       ScreenField(TALLES::TalleDes, "Con nombre").masked(Mask::check(QString("S"), QString("N")))});
+    const auto look = [](DrivenWindow& sizes, const QString& field) { return sizes.field(field)->grab().toImage(); };
+    // A mark that can be told at a glance: a frame drawn in the colour of a selection itself.
+    const auto isMarked = [](const QImage& image, const QWidget& widget) {
+        const QRgb highlight = widget.palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        int marked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                marked += image.pixel(x, y) == highlight ? 1 : 0;
+        }
+        return marked >= image.height();
+    };
+    user.expect("Talles", [&](DrivenWindow& sizes) {
+        const QImage blank = look(sizes, "Con nombre");
+        const QImage list = look(sizes, "Código");
+        EXPECT_TRUE(sizes.field("Con nombre")->isEnabled());
+        EXPECT_EQ(sizes.text("Con nombre"), "No");
+        sizes.press("F8");
+        EXPECT_EQ(look(sizes, "Con nombre"), blank) << "a blank value looks as the unticked one does";
+
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Código");
+        EXPECT_EQ(sizes.text("Código"), "") << "no choice is selected";
+        EXPECT_FALSE(isMarked(list, *sizes.field("Código")));
+        EXPECT_TRUE(isMarked(look(sizes, "Código"), *sizes.field("Código"))) << "the list shows that it has the focus";
+        sizes.screenshot("focused-list");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Con nombre");
+        EXPECT_FALSE(isMarked(blank, *sizes.field("Con nombre")));
+        EXPECT_TRUE(isMarked(look(sizes, "Con nombre"), *sizes.field("Con nombre")))
+            << "the box shows that it has the focus";
+        sizes.screenshot("focused-check-box");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+}
+
+TEST_F(ScreenOnScreen, TabGoesRoundTheButtonsOfAViewInTheOrderTheyStand)
+{
+    add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO"), TALLES::TalleCod("C")});
+    definition.isView = true;
+    definition.header.fixedKey = [](ScreenRecord&) { return Value(Decimal(1)); };
+    int printed = 0;
+    definition.events = {{.label = "Imprimir", .run = [&printed](ScreenRecord&) { ++printed; }}};
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        EXPECT_EQ(sizes.focus(), "Vuelve al Dialogo Anterior");
+        sizes.press("Tab");
+        EXPECT_EQ(sizes.focus(), "Imprimir");
+        sizes.press("Space");
+        EXPECT_EQ(sizes.focus(), "Imprimir") << "its event leaves the focus on it";
+        sizes.press("Tab Tab");
+        EXPECT_EQ(sizes.focus(), "Vuelve al Dialogo Anterior");
+        sizes.press("Shift+Tab");
+        EXPECT_EQ(sizes.focus(), "Ayuda sobre este Dialogo");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(printed, 1);
+}
+
 TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus)
 {
     definition.layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle").masked(Mask("999").blankAtZero()),

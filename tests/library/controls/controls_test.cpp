@@ -280,7 +280,7 @@ TEST_F(Controls, PrintingToNoPrinterIsAFailure)
 
 TEST_F(Controls, TheLayoutEditorTypesTheChosenPlaceholder)
 {
-    ASSERT_TRUE(exportToFile(op, codes(), "codes.dbf", "DBF")
+    ASSERT_TRUE(exportToFile(ctx, codes(), "codes.dbf", "DBF")
                 && writeFile("factura.fmt", " \x1B"
                                             "E\xA0\r\nfin"));
     user.expect("factura.fmt", [](DrivenWindow& editor) {

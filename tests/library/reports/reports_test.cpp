@@ -108,7 +108,7 @@ TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
     for (const QString format : {"XLS", "XL5", "WK1", "WKS", "DBF"}) {
         SCOPED_TRACE(format.toStdString());
         const QString file = format + "." + (format == u"XL5" ? "xls" : format.toLower());
-        ASSERT_TRUE(exportToFile(op, products(), file, format));
+        ASSERT_TRUE(exportToFile(ctx, products(), file, format));
 
         // Read as values, since each format has its own way of showing a date.
         QString text = outputOf("ssconvert", {"-T", "Gnumeric_stf:stf_csv", file, "fd://1"});
@@ -121,8 +121,8 @@ TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
 
 TEST_F(Reports, TextFiles)
 {
-    ASSERT_TRUE(exportToFile(op, products(), "a.txt", "TXT")
-                && exportToFile(op, products().projected("alta, codigo"), "a.dat", "DAT"));
+    ASSERT_TRUE(exportToFile(ctx, products(), "a.txt", "TXT")
+                && exportToFile(ctx, products().projected("alta, codigo"), "a.dat", "DAT"));
     EXPECT_EQ(readFile("a.txt"), "123456789001\t\"\xD1"
                                  "and\xFA \"\"P\xE9rez\"\"\"\t-12.50\t10/03/2026\r\n7\t\"=1+1\"\t0.25\t\"\"\r\n");
     EXPECT_EQ(readFile("a.dat"), "10/03/2026   123456789001\r\n                        7\r\n");
@@ -133,12 +133,12 @@ TEST_F(Reports, AFormatThatIsTooSmallLosesNoRowInSilence)
     Cursor many({{"N", Number, 5}, {"T", Text, 40}});
     for (int number = 1; number <= 10000; ++number)
         many.xappe({Decimal(number), QString(40, u'x')});
-    EXPECT_FALSE(exportToFile(op, many, "a.wk1", "WK1"));
+    EXPECT_FALSE(exportToFile(ctx, many, "a.wk1", "WK1"));
     EXPECT_FALSE(fileExists("a.wk1"));
-    EXPECT_FALSE(exportToFile(op, many, "missing\\a.txt", "TXT"));
+    EXPECT_FALSE(exportToFile(ctx, many, "missing\\a.txt", "TXT"));
     EXPECT_EQ(op.errors.size(), 2);
 
-    ASSERT_TRUE(exportToFile(op, many, "a.xls", "XL5"));
+    ASSERT_TRUE(exportToFile(ctx, many, "a.xls", "XL5"));
     EXPECT_EQ(sheetRows("a.xls").value(10000), "10000|" + QString(40, u'x'));
 }
 
@@ -147,10 +147,10 @@ TEST_F(Reports, ANumberWiderThanItsFieldIsNeitherRoundedNorStarredInAFile)
     for (const Decimal amount : {1234.56_dec, 123456_dec}) {
         Cursor cursor({{"Importe", Number, 5, 2}});
         cursor.xappe({amount});
-        EXPECT_FALSE(exportToFile(op, cursor, "a", "DBF") || exportToFile(op, cursor, "a", "DAT")) << amount;
+        EXPECT_FALSE(exportToFile(ctx, cursor, "a", "DBF") || exportToFile(ctx, cursor, "a", "DAT")) << amount;
     }
 
-    ASSERT_TRUE(exportToFile(op, products(), "items.dbf", "DBF") && report.xuse("items.dbf"));
+    ASSERT_TRUE(exportToFile(ctx, products(), "items.dbf", "DBF") && report.xuse("items.dbf", clock));
     const auto before = readFile("items.dbf");
     report.micursor().xreplace("descripci2", Decimal(123'456'789));
     EXPECT_FALSE(report.xuse());
@@ -159,14 +159,14 @@ TEST_F(Reports, ANumberWiderThanItsFieldIsNeitherRoundedNorStarredInAFile)
 
 TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
 {
-    ASSERT_TRUE(exportToFile(op, products(), "items.dbf", "DBF"));
+    ASSERT_TRUE(exportToFile(ctx, products(), "items.dbf", "DBF"));
     EXPECT_TRUE(
         report.xDBFtoCursor("ITEMS", [](const auto& field) { return field("codigo") == AnyValue(Decimal(7)); }));
     EXPECT_EQ(columnOf(report.micursor(), 1), QStringList{"=1+1"});
     EXPECT_FALSE(report.xDBFtoCursor("items", [](const auto& field) { return isEmptyValue(field("none")); }));
     EXPECT_FALSE(report.xDBFtoCursor("missing"));
 
-    ASSERT_TRUE(report.xuse("items.dbf"));
+    ASSERT_TRUE(report.xuse("items.dbf", clock));
     report.xaddatt("Stock", Number, 4, 0);
     report.micursor().xreplace("stock", Decimal(3));
     report.micursor().xappe({Decimal(8), QString("  Más")});
@@ -174,13 +174,29 @@ TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
     EXPECT_EQ(report.xSelect(), nullptr);
     {
         Report neverClosed;
-        ASSERT_TRUE(neverClosed.xuse("items.dbf"));
+        ASSERT_TRUE(neverClosed.xuse("items.dbf", clock));
         neverClosed.micursor().xaddrepl("stock", Decimal(2));
     }
 
     const Cursor saved = readTableFile("items.dbf").value();
     EXPECT_EQ(columnOf(saved, 1), QStringList({"Ñandú \"Pérez\"", "=1+1", "  Más"}));
     EXPECT_EQ(columnOf(saved, 4), QStringList({"5", "0", "0"}));
+}
+
+TEST_F(Reports, ATableFileSaysItWasLastUpdatedOnTheDayItWasWritten)
+{
+    // The header's bytes 1 to 3 are the year since 1900, the month and the day.
+    const auto updatedOn = [](const QString& file) { return readFile(file).value_or("").mid(1, 3); };
+    ASSERT_TRUE(exportToFile(ctx, products(), "items.dbf", "DBF"));
+    EXPECT_EQ(updatedOn("items.dbf"), QByteArray("\x7e\x03\x0a"));
+
+    clock.advance(std::chrono::days(25));
+    ASSERT_TRUE(report.xuse("items.dbf", clock) && report.xuse());
+    EXPECT_EQ(updatedOn("items.dbf"), QByteArray("\x7e\x03\x0a"));
+    ASSERT_TRUE(report.xuse("items.dbf", clock));
+    report.micursor().xreplace("codigo", Decimal(8));
+    ASSERT_TRUE(report.xuse());
+    EXPECT_EQ(updatedOn("items.dbf"), QByteArray("\x7e\x04\x04"));
 }
 
 TEST_F(Reports, AWorkbookHasItsTextsTotalsAndPivotTable)
@@ -219,6 +235,27 @@ TEST_F(Reports, AWorkbookHasItsTextsTotalsAndPivotTable)
     EXPECT_THAT(sheetRows(host.opened[0], "Sin bazar").mid(5),
                 ElementsAre("RUBRO|(Varios elementos)", "", "LOCAL|Cuenta de RUBRO|Máx. de UNIDADES", "Centro|3|6",
                             "Unión|1|1"));
+}
+
+TEST_F(Reports, APivotTableOrdersItsItemsAsASpanishReaderDoes)
+{
+    report.xbegin();
+    report.xnewatt("Club", Text, 10);
+    report.xnewatt("Socios", Number, 3);
+    report.xend();
+    int members = 0;
+    for (const char* club : {"Unión", "Zapallo", "Ñandú", "álamo", "Peñarol", "Nacional", "Unión"})
+        report.micursor().xappe({QString(club), Decimal(++members)});
+    report.xBeginTable({.name = "Clubes"}).xRowField("club");
+    PivotTable& descending = report.xBeginTable({.name = "Al revés"});
+    descending.xColField("club", false, SortOrder::Descending);
+    descending.xDataField("socios");
+
+    toExcel(ctx, report, "Datos");
+    ASSERT_EQ(host.opened.size(), 1);
+    EXPECT_THAT(sheetRows(host.opened[0], "Clubes").mid(2),
+                ElementsAre("CLUB", "álamo", "Nacional", "Ñandú", "Peñarol", "Unión", "Zapallo"));
+    EXPECT_EQ(sheetRows(host.opened[0], "Al revés").value(2), "|Zapallo|Unión|Peñarol|Ñandú|Nacional|álamo");
 }
 
 TEST_F(Reports, ValueModeShowsTheFirstValueThatIsThere)

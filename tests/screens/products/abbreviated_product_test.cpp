@@ -221,12 +221,30 @@ TEST_F(AbbreviatedProductAlone, TheGuardedFieldsNeedTheirRightAndTheProductIsNev
         mini.type("501");
         mini.press("Tab");
         mini.click("Elimina Información");
-        EXPECT_EQ(boxes(), "No se Permite Eliminar Productos");
+        EXPECT_EQ(boxes(), "No se Permite Eliminar Productos / Tipo de Etiqueta fuera de rango")
+            << "the product is shown again as it is stored, with the box of its label type";
         mini.press("Esc");
     });
     openForm(ctx, "tprodmini", shirt);
     EXPECT_EQ(count("PRODUC"), 1);
     EXPECT_TRUE(receiver.articles.isEmpty()) << "nothing was written";
+}
+
+TEST_F(AbbreviatedProductAlone, EliminarShowsTheStoredProductAgainAndDropsWhatWasTypedUnasked)
+{
+    user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
+        mini.type("7730001009999");
+        mini.press("Tab");
+        mini.click("Elimina Información");
+        EXPECT_EQ(boxes(), "No se Permite Eliminar Productos");
+        EXPECT_EQ(mini.text("Alternativo"), "7730001001012");
+        EXPECT_EQ(mini.focus(), "Alternativo");
+        mini.press("Alt+C");
+        EXPECT_EQ(boxes(), "") << "nothing is left to be asked about";
+        mini.press("Esc Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_EQ(stored(PRODUC::ProdCodAlt), "7730001001012");
 }
 
 TEST_F(AbbreviatedProductAlone, AGuardedFieldLeftBackwardsIsRefusedAtTheWrite)

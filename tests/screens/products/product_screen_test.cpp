@@ -331,6 +331,7 @@ protected:
         registerScreens(this->forms);
         this->add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
         this->add({ACREED::Nro_acreed(501), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
+        this->add({GRUPOS::ProdGrupCo(3), GRUPOS::ProdGrupDe("CAMISERIA")});
     }
 
     /// Types each text and presses Tab.
@@ -353,7 +354,12 @@ protected:
         fill(product, {"", "", "5", "", "100"});
         product.screenshot(name + "-stock");
         product.press("Tab");
+        // Enter starts a new line; only Tab leaves the box.
         product.type("Algodón peinado");
+        product.press("Enter");
+        product.type("Lavar en frío");
+        EXPECT_EQ(product.focus(), "ProdComent");
+        EXPECT_EQ(product.text("ProdComent"), "Algodón peinado\nLavar en frío");
         product.screenshot(name + "-observaciones");
         product.press("Tab");
         EXPECT_EQ(product.focus(), inheritedButton);
@@ -381,7 +387,7 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         EXPECT_EQ(product.focus(), "Producto");
         fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
-        product.type("0");
+        product.type("3");
         product.screenshot("tprdnew-definicion");
         product.press("Tab");
         fillCommonPages(product, "tprdnew", "Inicio");
@@ -396,7 +402,7 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
 
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
-        fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "0", "0"});
+        fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "3", "0"});
         product.screenshot("tkwyprdnew-definicion");
         product.press("Tab");
         fillCommonPages(product, "tkwyprdnew", "Sigue");
@@ -414,6 +420,8 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     EXPECT_EQ(
         committed({PRODUC::Cod_prod, PRODUC::DSTK_PROVE, PRODUC::DSTK_CORTA, PRODUC::DSTK_COD_P, PRODUC::DSTK_BAJA_}),
         "100101002003|0||| 200101002003|501|CAM|PC-1|S");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::ProdGrupCo, PRODUC::ProdComent}),
+              "100101002003|3|Algodón peinado\nLavar en frío 200101002003|3|Algodón peinado\nLavar en frío");
     EXPECT_EQ(committed({PRODPR::Cod_lista, PRODPR::Cod_prod}),
               "1|100101002003 1|200101002003 2|100101002003 2|200101002003");
     EXPECT_EQ(committed({STKDEP::Cod_deposi, STKDEP::Cod_prod}),
@@ -588,7 +596,7 @@ TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiv
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdCodAlt, PRODUC::ProdDetAbr, PRODUC::SFamCod,
                          PRODUC::ProdFactor, PRODUC::PridUPre, PRODUC::ProdPeso, PRODUC::ProdReUT, PRODUC::Stkmin_pro,
                          PRODUC::Stkmax_pro, PRODUC::ProdComent, PRODUC::DSTK_BAJA_}),
-              "100101002003|CAMISA|7730001001012|CAM|10|1|1|0.5|N|5|100|Algodón peinado|");
+              "100101002003|CAMISA|7730001001012|CAM|10|1|1|0.5|N|5|100|Algodón peinado\nLavar en frío|");
     EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
 }
 

@@ -179,6 +179,27 @@ TEST_F(ProductView, EveryPageShowsTheProductWithItsRowsAndTheViewReadsItAgain)
     EXPECT_EQ(op.errors, QStringList());
 }
 
+TEST_F(ProductView, TabGoesRoundEveryButtonOfTheViewInItsOwnOrderAndNeverToAPageButton)
+{
+    user.expect("Ver Producto", [](DrivenWindow& view) {
+        QStringList reached{view.focus()};
+        for (int press = 0; press < 5; ++press) {
+            view.press("Tab");
+            reached << view.focus();
+        }
+        EXPECT_EQ(reached, (QStringList{"Vuelve al Dialogo Anterior", "Renovar", "Ayuda sobre este Dialogo",
+                                        "CodigoBarra", "PLU", "Vuelve al Dialogo Anterior"}));
+        view.press("Shift+Tab");
+        EXPECT_EQ(view.focus(), "PLU");
+        view.screenshot("wverprod-tab");
+        view.press("F5");
+        EXPECT_EQ(view.focus(), "PLU") << "an event leaves the focus where it was";
+        view.press("Esc");
+    });
+    Decimal code(shirt);
+    openForm(ctx, "wverprod", code);
+}
+
 TEST_F(ProductView, AProductWithoutASubfamilyAndACodeWithoutAProductShowWhatTheyHave)
 {
     add({PRODUC::Cod_prod(7), PRODUC::Des_prod("SUELTO"), PRODUC::Cod_famili(1), PRODUC::SFamCod(99),

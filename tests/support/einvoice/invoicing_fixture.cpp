@@ -17,6 +17,16 @@ constexpr int brazil = 2;
 
 } // namespace
 
+QString textsOf(const sandbox::ParsedXml& part, const QByteArray& path)
+{
+    const auto names = path.split('/');
+    const sandbox::ParsedXml scope = names.size() > 1 ? part.find(names.first()) : part;
+    QStringList texts;
+    for (const sandbox::ParsedXml& element : scope.all(names.last()))
+        texts << element.text().replace(u'\n', u' ').trimmed();
+    return texts.join(u'|');
+}
+
 InvoicingTest::InvoicingTest(Dialect dialect) : AuthorityTest(dialect)
 {
     if (!db.isConnected())
@@ -82,7 +92,7 @@ void InvoicingTest::addParties()
     add({DEUDOR::Nro_deudor(walkInCustomer), DEUDOR::CateTip(3)});
     add({DEUDOR::Nro_deudor(foreignCustomer), DEUDOR::CateTip(4), DEUDOR::Ruc_deudor("BR-4455"),
          DEUDOR::Nom_deudor("Gaúcho Ltda"), DEUDOR::Dir_deudor("Rua Sete 80"), DEUDOR::Cod_pais(brazil)});
-    add({DEUDOR::Nro_deudor(smallTaxpayer), DEUDOR::CateTip(5), DEUDOR::Ruc_deudor("150000010015"),
+    add({DEUDOR::Nro_deudor(smallTaxpayer), DEUDOR::CateTip(5), DEUDOR::Ruc_deudor("150000010017"),
          DEUDOR::Nom_deudor("Huerta Sur"), DEUDOR::Cod_pais(uruguay)});
     add({ACREED::Nro_acreed(principalSupplier), ACREED::Ruc_acreed("217777770011"), ACREED::Nom_acreed("Granja Norte"),
          ACREED::Cod_pais(uruguay)});

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "sandbox/parsed_xml.h"
 #include "support/einvoice/authority_fixture.h"
 #include "tables/documents.h"
 
 namespace telvoran {
+
+/// "Element" or "Parent/Element", and the texts of all such elements with "|" between them.
+using Expected = std::vector<std::pair<QByteArray, QString>>;
+
+/// The texts of every element of such a path in a part of a CFE, each on one line, joined by "|".
+QString textsOf(const sandbox::ParsedXml& part, const QByteArray& path);
 
 /// A line of a test's document. Its net amount is worked out as the ERP would.
 struct TestLine {
@@ -32,7 +39,7 @@ protected:
     static constexpr int walkInCustomer = 3; ///< without any data
     static constexpr int foreignCustomer = 4;
     static constexpr int smallTaxpayer = 5; ///< without an address
-    static constexpr const char* customerTaxId = "211234560018";
+    static constexpr const char* customerTaxId = "211234560019";
 
     /// `Nro_acreed` of a supplier.
     static constexpr int principalSupplier = 7;

@@ -20,7 +20,7 @@ void fillParties(eFactEncabezado& heading)
     heading.emisor.ciudad = heading.emisor.departamento = "Montevideo";
     heading.receptor.tipodocrecep = 2;
     heading.receptor.codpaisrecep = "UY";
-    heading.receptor.docrecep = "211111110013";
+    heading.receptor.docrecep = "211111110015";
     heading.receptor.rznsocrecep = "Cliente S.R.L.";
     heading.receptor.dirrecep = "Colonia 900";
     heading.receptor.ciudadrecep = "Montevideo";

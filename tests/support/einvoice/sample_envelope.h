@@ -6,7 +6,7 @@ namespace telvoran {
 
 struct Context;
 
-/// A valid e-invoice, 111 "A", of 10 March 2026, from the fixtures' company to the firm 211111110013.
+/// A valid e-invoice, 111 "A", of 10 March 2026, from the fixtures' company to the firm 211111110015.
 /// Each line is 100 pesos at the basic rate.
 dgi_CFEDefType sampleInvoice(int number, int lines = 1);
 

@@ -1,0 +1,211 @@
+#include "einvoice/issuing/cfe_check.h"
+
+#include "library/basics.h"
+
+#include <map>
+
+namespace telvoran {
+
+namespace {
+
+using enum BillingIndicator;
+
+/// `TipoDocRecep`
+constexpr int byTaxId = 2;
+constexpr int byIdentityCard = 3;
+
+/// `TpoDR`: an amount, which the authority adds to its class. A percentage only says how the discounts of the
+/// items came about, which their amounts already show.
+constexpr int amountDiscount = 1;
+
+/// What the items of each indicator add up to, with the discount and surcharge lines in amounts.
+class Sums {
+public:
+    template <typename Part>
+    explicit Sums(const Part& part)
+    {
+        for (const auto& item : part.detalle.items)
+            m_sums[indicator(item.indfact)] += item.montoitem;
+        if constexpr (requires { part.dscrcgglobal; }) {
+            for (const auto& line : part.dscrcgglobal.dgi_dscrcgglobal) {
+                if (line.tpodr == amountDiscount)
+                    m_sums[indicator(line.indfactdr)] += line.tpomovdr == u"R" ? line.valordr : -line.valordr;
+            }
+        }
+    }
+
+    [[nodiscard]] Decimal of(std::initializer_list<BillingIndicator> indicators) const
+    {
+        Decimal sum;
+        for (const BillingIndicator each : indicators) {
+            if (const auto found = m_sums.find(each); found != m_sums.end())
+                sum += found->second;
+        }
+        return sum;
+    }
+
+    /// `MontoNF`
+    [[nodiscard]] Decimal nonBillable() const { return of({NonBillable}) - of({NonBillableNegative}); }
+
+private:
+    static BillingIndicator indicator(const Decimal& code) { return BillingIndicator{int(code.toInteger())}; }
+
+    std::map<BillingIndicator, Decimal> m_sums;
+};
+
+/// The first total that differs from what it adds up.
+class Check {
+public:
+    void equal(const QString& element, const Decimal& written, const Decimal& added)
+    {
+        if (!m_refusal && written != added) {
+            m_refusal = QString("Error en Totales del Comprobante: %1 %2 de %3")
+                            .arg(element, written.toString(), added.toString());
+        }
+    }
+
+    /// The net amount of a rate, with its VAT where the items include it, and the VAT at that rate.
+    void vat(const QString& net, const QString& vat, const Decimal& netAmount, const Decimal& vatAmount,
+             const Decimal& rate, const Decimal& items, bool itemsIncludeVat)
+    {
+        if (itemsIncludeVat)
+            equal(net + u'+' + vat, netAmount + vatAmount, items);
+        else
+            equal(net, netAmount, items);
+        equal(vat, vatAmount, (netAmount * rate / 100).rounded(2));
+    }
+
+    [[nodiscard]] const std::optional<QString>& refusal() const { return m_refusal; }
+
+private:
+    std::optional<QString> m_refusal;
+};
+
+std::optional<QString> taxedTotals(const auto& part)
+{
+    const dgi_Totales& totals = part.encabezado.totales;
+    const Sums sums(part);
+    bool gross = false; // MntBruto
+    if constexpr (requires { part.encabezado.iddoc.mntbruto; })
+        gross = part.encabezado.iddoc.mntbruto == 1;
+    Check check;
+    check.equal("MntNoGrv", totals.mntnogrv, sums.of({Exempt}));
+    check.equal("MntExpoyAsim", totals.mntexpoyasim, sums.of({Export}));
+    check.vat("MntNetoIvaTasaMin", "MntIVATasaMin", totals.mntnetoivatasamin, totals.mntivatasamin, totals.ivatasamin,
+              sums.of({MinimumRate}), gross);
+    check.vat("MntNetoIVATasaBasica", "MntIVATasaBasica", totals.mntnetoivatasabasica, totals.mntivatasabasica,
+              totals.ivatasabasica, sums.of({BasicRate}), gross);
+    check.equal("MntNetoIVAOtra", gross ? totals.mntnetoivaotra + totals.mntivaotra : totals.mntnetoivaotra,
+                sums.of({OtherRate}));
+    check.equal("MntTotal", totals.mnttotal,
+                totals.mntnogrv + totals.mntexpoyasim + totals.mntimpuestoperc + totals.mntivaensusp
+                    + totals.mntnetoivatasamin + totals.mntnetoivatasabasica + totals.mntnetoivaotra
+                    + totals.mntivatasamin + totals.mntivatasabasica + totals.mntivaotra);
+    check.equal("MontoNF", totals.montonf, sums.nonBillable());
+    check.equal("MntPagar", totals.mntpagar, totals.mnttotal + totals.mnttotretenido + totals.montonf);
+    return check.refusal();
+}
+
+std::optional<QString> exportTotals(const dgi_CFEDefTypeeFact_Exp& part)
+{
+    const dgi_Totales_Fact_Exp& totals = part.encabezado.totales;
+    const Sums sums(part);
+    Check check;
+    check.equal("MntExpoyAsim", totals.mntexpoyasim, sums.of({Export}));
+    check.equal("MntTotal", totals.mnttotal, totals.mntexpoyasim);
+    check.equal("MontoNF", totals.montonf, sums.nonBillable());
+    check.equal("MntPagar", totals.mntpagar, totals.mnttotal + totals.montonf);
+    return check.refusal();
+}
+
+std::optional<QString> boletaTotals(const dgi_CFEDefTypeeBoleta& part)
+{
+    const dgi_Totales_Boleta& totals = part.encabezado.totales;
+    const Sums sums(part);
+    Check check;
+    check.equal("MntTotal", totals.mnttotal, sums.of({Exempt, SoldByNonTaxpayer, SoldBySmallTaxpayer, SoldByFarmer}));
+    check.equal("MontoNF", totals.montonf, sums.nonBillable());
+    check.equal("MntPagar", totals.mntpagar, totals.mnttotal + totals.mnttotretenido + totals.montonf);
+    return check.refusal();
+}
+
+std::optional<QString> remittanceTotals(const dgi_CFEDefTypeeRem_Exp& part)
+{
+    const dgi_Totales_Rem_Exp& totals = part.encabezado.totales;
+    if (totals.mnttotal.isZero() && totals.mntexpoyasim.isZero())
+        return std::nullopt; // a remittance that sells nothing
+    Decimal items;
+    for (const auto& item : part.detalle.items)
+        items += item.montoitem;
+    Check check;
+    check.equal("MntExpoyAsim", totals.mntexpoyasim, items);
+    check.equal("MntTotal", totals.mnttotal, totals.mntexpoyasim);
+    check.equal("MntPagar", totals.mntpagar, totals.mnttotal);
+    return check.refusal();
+}
+
+/// Whether the authority admits a receiver as it is named; one without a kind is named by its name alone.
+bool isAdmitted(const auto& receiver)
+{
+    const int kind = int(receiver.tipodocrecep.toInteger());
+    if (kind == 0)
+        return true;
+    if (kind == byTaxId)
+        return isTaxId(receiver.docrecep);
+    if (kind == byIdentityCard)
+        return isIdentityCard(receiver.docrecep);
+    QString document = receiver.docrecep;
+    if constexpr (requires { receiver.docrecepext; })
+        document += receiver.docrecepext;
+    return !isBlank(document) && !isBlank(receiver.codpaisrecep);
+}
+
+/// An ordinary invoice names a Uruguayan company by its tax id; an export and a ticket above the threshold
+/// must name someone.
+std::optional<QString> receiverOf(const auto& part, const SalesDocument& document)
+{
+    const auto& receiver = part.encabezado.receptor;
+    const int kind = int(receiver.tipodocrecep.toInteger());
+    const bool missing = kind == 0 && document.needsReceiver();
+    bool admitted = !missing && isAdmitted(receiver);
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(receiver)>, dgi_Receptor_Fact>)
+        admitted = admitted && kind == byTaxId && receiver.codpaisrecep == u"UY";
+    if (admitted)
+        return std::nullopt;
+    QString named = receiver.docrecep;
+    if constexpr (requires { receiver.docrecepext; })
+        named += receiver.docrecepext;
+    return trimBlanks(QString("Receptor no Admitido: %1 %2").arg(kind).arg(named));
+}
+
+std::optional<QString> firstOf(std::optional<QString> receiver, std::optional<QString> totals)
+{
+    return receiver ? receiver : totals;
+}
+
+} // namespace
+
+std::optional<QString> refusalOf(const dgi_CFEDefType& cfe, const SalesDocument& document)
+{
+    switch (document.cfeClass) {
+    case CfeClass::Ticket:
+        return firstOf(receiverOf(cfe.etck, document), taxedTotals(cfe.etck));
+    case CfeClass::Invoice:
+        if (document.isExport())
+            return firstOf(receiverOf(cfe.efact_exp, document), exportTotals(cfe.efact_exp));
+        return firstOf(receiverOf(cfe.efact, document), taxedTotals(cfe.efact));
+    case CfeClass::Remittance:
+        if (CfeType::ordinary(document.cfeType) == CfeType::remittance)
+            return receiverOf(cfe.erem, document);
+        return firstOf(receiverOf(cfe.erem_exp, document), remittanceTotals(cfe.erem_exp));
+    case CfeClass::Withholding:
+        return receiverOf(cfe.eresg, document);
+    case CfeClass::Boleta:
+        return firstOf(receiverOf(cfe.eboleta, document), boletaTotals(cfe.eboleta));
+    case CfeClass::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace telvoran

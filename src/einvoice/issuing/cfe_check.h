@@ -1,0 +1,18 @@
+#pragma once
+
+#include "einvoice/issuing/sales_document.h"
+#include "einvoice/xml/types.h"
+
+#include <optional>
+
+// The last look at a filled CFE before it is signed, as the authority adds it up: a CFE that it would
+// refuse is not signed, whatever filled it.
+
+namespace telvoran {
+
+/// Why the authority would refuse the CFE of a document, as the short mark that its log keeps: totals that
+/// differ from its items and discount lines, or a receiver that its kind does not admit. Nothing when it
+/// would take it.
+std::optional<QString> refusalOf(const dgi_CFEDefType& cfe, const SalesDocument& document);
+
+} // namespace telvoran

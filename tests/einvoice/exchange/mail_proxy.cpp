@@ -1,0 +1,162 @@
+#include "mail_proxy.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace telvoran {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int pollMilliseconds = 100;
+
+sockaddr_in loopback(int port)
+{
+    return {
+        .sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(port)), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+}
+
+sockaddr* asGeneric(sockaddr_in& address)
+{
+    return reinterpret_cast<sockaddr*>(&address);
+}
+
+bool sendAll(int socket, const QByteArray& bytes)
+{
+    return ::send(socket, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
+}
+
+/// Whether the bytes hold a whole answer: a line, or with "+OK" to a command of several lines, all of
+/// them up to the line ".".
+bool isWhole(const QByteArray& answer, bool ofSeveralLines)
+{
+    const qsizetype lineEnd = answer.indexOf("\r\n");
+    if (lineEnd < 0)
+        return false;
+    return !ofSeveralLines || !answer.startsWith("+OK") || answer.indexOf("\r\n.\r\n", lineEnd) >= 0;
+}
+
+QByteArray resized(const QByteArray& listing, qint64 by)
+{
+    static const QRegularExpression line(R"(^(\d+) (\d+)\r$)");
+    QByteArrayList lines = listing.split('\n');
+    for (QByteArray& each : lines) {
+        if (const auto match = line.match(QString::fromLatin1(each)); match.hasMatch())
+            each = (match.captured(1) + u' ' + QString::number(match.captured(2).toLongLong() + by) + u'\r').toLatin1();
+    }
+    return lines.join('\n');
+}
+
+} // namespace
+
+MailProxy::MailProxy(int serverPort, Tampering tampering)
+    : m_tampering(std::move(tampering)), m_serverPort(serverPort),
+      m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof address;
+    if (::bind(m_listener, asGeneric(address), size) != 0 || ::listen(m_listener, 4) != 0
+        || ::getsockname(m_listener, asGeneric(address), &size) != 0)
+        throw std::runtime_error("the proxy cannot listen");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] {
+        for (int client = 0; (client = ::accept(m_listener, nullptr, nullptr)) >= 0; ::close(client)) {
+            ++m_connections;
+            relay(client);
+        }
+    });
+}
+
+MailProxy::~MailProxy()
+{
+    m_ending = true;
+    ::shutdown(m_listener, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_listener);
+}
+
+QByteArray MailProxy::sent() const
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_sent;
+}
+
+void MailProxy::relay(int client)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(m_serverPort);
+    if (::connect(server, asGeneric(address), sizeof address) != 0) {
+        ::close(server);
+        return;
+    }
+    std::array<pollfd, 2> ends{pollfd{.fd = client, .events = POLLIN}, pollfd{.fd = server, .events = POLLIN}};
+    std::array<char, 4096> buffer{};
+    bool tampered = false; // the answer under way is to the command tampered with
+    bool ofSeveralLines = false;
+    QByteArray answer;
+    while (!m_ending) {
+        if (::poll(ends.data(), ends.size(), pollMilliseconds) < 0)
+            break;
+        if (ends[0].revents != 0) {
+            const ssize_t size = ::recv(client, buffer.data(), buffer.size(), 0);
+            const QByteArray command(buffer.data(), std::max<ssize_t>(size, 0));
+            if (size <= 0 || !sendAll(server, command))
+                break;
+            const std::scoped_lock lock(m_mutex);
+            m_sent += command;
+            tampered = m_tampering.way != Tampering::Way::None && command.startsWith(m_tampering.command);
+            ofSeveralLines = command.startsWith("LIST\r") || command.startsWith("RETR") || command.startsWith("CAPA")
+                             || command.startsWith("UIDL\r");
+        }
+        if (ends[1].revents != 0) {
+            const ssize_t size = ::recv(server, buffer.data(), buffer.size(), 0);
+            if (size <= 0)
+                break;
+            if (!tampered) {
+                if (!sendAll(client, QByteArray(buffer.data(), size)))
+                    break;
+                continue;
+            }
+            answer.append(buffer.data(), size);
+            if (!isWhole(answer, ofSeveralLines))
+                continue;
+            tampered = false;
+            if (!pass(client, std::exchange(answer, {})))
+                break;
+        }
+    }
+    ::close(server);
+}
+
+bool MailProxy::pass(int client, const QByteArray& answer)
+{
+    ++m_spoilt;
+    switch (m_tampering.way) {
+    case Tampering::Way::None:
+        return sendAll(client, answer);
+    case Tampering::Way::Cut:
+        sendAll(client, answer.first(std::min<qsizetype>(m_tampering.bytes, answer.size())));
+        return false;
+    case Tampering::Way::Resize:
+        return sendAll(client, resized(answer, m_tampering.bytes));
+    case Tampering::Way::Drip:
+        break;
+    }
+    const qsizetype firstLine = answer.indexOf("\r\n") + 2;
+    if (!sendAll(client, answer.first(firstLine)))
+        return false;
+    for (qsizetype at = firstLine; at < answer.size(); ++at) {
+        std::this_thread::sleep_for(500ms);
+        if (m_ending || !sendAll(client, answer.sliced(at, 1)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace telvoran

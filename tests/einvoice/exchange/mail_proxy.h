@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace telvoran {
+
+/// How a proxy spoils the server's answer to one command.
+struct Tampering {
+    enum class Way {
+        None,
+        Cut,    ///< breaks the connection after `bytes` bytes of it
+        Drip,   ///< sends its first line, then two bytes a second
+        Resize, ///< adds `bytes` to every size that a listing gives
+    };
+
+    Way way = Way::None;
+    /// The command whose answer it is, as the client sends it: "LIST", "RETR".
+    QByteArray command{};
+    qint64 bytes = 0;
+};
+
+/// Stands between the program and a mail server on loopback, on a thread of its own: it notes all that
+/// the program sends, and spoils the answers to one command. Every answer is read whole from the
+/// server before it goes on.
+class MailProxy {
+public:
+    MailProxy(int serverPort, Tampering tampering = {});
+    ~MailProxy();
+    MailProxy(const MailProxy&) = delete;
+    MailProxy& operator=(const MailProxy&) = delete;
+
+    [[nodiscard]] int port() const { return m_port; }
+    /// How many connections the program has made.
+    [[nodiscard]] int connections() const { return m_connections; }
+    /// How many answers it has spoilt.
+    [[nodiscard]] int spoilt() const { return m_spoilt; }
+    /// All that the program has sent, over every connection.
+    [[nodiscard]] QByteArray sent() const;
+
+private:
+    void relay(int client);
+    /// Hands the answer on as the tampering says. False when the connection is to end.
+    bool pass(int client, const QByteArray& answer);
+
+    Tampering m_tampering;
+    int m_serverPort;
+    int m_listener;
+    int m_port = 0;
+    std::atomic<int> m_connections = 0;
+    std::atomic<int> m_spoilt = 0;
+    std::atomic<bool> m_ending = false;
+    mutable std::mutex m_mutex;
+    QByteArray m_sent;
+    std::thread m_thread;
+};
+
+} // namespace telvoran
