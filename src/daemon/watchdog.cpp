@@ -28,7 +28,7 @@ QString delayText(Date beatDate, const Decimal& minutes)
 {
     constexpr int widest = 999'999;
     if (beatDate.isEmpty())
-        return "que nunca dio Señal de Vida.";
+        return "que nunca Inició.";
     if (minutes > widest)
         return "de " + formatNumber(minutes.toInteger() / minutesPerDay, 6) + " Días.";
     return "de " + formatNumber(minutes, 6, 2) + " Minutos.";

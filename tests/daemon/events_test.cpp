@@ -95,7 +95,7 @@ TEST_F(Events, ADaemonThatNeverRanOrLongAgoIsToldInWordsOrDays)
         Date beat;
         const char* message;
     } cases[] = {
-        {Date(), "Detectado Atraso de Demonio 668 ETIQUETAS  que nunca dio Señal de Vida."},
+        {Date(), "Detectado Atraso de Demonio 668 ETIQUETAS  que nunca Inició."},
         // 695 days and 10 hours are 1,001,400 minutes.
         {today - 695, "Detectado Atraso de Demonio 668 ETIQUETAS  de    695 Días."},
         // 694 days and 10 hours are 999,960 minutes.
