@@ -15,16 +15,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// Why the daemon cannot start, and where it looked for what it lacks.
+struct Lack {
+    QString what;
+    QString where{};
+};
+
 /// Makes ready what the daemon cannot work without, and names the first thing that is lacking.
-std::optional<QString> prepare(Context& ctx)
+std::optional<Lack> prepare(Context& ctx)
 {
     if (pgetcertemp(ctx).isEmpty())
-        return "No se encontró Certificado Digital";
+        return Lack{"No se encontró Certificado Digital", companyCertificateLack(ctx)};
     const EfacturStore store = efacturStore(ctx);
     if (!store.waiting.exists())
-        return "No se encontró Directorio EFACTUR";
+        return Lack{"No se encontró Directorio EFACTUR",
+                    QDir::toNativeSeparators(QFileInfo(store.waiting.path()).absoluteFilePath())};
     if (const auto folder = store.makeSubFolders())
-        return "No se pudo crear el Directorio " + QDir::toNativeSeparators(*folder);
+        return Lack{"No se pudo crear el Directorio " + QDir::toNativeSeparators(*folder)};
     store.removeUnfinished(ctx.clock.today());
     return std::nullopt;
 }
@@ -62,8 +69,9 @@ bool runDaemon(Context& ctx, const std::function<void()>& loop)
         return false;
     }
     plogin(ctx, erpDaemonUser);
-    if (const auto lacking = prepare(ctx)) {
-        ctx.op.errorBox(*lacking + ", Imposible Iniciar Demonio");
+    if (const auto lack = prepare(ctx)) {
+        const QString where = lack->where.isEmpty() ? QString() : ": " + lack->where;
+        ctx.op.errorBox(lack->what + ", Imposible Iniciar Demonio" + where);
         return false;
     }
 

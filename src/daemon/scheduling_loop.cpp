@@ -1,7 +1,9 @@
 #include "daemon/scheduling_loop.h"
 
 #include "daemon/watchdog.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/issuing/lookups.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
 #include "platform/os/files.h"
@@ -31,6 +33,14 @@ bool awaitsEnvelope(Context& ctx, const Row& document)
     if (document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned)
         return !isLeftToOthers;
     return isBlank(document[DOCUME::DocuSobre]) && (!isLeftToOthers || wasSignedHere(ctx, keyOf(document)));
+}
+
+/// Nothing else may ever sign a document of a type that the passes leave to others, so the trail says why it waits.
+void auditLeftToOthers(Context& ctx, const Row& document)
+{
+    const DocumentKey key = keyOf(document);
+    if (document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned && isSignedByDaemon(key.type))
+        auditWaitingDocument(ctx, key, "serie '" + key.type.mid(5, 2) + "': solo se firma una letra a la derecha");
 }
 
 /// One run of the loop. Nothing of it is stored: a new run starts afresh.
@@ -157,6 +167,8 @@ void Run::issueRecentDocuments()
         if (awaitsEnvelope(m_ctx, document)) {
             beat();
             m_steps.issueDocument(keyOf(document));
+        } else {
+            auditLeftToOthers(m_ctx, document);
         }
     });
 }

@@ -23,11 +23,22 @@ bool isDueForEvent(int latePasses)
     return latePasses <= highestCounter && (latePasses % 10 + 10) % 10 == 8;
 }
 
+/// How late a daemon is, in the six characters of the minutes while they fit them.
+QString delayText(Date beatDate, const Decimal& minutes)
+{
+    constexpr int widest = 999'999;
+    if (beatDate.isEmpty())
+        return "que nunca Inició.";
+    if (minutes > widest)
+        return "de " + formatNumber(minutes.toInteger() / minutesPerDay, 6) + " Días.";
+    return "de " + formatNumber(minutes, 6, 2) + " Minutos.";
+}
+
 void escalate(Context& ctx, const Row& daemon, const Decimal& minutes)
 {
     const int user = daemon[USUARI::UsuaCod];
-    const QString message = "Detectado Atraso de Demonio " + formatNumber(user, 3) + " " + daemon[USUARI::UsuaNom]
-                            + " de " + formatNumber(minutes, 6, 2) + " Minutos.";
+    const QString message = "Detectado Atraso de Demonio " + formatNumber(user, 3) + " " + daemon[USUARI::UsuaNom] + " "
+                            + delayText(daemon[USUARI::UsuaPwdFec], minutes);
     ctx.op.status(message);
 
     const int latePasses = daemon[USUARI::EscaCod];

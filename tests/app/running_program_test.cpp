@@ -19,6 +19,8 @@
 namespace telvoran::sandbox {
 namespace {
 
+using namespace std::chrono_literals;
+
 class RunningProgram : public testing::Test {
 protected:
     int loggedIn() { return company.db().first("SELECT WkstUsua FROM LOGIN")[LOGIN::WkstUsua]; }
@@ -58,6 +60,30 @@ TEST_F(RunningProgram, StopsAt666AndLogsOutOnlyAfterNo)
     EXPECT_EQ(daemon.complaints(), "");
 }
 
+TEST_F(RunningProgram, AKeyHeldDownCutsOneRestShort)
+{
+    OutsideWorld world(company);
+    // The sibling daemons never ran, so each pass counts them late once more.
+    company.db().execute("UPDATE USUARI SET UsuaPwdFec = ? WHERE UsuaCod IN (?, ?)",
+                         {Date(), posDaemonUser, labelsDaemonUser});
+    company.db().commit();
+    const auto latePasses = [&](int user) {
+        return company.db().first("SELECT EscaCod FROM USUARI WHERE UsuaCod = ?", {user})[USUARI::EscaCod];
+    };
+    // In the morning, when a rest leads straight to the next pass.
+    DaemonProcess daemon(company, display.name(), DateTime{company.today(), 10h});
+    ASSERT_TRUE(daemon.waitUntil([&] { return latePasses(labelsDaemonUser) == 1; }));
+    // The watchdog waits two seconds after each late daemon, and what follows it takes moments here; then the
+    // daemon rests for a minute.
+    QThread::sleep(4);
+
+    daemon.hold(daemon.mainWindow(), "period", 1500ms);
+    EXPECT_TRUE(daemon.waitUntil([&] { return latePasses(labelsDaemonUser) >= 2; }));
+    EXPECT_EQ(latePasses(posDaemonUser), 2);
+    EXPECT_EQ(latePasses(labelsDaemonUser), 2);
+    EXPECT_TRUE(daemon.stop());
+}
+
 TEST_F(RunningProgram, CerrarLeadsToTheQuestionAlsoWhileTheAuthorityIsSilent)
 {
     OutsideWorld world(company);
@@ -72,12 +98,18 @@ TEST_F(RunningProgram, CerrarLeadsToTheQuestionAlsoWhileTheAuthorityIsSilent)
     EXPECT_EQ(loggedIn(), 0);
 }
 
-TEST_F(RunningProgram, DoesNotStartWithoutACertificate)
+TEST_F(RunningProgram, DoesNotStartWithoutACertificateAndSaysWhereItLooked)
 {
     removeFile(company.pathOf("nandubay.pem"));
     QDir(company.pathOf("EFACTUR")).removeRecursively();
-    EXPECT_EQ(failedStart(), "No se encontró Certificado Digital, Imposible Iniciar Demonio");
+    // The file that the company names, and then the one named after its first word.
+    EXPECT_EQ(failedStart(), "No se encontró Certificado Digital, Imposible Iniciar Demonio:"
+                             " no existe 'nandubay.pem' ni 'almacenes.pem'");
     EXPECT_EQ(loggedIn(), erpDaemonUser);
+
+    company.db().execute("DELETE FROM EMPRES");
+    company.db().commit();
+    EXPECT_EQ(failedStart(), "No se encontró Certificado Digital, Imposible Iniciar Demonio: no hay fila 0 en EMPRES");
 }
 
 TEST_F(RunningProgram, DoesNotStartWithAnExpiredCertificate)
@@ -87,6 +119,16 @@ TEST_F(RunningProgram, DoesNotStartWithAnExpiredCertificate)
                               "No se encontró Certificado Digital, Imposible Iniciar Demonio");
 }
 
+TEST_F(RunningProgram, StartsInMontevideoWithACertificateIssuedTwoMinutesAgo)
+{
+    OutsideWorld world(company);
+    company.renewCertificate(company.today() + 730, QDateTime::currentDateTimeUtc().addSecs(-120));
+    DaemonProcess daemon(company, display.name(), {}, "Telvoran", {{"TZ", "America/Montevideo"}});
+    ASSERT_TRUE(daemon.interrupt());
+    EXPECT_TRUE(daemon.stop());
+    EXPECT_EQ(daemon.complaints(), "");
+}
+
 TEST_F(RunningProgram, DoesNotStartWithoutItsFolders)
 {
     ASSERT_TRUE(writeFile(company.pathOf("EFACTUR/ENVIADS"), "in the way"));
@@ -94,7 +136,8 @@ TEST_F(RunningProgram, DoesNotStartWithoutItsFolders)
                 testing::MatchesRegex("No se pudo crear el Directorio .*ENVIADS, Imposible Iniciar Demonio"));
 
     QDir(company.pathOf("EFACTUR")).removeRecursively();
-    EXPECT_EQ(failedStart(), "No se encontró Directorio EFACTUR, Imposible Iniciar Demonio");
+    EXPECT_EQ(failedStart(), "No se encontró Directorio EFACTUR, Imposible Iniciar Demonio: "
+                                 + QDir::toNativeSeparators(company.pathOf("EFACTUR")));
 }
 
 TEST_F(RunningProgram, DoesNotStartWithoutItsOwnDataSource)

@@ -89,6 +89,26 @@ TEST_F(Events, TheWatchdogBeatsAndRaisesOneOnTheNinthLatePassAndEveryTenth)
     EXPECT_EQ(user(labelsDaemonUser)[USUARI::EscaCod], 1);
 }
 
+TEST_F(Events, ADaemonThatNeverRanOrLongAgoIsToldInWordsOrDays)
+{
+    const struct {
+        Date beat;
+        const char* message;
+    } cases[] = {
+        {Date(), "Detectado Atraso de Demonio 668 ETIQUETAS  que nunca Inició."},
+        // 695 days and 10 hours are 1,001,400 minutes.
+        {today - 695, "Detectado Atraso de Demonio 668 ETIQUETAS  de    695 Días."},
+        // 694 days and 10 hours are 999,960 minutes.
+        {today - 694, "Detectado Atraso de Demonio 668 ETIQUETAS  de 999960 Minutos."},
+    };
+    for (const auto& [beat, message] : cases) {
+        op.statuses.clear();
+        db.update({USUARI::UsuaPwdFec(beat)}, {USUARI::UsuaCod(labelsDaemonUser)});
+        watch();
+        EXPECT_EQ(op.statuses, QStringList({message, ""})) << beat;
+    }
+}
+
 TEST_F(Events, TheClockDecidesWhetherOneIsStoredAndWhetherItRestarts)
 {
     const struct {

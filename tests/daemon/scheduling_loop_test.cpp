@@ -155,6 +155,18 @@ TEST_F(SchedulingLoop, OfATwoLetterSeriesAPassFilesOnlyWhatWeSigned)
     EXPECT_EQ(ran.filter("issue").join(", "), "issue 1");
 }
 
+TEST_F(SchedulingLoop, ADocumentOfATwoLetterSeriesWaitsWithOneAuditLineADay)
+{
+    addDocument("FCTICAB", 4, 1, DgiState::Unsigned);
+    addDocument("FCTICA ", 5, 1, DgiState::Unsigned);
+    addDocument("OTRASAB", 6, 1, DgiState::Unsigned);
+    runUntilRest(2);
+    EXPECT_FALSE(ran.contains("issue 4"));
+    EXPECT_EQ(auditTrail(),
+              QStringList({"Sin Firmar FCTICA        5: serie 'A ': solo se firma una letra a la derecha",
+                           "Sin Firmar FCTICAB       4: serie 'AB': solo se firma una letra a la derecha"}));
+}
+
 TEST_F(SchedulingLoop, ADayThatBeganUnansweredGetsNoRate)
 {
     steps.probeAuthority = [probes = 0]() mutable { return ++probes > 1; };

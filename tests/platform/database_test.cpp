@@ -364,6 +364,18 @@ TEST_F(PostgresTest, ACommitThatMeetsALockIsNeverTakenForDone)
     EXPECT_THROW(db.commit(), ProgramAborted);
 }
 
+TEST_F(PostgresTest, ALostConnectionIsToldInTheDriversWordsOnce)
+{
+    const Row session = db.first("SELECT pg_backend_pid()");
+    // A statement prepared before.
+    db.first("SELECT 1 WHERE 1 = ?", {1});
+    db.commit();
+    other().first("SELECT pg_terminate_backend(" + QString::number(session.number().toInteger()) + ")");
+    EXPECT_THROW(db.first("SELECT 1 WHERE 1 = ?", {1}), ProgramAborted);
+    // The driver gives the text of the statement and that of the connection, which are the same.
+    EXPECT_EQ(op.errors, QStringList{"The connection has been lost Aborting."});
+}
+
 TEST_F(ErpTest, NoMessageHoldsThePassword)
 {
     // The driver manager quotes the name of a driver that it cannot load.

@@ -18,6 +18,8 @@ class SteppedClock final : public Clock {
 public:
     [[nodiscard]] DateTime now() const override { return time; }
     [[nodiscard]] std::chrono::minutes utcOffset() const override { return offset; }
+    /// The zone keeps no daylight saving.
+    [[nodiscard]] DateTime utcNow() const override { return time + -offset; }
 
     void advance(std::chrono::milliseconds duration) { time = time + duration; }
 

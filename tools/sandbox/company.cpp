@@ -120,13 +120,16 @@ Company::SettingList Company::environment() const
     return {{"ODBCINI", pathOf("odbc.ini")}};
 }
 
-void Company::renewCertificate(Date lastDay)
+void Company::renewCertificate(Date lastDay, const QDateTime& validFrom)
 {
-    writeCompanyCertificate(pathOf(certificateName), {.company = trimBlanks(pgetnemp(m_context)),
-                                                      .taxId = taxId(),
-                                                      .notAfter = lastDay.toQDate().endOfDay(Qt::UTC),
-                                                      .password = certificatePassword,
-                                                      .encryption = PfxEncryption::TripleDes});
+    CertificateRequest request{.company = trimBlanks(pgetnemp(m_context)),
+                               .taxId = taxId(),
+                               .notAfter = lastDay.toQDate().endOfDay(Qt::UTC),
+                               .password = certificatePassword,
+                               .encryption = PfxEncryption::TripleDes};
+    if (validFrom.isValid())
+        request.notBefore = validFrom;
+    writeCompanyCertificate(pathOf(certificateName), request);
 }
 
 void Company::beatFor(int daemonUser, const DateTime& now)

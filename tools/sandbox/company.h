@@ -53,8 +53,8 @@ public:
     /// The variables that a program needs to find the data source.
     [[nodiscard]] SettingList environment() const;
 
-    /// Writes the company's certificate again, valid up to that day.
-    void renewCertificate(Date lastDay);
+    /// Writes the company's certificate again, valid up to that day, and from that moment when one is given.
+    void renewCertificate(Date lastDay, const QDateTime& validFrom = {});
     /// Records a heartbeat, as one of the sibling daemons would.
     void beatFor(int daemonUser, const DateTime& now);
     void beatForSiblings(const DateTime& now);

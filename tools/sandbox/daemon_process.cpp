@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QThread>
 
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -219,6 +220,15 @@ void DaemonProcess::press(const QString& window, const QStringList& keys) const
 {
     if (!window.isEmpty())
         xdotool(QStringList{"windowfocus", window, "key"} + keys);
+}
+
+void DaemonProcess::hold(const QString& window, const QString& key, std::chrono::milliseconds duration) const
+{
+    if (window.isEmpty())
+        return;
+    xdotool({"windowfocus", window, "keydown", key});
+    QThread::msleep(static_cast<unsigned long>(duration.count()));
+    xdotool({"keyup", key});
 }
 
 /// A key for a window that need not have the focus, since the display may be a person's.

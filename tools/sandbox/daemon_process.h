@@ -75,6 +75,8 @@ public:
     [[nodiscard]] QString windowTitled(const QString& pattern) const;
     /// Gives one of its windows the keyboard, and presses keys by their X names.
     void press(const QString& window, const QStringList& keys) const;
+    /// Gives it the keyboard and holds a key down for that long, while the X server repeats it.
+    void hold(const QString& window, const QString& key, std::chrono::milliseconds duration) const;
 
 private:
     void nudge(const QString& window) const;

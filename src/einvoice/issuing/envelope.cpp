@@ -232,7 +232,8 @@ std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int code
 {
     const QString certificate = pgetcertemp(ctx);
     if (certificate.isEmpty()) {
-        ctx.op.errorBox("No se encontró Certificado Digital");
+        const QString lack = companyCertificateLack(ctx);
+        ctx.op.errorBox("No se encontró Certificado Digital" + (lack.isEmpty() ? QString() : ": " + lack));
         return std::nullopt;
     }
     const int failuresBefore = ctx.db.failures();

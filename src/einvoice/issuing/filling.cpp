@@ -3,6 +3,7 @@
 #include "einvoice/issuing/cfe_check.h"
 #include "einvoice/issuing/cfe_parts.h"
 #include "einvoice/issuing/date_texts.h"
+#include "einvoice/issuing/lookups.h"
 #include "einvoice/signing/certificate.h"
 #include "library/basics.h"
 
@@ -131,24 +132,34 @@ FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& row)
         return {IssueError::NotFillable};
 
     const auto document = readSalesDocument(ctx, key, row);
-    if (!document || document->cfeClass == CfeClass::None)
+    if (!document)
         return {IssueError::NotFillable};
-    if (document->authorisation.number == 0)
+    if (document->cfeClass == CfeClass::None) {
+        auditWaitingDocument(ctx, key, QString("su código de CFE %1 no corresponde a su tipo").arg(document->cfeType));
+        return {IssueError::NotFillable};
+    }
+    if (document->authorisation.number == 0) {
+        auditWaitingDocument(ctx, key, "ningún CAE cubre su número y serie");
         return {IssueError::NoAuthorisation};
+    }
     if (lacksRequiredData(document->customer) || lacksReceiver(*document)) {
         writeMotive(ctx, key, "Faltan Datos del Cliente");
         return {IssueError::MissingCustomerData};
     }
-    if (document->isOnBehalf() && !document->principal)
+    if (document->isOnBehalf() && !document->principal) {
+        auditWaitingDocument(ctx, key, "venta por cuenta ajena sin proveedor");
         return {IssueError::NoPrincipal};
+    }
     dgi_CFEDefType cfe = cfeOf(*document);
     if (const int items = itemsIn(cfe); items > mostItemsOf(document->cfeClass)) {
         writeMotive(ctx, key,
                     QString("Excede el Máximo de Líneas: %1 de %2").arg(items).arg(mostItemsOf(document->cfeClass)));
         return {IssueError::TooManyLines};
     }
-    if (lacksExchangeRate(*document))
+    if (lacksExchangeRate(*document)) {
+        auditWaitingDocument(ctx, key, "su moneda no tiene cotización");
         return {IssueError::NoExchangeRate};
+    }
     if (const auto refusal = refusalOf(cfe, *document)) {
         writeMotive(ctx, key, *refusal);
         return {IssueError::Refused};

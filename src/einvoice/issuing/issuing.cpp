@@ -2,6 +2,7 @@
 
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/envelope.h"
+#include "einvoice/issuing/lookups.h"
 #include "einvoice/issuing/sales_document.h"
 #include "einvoice/signing/addendum.h"
 #include "einvoice/signing/xml_signature.h"
@@ -121,13 +122,21 @@ private:
     bool m_needsCopy;
 };
 
+bool isIssuedByDaemon(const QString& type)
+{
+    return !kindOf(type).endsWith(u' ') && isSignedByDaemon(type);
+}
+
 /// `document` is the row as `readDocumentToIssue` read it, or nothing for it to be read here. Nothing at all for a
 /// kind that is not electronic.
 std::optional<IssueError> signAndFile(Context& ctx, const DocumentKey& key, std::optional<Row> document = std::nullopt)
 {
     const int code = pgete2(ctx, key.type);
-    if (code == 0)
+    if (code == 0) {
+        if (isIssuedByDaemon(key.type))
+            auditWaitingDocument(ctx, key, "su tipo no tiene código de CFE en VDTIPO");
         return std::nullopt;
+    }
     const auto cover = prepareCover(ctx, key, code);
     if (!cover)
         return IssueError::NoCertificate;
@@ -144,11 +153,6 @@ std::optional<IssueError> signAndFile(Context& ctx, const DocumentKey& key, std:
         return stored.error == IssueError::None ? Filing(ctx, key, *cover, stored, *document).fileLate() : stored.error;
     }
     return IssueError::NoEnvelope;
-}
-
-bool isIssuedByDaemon(const QString& type)
-{
-    return !kindOf(type).endsWith(u' ') && isSignedByDaemon(type);
 }
 
 bool lacksEnvelope(const Row& document)

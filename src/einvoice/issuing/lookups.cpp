@@ -1,6 +1,7 @@
 #include "einvoice/issuing/lookups.h"
 
 #include "einvoice/issuing/document_rules.h"
+#include "installation/audit.h"
 
 namespace telvoran {
 
@@ -61,6 +62,11 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int bra
     }
     found.cfeType = kindRow[VDTIPO::VDocuDGI];
     return found;
+}
+
+void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& reason)
+{
+    auditOnceADay(ctx, workstationUser, "Sin Firmar " + keyText(key) + ": " + reason);
 }
 
 PaymentForm pgetforma(Context& ctx, const DocumentKey& key)

@@ -21,6 +21,10 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key);
 /// The same for a document issued on that day at that branch.
 Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int branch);
 
+/// Says once a day in the audit trail why a document is not signed, when nothing else would: its log is left
+/// empty, so that it goes by itself once the cause is mended.
+void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& reason);
+
 /// `FmaPago`
 enum class PaymentForm { Cash = 1, Credit = 2 };
 

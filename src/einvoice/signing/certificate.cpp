@@ -1,7 +1,6 @@
 #include "einvoice/signing/certificate.h"
 
 #include "einvoice/signing/conversions.h"
-#include "library/dates.h"
 #include "library/scrambler.h"
 #include "platform/context.h"
 #include "platform/os/files.h"
@@ -35,6 +34,13 @@ QString withoutExtension(const QString& file)
     return isPemName(file) ? file.left(file.size() - pemExtension.size()) : file;
 }
 
+/// Whether the clock has passed a time of the certificate, which is written in UTC to the second. Both
+/// bounds hold their own second.
+bool isPast(const Clock& clock, const QString& utcTime)
+{
+    return clock.utcNow().toWholeSeconds() > DateTime::fromIso(utcTime);
+}
+
 QString taxIdOf(const QString& subject)
 {
     constexpr int labelAndDigits = 15;
@@ -60,11 +66,10 @@ std::shared_ptr<xCryptoUtils> xCryptoUtils::FindCertificate(Context& ctx, const 
     if (certificate->serialNumber().isEmpty())
         return refuse(ctx, QStringLiteral("No pudo leerse el archivo de certificado '%1'").arg(file.toLower()));
 
-    // Local time is compared with the certificate's UTC as text, with no conversion of zones.
-    const QString now = Iso_DateString(ctx.clock);
-    if (now < certificate->notBefore())
+    const DateTime now = ctx.clock.utcNow().toWholeSeconds();
+    if (now < DateTime::fromIso(certificate->notBefore()))
         return refuse(ctx, "Este Certificado recién será válido a partir de " + certificate->notBefore());
-    if (now > certificate->notAfter())
+    if (isPast(ctx.clock, certificate->notAfter()))
         return refuseAsExpired(ctx, certificate->notAfter());
 
     const QString base = withoutExtension(file).toLower();
@@ -102,26 +107,52 @@ void xBye(Context& ctx)
 
 std::shared_ptr<const xCryptoUtils> usableCertificate(Context& ctx)
 {
-    if (ctx.certificate && Iso_DateString(ctx.clock) >= ctx.certificate->_notafter) {
+    if (ctx.certificate && isPast(ctx.clock, ctx.certificate->_notafter)) {
         refuseAsExpired(ctx, ctx.certificate->_notafter);
         xCrypClose(ctx);
     }
     return ctx.certificate;
 }
 
-QString pgetcertemp(Context& ctx)
+namespace {
+
+/// The company's certificate file and its scrambled password or, when none is found, where it was looked for.
+struct CertificateFile {
+    QString path;
+    QString scrambledPassword;
+    QString lack;
+};
+
+CertificateFile findCompanyCertificate(Context& ctx)
 {
     const Row company = ctx.db.findRemembered({EMPRES::Cod_empres(ownCompany)},
                                               {EMPRES::Des_empres, EMPRES::EmprCertif, EMPRES::EmprCertPw});
-    QString file = trimBlanks(company[EMPRES::EmprCertif]);
-    if (!file.contains(pemExtension))
-        file += pemExtension;
-    if (fileExists(file))
-        return xCrypCreate(ctx, file, company[EMPRES::EmprCertPw]);
+    QString configured = trimBlanks(company[EMPRES::EmprCertif]);
+    if (!configured.contains(pemExtension))
+        configured += pemExtension;
+    if (fileExists(configured))
+        return {configured, company[EMPRES::EmprCertPw]};
 
     const QString firstWord = company[EMPRES::Des_empres].section(u' ', 0, 0);
-    file = firstWord.toLower() + pemExtension;
-    return fileExists(file) ? xCrypCreate(ctx, file, xencripta(ctx.settings, firstWord)) : QString();
+    const QString named = firstWord.toLower() + pemExtension;
+    if (fileExists(named))
+        return {named, xencripta(ctx.settings, firstWord)};
+    if (company.status() == DataStatus::NoRow)
+        return {.lack = QStringLiteral("no hay fila %1 en EMPRES").arg(ownCompany)};
+    return {.lack = QStringLiteral("no existe '%1' ni '%2'").arg(configured, named)};
+}
+
+} // namespace
+
+QString pgetcertemp(Context& ctx)
+{
+    const CertificateFile found = findCompanyCertificate(ctx);
+    return found.path.isEmpty() ? QString() : xCrypCreate(ctx, found.path, found.scrambledPassword);
+}
+
+QString companyCertificateLack(Context& ctx)
+{
+    return findCompanyCertificate(ctx).lack;
 }
 
 } // namespace telvoran

@@ -57,4 +57,8 @@ std::shared_ptr<const xCryptoUtils> usableCertificate(Context& ctx);
 /// Loads the company's certificate and returns it in base64; empty when there is none.
 QString pgetcertemp(Context& ctx);
 
+/// Where the company's certificate was looked for in vain: its row, or the files that it names. Empty when
+/// a file was found, since its loading has told the operator what is wrong with it.
+QString companyCertificateLack(Context& ctx);
+
 } // namespace telvoran

@@ -211,8 +211,20 @@ void DesktopOperator::endWaitForKey()
         m_wait->loop.quit();
 }
 
+bool DesktopOperator::isRepeat(const QKeyEvent& press) const
+{
+    // An X server repeats a key as a release and a press of the same moment, and Qt tells them from a real
+    // release only when it already has the press. Events made by a program may carry no moment at all.
+    return press.isAutoRepeat()
+           || (press.key() == m_lastRelease.key && press.timestamp() == m_lastRelease.time && press.timestamp() != 0);
+}
+
 bool DesktopOperator::eventFilter(QObject* receiver, QEvent* event)
 {
+    if (event->type() == QEvent::KeyRelease) {
+        const auto& release = *static_cast<QKeyEvent*>(event);
+        m_lastRelease = {release.key(), release.timestamp()};
+    }
     if (!isInput(*event) || !receiver->isWidgetType())
         return false;
     const auto& widget = *static_cast<QWidget*>(receiver);
@@ -235,6 +247,9 @@ bool DesktopOperator::takeKey(const QKeyEvent& key)
 {
     if (isModifier(key.key()))
         return false;
+    // A key held down repeats for as long as it is held: it ends one wait, not every wait that it lasts through.
+    if (isRepeat(key))
+        return true;
     if (key.key() == Qt::Key_Escape)
         m_keys.push_back(escapeKey);
     else

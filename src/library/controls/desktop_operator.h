@@ -42,6 +42,7 @@ private:
     };
 
     bool eventFilter(QObject* receiver, QEvent* event) override;
+    [[nodiscard]] bool isRepeat(const QKeyEvent& press) const;
     bool takeKey(const QKeyEvent& key);
     void wait(std::chrono::milliseconds duration, bool endsAtKey);
     void endWaitForKey();
@@ -50,6 +51,10 @@ private:
     std::deque<QChar> m_keys;
     Wait* m_wait = nullptr;
     bool m_skipsWaits = false;
+    struct {
+        int key = 0;
+        quint64 time = 0;
+    } m_lastRelease;
 };
 
 } // namespace telvoran

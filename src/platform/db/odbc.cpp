@@ -33,6 +33,19 @@ SQLPOINTER attribute(SQLULEN value)
     return reinterpret_cast<SQLPOINTER>(value); // NOLINT(performance-no-int-to-ptr): ODBC's convention
 }
 
+/// The PostgreSQL driver joins the statement's text and its connection's with ";\n", and a lost connection
+/// gives both the same one.
+QString withoutRepeats(const QString& text)
+{
+    const QString joint = QStringLiteral(";\n");
+    QStringList parts;
+    for (const QString& part : text.split(joint)) {
+        if (!parts.contains(part))
+            parts << part;
+    }
+    return parts.join(joint);
+}
+
 MaybeError check(SQLRETURN code, SQLSMALLINT handleType, SQLHANDLE handle)
 {
     if (SQL_SUCCEEDED(code) || code == SQL_NO_DATA)
@@ -42,7 +55,7 @@ MaybeError check(SQLRETURN code, SQLSMALLINT handleType, SQLHANDLE handle)
     SQLINTEGER nativeCode = 0;
     SQLGetDiagRec(handleType, handle, 1, narrow(state.data()), &nativeCode, narrow(message.data()),
                   static_cast<SQLSMALLINT>(message.size()), nullptr);
-    const QString text = QString::fromLocal8Bit(message.data());
+    const QString text = withoutRepeats(QString::fromLocal8Bit(message.data()));
     return DriverError{QString::fromLatin1(state.data()), nativeCode, text.isEmpty() ? "Error de ODBC." : text};
 }
 

@@ -5,10 +5,23 @@
 
 namespace telvoran {
 
+namespace {
+
+DateTime readingOf(const QDateTime& instant)
+{
+    return {Date(instant.date()), std::chrono::milliseconds(instant.time().msecsSinceStartOfDay())};
+}
+
+} // namespace
+
 DateTime SystemClock::now() const
 {
-    const QDateTime local = QDateTime::currentDateTime();
-    return {Date(local.date()), std::chrono::milliseconds(local.time().msecsSinceStartOfDay())};
+    return readingOf(QDateTime::currentDateTime());
+}
+
+DateTime SystemClock::utcNow() const
+{
+    return readingOf(QDateTime::currentDateTimeUtc());
 }
 
 std::chrono::minutes SystemClock::utcOffset() const

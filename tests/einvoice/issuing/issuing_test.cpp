@@ -73,6 +73,35 @@ TEST_F(Issuing, SignsStoresFilesAndAuditsADocumentOnce)
     }
 }
 
+TEST_F(Issuing, ADocumentWithoutARangeIsAuditedOnceADayAndSignedOnceOneIsStored)
+{
+    const DocumentKey unranged{"FCFAC C", 77};
+    addDocument(unranged, companyCustomer, {TestLine()});
+    const auto addRange = [&](const QString& series) {
+        add({CAETIPO::VDTiTip("FCFAC"), CAETIPO::CAETSerie(series), CAETIPO::CAETInicio(1), CAETIPO::CAETFinal(999),
+             CAETIPO::CAETNro(90'260'000'777), CAETIPO::CAETDFch(Date(2026, 3, 1)),
+             CAETIPO::CAETHFch(Date(2027, 3, 1))});
+    };
+    // The documents' series is right-aligned; this one is not.
+    addRange("C ");
+    const QString line = "Sin Firmar FCFAC C      77: ningún CAE cubre su número y serie";
+
+    pdaemdgi(ctx, unranged);
+    pdaemdgi(ctx, unranged);
+    EXPECT_EQ(auditTrail(), QStringList{line});
+    clock.advance(24h);
+    pdaemdgi(ctx, unranged);
+    EXPECT_EQ(auditTrail(), QStringList({line, line}));
+    EXPECT_EQ(stateOf(unranged), DgiState::Unsigned);
+    EXPECT_EQ(stored(unranged)[DOCUME::DocuXML], "");
+
+    addRange(" C");
+    pdaemdgi(ctx, unranged);
+    EXPECT_EQ(stateOf(unranged), DgiState::Signed);
+    EXPECT_EQ(auditTrail().size(), 3);
+    EXPECT_TRUE(auditTrail().last().startsWith("ENVIA A DGI FCFAC C     77 "));
+}
+
 TEST_F(Issuing, AStoredStampIsKeptAndTheFlagFileChoosesTheTestReceiver)
 {
     settings.set("DgiRutPrueba", "219999830019");
@@ -107,20 +136,30 @@ TEST_F(Issuing, ThePickPassesOverWhatIsNotItsToIssue)
     EXPECT_THAT(waitingFiles(), IsEmpty());
 }
 
-TEST_F(Issuing, ADocumentThatCannotBeIssuedStaysUnsigned)
+TEST_F(Issuing, ADocumentThatCannotBeIssuedStaysUnsignedAndTheTrailSaysWhy)
 {
-    const std::vector<std::pair<DocumentKey, IssueError>> cases{
-        {{"FCNOE A", 9}, IssueError::None}, // not electronic
-        {{"FCTIK C", 9}, IssueError::NoAuthorisation},
-        {{"FCAJT A", 9}, IssueError::NoPrincipal},
-        {{"REMIZ A", 9}, IssueError::NotFillable}, // a remittance with a ticket's code
+    const struct {
+        DocumentKey key;
+        IssueError error;
+        const char* audited;
+    } cases[] = {
+        {{"FCNOE A", 9}, IssueError::None, "Sin Firmar FCNOE A       9: su tipo no tiene código de CFE en VDTIPO"},
+        {{"FCTIK C", 9}, IssueError::NoAuthorisation, "Sin Firmar FCTIK C       9: ningún CAE cubre su número y serie"},
+        {{"FCAJT A", 9}, IssueError::NoPrincipal, "Sin Firmar FCAJT A       9: venta por cuenta ajena sin proveedor"},
+        {{"REMIZ A", 9},
+         IssueError::NotFillable, // a remittance with a ticket's code
+         "Sin Firmar REMIZ A       9: su código de CFE 101 no corresponde a su tipo"},
     };
     add({VDTIPO::VDTiTip("REMIZ"), VDTIPO::VDocuDGI(101)});
-    for (const auto& [key, error] : cases) {
+    QStringList audited;
+    for (const auto& [key, error, line] : cases) {
         EXPECT_EQ(penviacfe(ctx, addDocument(key, walkInCustomer)), error) << key.type.toStdString();
+        EXPECT_EQ(penviacfe(ctx, key), error) << key.type.toStdString();
         EXPECT_EQ(stateOf(key), DgiState::Unsigned);
         EXPECT_EQ(stored(key)[DOCUME::DocuXML], "");
+        audited << line;
     }
+    EXPECT_EQ(auditTrail(), audited);
     EXPECT_THAT(waitingFiles(), IsEmpty());
     EXPECT_THAT(op.errors, IsEmpty());
 }
@@ -208,7 +247,8 @@ TEST_F(Issuing, NothingIsStoredWithoutAUsableCertificate)
     op.errors.clear();
     setCompany({EMPRES::EmprCertif("ausente.pem")});
     EXPECT_EQ(pzovenviacfe2(ctx, invoice), 8);
-    EXPECT_THAT(op.errors, ElementsAre("No se encontró Certificado Digital"));
+    // The file that the company names, and then the one named after its first word.
+    EXPECT_THAT(op.errors, ElementsAre("No se encontró Certificado Digital: no existe 'ausente.pem' ni 'pérez.pem'"));
 
     EXPECT_EQ(stateOf(invoice), DgiState::Unsigned);
     EXPECT_EQ(stored(invoice)[DOCUME::DocuXML], "");

@@ -180,6 +180,8 @@ TEST_F(Outcomes, AForeignCurrencyNeedsARate)
         {"an export in euros", {"FCEXP A", 304}, foreignCustomer, oneLine,
          {DOCUME::DocuMoneda(euroCurrency)}, {}, IssueError::NoExchangeRate, ""},
     });
+    EXPECT_EQ(auditTrail().filter("Sin Firmar"), QStringList({"Sin Firmar FCFAC A     303: su moneda no tiene cotización",
+                                                             "Sin Firmar FCEXP A     304: su moneda no tiene cotización"}));
 }
 
 // Detalle admits 700 items in an e-Ticket and 200 in every other part. No log holds 700 of our items.

@@ -22,8 +22,8 @@ protected:
         return xCrypCreate(ctx, file, xencripta(ctx.settings, password));
     }
 
-    /// The fixture's clock, read as if it were UTC.
-    static QDateTime at(int second) { return {QDate(2026, 3, 10), QTime(10, 0, second), Qt::UTC}; }
+    /// The fixture's clock in UTC: 10:00 in Montevideo is 13:00 there.
+    static QDateTime at(int second) { return QDateTime(QDate(2026, 3, 10), QTime(13, 0), Qt::UTC).addSecs(second); }
 };
 
 TEST_F(Certificate, ReadsOldAndNewKeyFilesAndWhatASignatureSaysOfThem)
@@ -47,7 +47,7 @@ TEST_F(Certificate, ReadsOldAndNewKeyFilesAndWhatASignatureSaysOfThem)
 
 TEST_F(Certificate, EachFailureIsToldAndLeavesNoneLoaded)
 {
-    writeCompanyCertificate("early", {.notBefore = at(0)});
+    writeCompanyCertificate("early", {.notBefore = at(1)});
     writeCompanyCertificate("late", {.notAfter = at(0).addSecs(-1)});
     writeCompanyCertificate("keyless");
     removeFile("keyless.pfx");
@@ -57,8 +57,8 @@ TEST_F(Certificate, EachFailureIsToldAndLeavesNoneLoaded)
     const std::pair<QString, QString> cases[] = {
         {"Missing.pem", "No pudo leerse el Archivo de Certificado 'missing.pem'"},
         {"empresa.pfx", "No pudo leerse el Archivo de Certificado 'empresa.pfx'"},
-        {"early.pem", "Este Certificado recién será válido a partir de 2026-03-10T10:00:00Z"},
-        {"late.pem", "Este Certificado caducó en 2026-03-10T09:59:59Z"},
+        {"early.pem", "Este Certificado recién será válido a partir de 2026-03-10T13:00:01Z"},
+        {"late.pem", "Este Certificado caducó en 2026-03-10T12:59:59Z"},
         {"keyless.pem", "No se encuentra Archivo de Clave Privada 'keyless.pfx'"},
         {"locked.pem", "No es válida la contraseña"},
         {"empresa.crt", "No es válida la contraseña"},
@@ -92,7 +92,27 @@ TEST_F(Certificate, SignsInItsLastSecondAndIsThenReleased)
     EXPECT_NE(load("ending.pem"), "") << "a loaded certificate is not tested again";
     EXPECT_EQ(xCryptoSign(ctx, "<CFE>x</CFE>", "CFE"), "");
     EXPECT_EQ(xCryptoSign(ctx, "<CFE>x</CFE>", "CFE"), "");
-    EXPECT_THAT(op.messages, ElementsAre("Este Certificado caducó en 2026-03-10T10:00:00Z"));
+    EXPECT_THAT(op.messages, ElementsAre("Este Certificado caducó en 2026-03-10T13:00:00Z"));
+}
+
+// Three hours from UTC, a bound compared with the local clock would be off by as much.
+TEST_F(Certificate, BothBoundsAreTakenInUtc)
+{
+    const struct {
+        const char* name;
+        sandbox::CertificateRequest request;
+        bool loads;
+    } cases[] = {
+        {"issued two minutes ago", {.notBefore = at(-120)}, true},
+        {"issued this second", {.notBefore = at(0)}, true},
+        {"issued in an hour", {.notBefore = at(3600)}, false},
+        {"expiring in two minutes", {.notAfter = at(120)}, true},
+        {"expired an hour ago", {.notAfter = at(-3600)}, false},
+    };
+    for (const auto& [name, request, loads] : cases) {
+        xCrypClose(ctx);
+        EXPECT_EQ(load(writeCompanyCertificate("bounds", request)).isEmpty(), !loads) << name;
+    }
 }
 
 TEST_F(Certificate, TheCompanysIsFoundByItsConfiguredPathOrItsName)

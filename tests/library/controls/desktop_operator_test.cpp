@@ -41,6 +41,42 @@ TEST(DesktopOperator, KeysOfTheMainWindowWaitInOrderAndSurviveAPause)
     EXPECT_FALSE(op.waitForKey(1h));
 }
 
+TEST(DesktopOperator, AKeyHeldDownEndsOneWaitAndItsRepeatsNone)
+{
+    DesktopOperator op;
+    QLabel window;
+    op.showStatusIn(window);
+    quint64 moment = 1000;
+    const auto send = [&](QEvent::Type type, bool isRepeat, quint64 time) {
+        QKeyEvent key(type, Qt::Key_Period, Qt::NoModifier, ".", isRepeat);
+        key.setTimestamp(time);
+        QApplication::sendEvent(&window, &key);
+    };
+    // Each repeat is a release and a press of one moment, which Qt marks as repeated only when it has seen both.
+    const auto hold = [&](int repeats, bool areMarked) {
+        send(QEvent::KeyPress, false, moment);
+        for (int repeat = 0; repeat < repeats; ++repeat) {
+            moment += 40;
+            send(QEvent::KeyRelease, areMarked, moment);
+            send(QEvent::KeyPress, areMarked, moment);
+        }
+        send(QEvent::KeyRelease, false, moment += 25);
+        moment += 200;
+    };
+
+    for (const bool areMarked : {true, false}) {
+        hold(20, areMarked);
+        EXPECT_EQ(op.waitForKey(10s), u'.');
+        EXPECT_FALSE(op.waitForKey(1ms)) << areMarked;
+
+        soon([&] { hold(5, areMarked); });
+        EXPECT_EQ(op.waitForKey(10s), u'.');
+        soon([&] { hold(0, areMarked); });
+        EXPECT_EQ(op.waitForKey(10s), u'.') << "a new press ends the next wait";
+        EXPECT_FALSE(op.waitForKey(1ms));
+    }
+}
+
 TEST(DesktopOperator, AScreenGetsNoInputWhileItsProcedureWaits)
 {
     DesktopOperator op;
