@@ -76,7 +76,7 @@ NoticeResult pkwysendevent(Context& ctx, const QString& eventCode, int instance,
     NoticeResult result = NoticeResult::BadSenderAddress;
     if (const auto account = companyMailAccount(ctx, company[EMPRES::Email_empr])) {
         const MailMessage notice = composeNotice(ctx, recipient, readInstance(ctx, eventCode, instance));
-        const bool sent = sendMail(ctx, *account, notice, SecondLogin::WithWholeAddress);
+        const bool sent = sendMail(ctx, *account, notice, SecondLogin::WithWholeAddress) == Delivery::Sent;
         result = sent ? NoticeResult::Sent : NoticeResult::SessionFailed;
     }
     ctx.op.status({});

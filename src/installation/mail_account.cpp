@@ -57,7 +57,8 @@ bool logIn(Context& ctx, SmtpSession& session, const MailAccount& account, Secon
         login.user.reset();
     if (session.logIn(login))
         return true;
-    if (noteRefusalWithoutTls(ctx, session.refusedWithoutTls()) || secondLogin == SecondLogin::No)
+    if (noteRefusalWithoutTls(ctx, session.refusedWithoutTls()) || session.ranOutOfTime()
+        || secondLogin == SecondLogin::No)
         return false;
     if (login.user)
         login.user = account.address;
@@ -102,11 +103,21 @@ std::optional<MailAccount> companyMailAccount(Context& ctx, const QString& addre
     return account;
 }
 
-bool sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin)
+Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin)
 {
     message.from.address = account.address;
     SmtpSession session;
-    return logIn(ctx, session, account, secondLogin) && session.send(message, zonedNow(ctx.clock));
+    if (logIn(ctx, session, account, secondLogin) && session.send(message, zonedNow(ctx.clock)))
+        return Delivery::Sent;
+    if (!session.ranOutOfTime())
+        return Delivery::Refused;
+    auditServerHeldUp(ctx);
+    return Delivery::HeldUp;
+}
+
+void auditServerHeldUp(Context& ctx)
+{
+    auditOnceADay(ctx, erpDaemonUser, "El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada");
 }
 
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account)

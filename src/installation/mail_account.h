@@ -29,9 +29,18 @@ std::optional<MailAccount> companyMailAccount(Context& ctx, const QString& addre
 /// Whether a refused login is tried once more, with the whole address as user.
 enum class SecondLogin { No, WithWholeAddress };
 
-/// Sends a message from the account; of `message.from`, only the name counts. False when the server
-/// refused the login or the message.
-[[nodiscard]] bool sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin);
+/// How a message fared with the mail server.
+enum class Delivery {
+    Sent,
+    Refused, ///< the login or the message
+    HeldUp,  ///< a transfer outlasted its bound: the server is not asked again in the same pass
+};
+
+/// Sends a message from the account; of `message.from`, only the name counts.
+[[nodiscard]] Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin);
+
+/// Says in the trail, once a day, that a mail server outlasted a transfer's bound.
+void auditServerHeldUp(Context& ctx);
 
 /// How the account's mailbox is opened over POP3.
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account);

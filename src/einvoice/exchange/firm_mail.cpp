@@ -59,7 +59,15 @@ MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin second
     if (!account)
         return MailResult::BadSender;
     message.from.name = trimBlanks(company[EMPRES::Des_empres]);
-    return sendMail(ctx, *account, std::move(message), secondLogin) ? MailResult::Sent : MailResult::Failed;
+    switch (sendMail(ctx, *account, std::move(message), secondLogin)) {
+    case Delivery::Sent:
+        return MailResult::Sent;
+    case Delivery::HeldUp:
+        return MailResult::HeldUp;
+    case Delivery::Refused:
+        break;
+    }
+    return MailResult::Failed;
 }
 
 MailResult mailCustomer(Context& ctx, const QString& taxId, const QString& name)

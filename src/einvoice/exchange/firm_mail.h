@@ -16,6 +16,7 @@ enum class MailResult {
     Failed = 3, ///< the mail server refused, or the authority did not answer
     BadSender = 4,
     NoFile = 5,
+    HeldUp = 6, ///< the mail server outlasted a transfer's bound, and is not asked again in the same pass
 };
 
 /// Mails a customer the file of that name in ENVIADS, and records in the customer's rows since when

@@ -179,7 +179,7 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, const QString& troubleSta
     }
     if (!session.ranOutOfTime())
         return walk;
-    auditOnceADay(ctx, erpDaemonUser, "El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada");
+    auditServerHeldUp(ctx);
     return Walk::HeldUp;
 }
 

@@ -183,8 +183,10 @@ private:
     }
 
     /// A customer gets its copy only once the authority has accepted the CFE.
-    void mailAddendumCopy(const QString& name, const QString& text, const QByteArray& bytes) const
+    void mailAddendumCopy(const QString& name, const QString& text, const QByteArray& bytes)
     {
+        if (m_mailHeldUp)
+            return;
         const auto document = documentIn(text);
         if (!document)
             return;
@@ -196,18 +198,21 @@ private:
             return;
 
         const MailResult result = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName);
+        m_mailHeldUp = result == MailResult::HeldUp;
         if (result != MailResult::Sent)
             m_store.mailed.remove(*mailedName);
         if (result == MailResult::Sent || result == MailResult::NotAnIssuer || result == MailResult::NoAddress)
             m_store.waiting.remove(name);
     }
 
-    bool mailAcknowledgement(const QString& name, const QString& text) const
+    bool mailAcknowledgement(const QString& name, const QString& text)
     {
         const QString supplier = trimBlanks(coverValue(text, "RUCEmisor"));
-        const QString path = QDir::toNativeSeparators(m_store.waiting.pathOf(name));
-        return !supplier.isEmpty() && pdaemdgi7(m_ctx, supplier, path) == MailResult::Sent
-               && m_store.waiting.fileInto(m_store.mailed, name);
+        if (m_mailHeldUp || supplier.isEmpty())
+            return false;
+        const MailResult result = pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)));
+        m_mailHeldUp = result == MailResult::HeldUp;
+        return result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
     }
 
     Context& m_ctx;
@@ -215,6 +220,8 @@ private:
     Date m_today;
     StoreFolder m_month;
     OutboxResult m_result = OutboxResult::Done;
+    /// A mail server that held the pass up is left until the next one, and the files for it wait.
+    bool m_mailHeldUp = false;
 };
 
 } // namespace

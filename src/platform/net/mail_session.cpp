@@ -170,6 +170,11 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
     return m_connection->run({}, upload, text.size()).has_value();
 }
 
+bool SmtpSession::ranOutOfTime() const
+{
+    return m_connection && m_connection->ranOutOfTime();
+}
+
 bool SmtpSession::refusedWithoutTls() const
 {
     return m_connection && m_connection->refusedWithoutTls();

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] bool logIn(const MailLogin& login);
     /// Whether the server took the message.
     [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date);
+    /// Whether the session ended because a transfer outlasted its bound. Such a server is not worth
+    /// trying again at once.
+    [[nodiscard]] bool ranOutOfTime() const;
     /// Whether the login failed because the server offers no TLS, and was not given the password.
     [[nodiscard]] bool refusedWithoutTls() const;
 

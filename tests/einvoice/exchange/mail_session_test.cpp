@@ -21,7 +21,7 @@ protected:
     {
         MailAccount account = mailAccountOf(sender, server.hostAndPort()).value();
         account.password = "secreto";
-        return sendMail(ctx, account, message, secondLogin);
+        return sendMail(ctx, account, message, secondLogin) == Delivery::Sent;
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(MailSessions, GiveThePasswordToAServerWithoutTlsOnlyWhenTheSettingSaysSo)
         return sent.contains("AUTH") || sent.contains("PASS") || sent.contains("secreto");
     };
 
-    EXPECT_FALSE(sendMail(ctx, account, greeting, SecondLogin::WithWholeAddress));
+    EXPECT_EQ(sendMail(ctx, account, greeting, SecondLogin::WithWholeAddress), Delivery::Refused);
     EXPECT_FALSE(receives());
     EXPECT_FALSE(passwordWent());
     EXPECT_GT(toSmtp.connections() * toPop3.connections(), 0);
@@ -118,7 +118,7 @@ TEST_F(MailSessions, GiveThePasswordToAServerWithoutTlsOnlyWhenTheSettingSaysSo)
     EXPECT_EQ(auditTrail(), QStringList{refused});
 
     settings.set("MailWithoutTls", "1");
-    EXPECT_TRUE(sendMail(ctx, account, greeting, SecondLogin::No));
+    EXPECT_EQ(sendMail(ctx, account, greeting, SecondLogin::No), Delivery::Sent);
     EXPECT_TRUE(receives());
     EXPECT_TRUE(passwordWent());
     ASSERT_EQ(smtp.messages().size(), 1U);
@@ -162,7 +162,7 @@ TEST_F(MailSessions, GiveUpOnASilentServerWithTheWindowAlive)
     op.onPause = [&] { ++pauses; };
 
     const auto account = mailAccountOf("yo@casa.example", "127.0.0.1:" + QString::number(ntohs(address.sin_port)));
-    EXPECT_FALSE(sendMail(ctx, *account, greeting, SecondLogin::No));
+    EXPECT_NE(sendMail(ctx, *account, greeting, SecondLogin::No), Delivery::Sent);
     EXPECT_GT(pauses, 0);
 }
 

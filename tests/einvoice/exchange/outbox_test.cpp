@@ -2,6 +2,7 @@
 #include "einvoice/exchange/outbox.h"
 #include "einvoice/exchange/state_query.h"
 #include "exchange_fixture.h"
+#include "mail_proxy.h"
 #include "platform/net/mail_message.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
@@ -254,6 +255,23 @@ TEST_F(Outbox, MailsAcknowledgementsInOrderWithASecondLoginAndKeepsAStrangers)
     EXPECT_EQ(mail.subject, folder.path("EFACTUR/M_1_sob_a.xml"));
     EXPECT_EQ(mail.attachments.at(0).name, "M_1_sob_a.xml");
     EXPECT_EQ(other().find({ACREED::Nro_acreed(principalSupplier)})[ACREED::ProvFAElec], Date(2019, 1, 2));
+}
+
+TEST_F(Outbox, LeavesTheMailOfThePassWaitingOnceTheMailServerHeldItUp)
+{
+    const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
+    const MailProxy dripping(server.port(), {Tampering::Way::Drip, "EHLO"});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(dripping.port()))});
+    settings.set("MailTimeout", "1");
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    leaveAcknowledgement("M_2_sob_b.xml", supplierTaxId);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(dripping.connections(), 1) << "no second login, and no second message, in the same pass";
+    EXPECT_EQ(namesIn(store.waiting), (QStringList{"M_1_sob_a.xml", "M_2_sob_b.xml"}));
+    EXPECT_TRUE(server.messages().empty());
+    EXPECT_TRUE(auditTrail().contains("El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada"));
 }
 
 } // namespace
