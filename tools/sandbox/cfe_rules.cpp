@@ -1,10 +1,8 @@
 #include "sandbox/cfe_rules.h"
 
-#include "einvoice/issuing/lookups.h"
+#include "einvoice/issuing/sales_document.h"
+#include "library/basics.h"
 #include "platform/values/decimal.h"
-#include "prices/suppliers.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -134,13 +132,6 @@ QString totalsFault(const ParsedXml& part)
     return sumsFault(totals);
 }
 
-/// The last digit of an identity card checks the others.
-bool isIdentityCard(const QString& document)
-{
-    static const QRegularExpression digits("^[0-9]{2,8}$");
-    return digits.match(document).hasMatch() && pchdced(document.chopped(1)) == document.back().digitValue();
-}
-
 } // namespace
 
 QString cfeFormFault(const ParsedXml& cfe)
@@ -175,12 +166,15 @@ QString cfeReceiverFault(const ParsedXml& cfe)
 {
     const ParsedXml receiver = partOf(cfe).first.find("Encabezado").find("Receptor");
     const QString document = receiver.text("DocRecep").trimmed();
+    // TipoDocRecep
+    constexpr int byTaxId = 2;
+    constexpr int byIdentityCard = 3;
     switch (receiver.text("TipoDocRecep").toInt()) {
-    case 2:
-        if (document.size() != 12 || pctrlruc(document) != u"OK")
+    case byTaxId:
+        if (!isTaxId(document))
             return u"the tax id %1 is not 12 digits with its check digit"_s.arg(document);
         return {};
-    case 3:
+    case byIdentityCard:
         if (!isIdentityCard(document))
             return u"the identity card %1 does not end in its check digit"_s.arg(document);
         return {};
