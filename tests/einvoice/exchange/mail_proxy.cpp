@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <cctype>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -32,13 +33,22 @@ bool sendAll(int socket, const QByteArray& bytes)
     return ::send(socket, bytes.constData(), bytes.size(), MSG_NOSIGNAL) == bytes.size();
 }
 
-/// Whether the bytes hold a whole answer: a line, or with "+OK" to a command of several lines, all of
-/// them up to the line ".".
+/// Whether the bytes hold a whole answer. An SMTP reply goes on while its lines have a '-' after the
+/// code, and ends with the line that has a blank there. A POP3 answer is a line, or with "+OK" to a
+/// command of several lines, all of them up to the line ".". A server may write any of these lines
+/// apart.
 bool isWhole(const QByteArray& answer, bool ofSeveralLines)
 {
     const qsizetype lineEnd = answer.indexOf("\r\n");
     if (lineEnd < 0)
         return false;
+    if (!answer.isEmpty() && std::isdigit(static_cast<unsigned char>(answer.front())) != 0) {
+        if (!answer.endsWith("\r\n"))
+            return false;
+        const qsizetype before = answer.lastIndexOf("\r\n", answer.size() - 3);
+        const qsizetype lastLine = before < 0 ? 0 : before + 2;
+        return answer.size() - lastLine < 6 || answer.at(lastLine + 3) != '-';
+    }
     return !ofSeveralLines || !answer.startsWith("+OK") || answer.indexOf("\r\n.\r\n", lineEnd) >= 0;
 }
 
