@@ -1,6 +1,7 @@
 #include "einvoice/exchange/acknowledgements.h"
 
 #include "einvoice/exchange/replies.h"
+#include "einvoice/issuing/cfe_check.h"
 #include "einvoice/issuing/document_rules.h"
 #include "platform/values/text.h"
 
@@ -51,12 +52,10 @@ QString validTimeStamp(const QString& text)
     return validDate(text, R"(T([01]\d|2[0-3]):[0-5]\d:[0-5]\d(\.\d{1,9})?)");
 }
 
-/// Amounts at other VAT rates and perceived taxes are not added, so a CFE with any fails.
+/// As the authority adds them, amounts at other rates of VAT, perceived and suspended too.
 bool addsUp(const dgi_Totales& totals)
 {
-    const Decimal net = totals.mntnetoivatasabasica + totals.mntnogrv + totals.mntnetoivatasamin + totals.mntexpoyasim;
-    const Decimal total = net + totals.mntivatasamin + totals.mntivatasabasica;
-    return total == totals.mnttotal && total + totals.mnttotretenido + totals.montonf == totals.mntpagar;
+    return addedTotal(totals) == totals.mnttotal && addedPayable(totals) == totals.mntpagar;
 }
 
 bool addsUp(const dgi_Totales_Fact_Exp& totals)

@@ -97,12 +97,9 @@ std::optional<QString> taxedTotals(const auto& part)
               totals.ivatasabasica, sums.of({BasicRate}), gross);
     check.equal("MntNetoIVAOtra", gross ? totals.mntnetoivaotra + totals.mntivaotra : totals.mntnetoivaotra,
                 sums.of({OtherRate}));
-    check.equal("MntTotal", totals.mnttotal,
-                totals.mntnogrv + totals.mntexpoyasim + totals.mntimpuestoperc + totals.mntivaensusp
-                    + totals.mntnetoivatasamin + totals.mntnetoivatasabasica + totals.mntnetoivaotra
-                    + totals.mntivatasamin + totals.mntivatasabasica + totals.mntivaotra);
+    check.equal("MntTotal", totals.mnttotal, addedTotal(totals));
     check.equal("MontoNF", totals.montonf, sums.nonBillable());
-    check.equal("MntPagar", totals.mntpagar, totals.mnttotal + totals.mnttotretenido + totals.montonf);
+    check.equal("MntPagar", totals.mntpagar, addedPayable(totals));
     return check.refusal();
 }
 
@@ -184,6 +181,18 @@ std::optional<QString> firstOf(std::optional<QString> receiver, std::optional<QS
 }
 
 } // namespace
+
+Decimal addedTotal(const dgi_Totales& totals)
+{
+    return totals.mntnogrv + totals.mntexpoyasim + totals.mntimpuestoperc + totals.mntivaensusp
+           + totals.mntnetoivatasamin + totals.mntnetoivatasabasica + totals.mntnetoivaotra + totals.mntivatasamin
+           + totals.mntivatasabasica + totals.mntivaotra;
+}
+
+Decimal addedPayable(const dgi_Totales& totals)
+{
+    return totals.mnttotal + totals.mnttotretenido + totals.mnttotcredfisc + totals.montonf;
+}
 
 std::optional<QString> refusalOf(const dgi_CFEDefType& cfe, const SalesDocument& document)
 {

@@ -10,6 +10,11 @@
 
 namespace telvoran {
 
+/// What a ticket's or invoice's `MntTotal` comes to, as the authority adds it: each class total and its VAT.
+Decimal addedTotal(const dgi_Totales& totals);
+/// What its `MntPagar` comes to: `MntTotal` with what is retained, credited as tax and not billable.
+Decimal addedPayable(const dgi_Totales& totals);
+
 /// Why the authority would refuse the CFE of a document, as the short mark that its log keeps: totals that
 /// differ from its items and discount lines, or a receiver that its kind does not admit. Nothing when it
 /// would take it.

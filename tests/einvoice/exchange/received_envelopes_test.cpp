@@ -47,8 +47,12 @@ TEST_F(ReceivedEnvelopes, GetBothAnswersWithALineForEachCfe)
         {{.receiver = customerTaxId}, "4|111|B|504|2026-03-09|BE|RUT Receptor no coincide"},
         {{.receiver = customerTaxId, .totals = wrongTotals},
          "5|111|B|505|2026-03-09|BE|Error en Totales del Comprobante"},
-        {{.totals = "<MntNetoIVAOtra>5</MntNetoIVAOtra><MntTotal>5</MntTotal>"},
-         "6|111|B|506|2026-03-09|BE|Error en Totales del Comprobante"},
+        // Taxes perceived and suspended, another rate of VAT and a tax credit, as the authority adds them.
+        {{.totals =
+              "<MntImpuestoPerc>1</MntImpuestoPerc><MntIVaenSusp>2</MntIVaenSusp><MntNetoIVAOtra>5</MntNetoIVAOtra>"
+              "<MntIVAOtra>0.5</MntIVAOtra><MntTotal>8.5</MntTotal><MntTotCredFisc>-0.5</MntTotCredFisc>"
+              "<MntPagar>8</MntPagar>"},
+         "6|111|B|506|2026-03-09|AE|"},
         {{.part = "eResg", .type = 182, .totals = wrongTotals}, "7|182|B|507|2026-03-09|AE|"},
         {{.part = "eRem", .type = 181, .receiver = ""}, "8|181|B|508|2026-03-09|BE|RUT Receptor no coincide"},
         {{.part = "eFact_Exp",
@@ -58,6 +62,9 @@ TEST_F(ReceivedEnvelopes, GetBothAnswersWithALineForEachCfe)
         {{.part = "eFact_Exp", .type = 121}, "10|121|B|510|2026-03-09|BE|Error en Totales del Comprobante"},
         {{.part = "eRem_Exp", .type = 124}, "11|124|B|511|2026-03-09|AE|"},
         {{.part = "eBoleta", .type = 151}, "12|||||BE|RUT Receptor no coincide"},
+        {{.totals = "<MntNetoIVAOtra>5</MntNetoIVAOtra><MntIVAOtra>0.5</MntIVAOtra><MntTotal>5</MntTotal>"
+                    "<MntPagar>5</MntPagar>"},
+         "13|111|B|513|2026-03-09|BE|Error en Totales del Comprobante"},
     };
     std::vector<SupplierCfe> cfes;
     for (const auto& each : cases)
@@ -74,9 +81,9 @@ TEST_F(ReceivedEnvelopes, GetBothAnswersWithALineForEachCfe)
         EXPECT_EQ(valuesOf(*each, {"RUCReceptor", "RUCEmisor", "IDRespuesta", "NomArch", "IDEmisor", "Tmst"}),
                   "210000000019|217777770011|36000000|sob_a.xml|77|2026-03-10T10:00:00-03:00");
     }
-    EXPECT_EQ(valuesOf(onEnvelope, {"CantidadCFE", "Estado", "Token"}), "12|AS|" + QString(128, u'Z'));
+    EXPECT_EQ(valuesOf(onEnvelope, {"CantidadCFE", "Estado", "Token"}), "13|AS|" + QString(128, u'Z'));
     EXPECT_EQ(valuesOf(onCfes, {"CantenSobre", "CantResponden", "CantCFEAceptados", "CantCFERechazados", "TmstCFE"}),
-              "12|12|6|6|2026-03-09T18:00:00-03:00");
+              "13|13|7|6|2026-03-09T18:00:00-03:00");
     const auto lines = onCfes.all("ACKCFE_Det");
     ASSERT_EQ(lines.size(), std::size(cases));
     for (std::size_t index = 0; index < lines.size(); ++index) {
