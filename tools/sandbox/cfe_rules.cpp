@@ -132,6 +132,19 @@ QString totalsFault(const ParsedXml& part)
     return sumsFault(totals);
 }
 
+/// A withholding receipt's total is the sum of its totals by code, each already rounded.
+QString withheldFault(const ParsedXml& part)
+{
+    const ParsedXml totals = part.find("Encabezado").find("Totales");
+    Decimal byCode;
+    for (const ParsedXml& total : totals.all("RetencPercep"))
+        byCode += amount(total.text("ValRetPerc"));
+    const Decimal stated = amount(totals.text("MntTotRetenido"));
+    if (stated != byCode)
+        return u"MntTotRetenido is %1, and its totals by code add to %2"_s.arg(stated.toString(), byCode.toString());
+    return {};
+}
+
 } // namespace
 
 QString cfeFormFault(const ParsedXml& cfe)
@@ -158,6 +171,8 @@ QString cfeAmountsFault(const ParsedXml& cfe)
     if (!currency.isEmpty() && currency != u"UYU" && totals.text("TpoCambio").isEmpty())
         return u"%1 without TpoCambio"_s.arg(currency);
     const std::string_view name = rule->name;
+    if (name == "eResg")
+        return withheldFault(part);
     const bool hasTaxedTotals = name == "eTck" || name == "eFact" || name == "eFact_Exp";
     return hasTaxedTotals ? totalsFault(part) : QString();
 }

@@ -14,7 +14,8 @@ namespace telvoran::sandbox {
 QString cfeFormFault(const ParsedXml& cfe);
 
 /// What breaks the published rules on amounts: a foreign currency without its rate, totals of a class of VAT or
-/// of exports unlike what the items show, and a total or an amount to pay unlike the sum of its parts.
+/// of exports unlike what the items show, a total or an amount to pay unlike the sum of its parts, and a
+/// withholding receipt's total unlike the sum of its totals by code.
 QString cfeAmountsFault(const ParsedXml& cfe);
 
 /// A receiver's tax id or identity card whose check digit is wrong.

@@ -8,16 +8,18 @@ namespace {
 
 using enum BillingIndicator;
 
+/// Each line's amount is rounded as its item shows it, so that the receipt's total is the sum of its items and
+/// of its totals by code.
 void addWithholding(Amounts& amounts, const SalesDocument& document, const SalesLine& line)
 {
-    const Decimal amount = document.typeBegins(u"ERES") ? withheldOn(line) : -withheldOn(line);
+    const Decimal amount = (document.typeBegins(u"ERES") ? withheldOn(line) : -withheldOn(line)).rounded(2);
     amounts.withheld += amount;
 
     const auto total = std::ranges::find(amounts.withheldByCode, line.withholdingCode, &WithheldTotal::code);
     if (total == amounts.withheldByCode.end())
-        amounts.withheldByCode.push_back({line.withholdingCode, amount.rounded(2)});
+        amounts.withheldByCode.push_back({line.withholdingCode, amount});
     else
-        total->amount += amount.rounded(2);
+        total->amount += amount;
 }
 
 BillingIndicator indicatorOfRate(const SalesDocument& document, const Decimal& rate)

@@ -195,10 +195,11 @@ TEST_F(Documents, WithholdingReceipts)
 {
     const TestLine withheld{.price = 100.05_dec, .rate = 10, .product = withholdingProduct};
     check({
-        // Each line withholds 10.005: the code's total adds rounded lines, the grand total rounds their sum.
+        // Each line withholds 10.005, which its item shows as 10.01: the code's total and the grand total add
+        // the items, 10.01 + 10.01 + 3, where rounding the lines' sum would give 23.01.
         {"two lines of one code, and one without a code", {"ERESG A", 50}, companyCustomer,
          {withheld, withheld, {.rate = 3}}, {}, "eResg",
-         {{"Receptor", "2 UY 211234560019 El Nandu S.R.L."}, {"MntTotRetenido", "23.01"},
+         {{"Receptor", "2 UY 211234560019 El Nandu S.R.L."}, {"MntTotRetenido", "23.02"},
           {"Totales/RetencPercep", "2183114 20.02|N/A 3"},
           {"Item", "2 2183114 10 100.05 10.01|4 2183114 10 100.05 10.01|6 N/A 3 100 3"}, {"Referencia", ""}}},
         {"a return", {"ERDEV A", 1}, personCustomer, {withheld}, {}, "eResg",

@@ -197,6 +197,24 @@ TEST(StandIn, AnIdentityCardEndsInItsCheckDigit)
     }
 }
 
+// Two lines of 10.005 under one code, shown as 10.01 each, and one of 3 under another.
+TEST(StandIn, AWithholdingReceiptsTotalAddsItsTotalsByCode)
+{
+    const auto faultOf = [](const char* total, const char* firstCode) {
+        return sandbox::cfeAmountsFault(
+            ParsedXml::parse(QString("<CFE><eResg><Encabezado><IdDoc><TipoCFE>182</TipoCFE></IdDoc><Totales>"
+                                     "<MntTotRetenido>%1</MntTotRetenido>"
+                                     "<RetencPercep><CodRet>2183114</CodRet><ValRetPerc>%2</ValRetPerc></RetencPercep>"
+                                     "<RetencPercep><CodRet>N/A</CodRet><ValRetPerc>3</ValRetPerc></RetencPercep>"
+                                     "</Totales></Encabezado></eResg></CFE>")
+                                 .arg(total, firstCode)));
+    };
+    EXPECT_EQ(faultOf("23.02", "20.02"), "");
+    EXPECT_EQ(faultOf("-17.02", "-20.02"), "");
+    EXPECT_EQ(faultOf("23.01", "20.02"), "MntTotRetenido is 23.01, and its totals by code add to 23.02");
+    EXPECT_NE(faultOf("20.02", "20.02"), "");
+}
+
 TEST_F(Services, EveryFailureOfTheTransportIsAnEmptyReply)
 {
     settings.set("SoapTimeout", "1");
