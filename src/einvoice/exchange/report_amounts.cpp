@@ -18,19 +18,39 @@ Decimal* taxedAt(const Decimal& rate, const ReportedDocument& document, Reported
     return rate.isZero() ? &sums.exempt : nullptr;
 }
 
+bool isNonBillableRate(const Decimal& rate)
+{
+    return rate == nonBillableRate() || rate == nonBillableNegativeRate();
+}
+
+void addAtOtherRate(ReportedAmounts& sums, const Decimal& net, const Decimal& rate)
+{
+    sums.otherRate += net;
+    sums.otherRateVat += net * rate / 100;
+}
+
+/// Each line goes where its item in the CFE put it: a withholding by its rounded amount, as the receipt's items
+/// show it, and a ticket's or invoice's line at another rate of VAT to that rate.
 void addLine(ReportedAmounts& sums, const SalesLine& line, const ReportedDocument& document, bool isExport)
 {
     sums.net += line.net;
     if (line.indicator == BillingIndicator::NonBillable || line.indicator == BillingIndicator::NonBillableNegative)
         return;
+    const bool isWithholding = document.cfeClass == CfeClass::Withholding;
     // A withholding's rate may equal a rate of VAT by chance.
-    Decimal* taxed = document.cfeClass == CfeClass::Withholding ? nullptr : taxedAt(line.rate, document, sums);
-    if (isExport)
+    Decimal* taxed = isWithholding ? nullptr : taxedAt(line.rate, document, sums);
+    if (isExport) {
         sums.exported += line.net;
-    else if (taxed)
+    } else if (taxed) {
         *taxed += line.net;
-    else if (line.rate != nonBillableRate() && line.rate != nonBillableNegativeRate())
-        sums.withheld += document.key.type.startsWith(u"ERDE") ? -withheldOn(line) : withheldOn(line);
+    } else if (isNonBillableRate(line.rate)) {
+        return;
+    } else if (isWithholding) {
+        const Decimal withheld = withheldOn(line).rounded(cents);
+        sums.withheld += document.key.type.startsWith(u"ERDE") ? -withheld : withheld;
+    } else {
+        addAtOtherRate(sums, line.net, line.rate);
+    }
 }
 
 ReportedAmounts sumsOf(const ReportedDocument& document, bool isExport)
@@ -42,6 +62,8 @@ ReportedAmounts sumsOf(const ReportedDocument& document, bool isExport)
         sums.net = document.goods;
         if (Decimal* amount = isExport ? &sums.exported : taxedAt(document.goodsRate, document, sums))
             *amount = document.goods;
+        else if (document.cfeClass != CfeClass::Withholding && !isNonBillableRate(document.goodsRate))
+            addAtOtherRate(sums, document.goods, document.goodsRate);
     }
     return sums;
 }
@@ -64,6 +86,8 @@ ReportedAmounts reportedAmounts(const ReportedDocument& document, bool isExport)
         .minimum = minimum,
         .minimumVat = (minimum * document.minimumRate / 100).rounded(cents),
         .exempt = discounted(sums.exempt),
+        .otherRate = discounted(sums.otherRate),
+        .otherRateVat = discounted(sums.otherRateVat),
         .withheld = converted(sums.withheld),
         // An export invoice's items show the discount, and its totals and the report follow them.
         .exported = document.cfeClass == CfeClass::Invoice ? discounted(sums.exported) : converted(sums.exported),

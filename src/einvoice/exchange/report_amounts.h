@@ -13,6 +13,8 @@ struct ReportedAmounts {
     Decimal minimum{};
     Decimal minimumVat{};
     Decimal exempt{};
+    Decimal otherRate{}; ///< at a rate of VAT that is neither basic, minimum nor 0, as its CFE files it
+    Decimal otherRateVat{};
     Decimal withheld{};
     Decimal exported{};
 };

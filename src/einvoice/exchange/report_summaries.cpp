@@ -104,7 +104,10 @@ struct Summariser {
         item.totmntivatasamin += amounts.minimum;
         item.mntivatasamin += amounts.minimumVat;
         item.totmntnogrv += amounts.exempt;
-        item.totmnttotal += amounts.basic + amounts.basicVat + amounts.minimum + amounts.minimumVat + amounts.exempt;
+        item.totmntivaotra += amounts.otherRate;
+        item.mntivaotra += amounts.otherRateVat;
+        item.totmnttotal += amounts.basic + amounts.basicVat + amounts.minimum + amounts.minimumVat + amounts.exempt
+                            + amounts.otherRate + amounts.otherRateVat;
     }
 
     void operator()(Rsmn_Export& summary) const

@@ -73,6 +73,32 @@ TEST(ReportedAmounts, AWithholdingGoesByPriceAndItsReturnSubtractsAtEveryRate)
     }
 }
 
+// As the CFE files them: a line at another rate of VAT at that rate, and each withheld amount rounded as its item
+// shows it.
+TEST(ReportedAmounts, FollowWhatTheCfeFiled)
+{
+    ReportedDocument ticket = document(101, CfeClass::Ticket);
+    ticket.discountFactor = 0.855_dec;
+    ticket.lines = {{.net = 100, .rate = 22}, {.net = 100, .rate = 5}};
+    ReporteDefType report;
+    addToReport(report, ticket, threshold);
+    const Mnts_FyT_Item& item = *report.resm_tck.rsmndata.montos.Item(1);
+    EXPECT_EQ(item.totmntivatasabas, 85.5_dec);
+    EXPECT_EQ(item.mntivatasabas, 18.81_dec);
+    EXPECT_EQ(item.totmntivaotra, 85.5_dec);
+    EXPECT_EQ(item.mntivaotra, 4.28_dec) << "5 times 0.855 is 4.275";
+    EXPECT_EQ(item.totmnttotal, 194.09_dec);
+
+    ReportedDocument withoutLines = document(101, CfeClass::Ticket, "FCCON A", 2);
+    withoutLines.goodsRate = 5;
+    EXPECT_EQ(reportedAmounts(withoutLines, false).otherRateVat, 5);
+
+    ReportedDocument receipt = document(182, CfeClass::Withholding, "ERESG A");
+    const SalesLine withheld{.quantity = 1, .price = 100.05_dec, .net = 100.05_dec, .rate = 10};
+    receipt.lines = {withheld, withheld};
+    EXPECT_EQ(reportedAmounts(receipt, false).withheld, 20.02_dec) << "10.005 twice, shown as 10.01 each";
+}
+
 TEST(ReportSummaries, RangesGrowUpwardsWithinASeriesAndAreNeverJoined)
 {
     ReporteDefType report;
@@ -88,12 +114,12 @@ TEST(ReportSummaries, OnlyTicketsStrictlyAboveTheThresholdAreCountedApart)
     for (const Decimal& net : {30000_dec, 30000.01_dec}) {
         for (ReportedDocument each : {document(101, CfeClass::Ticket), document(101, CfeClass::Invoice)}) {
             each.goods = net;
-            each.goodsRate = 5;
+            each.goodsRate = nonBillableRate();
             addToReport(report, each, threshold);
         }
     }
     EXPECT_EQ(report.resm_tck.rsmndata.cantdocsmay_topeui, 1);
-    EXPECT_EQ(report.resm_tck.rsmndata.montos.Item(1)->totmnttotal, 0) << "5 % is no rate of VAT";
+    EXPECT_EQ(report.resm_tck.rsmndata.montos.Item(1)->totmnttotal, 0) << "what is not billable is not reported";
 }
 
 using ReportSchema = SigningTest;
@@ -117,6 +143,8 @@ TEST_F(ReportSchema, EveryTypeWithEveryClassGivesAValidReport)
             for (int cfeType = 100; cfeType < 300; ++cfeType) {
                 ReportedDocument each = document(cfeType, cfeClass);
                 each.state = state;
+                each.lines = {{.quantity = 1, .price = 100, .net = 100, .rate = 22},
+                              {.quantity = 1, .price = 50, .net = 50, .rate = 5}};
                 addToReport(report, each, 0);
             }
 
