@@ -174,6 +174,16 @@ TEST_F(Panel, PagesComeAsTheRowMovesDownAndASortCoversThoseLoaded)
     EXPECT_EQ(panel.focus(), PanelFocus::grid());
 }
 
+TEST_F(Panel, ASortGoesInSpanishOrder)
+{
+    addMaps({"Unión", "Ñandú", "Zapallo", "Peñarol", "álamo", "Nacional"});
+    auto& panel = open();
+    panel.sortBy(Name);
+    EXPECT_THAT(codes(), ElementsAre(5, 6, 2, 4, 1, 3));
+    panel.sortBy(Name);
+    EXPECT_THAT(codes(), ElementsAre(3, 1, 4, 2, 6, 5));
+}
+
 TEST_F(Panel, TheRowAfterTheTenThousandthThatIsKeptEndsTheLoadWithOneBox)
 {
     definition.list.keeps = [](const Row& row) { return !isBlank(row[MAPA::MapaDes]); };

@@ -1,6 +1,9 @@
 #include "forms/panel/panel_list.h"
 
+#include "platform/values/text.h"
+
 #include <algorithm>
+#include <compare>
 
 namespace telvoran {
 
@@ -13,6 +16,19 @@ Value sortKey(const Value& value)
 {
     const auto* text = std::get_if<QString>(&value);
     return text ? Value(text->left(charactersSorted)) : value;
+}
+
+/// Texts as a Spanish reader orders them; those that this passes over stay apart, in the order of their codes.
+std::weak_ordering sortOrder(const Value& a, const Value& b)
+{
+    const auto* text = std::get_if<QString>(&a);
+    if (text && std::holds_alternative<QString>(b)) {
+        if (const int order = spanishOrder(*text, std::get<QString>(b)); order != 0)
+            return order <=> 0;
+    }
+    if (a == b)
+        return std::weak_ordering::equivalent;
+    return a < b ? std::weak_ordering::less : std::weak_ordering::greater;
 }
 
 } // namespace
@@ -113,11 +129,11 @@ void PanelList::sortBy(int column)
     const bool ascending = !m_sort || m_sort->column != column || !m_sort->ascending;
     m_sort = Sort{column, ascending};
     std::ranges::sort(m_lines, [&](const Line& a, const Line& b) {
-        const Value first = sortKey(a.cells[static_cast<std::size_t>(column)]);
-        const Value second = sortKey(b.cells[static_cast<std::size_t>(column)]);
-        if (first == second)
+        const auto order = sortOrder(sortKey(a.cells[static_cast<std::size_t>(column)]),
+                                     sortKey(b.cells[static_cast<std::size_t>(column)]));
+        if (order == 0)
             return a.place < b.place;
-        return ascending == (first < second);
+        return ascending == (order < 0);
     });
     moveTo(0);
 }

@@ -2,8 +2,6 @@
 
 #include "platform/values/text.h"
 
-#include <QCollator>
-
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -155,7 +153,7 @@ private:
     {
         const auto* text = std::get_if<QString>(&a);
         if (text && std::holds_alternative<QString>(b)) {
-            const int order = m_spanish.compare(trimRight(*text), trimRight(std::get<QString>(b)));
+            const int order = spanishOrder(*text, std::get<QString>(b));
             if (order != 0)
                 return order <=> 0;
         }
@@ -268,7 +266,6 @@ private:
     PlacedFields m_pageFields;
     PlacedFields m_dataFields;
     int m_firstDataColumn;
-    QCollator m_spanish{QLocale(QLocale::Spanish, QLocale::Uruguay)};
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/values/text.h"
 
+#include <QCollator>
+
 #include <algorithm>
 
 namespace telvoran {
@@ -12,6 +14,13 @@ QString fit(const QString& text, qsizetype width)
 QString padLeft(const QString& text, qsizetype width, QChar fill)
 {
     return text.rightJustified(width, fill);
+}
+
+int spanishOrder(const QString& a, const QString& b)
+{
+    // A collator is not to be shared between threads.
+    thread_local const QCollator spanish{QLocale(QLocale::Spanish, QLocale::Uruguay)};
+    return spanish.compare(trimRight(a), trimRight(b));
 }
 
 QString trimBlanks(const QString& text)

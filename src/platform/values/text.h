@@ -30,6 +30,10 @@ bool isBlank(QStringView text);
 /// Whole comparison: equal but for trailing blanks.
 bool sameText(const QString& a, const QString& b);
 
+/// How a Spanish reader orders two texts, whatever their case and accents, with "ñ" after "n": below 0, 0 or
+/// above 0. Texts that differ only in what that order passes over, or in trailing blanks, give 0.
+int spanishOrder(const QString& a, const QString& b);
+
 /// Prefix comparison: only the length of `prefix` counts, and `text` is taken as padded to it.
 bool beginsWith(const QString& text, const QString& prefix);
 
