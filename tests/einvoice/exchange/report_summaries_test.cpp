@@ -150,6 +150,11 @@ TEST_F(ReportSchema, EveryTypeWithEveryClassGivesAValidReport)
 
             const QString signedReport = xCryptoSign(ctx, report.toXml(), "Reporte");
             EXPECT_TRUE(judged(signedReport));
+            if (cfeClass == CfeClass::Ticket && state == DgiState::Accepted) {
+                // 100 at 22 % and 50 at 5 %.
+                for (const char* element : {"<TotMntIVAOtra>50<", "<MntIVAOtra>2.5<", "<TotMntTotal>174.5<"})
+                    EXPECT_TRUE(signedReport.contains(element)) << element;
+            }
             std::vector<int> summarised;
             for (const auto& type : sandbox::ParsedXml::parse(signedReport).all("TipoComp"))
                 summarised.push_back(type.text().toInt());
