@@ -119,6 +119,21 @@ TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
     }
 }
 
+TEST_F(Reports, EachSpreadsheetFormatKeepsAsMuchOfATextAsItsCellsHold)
+{
+    const QString text = QString("Á").repeated(5) + QString(250, u'x');
+    Cursor cursor({{"Nota", Text, 255}});
+    cursor.xappe({text});
+    // A Lotus label holds 239 characters, an Excel one 255.
+    const std::pair<QString, int> formats[] = {{"XLS", 255}, {"XL5", 255}, {"WK1", 239}, {"WKS", 239}};
+    for (const auto& [format, longest] : formats) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file = "a." + format;
+        ASSERT_TRUE(exportToFile(ctx, cursor, file, format));
+        EXPECT_EQ(sheetRows(file).value(1), text.left(longest));
+    }
+}
+
 TEST_F(Reports, TextFiles)
 {
     ASSERT_TRUE(exportToFile(ctx, products(), "a.txt", "TXT")
