@@ -134,6 +134,34 @@ TEST_F(Reports, EachSpreadsheetFormatKeepsAsMuchOfATextAsItsCellsHold)
     }
 }
 
+TEST_F(Reports, EverySpreadsheetShowsTheDaysOfEarly1900AsTheyWere)
+{
+    // The spreadsheets' calendar counts a 29/02/1900 that never was, and has no day before 01/01/1900.
+    const telvoran::Date days[] = {{1899, 12, 31}, {1900, 1, 1}, {1900, 2, 28}, {1900, 3, 1}, {2026, 3, 10}};
+    report.xbegin();
+    report.xnewatt("Dia", Date, 8);
+    report.xnewatt("Momento", DateTime, 19);
+    report.xend();
+    for (const telvoran::Date day : days)
+        report.micursor().xappe({day, telvoran::DateTime{day, std::chrono::hours(23)}});
+    toExcel(ctx, report, "Dias");
+    ASSERT_EQ(host.opened.size(), 1);
+    QStringList files{host.opened[0]};
+    for (const QString format : {"XLS", "XL5", "WK1", "WKS"}) {
+        files << format + "." + (format == u"XL5" ? "xls" : format.toLower());
+        ASSERT_TRUE(exportToFile(ctx, report.micursor(), files.back(), format));
+    }
+
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        // As values, since each format shows a date in its own way.
+        EXPECT_EQ(outputOf("ssconvert", {"-T", "Gnumeric_stf:stf_csv", file, "fd://1"}).remove(u'"'),
+                  QString("DIA,MOMENTO\n31/12/1899,31/12/1899 23:00:00\n1900/01/01,1900/01/01 23:00:00\n"
+                          "1900/02/28,1900/02/28 23:00:00\n1900/03/01,1900/03/01 23:00:00\n"
+                          "2026/03/10,2026/03/10 23:00:00\n"));
+    }
+}
+
 TEST_F(Reports, TextFiles)
 {
     ASSERT_TRUE(exportToFile(ctx, products(), "a.txt", "TXT")
