@@ -22,6 +22,18 @@ QStringList columnOf(const Cursor& cursor, std::size_t place)
     return texts;
 }
 
+/// A table file as another program reads it, by the code page that it declares: a line of field
+/// names, and a line for each record, "|" between the fields.
+QStringList tableRows(const QString& file)
+{
+    const QString script = R"(import sys, dbfread
+table = dbfread.DBF(sys.argv[1], char_decode_errors="strict")
+print("|".join(table.field_names))
+for record in table:
+    print("|".join(str(value) for value in record.values())))";
+    return outputOf("/usr/bin/python3", {"-c", script, file}).split(u'\n', Qt::SkipEmptyParts);
+}
+
 class Reports : public ErpTest {
 protected:
     Reports()
@@ -224,6 +236,34 @@ TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
     const Cursor saved = readTableFile("items.dbf").value();
     EXPECT_EQ(columnOf(saved, 1), QStringList({"Ñandú \"Pérez\"", "=1+1", "  Más"}));
     EXPECT_EQ(columnOf(saved, 4), QStringList({"5", "0", "0"}));
+}
+
+TEST_F(Reports, ATableFileWritesItsNamesAndTextsInTheCodePageThatItDeclares)
+{
+    Cursor cursor({{"Código", Text, 12}, {"Año", Number, 4}});
+    cursor.xappe({QString("Ñandú ¢"), Decimal(1999)});
+    ASSERT_TRUE(exportToFile(ctx, cursor, "cp850.dbf", "DBF"));
+    EXPECT_THAT(tableRows("cp850.dbf"), ElementsAre("CÓDIGO|AÑO", "Ñandú ¢|1999"));
+    EXPECT_EQ(readTableFile("cp850.dbf").value().fields().at(0).name, "CÓDIGO");
+
+    // The same table in code page 437, which has "¢" at another place, and neither "Ó" nor "Á".
+    QByteArray bytes = readFile("cp850.dbf").value();
+    ASSERT_EQ(bytes[29], '\x02');
+    bytes[29] = '\x01';
+    ASSERT_TRUE(writeFile("cp437.dbf", bytes
+                                           .replace("C\xE0"
+                                                    "DIGO",
+                                                    "CODIGO")
+                                           .replace("\xBD", "\x9B")));
+    ASSERT_TRUE(report.xuse("cp437.dbf", clock));
+    report.xaddatt("Más", Text, 6);
+    report.micursor().xreplace("más", QString("Álamo"));
+    report.micursor().xappe({QString("¢ Á")});
+    ASSERT_TRUE(report.xuse());
+    EXPECT_THAT(tableRows("cp437.dbf"), ElementsAre("CODIGO|AÑO|MAS", "Ñandú ¢|1999|Alamo", "¢ A|0|"));
+    const Cursor saved = readTableFile("cp437.dbf").value();
+    EXPECT_EQ(saved.fields().at(2).name, "MAS");
+    EXPECT_EQ(columnOf(saved, 0), QStringList({"Ñandú ¢", "¢ A"}));
 }
 
 TEST_F(Reports, ATableFileSaysItWasLastUpdatedOnTheDayItWasWritten)
