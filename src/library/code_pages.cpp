@@ -1,5 +1,7 @@
 #include "library/code_pages.h"
 
+#include <optional>
+
 namespace telvoran {
 
 namespace {
@@ -14,17 +16,33 @@ constexpr QStringView dos850 = u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòû�
                                u"└┴┬├─┼ãÃ╚╔╩╦╠═╬¤ðÐÊËÈıÍÎÏ┘┌█▄¦Ì▀"
                                u"ÓßÔÒõÕµþÞÚÛÙýÝ¯´\u00ad±‗¾¶§÷¸°¨·¹³²■\u00a0";
 
+constexpr QStringView dos437 = u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+                               u"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+                               u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+                               u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+
+std::optional<char> byteOf(QChar character, QStringView highCodes)
+{
+    const int code = character.unicode();
+    if (code < firstHighCode || (code >= firstHighCode + highCodes.size() && code <= 0xFF))
+        return static_cast<char>(code);
+    if (const qsizetype place = highCodes.indexOf(character); place >= 0)
+        return static_cast<char>(firstHighCode + place);
+    return std::nullopt;
+}
+
 QByteArray encode(const QString& text, QStringView highCodes)
 {
     QByteArray bytes;
     for (const QChar character : text) {
-        const int code = character.unicode();
-        if (code < firstHighCode || (code >= firstHighCode + highCodes.size() && code <= 0xFF))
-            bytes += static_cast<char>(code);
-        else if (const qsizetype place = highCodes.indexOf(character); place >= 0)
-            bytes += static_cast<char>(firstHighCode + place);
-        else
-            bytes += '?';
+        auto byte = byteOf(character, highCodes);
+        if (!byte) {
+            // Code page 437 has "á" but not "Á": a name in capitals keeps its letters.
+            const QString decomposed = QString(character).normalized(QString::NormalizationForm_D);
+            if (!decomposed.isEmpty() && decomposed.front() != character)
+                byte = byteOf(decomposed.front(), highCodes);
+        }
+        bytes += byte.value_or('?');
     }
     return bytes;
 }
@@ -59,6 +77,16 @@ QByteArray toDos850(const QString& text)
 QString fromDos850(const QByteArray& bytes)
 {
     return decode(bytes, dos850);
+}
+
+QByteArray toDos437(const QString& text)
+{
+    return encode(text, dos437);
+}
+
+QString fromDos437(const QByteArray& bytes)
+{
+    return decode(bytes, dos437);
 }
 
 } // namespace telvoran

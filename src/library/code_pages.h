@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The single-byte character sets of older file formats. A character that one lacks becomes "?".
+// The single-byte character sets of older file formats. A character that one lacks becomes its letter
+// without the accent when the set has that, and "?" otherwise.
 
 namespace telvoran {
 
@@ -12,5 +13,8 @@ QString fromWindows1252(const QByteArray& bytes);
 
 QByteArray toDos850(const QString& text);
 QString fromDos850(const QByteArray& bytes);
+
+QByteArray toDos437(const QString& text);
+QString fromDos437(const QByteArray& bytes);
 
 } // namespace telvoran

@@ -30,10 +30,20 @@ TableFile openTable(const QString& path, const char* mode)
     return {DBFOpen(QFile::encodeName(realPath(file)).constData(), mode), DBFClose};
 }
 
-bool isInDosCodePage(DBFHandle table)
+/// How the names and texts of a table are written, by the code page that its header declares.
+struct CodePage {
+    QByteArray (*encode)(const QString&);
+    QString (*decode)(const QByteArray&);
+};
+
+CodePage codePageOf(DBFHandle table)
 {
-    const QByteArray codePage = DBFGetCodePage(table);
-    return codePage == "LDID/1" || codePage == dosCodePage;
+    const QByteArray mark = DBFGetCodePage(table);
+    if (mark == "LDID/1")
+        return {toDos437, fromDos437};
+    if (mark == dosCodePage)
+        return {toDos850, fromDos850};
+    return {toWindows1252, fromWindows1252};
 }
 
 CursorField fieldAt(DBFHandle table, int place)
@@ -41,7 +51,7 @@ CursorField fieldAt(DBFHandle table, int place)
     std::array<char, XBASE_FLDNAME_LEN_READ + 1> name{};
     CursorField field;
     DBFGetFieldInfo(table, place, name.data(), &field.width, &field.decimals);
-    field.name = QString::fromLatin1(name.data());
+    field.name = codePageOf(table).decode(name.data());
     const char type = DBFGetNativeFieldType(table, place);
     field.type = type == 'N' || type == 'F' ? TypeLetter::Number
                  : type == 'D'              ? TypeLetter::Date
@@ -70,21 +80,21 @@ QString cellOf(const AnyValue& value, const CursorField& field, int width)
 
 bool addField(DBFHandle table, const CursorField& field)
 {
+    const auto encode = codePageOf(table).encode;
     QString name = field.name.left(longestName);
-    for (int copy = 2; DBFGetFieldIndex(table, name.toLatin1().constData()) >= 0; ++copy)
+    for (int copy = 2; DBFGetFieldIndex(table, encode(name).constData()) >= 0; ++copy)
         name = field.name.left(longestName - QString::number(copy).size()) + QString::number(copy);
 
     const TypeLetter type = field.type == TypeLetter::DateTime ? TypeLetter::Text : field.type;
     const int width = type == TypeLetter::Date ? 8 : std::clamp(plainWidth(field), 1, widestField);
-    return DBFAddNativeFieldType(table, name.toLatin1().constData(), static_cast<char>(type), width, field.decimals)
-           >= 0;
+    return DBFAddNativeFieldType(table, encode(name).constData(), static_cast<char>(type), width, field.decimals) >= 0;
 }
 
 bool writeCell(DBFHandle table, std::size_t row, std::size_t place, const AnyValue& value, const CursorField& field)
 {
     const int width = fieldAt(table, static_cast<int>(place)).width;
     const QString cell = fit(cellOf(value, field, width), width);
-    QByteArray bytes = isInDosCodePage(table) ? toDos850(cell) : toWindows1252(cell);
+    QByteArray bytes = codePageOf(table).encode(cell);
     return DBFWriteAttributeDirectly(table, static_cast<int>(row), static_cast<int>(place), bytes.data()) != 0;
 }
 
@@ -125,7 +135,7 @@ std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
     Cursor cursor;
     for (int place = 0; place < DBFGetFieldCount(table.get()); ++place)
         cursor.addField(fieldAt(table.get(), place));
-    const auto decode = isInDosCodePage(table.get()) ? fromDos850 : fromWindows1252;
+    const auto decode = codePageOf(table.get()).decode;
     for (int row = 0; row < DBFGetRecordCount(table.get()); ++row) {
         if (deleted == DeletedRecords::Skip && DBFIsRecordDeleted(table.get(), row))
             continue;

@@ -13,7 +13,6 @@ namespace {
 using Body = LittleEndian;
 
 constexpr int mostColumns = 256;
-constexpr int longestLabel = 239;
 
 bool fitsIn(const Cursor& cursor, int mostRows)
 {
@@ -25,9 +24,10 @@ int columnWidth(const CursorField& field)
     return std::min(std::max(plainWidth(field), static_cast<int>(field.name.size())) + 2, 72);
 }
 
-/// Hands over the cells that are not empty. Rows and columns count from 0.
+/// Hands over the cells that are not empty, each text cut to the longest label of the format. Rows
+/// and columns count from 0.
 template <typename WriteLabel, typename WriteNumber>
-void forEachCell(const Cursor& cursor, WriteLabel writeLabel, WriteNumber writeNumber)
+void forEachCell(const Cursor& cursor, int longestLabel, WriteLabel writeLabel, WriteNumber writeNumber)
 {
     const auto& fields = cursor.fields();
     for (int column = 0; column < std::ssize(fields); ++column)
@@ -48,6 +48,8 @@ namespace lotus {
 
 enum Record { Begin = 0x00, End = 0x01, Range = 0x06, ColumnWidth = 0x08, Number = 0x0E, Label = 0x0F };
 
+/// A label holds 240 characters, its alignment prefix among them.
+constexpr int longestLabel = 239;
 constexpr int defaultFormat = 0xFF;
 constexpr int dayMonthYearFormat = 0xF2;
 constexpr int fixedFormat = 0x80; // plus the decimals
@@ -64,7 +66,7 @@ std::optional<QByteArray> worksheet(const Cursor& cursor, int revision, int most
     for (int column = 0; column < std::ssize(fields); ++column)
         file.record(ColumnWidth, Body().u16(column).u8(columnWidth(fields[column])));
     forEachCell(
-        cursor,
+        cursor, longestLabel,
         [&](int row, int column, const QString& text) {
             file.record(Label, Body().u8(defaultFormat).u16(column).u16(row).raw('\'' + toDos850(text)).u8(0));
         },
@@ -106,6 +108,8 @@ enum Record {
 };
 
 constexpr int mostRows = 16384;
+/// What a cell holds in both versions, though a label of Excel 5 counts its length in two bytes.
+constexpr int longestLabel = 255;
 constexpr int windowsCodePage = 1252;
 constexpr int tenPoints = 200;
 constexpr int worksheetKind = 0x10;
@@ -146,7 +150,7 @@ QByteArray sheet5(const Cursor& cursor, const Formats& formats)
     sheet.record(Dimensions5,
                  Body().u16(0).u16(std::ssize(cursor.storedRecords()) + 1).u16(0).u16(std::ssize(fields)).u16(0));
     forEachCell(
-        cursor,
+        cursor, longestLabel,
         [&](int row, int column, const QString& text) {
             sheet.record(Label5, Body().u16(row).u16(column).u16(styleCount).u16(text.size()).raw(toWindows1252(text)));
         },
@@ -269,7 +273,7 @@ std::optional<QByteArray> excel2Bytes(const Cursor& cursor)
         file.record(ColumnWidth2, Body().u8(column).u8(column).u16(256LL * columnWidth(fields[column])));
     file.record(Dimensions2, Body().u16(0).u16(std::ssize(cursor.storedRecords()) + 1).u16(0).u16(std::ssize(fields)));
     forEachCell(
-        cursor,
+        cursor, longestLabel,
         [&](int row, int column, const QString& text) {
             file.record(Label2, Body().u16(row).u16(column).zeros(3).raw(counted(text)));
         },

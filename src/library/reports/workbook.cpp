@@ -1,5 +1,6 @@
 #include "library/reports/workbook.h"
 
+#include "library/reports/cursor.h"
 #include "platform/os/files.h"
 
 #include <QRegularExpression>
@@ -114,6 +115,9 @@ private:
             return worksheet_write_number(page, row, column, *number, format);
         if (const auto* text = std::get_if<QString>(&cell.value))
             return worksheet_write_string(page, row, column, text->left(longestText).toUtf8().constData(), format);
+        // A date before the first that a spreadsheet counts.
+        if (!dateFormatOf(xtype(cell.value)).isEmpty() && !isEmptyValue(cell.value))
+            return worksheet_write_string(page, row, column, plainText(cell.value, {}).toUtf8().constData(), format);
         if (const auto* logical = std::get_if<bool>(&cell.value))
             return worksheet_write_boolean(page, row, column, *logical, format);
         return worksheet_write_blank(page, row, column, format);
@@ -182,8 +186,14 @@ std::optional<double> spreadsheetNumber(const AnyValue& value)
         return number->toDouble();
     if (dateFormatOf(xtype(value)).isEmpty() || isEmptyValue(value))
         return std::nullopt;
-    const auto sinceEpoch = std::get<DateTime>(xcast(value, TypeLetter::DateTime)) - DateTime{Date(1899, 12, 30)};
-    return std::chrono::duration<double, std::chrono::days::period>(sinceEpoch).count();
+    // Day 1 is 01/01/1900, and day 60 a 29/02/1900 that the spreadsheets count though it never was.
+    // Before day 1 there are no dates.
+    const auto instant = std::get<DateTime>(xcast(value, TypeLetter::DateTime));
+    const Date firstDay(1900, 1, 1);
+    if (instant.date < firstDay)
+        return std::nullopt;
+    const Date dayZero = instant.date < Date(1900, 3, 1) ? Date(1899, 12, 31) : Date(1899, 12, 30);
+    return std::chrono::duration<double, std::chrono::days::period>(instant - DateTime{dayZero}).count();
 }
 
 QString dateFormatOf(TypeLetter type)

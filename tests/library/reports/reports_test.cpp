@@ -22,6 +22,18 @@ QStringList columnOf(const Cursor& cursor, std::size_t place)
     return texts;
 }
 
+/// A table file as another program reads it, by the code page that it declares: a line of field
+/// names, and a line for each record, "|" between the fields.
+QStringList tableRows(const QString& file)
+{
+    const QString script = R"(import sys, dbfread
+table = dbfread.DBF(sys.argv[1], char_decode_errors="strict")
+print("|".join(table.field_names))
+for record in table:
+    print("|".join(str(value) for value in record.values())))";
+    return outputOf("/usr/bin/python3", {"-c", script, file}).split(u'\n', Qt::SkipEmptyParts);
+}
+
 class Reports : public ErpTest {
 protected:
     Reports()
@@ -119,6 +131,49 @@ TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
     }
 }
 
+TEST_F(Reports, EachSpreadsheetFormatKeepsAsMuchOfATextAsItsCellsHold)
+{
+    const QString text = QString("Á").repeated(5) + QString(250, u'x');
+    Cursor cursor({{"Nota", Text, 255}});
+    cursor.xappe({text});
+    // A Lotus label holds 239 characters, an Excel one 255.
+    const std::pair<QString, int> formats[] = {{"XLS", 255}, {"XL5", 255}, {"WK1", 239}, {"WKS", 239}};
+    for (const auto& [format, longest] : formats) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file = "a." + format;
+        ASSERT_TRUE(exportToFile(ctx, cursor, file, format));
+        EXPECT_EQ(sheetRows(file).value(1), text.left(longest));
+    }
+}
+
+TEST_F(Reports, EverySpreadsheetShowsTheDaysOfEarly1900AsTheyWere)
+{
+    // The spreadsheets' calendar counts a 29/02/1900 that never was, and has no day before 01/01/1900.
+    const telvoran::Date days[] = {{1899, 12, 31}, {1900, 1, 1}, {1900, 2, 28}, {1900, 3, 1}, {2026, 3, 10}};
+    report.xbegin();
+    report.xnewatt("Dia", Date, 8);
+    report.xnewatt("Momento", DateTime, 19);
+    report.xend();
+    for (const telvoran::Date day : days)
+        report.micursor().xappe({day, telvoran::DateTime{day, std::chrono::hours(23)}});
+    toExcel(ctx, report, "Dias");
+    ASSERT_EQ(host.opened.size(), 1);
+    QStringList files{host.opened[0]};
+    for (const QString format : {"XLS", "XL5", "WK1", "WKS"}) {
+        files << format + "." + (format == u"XL5" ? "xls" : format.toLower());
+        ASSERT_TRUE(exportToFile(ctx, report.micursor(), files.back(), format));
+    }
+
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        // As values, since each format shows a date in its own way.
+        EXPECT_EQ(outputOf("ssconvert", {"-T", "Gnumeric_stf:stf_csv", file, "fd://1"}).remove(u'"'),
+                  QString("DIA,MOMENTO\n31/12/1899,31/12/1899 23:00:00\n1900/01/01,1900/01/01 23:00:00\n"
+                          "1900/02/28,1900/02/28 23:00:00\n1900/03/01,1900/03/01 23:00:00\n"
+                          "2026/03/10,2026/03/10 23:00:00\n"));
+    }
+}
+
 TEST_F(Reports, TextFiles)
 {
     ASSERT_TRUE(exportToFile(ctx, products(), "a.txt", "TXT")
@@ -181,6 +236,34 @@ TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
     const Cursor saved = readTableFile("items.dbf").value();
     EXPECT_EQ(columnOf(saved, 1), QStringList({"Ñandú \"Pérez\"", "=1+1", "  Más"}));
     EXPECT_EQ(columnOf(saved, 4), QStringList({"5", "0", "0"}));
+}
+
+TEST_F(Reports, ATableFileWritesItsNamesAndTextsInTheCodePageThatItDeclares)
+{
+    Cursor cursor({{"Código", Text, 12}, {"Año", Number, 4}});
+    cursor.xappe({QString("Ñandú ¢"), Decimal(1999)});
+    ASSERT_TRUE(exportToFile(ctx, cursor, "cp850.dbf", "DBF"));
+    EXPECT_THAT(tableRows("cp850.dbf"), ElementsAre("CÓDIGO|AÑO", "Ñandú ¢|1999"));
+    EXPECT_EQ(readTableFile("cp850.dbf").value().fields().at(0).name, "CÓDIGO");
+
+    // The same table in code page 437, which has "¢" at another place, and neither "Ó" nor "Á".
+    QByteArray bytes = readFile("cp850.dbf").value();
+    ASSERT_EQ(bytes[29], '\x02');
+    bytes[29] = '\x01';
+    ASSERT_TRUE(writeFile("cp437.dbf", bytes
+                                           .replace("C\xE0"
+                                                    "DIGO",
+                                                    "CODIGO")
+                                           .replace("\xBD", "\x9B")));
+    ASSERT_TRUE(report.xuse("cp437.dbf", clock));
+    report.xaddatt("Más", Text, 6);
+    report.micursor().xreplace("más", QString("Álamo"));
+    report.micursor().xappe({QString("¢ Á")});
+    ASSERT_TRUE(report.xuse());
+    EXPECT_THAT(tableRows("cp437.dbf"), ElementsAre("CODIGO|AÑO|MAS", "Ñandú ¢|1999|Alamo", "¢ A|0|"));
+    const Cursor saved = readTableFile("cp437.dbf").value();
+    EXPECT_EQ(saved.fields().at(2).name, "MAS");
+    EXPECT_EQ(columnOf(saved, 0), QStringList({"Ñandú ¢", "¢ A"}));
 }
 
 TEST_F(Reports, ATableFileSaysItWasLastUpdatedOnTheDayItWasWritten)
