@@ -24,9 +24,9 @@ PanelDefinition wselprdmast(Context& ctx, Arguments& arguments)
     const auto master = valueAs<qint64>(arguments[0]);
     const auto price = [&ctx, list](const Row& row) { return Value(pgetprc2(ctx, list, row[PRODUC::Cod_prod])); };
     // F8 lists the products whose description begins with what is selected in the description
-    // cell; with nothing selected, all of them again.
+    // cell, also from a button reached from it; with nothing selected, all of them again.
     const auto filterBySelection = [](SelectionPanel& panel) {
-        if (panel.focus() != PanelFocus::grid() || panel.currentColumn() != Name)
+        if (panel.lastInput() != PanelFocus::grid() || panel.currentColumn() != Name)
             return;
         panel.setValue(Prefix, panel.selectedText());
         panel.refresh();

@@ -76,8 +76,10 @@ TEST_F(ProductHelperPanels, F8ListsTheDescriptionsThatBeginWithTheSelectedTextAn
         EXPECT_EQ(panel.rows(), everyOne);
         panel.press("Right Shift+Right Shift+Right Shift+Right Shift+Right Shift+Left");
         panel.screenshot("wselprdmast-selection");
-        panel.press("F8");
-        EXPECT_THAT(names(panel), ElementsAre("CAMISA OXFORD BLANCA S", "CAMPERA AZUL M"));
+        panel.press("Tab F8");
+        EXPECT_THAT(names(panel), ElementsAre("CAMISA OXFORD BLANCA S", "CAMPERA AZUL M"))
+            << "from the button after it";
+        panel.press("Shift+Tab");
         panel.press("F5");
         EXPECT_THAT(names(panel), ElementsAre("CAMISA OXFORD BLANCA S", "CAMPERA AZUL M")) << "F5 keeps the prefix";
 

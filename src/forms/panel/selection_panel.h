@@ -62,6 +62,8 @@ public:
     void setValue(int field, Value value) { m_values.at(static_cast<std::size_t>(field)) = std::move(value); }
 
     [[nodiscard]] PanelFocus focus() const { return m_focus; }
+    /// The field or the grid that held the focus last, the one that has it now included.
+    [[nodiscard]] PanelFocus lastInput() const { return m_lastInput; }
     [[nodiscard]] int currentColumn() const { return m_column; }
     /// Of the grid column with the focus; 0 when the panel's own serves.
     [[nodiscard]] int helpTopic() const;
@@ -117,7 +119,6 @@ private:
     PanelList m_list;
     std::vector<Value> m_values;
     PanelFocus m_focus;
-    /// The field or the grid that held the focus last.
     PanelFocus m_lastInput;
     int m_column = 0;
     TextSelection m_selection;
