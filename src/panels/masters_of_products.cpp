@@ -23,12 +23,12 @@ PanelDefinition wselprdmast(Context& ctx, Arguments& arguments)
     const int list = valueAs<int>(arguments[1]);
     const auto master = valueAs<qint64>(arguments[0]);
     const auto price = [&ctx, list](const Row& row) { return Value(pgetprc2(ctx, list, row[PRODUC::Cod_prod])); };
-    // F8 takes what the description cell shows for the beginning of the descriptions listed.
+    // F8 lists the products whose description begins with what is selected in the description
+    // cell, also from a button reached from it; with nothing selected, all of them again.
     const auto filterBySelection = [](SelectionPanel& panel) {
-        if (panel.focus() != PanelFocus::grid() || panel.currentColumn() != Name)
+        if (panel.lastInput() != PanelFocus::grid() || panel.currentColumn() != Name)
             return;
-        const auto cells = panel.list().current().cells;
-        panel.setValue(Prefix, cells.empty() ? QString() : trimRight(toText(cells[Name])));
+        panel.setValue(Prefix, panel.selectedText());
         panel.refresh();
     };
     return {

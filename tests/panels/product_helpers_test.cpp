@@ -47,15 +47,64 @@ TEST_F(ProductHelperPanels, AMastersProductsShowTheirLatestPriceAndComment)
         panel.screenshot("wselprdmast");
 
         // Enter moves along the row, and confirms only from the price.
-        panel.press("F8 Enter F8");
-        EXPECT_THAT(panel.rows(), ElementsAre("100500 002 001|CAMISA OXFORD BLANCA M|$         1385.25"));
         panel.press("Enter");
-        EXPECT_TRUE(panel.isOpen()) << "F8 outside the description changes nothing";
+        EXPECT_TRUE(panel.isOpen());
+        panel.press("Enter");
+        EXPECT_TRUE(panel.isOpen());
         panel.press("Enter");
     });
     Arguments arguments{Decimal(master), Decimal(1)};
     forms.open(ctx, "wselprdmast", arguments);
     EXPECT_THAT(arguments, ElementsAre(Decimal(100'500'002'001), Decimal(1)));
+}
+
+TEST_F(ProductHelperPanels, F8ListsTheDescriptionsThatBeginWithTheSelectedTextAndWithNothingSelectedAllAgain)
+{
+    shirt(100'500'001'001, "CAMISA OXFORD BLANCA S");
+    shirt(100'500'001'002, "PANTALON CAMPO");
+    shirt(100'500'002'001, "CAMPERA AZUL M");
+    const QStringList everyOne{"100500 001 001|CAMISA OXFORD BLANCA S|             0.00",
+                               "100500 001 002|PANTALON CAMPO|             0.00",
+                               "100500 002 001|CAMPERA AZUL M|             0.00"};
+    const auto names = [](DrivenWindow& panel) {
+        QStringList shown;
+        for (const QString& row : panel.rows())
+            shown << row.section(u'|', 1, 1);
+        return shown;
+    };
+    user.expect("Seleccionar producto de maestro", [&](DrivenWindow& panel) {
+        EXPECT_EQ(panel.rows(), everyOne);
+        panel.press("Right Shift+Right Shift+Right Shift+Right Shift+Right Shift+Left");
+        panel.screenshot("wselprdmast-selection");
+        panel.press("Tab F8");
+        EXPECT_THAT(names(panel), ElementsAre("CAMISA OXFORD BLANCA S", "CAMPERA AZUL M"))
+            << "from the button after it";
+        panel.press("Shift+Tab");
+        panel.press("F5");
+        EXPECT_THAT(names(panel), ElementsAre("CAMISA OXFORD BLANCA S", "CAMPERA AZUL M")) << "F5 keeps the prefix";
+
+        panel.press("F8");
+        EXPECT_EQ(panel.rows(), everyOne) << "F8 with nothing selected lists them all again";
+
+        // From the end back to the blank: the blanks that end the selection do not count.
+        panel.press("Down Down Shift+End Shift+Left Shift+Left Shift+Left Shift+Left Shift+Left Shift+Left F8");
+        EXPECT_THAT(names(panel), ElementsAre("CAMPERA AZUL M"));
+
+        // A selection made in a cell is left there: the next cell starts with none.
+        panel.press("Shift+End Right Left F8");
+        EXPECT_EQ(panel.rows(), everyOne);
+
+        // Out of the description, F8 does nothing, whatever is selected.
+        panel.press("Right Shift+Home F8 Left Left Shift+End F8");
+        EXPECT_EQ(panel.rows(), everyOne);
+        panel.press("Right Shift+End Shift+Left Shift+Left Shift+Left Shift+Left Shift+Left Shift+Left Shift+Left");
+        panel.press("Shift+Left F8");
+        EXPECT_THAT(names(panel), ElementsAre("CAMISA OXFORD BLANCA S"));
+        panel.press("Right Enter");
+    });
+    Arguments arguments{Decimal(master), Decimal(1)};
+    forms.open(ctx, "wselprdmast", arguments);
+    EXPECT_THAT(arguments, ElementsAre(Decimal(100'500'001'001), Decimal(1)));
 }
 
 TEST_F(ProductHelperPanels, LeftWithoutAChoiceTheMasterComesBackAndAWithdrawnProductIsNeverListed)

@@ -138,6 +138,44 @@ void SelectionPanel::moveToCell(int row, int column)
     m_column = std::clamp(column, 0, static_cast<int>(m_definition.list.columns.size()) - 1);
 }
 
+QString SelectionPanel::cellText() const
+{
+    const auto cells = m_list.current().cells;
+    if (cells.empty())
+        return {};
+    const auto column = static_cast<std::size_t>(m_column);
+    return m_definition.list.columns[column].mask.format(cells[column]);
+}
+
+TextSelection SelectionPanel::textSelection() const
+{
+    return m_selectionCell == std::pair(m_list.moves(), m_column) ? m_selection : TextSelection{};
+}
+
+QString SelectionPanel::selectedText() const
+{
+    const TextSelection selection = textSelection();
+    return cellText().mid(selection.from(), selection.length());
+}
+
+void SelectionPanel::placeCaret(int character)
+{
+    if (m_focus.area != Area::Grid)
+        return;
+    const int place = std::clamp(character, 0, static_cast<int>(cellText().size()));
+    m_selection = {place, place};
+    m_selectionCell = {m_list.moves(), m_column};
+}
+
+void SelectionPanel::selectTo(int character)
+{
+    if (m_focus.area != Area::Grid)
+        return;
+    const int anchor = textSelection().anchor;
+    placeCaret(character);
+    m_selection.anchor = anchor;
+}
+
 void SelectionPanel::firstRow()
 {
     moveToCell(0, m_column);

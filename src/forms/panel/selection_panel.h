@@ -3,7 +3,10 @@
 #include "forms/panel/panel_definition.h"
 #include "forms/panel/panel_list.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace telvoran {
@@ -23,6 +26,16 @@ struct PanelFocus {
     int index = 0;
 
     friend bool operator==(PanelFocus, PanelFocus) = default;
+};
+
+/// Some characters of the current cell's text as the grid shows it: those between the anchor and
+/// the caret, which are places between two characters, counted from 0 before the first.
+struct TextSelection {
+    int anchor = 0;
+    int caret = 0;
+
+    [[nodiscard]] int from() const { return std::min(anchor, caret); }
+    [[nodiscard]] int length() const { return std::abs(caret - anchor); }
 };
 
 /// All the behaviour of a selection panel, and of a dialog without a grid. It knows no widget.
@@ -49,6 +62,8 @@ public:
     void setValue(int field, Value value) { m_values.at(static_cast<std::size_t>(field)) = std::move(value); }
 
     [[nodiscard]] PanelFocus focus() const { return m_focus; }
+    /// The field or the grid that held the focus last, the one that has it now included.
+    [[nodiscard]] PanelFocus lastInput() const { return m_lastInput; }
     [[nodiscard]] int currentColumn() const { return m_column; }
     /// Of the grid column with the focus; 0 when the panel's own serves.
     [[nodiscard]] int helpTopic() const;
@@ -69,6 +84,17 @@ public:
     void firstRow();
     void lastRow();
     void sortBy(int column);
+    /// The current cell's text as the grid shows it.
+    [[nodiscard]] QString cellText() const;
+    /// In the current cell. A cell that becomes current has its caret before its first character,
+    /// and nothing selected.
+    [[nodiscard]] TextSelection textSelection() const;
+    [[nodiscard]] QString selectedText() const;
+    /// Where a click puts the caret, with nothing selected; ignored unless the grid has the focus.
+    void placeCaret(int character);
+    /// Moves the caret and selects from the anchor to it, as Shift with an arrow or a drag does.
+    void selectTo(int character);
+
     /// The grid has been scrolled to its end.
     void loadMore() { m_list.loadPage(); }
 
@@ -93,9 +119,12 @@ private:
     PanelList m_list;
     std::vector<Value> m_values;
     PanelFocus m_focus;
-    /// The field or the grid that held the focus last.
     PanelFocus m_lastInput;
     int m_column = 0;
+    TextSelection m_selection;
+    /// The cell that the selection belongs to: how often a row had been made current then, and
+    /// the column. Any move of the current cell leaves it behind.
+    std::pair<int, int> m_selectionCell{-1, -1};
     /// The place of the row that a pending reload makes current.
     std::optional<int> m_pendingReload;
     bool m_closed = false;

@@ -3,12 +3,15 @@
 #include "forms/view/field_editor.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <optional>
 
 namespace telvoran {
 
@@ -84,10 +87,97 @@ private:
     int m_count = 0;
 };
 
+/// In a grid that shows a caret, paints the text of the cells itself, and so knows where each of
+/// their characters stands.
+class GridView::CellPainter : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    struct TextPlace {
+        QString text;
+        QFont font;
+        QRect rect;
+        /// Where the text begins, the left of its first character.
+        int left = 0;
+
+        /// The left of the character at that place, and the right of the last for the place after it.
+        [[nodiscard]] int x(int place) const { return left + QFontMetrics(font).horizontalAdvance(text.left(place)); }
+    };
+
+    /// The option is the view's, with the cell's rectangle.
+    [[nodiscard]] TextPlace place(QStyleOptionViewItem option, const QModelIndex& cell) const
+    {
+        initStyleOption(&option, cell);
+        const QStyle* style = styleOf(option);
+        // The style keeps this margin inside the rectangle that it gives for the text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const QRect rect =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget).adjusted(margin, 0, -margin, 0);
+        const int width = QFontMetrics(option.font).horizontalAdvance(option.text);
+        const bool right = (option.displayAlignment & Qt::AlignRight) != 0;
+        return {option.text, option.font, rect, right ? rect.right() + 1 - width : rect.left()};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& cell) const override
+    {
+        if (!cursor)
+            return QStyledItemDelegate::paint(painter, option, cell);
+
+        // Every cell's text is drawn here, so that the caret stands where the characters do.
+        const TextPlace text = place(option, cell);
+        QStyleOptionViewItem background(option);
+        initStyleOption(&background, cell);
+        background.text.clear();
+        styleOf(option)->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+
+        const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        const bool highlighted = (option.state & QStyle::State_Selected) != 0;
+        const QColor ink = option.palette.color(group, highlighted ? QPalette::HighlightedText : QPalette::Text);
+        const int length = static_cast<int>(text.text.size());
+        const auto drawn = [&](int from, int to) {
+            return QRect(text.x(from), text.rect.top(), text.x(to) - text.x(from), text.rect.height());
+        };
+        constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+
+        painter->save();
+        painter->setClipRect(text.rect.adjusted(-1, 0, 1, 0));
+        painter->setFont(text.font);
+        painter->setPen(ink);
+        painter->drawText(drawn(0, length), flags, text.text);
+
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (view && view->hasFocus() && cell == view->currentIndex()) {
+            const auto [anchor, caret] = *cursor;
+            const int from = std::clamp(std::min(anchor, caret), 0, length);
+            const int to = std::clamp(std::max(anchor, caret), 0, length);
+            // The selected characters stand out of the highlight of their row, inverted.
+            if (to > from) {
+                painter->fillRect(drawn(from, to).adjusted(0, 1, 0, -1), ink);
+                painter->setPen(option.palette.color(group, highlighted ? QPalette::Highlight : QPalette::Base));
+                painter->drawText(drawn(from, to), flags, text.text.mid(from, to - from));
+                painter->setPen(ink);
+            }
+            const int x = text.x(std::clamp(caret, 0, length));
+            painter->drawLine(x, text.rect.top() + 2, x, text.rect.bottom() - 2);
+        }
+        painter->restore();
+    }
+
+    static const QStyle* styleOf(const QStyleOptionViewItem& option)
+    {
+        return option.widget ? option.widget->style() : QApplication::style();
+    }
+
+    /// The anchor and the caret of the current cell.
+    std::optional<std::pair<int, int>> cursor;
+};
+
 GridView::GridView(std::vector<GridHeading> headings, int visibleRows, QWidget* parent)
-    : QTableView(parent), m_model(new Model(std::move(headings), this)), m_visibleRows(visibleRows)
+    : QTableView(parent), m_model(new Model(std::move(headings), this)), m_painter(new CellPainter(this)),
+      m_visibleRows(visibleRows)
 {
     setModel(m_model);
+    setItemDelegate(m_painter);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
@@ -137,6 +227,27 @@ void GridView::showCurrent(int row, int column)
         selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void GridView::showTextCursor(int anchor, int caret)
+{
+    const auto cursor = std::pair(anchor, caret);
+    if (std::exchange(m_painter->cursor, cursor) != cursor)
+        viewport()->update();
+}
+
+int GridView::characterAt(const QModelIndex& cell, int x) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(cell);
+    const CellPainter::TextPlace text = m_painter->place(option, cell);
+    int nearest = 0;
+    for (int place = 1; place <= text.text.size(); ++place) {
+        if (std::abs(text.x(place) - x) < std::abs(text.x(nearest) - x))
+            nearest = place;
+    }
+    return nearest;
+}
+
 void GridView::scrollToCurrent()
 {
     scrollTo(currentIndex());
@@ -167,8 +278,26 @@ QSize GridView::sizeHint() const
 void GridView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex cell = indexAt(event->position().toPoint());
-    if (cell.isValid() && onCellClicked)
+    if (!cell.isValid())
+        return;
+    // Where the text stands before the click, which may scroll the cell into view.
+    const int character = onTextPressed ? characterAt(cell, event->position().toPoint().x()) : 0;
+    if (onCellClicked)
         onCellClicked(cell.row(), cell.column());
+    m_dragging = event->button() == Qt::LeftButton;
+    if (m_dragging && onTextPressed)
+        onTextPressed(character);
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton) && currentIndex().isValid() && onTextDragged)
+        onTextDragged(characterAt(currentIndex(), event->position().toPoint().x()));
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragging = false;
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event)

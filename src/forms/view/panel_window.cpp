@@ -137,6 +137,8 @@ private:
         });
         m_grid->onCellClicked = [this](int row, int column) { perform([&] { m_panel.moveToCell(row, column); }); };
         m_grid->onCellDoubleClicked = [this] { perform([this] { m_panel.confirm(); }); };
+        m_grid->onTextPressed = [this](int character) { perform([&] { m_panel.placeCaret(character); }); };
+        m_grid->onTextDragged = [this](int character) { perform([&] { m_panel.selectTo(character); }); };
 
         auto* stack = new QVBoxLayout;
         stack->setSpacing(2);
@@ -251,6 +253,8 @@ private:
             return row < list.size() ? list.lines()[static_cast<std::size_t>(row)].cells : GridView::Cells();
         });
         m_grid->showCurrent(list.currentIndex(), m_panel.currentColumn());
+        const TextSelection selection = m_panel.textSelection();
+        m_grid->showTextCursor(selection.anchor, selection.caret);
         if (std::exchange(m_movesShown, list.moves()) != list.moves())
             m_grid->scrollToCurrent();
         if (m_detail)
@@ -275,14 +279,19 @@ private:
                 m_buttons.at(PanelButton(m_panel.focus().index))->click();
             return true;
         }
-        const Action action = target == m_grid ? gridKey(key.key()) : otherKey(target, key.key());
+        const Action action = target == m_grid ? gridKey(key) : otherKey(target, key.key());
         if (action)
             perform(action);
         return static_cast<bool>(action);
     }
 
-    Action gridKey(int key)
+    Action gridKey(const QKeyEvent& pressed)
     {
+        if (pressed.modifiers() == Qt::ShiftModifier) {
+            if (const Action selecting = selectionKey(pressed.key()))
+                return selecting;
+        }
+        const int key = pressed.key();
         const auto move = [this](int rows, int columns) {
             return [=, this] {
                 m_panel.moveToCell(m_panel.list().currentIndex() + rows, m_panel.currentColumn() + columns);
@@ -305,6 +314,26 @@ private:
             return move(0, width);
         default:
             return otherKey(m_grid, key);
+        }
+    }
+
+    /// Shift with an arrow, Home or End selects some of the current cell's text, as in a line.
+    Action selectionKey(int key)
+    {
+        const auto to = [this](auto place) {
+            return [this, place] { m_panel.selectTo(place(m_panel.textSelection().caret)); };
+        };
+        switch (key) {
+        case Qt::Key_Left:
+            return to([](int caret) { return caret - 1; });
+        case Qt::Key_Right:
+            return to([](int caret) { return caret + 1; });
+        case Qt::Key_Home:
+            return to([](int) { return 0; });
+        case Qt::Key_End:
+            return to([this](int) { return static_cast<int>(m_panel.cellText().size()); });
+        default:
+            return {};
         }
     }
 

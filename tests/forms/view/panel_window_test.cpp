@@ -93,7 +93,64 @@ TEST_F(PanelOnScreen, EveryWayOutHandsBackWhatItShould)
 
 TEST_F(PanelOnScreen, AnEmptyListTakesEveryKeyAndHandsBackZero)
 {
-    EXPECT_EQ(work([](DrivenWindow& w) { w.press("Ctrl+C Down PgDown End Ctrl+End Ctrl+Home Enter"); }), 0);
+    EXPECT_EQ(
+        work([](DrivenWindow& w) { w.press("Ctrl+C Down PgDown End Shift+End Shift+Left Ctrl+End Ctrl+Home Enter"); }),
+        0);
+}
+
+/// The left of the first ink in a cell that is not the current one, as the grid paints it.
+int leftOfText(QTableView* grid, const QModelIndex& cell)
+{
+    const QImage picture = grid->viewport()->grab().toImage();
+    const QRect rect = grid->visualRect(cell).adjusted(2, 2, -2, -2);
+    const int paper = qGray(picture.pixel(rect.left(), rect.center().y()));
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            if (std::abs(qGray(picture.pixel(x, y)) - paper) > 100)
+                return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(PanelOnScreen, SomeOfACellsTextIsSelectedByADragOrByShiftAndTheArrowsWithoutLosingTheConfirm)
+{
+    addGroups({"AZUL", "MEMORIA", "ROJO"});
+    QStringList selected;
+    definition.commands = {{"Tomar", Qt::Key_F9, [&](SelectionPanel& panel) { selected << panel.selectedText(); }}};
+    // Drags along the name of a row that is not the current one, between two places of its text.
+    const auto drag = [](DrivenWindow& w, int row, int from, int to) {
+        auto* grid = w.widget()->findChild<QTableView*>();
+        const QModelIndex cell = grid->model()->index(row, 1);
+        const QString text = cell.data().toString();
+        const int left = leftOfText(grid, cell);
+        ASSERT_GT(left, grid->visualRect(cell).left());
+        const auto at = [&](int place) {
+            return QPoint(left + grid->fontMetrics().horizontalAdvance(text.left(place)),
+                          grid->visualRect(cell).center().y());
+        };
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at(from));
+        QMouseEvent move(QEvent::MouseMove, at(to), grid->viewport()->mapToGlobal(at(to)), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(grid->viewport(), &move);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at(to));
+    };
+    const int code = work([&](DrivenWindow& w) {
+        drag(w, 1, 0, 2);
+        w.press("F9");
+        drag(w, 0, 1, 3);
+        w.screenshot("panel-selection");
+        w.press("F9");
+        drag(w, 1, 5, 2);
+        w.press("F9 Shift+Right F9 Shift+End F9 Shift+Home F9 Shift+Right Shift+Right F9");
+        // A click past the end puts the caret there; a selection stays with its cell while the
+        // focus is away from the grid.
+        w.clickCell(2, 1);
+        w.press("F9 Shift+Left F9 Up Up Shift+Right F9 Tab F9 Shift+Tab F9 Shift+Right F9");
+        w.doubleClickCell(1, 1);
+    });
+    EXPECT_THAT(selected, ElementsAre("ME", "ZU", "MOR", "OR", "IA", "MEMOR", "MOR", "", "O", "A", "A", "A", "AZ"));
+    EXPECT_EQ(code, 2) << "a double click still confirms";
 }
 
 TEST_F(PanelOnScreen, TypingReplacesAFilterAndTheWindowFollowsTheEngine)
