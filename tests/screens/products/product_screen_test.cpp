@@ -405,6 +405,14 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "3", "0"});
         product.screenshot("tkwyprdnew-definicion");
+        const auto place = [&product](const QString& name) {
+            const QWidget* widget = product.field(name);
+            return QRect(widget->mapTo(product.widget(), QPoint()), widget->size());
+        };
+        EXPECT_GT(place("Confirma la Información Ingresada").left(), place("Detalle").right())
+            << "the commands stand in a column at the right";
+        EXPECT_EQ(place("Elimina Información").left(), place("Vuelve al Dialogo Anterior").left());
+        EXPECT_LT(place("Panel de Selección").bottom(), place("Producto").top()) << "and the moves in a bar above";
         product.press("Tab");
         fillCommonPages(product, "tkwyprdnew", "Sigue");
         product.press("Tab");
