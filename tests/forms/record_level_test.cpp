@@ -120,9 +120,7 @@ TEST_F(RecordScreen, UnsavedEditsAreAskedAboutByNavigationAndByAStoredKey)
     run(Next);
     EXPECT_EQ(shown(), "UPD [1]|G|CHICO");
     enter({"7"});
-    EXPECT_EQ(shown(), "UPD [1]|G|CHICO") << "the key goes back, and keeps the focus";
-    run(NextField);
-    EXPECT_EQ(shown(), "UPD 1|[G]|CHICO") << "the key on show passes unasked";
+    EXPECT_EQ(shown(), "UPD 1|[G]|CHICO") << "the key goes back, and passes";
 
     run(PreviousField);
     op.answers = {Answer::Yes};

@@ -98,10 +98,6 @@ TEST_F(AccountsScreen, AGroupingAccountFromThePanelOnlyReplacesTheCode)
 
     run(Confirm);
     EXPECT_EQ(boxes(), discardQuestion);
-    EXPECT_THAT(shown().toStdString(), testing::StartsWith("INS [1,2,34,56,001]|CAJA|"))
-        << "the key goes back, and keeps the focus";
-    run(Confirm);
-    EXPECT_EQ(boxes(), "");
     EXPECT_EQ(stored(120000000), "120000000|S|||S||0|0|");
     EXPECT_EQ(stored(123456001), "123456001|S|CAJA|N|S|S|0|1|");
 }

@@ -3,6 +3,7 @@
 #include "screens/screens.h"
 #include "support/forms/screen_fixture.h"
 #include "support/suppliers.h"
+#include "support/widgets/kept_edits.h"
 #include "support/widgets/window_driver.h"
 #include "tables/accounts.h"
 #include "tables/folders.h"
@@ -233,26 +234,21 @@ TEST_F(SupplierWindowsTest, AnEmptyMomentLeftEmptyOnTheNewRowGoesToTheRowStoredW
     openForm(ctx, "tacreed", 0);
 }
 
-TEST_F(SupplierWindowsTest, AfterNoToTheDiscardQuestionTheKeyThatWentBackKeepsTheFocus)
+TEST_F(SupplierWindowsTest, EditsKeptAfterNoToTheDiscardQuestionAreWrittenUnderTheNumberThatWentBack)
 {
-    add({ACREED::Nro_acreed(5), ACREED::Nom_acreed("ARAZA"), ACREED::AcreRzSoc("TEXTIL ARAZA S.A.")});
-    add({ACREED::Nro_acreed(6), ACREED::Nom_acreed("BUTIA"), ACREED::AcreRzSoc("BUTIA S.R.L.")});
-    user.expect("Acreedores", [this](DrivenWindow& screen) {
-        screen.type("5");
-        screen.press("Enter");
-        screen.type("araza sa");
-        screen.press("Shift+Tab");
-        screen.type("6");
-        screen.press("Enter");
-        EXPECT_EQ(boxes(), discardQuestion);
-        EXPECT_EQ(screen.focus(), "Proveedor");
-        EXPECT_EQ(screen.text("Proveedor"), "5");
-        screen.press("Enter");
-        EXPECT_EQ(boxes(), "") << "the key on show passes unasked";
-        EXPECT_EQ(screen.text("Razón Social"), "TEXTIL ARAZA S.A.");
-        screen.press("Esc");
-    });
-    openForm(ctx, "tacreed", 0);
+    for (const auto& [number, name] : {std::pair{5, "ARAZA"}, {6, "BUTIA"}})
+        add({ACREED::Nro_acreed(number), ACREED::Nom_acreed(name), ACREED::AcreRzSoc(name), ACREED::Cod_pais(1),
+             ACREED::Cod_dep(10), ACREED::Cod_loc(1001), ACREED::ZonaCod("CEN"), ACREED::Cod_ramo(1),
+             ACREED::Cod_imputa(2111.001_dec), ACREED::PlazCod(30), ACREED::ProvApLst("N")});
+    for (const auto& [form, title, edited] :
+         {std::tuple{"tkwyacreed", "Proveedores", "ARAZA S.A."}, {"tacreed", "Acreedores", "TEXTIL ARAZA"}}) {
+        SCOPED_TRACE(form);
+        const KeptEdits edits{form, title, "Proveedor", "Razón Social", "5", "6", edited};
+        user.expect(title, [&](DrivenWindow& screen) { keepEditsAfterNo(screen, edits, [this] { return boxes(); }); });
+        openForm(ctx, form, 0);
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(committed({ACREED::Nro_acreed, ACREED::AcreRzSoc}), QString("5|%1 6|BUTIA").arg(edited));
+    }
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "rates/vat.h"
 #include "screens/screens.h"
 #include "support/forms/screen_fixture.h"
+#include "support/widgets/kept_edits.h"
 #include "support/widgets/window_driver.h"
 #include "tables/accounts.h"
 #include "tables/attributes.h"
 #include "tables/currencies.h"
 #include "tables/installation.h"
 #include "tables/maps.h"
+#include "tables/products.h"
 #include "tables/taxes.h"
 
 #include <QAbstractButton>
@@ -244,6 +246,62 @@ TEST_F(ScreenWindows, TheKeyThatOpensABoxNeverAnswersItAndEnterTakesThePreselect
     });
     openForm(onDesktop, "tmapa");
     EXPECT_EQ(committed({MAPA::MapaTipo}) + " " + committed({MAPTAL::MapaCod}), "E 1");
+}
+
+TEST_F(ScreenWindows, EditsKeptAfterNoToTheDiscardQuestionAreWrittenUnderTheKeyThatWentBack)
+{
+    struct Case {
+        KeptEdits edits;
+        std::vector<ColumnValues> rows;
+        Columns stored;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {{"tprodgr", "Grupos", "Grupo", "Descripción", "5", "9", "x"},
+         {{GRUPOS::ProdGrupCo(5), GRUPOS::ProdGrupDe("A")}, {GRUPOS::ProdGrupCo(9), GRUPOS::ProdGrupDe("B")}},
+         {GRUPOS::ProdGrupCo, GRUPOS::ProdGrupDe},
+         "5|X 9|B"},
+        {{"ttalles", "Talles", "Talle", "Abrv. Talle", "5", "9", "x"},
+         {{TALLES::TalleNro(5), TALLES::TalleCod("A")}, {TALLES::TalleNro(9), TALLES::TalleCod("B")}},
+         {TALLES::TalleNro, TALLES::TalleCod},
+         "5|X 9|B"},
+        {{"tvarian", "Variantes", "Variante", "Abrv. Variante", "5", "9", "x"},
+         {{VARIAN::VariNro(5), VARIAN::VariCod("A")}, {VARIAN::VariNro(9), VARIAN::VariCod("B")}},
+         {VARIAN::VariNro, VARIAN::VariCod},
+         "5|X 9|B"},
+        {{"torigen", "Origenes", "Número de origen", "Código", "5", "9", "x"},
+         {{ORIGEN::OrigNro(5), ORIGEN::OrigCod("A")}, {ORIGEN::OrigNro(9), ORIGEN::OrigCod("B")}},
+         {ORIGEN::OrigNro, ORIGEN::OrigCod},
+         "5|X 9|B"},
+        {{"tivas", "Impuestos y Retenciones", "Código de Tasa", "Detalle", "5", "9", "x"},
+         {{IVAS::Cod_iva(5), IVAS::Des_res_iv("A")}, {IVAS::Cod_iva(9), IVAS::Des_res_iv("B")}},
+         {IVAS::Cod_iva, IVAS::Des_res_iv},
+         "5|X 9|B"},
+        {{"tplanct", "Plan de cuentas", "Rubro", "Detalle", "110000000", "210000000", "x"},
+         {{RUBROS::Cod_rubro(110'000'000), RUBROS::Nom_rubro("A")},
+          {RUBROS::Cod_rubro(210'000'000), RUBROS::Nom_rubro("B")}},
+         {RUBROS::Cod_rubro, RUBROS::Nom_rubro},
+         "110000000|X 210000000|B"},
+        {{"tmapa", "Mapa", "Mapa", "MapaDes", "5", "9", "x"},
+         {{MAPA::MapaCod(5), MAPA::MapaDes("A"), MAPA::MapaTipo("S")},
+          {MAPA::MapaCod(9), MAPA::MapaDes("B"), MAPA::MapaTipo("S")}},
+         {MAPA::MapaCod, MAPA::MapaDes},
+         "5|X 9|B"},
+        {{"tfamili", "Familias y SubFamilias", "Familia/Seccion", "Des_famili", "5", "9", "x"},
+         {{FAMILI::Cod_famili(5), FAMILI::Des_famili("A")}, {FAMILI::Cod_famili(9), FAMILI::Des_famili("B")}},
+         {FAMILI::Cod_famili, FAMILI::Des_famili},
+         "5|X 9|B"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.edits.form.toStdString());
+        for (const ColumnValues& row : each.rows)
+            add(row);
+        user.expect(each.edits.title,
+                    [&](DrivenWindow& screen) { keepEditsAfterNo(screen, each.edits, [this] { return boxes(); }); });
+        openForm(ctx, each.edits.form);
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(committed(each.stored), each.expected);
+    }
 }
 
 } // namespace

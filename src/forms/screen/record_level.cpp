@@ -11,7 +11,6 @@ RecordLevel::RecordLevel(ScreenSession& session, const LevelDefinition& definiti
 void RecordLevel::enter()
 {
     ScreenLevel::enter();
-    m_keyKept = false;
     if (m_inserted)
         clear();
 }
@@ -39,8 +38,6 @@ void RecordLevel::reload()
 
 void RecordLevel::edit(int place, const Value& value)
 {
-    if (place == 0)
-        m_keyKept = false;
     ScreenLevel::edit(place, value);
     if (place > 0 && !sameValue(value, savedValue(field(place).column)))
         m_unsaved = true;
@@ -50,7 +47,7 @@ ScreenLevel::Refusal RecordLevel::complete()
 {
     const Refusal refusal = ScreenLevel::complete();
     if (!refusal) {
-        m_unsaved = m_keyKept = false;
+        m_unsaved = false;
         m_inserted = mode() == RecordMode::Insert;
     }
     return refusal;
@@ -125,8 +122,6 @@ void RecordLevel::select()
 
 bool RecordLevel::readKey()
 {
-    if (std::exchange(m_keyKept, false) && sameValue(key(), savedKey()))
-        return true;
     applyFixedKey();
     if (definition().proposedKey && entry().state != LevelEntry::State::Stored && isEmpty(key()))
         setKey(definition().proposedKey(*this));
@@ -151,23 +146,17 @@ bool RecordLevel::readKey()
         load(row);
         return true;
     }
-    // Edits of a record that was only reached by navigation can stay on show, and never be written.
-    if (definition().fixedKey) {
-        const bool mayBeWritten = sameValue(key(), savedKey());
-        setKey(savedKey());
-        return mayBeWritten;
-    }
-    // A key typed over the record on show goes back to it, and keeps the focus.
-    if (sameValue(key(), savedKey()))
-        return true;
+    // The user keeps the edits: the key goes back to the record that they belong to, and passes, so
+    // that a confirm writes them there. Edits of a record that was only reached by navigation past a
+    // fixed key can stay on show, and are never written.
+    const bool mayBeWritten = !definition().fixedKey || sameValue(key(), savedKey());
     setKey(savedKey());
-    m_keyKept = true;
-    return false;
+    return mayBeWritten;
 }
 
 void RecordLevel::load(const Row& row)
 {
-    m_unsaved = m_inserted = m_keepsTyped = m_keyKept = false;
+    m_unsaved = m_inserted = m_keepsTyped = false;
     ScreenLevel::load(row);
 }
 
@@ -191,7 +180,7 @@ void RecordLevel::applyFixedKey()
 void RecordLevel::clear()
 {
     m_entry = blankEntry();
-    m_unsaved = m_inserted = m_keepsTyped = m_keyKept = false;
+    m_unsaved = m_inserted = m_keepsTyped = false;
     if (definition().proposedKey)
         beginNew(definition().proposedKey(*this));
     else

@@ -51,9 +51,6 @@ private:
     bool m_insertRefused = false;
     /// What was typed for a key that could not be stored goes with the next free key that is tried.
     bool m_keepsTyped = false;
-    /// The user would not discard the edits for the key typed: the key on show, which is still locked,
-    /// passes as it stands until it is typed over, the record is written or the level is left.
-    bool m_keyKept = false;
 };
 
 } // namespace telvoran

@@ -203,6 +203,9 @@ struct ScreenDefinition {
     /// events by name, and "SALIR" and "AYUDA" for the frame's own. Empty, in the order they stand.
     QStringList buttonTabOrder{};
     bool hasNavigationButtons = true;
+    /// The command buttons stand in a column at the right, and the moves with "Seleccionar" in a bar
+    /// above the body.
+    bool buttonsAtSide = false;
     /// Tab that passes over the last fields of a page, which take no input, stops on the page's
     /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
     bool pageButtonsStopPassing = false;

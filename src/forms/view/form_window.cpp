@@ -34,7 +34,7 @@ bool isEnter(const QKeyEvent& key)
 
 FormWindow::FormWindow(Context& ctx, FormHeading heading)
     : QDialog(QApplication::activeModalWidget()), m_ctx(ctx), m_heading(std::move(heading)), m_body(new QVBoxLayout),
-      m_buttons(new QHBoxLayout)
+      m_topBar(new QHBoxLayout), m_middle(new QHBoxLayout), m_buttons(new QHBoxLayout)
 {
     setWindowTitle(m_heading.caption);
 
@@ -62,7 +62,13 @@ FormWindow::FormWindow(Context& ctx, FormHeading heading)
     layout->addStrut(leastWidth);
     layout->addWidget(menuBar);
     layout->addWidget(makeIdentityBanner(ctx, m_heading));
-    layout->addLayout(m_body);
+    m_topBar->setContentsMargins(0, 0, 0, 0);
+    m_topBar->setSpacing(6);
+    layout->addLayout(m_topBar);
+    m_middle->setContentsMargins(0, 0, 0, 0);
+    m_middle->setSpacing(0);
+    m_middle->addLayout(m_body);
+    layout->addLayout(m_middle);
     layout->addLayout(m_buttons);
     addStatusBar();
 
@@ -115,7 +121,8 @@ void FormWindow::bindKey(const QKeySequence& key, Action action)
     m_keys.emplace_back(key, std::move(action));
 }
 
-QAbstractButton* FormWindow::addButton(Icon icon, const QString& toolTip, Action action, const QString& caption)
+QAbstractButton* FormWindow::addButton(Icon icon, const QString& toolTip, Action action, const QString& caption,
+                                       ButtonPlace place)
 {
     auto* button = new QPushButton(iconOf(icon), caption);
     button->setToolTip(toolTip);
@@ -124,7 +131,10 @@ QAbstractButton* FormWindow::addButton(Icon icon, const QString& toolTip, Action
     button->setIconSize(pictureSize);
     button->setMinimumSize(pictureSize + QSize(20, 12));
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] { perform(action); });
-    m_buttons->addWidget(button);
+    if (place == ButtonPlace::Top)
+        m_topBar->insertWidget(m_topBar->count() - 1, button);
+    else
+        m_buttons->addWidget(button);
     return button;
 }
 
@@ -132,6 +142,18 @@ void FormWindow::addButtonGap()
 {
     m_buttons->addSpacing(margin);
     m_buttons->addStretch();
+}
+
+void FormWindow::placeCommandsAtSide()
+{
+    layout()->removeItem(m_buttons);
+    m_buttons->setParent(nullptr);
+    m_buttons->setDirection(QBoxLayout::TopToBottom);
+    m_buttons->setContentsMargins(0, margin, margin, margin);
+    m_middle->addLayout(m_buttons);
+    // The bar's buttons stand from its left end.
+    m_topBar->setContentsMargins(margin, 8, margin, 0);
+    m_topBar->addStretch();
 }
 
 void FormWindow::showRecordMode(const QString& mode)

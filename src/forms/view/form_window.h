@@ -48,10 +48,17 @@ protected:
     /// nothing, but for F1: help.
     void bindKey(const QKeySequence& key, Action action);
 
-    /// Appends to the button bar. A button shows its picture, its caption, or both.
-    QAbstractButton* addButton(Icon icon, const QString& toolTip, Action action, const QString& caption = {});
-    /// The buttons that follow go to the right end of the bar.
+    /// Where a button stands: among the window's commands, or in the bar above the body, which only a
+    /// window with its commands at the side has.
+    enum class ButtonPlace { Commands, Top };
+    /// Appends to the commands, or to the bar above the body. A button shows its picture, its caption,
+    /// or both.
+    QAbstractButton* addButton(Icon icon, const QString& toolTip, Action action, const QString& caption = {},
+                               ButtonPlace place = ButtonPlace::Commands);
+    /// The buttons that follow go to the far end of the commands.
     void addButtonGap();
+    /// The commands stand in a column at the right of the body instead of in a bar below it.
+    void placeCommandsAtSide();
 
     /// Shows the record mode in the status bar. A form that never calls this has none.
     void showRecordMode(const QString& mode);
@@ -90,6 +97,8 @@ private:
     std::vector<QMenu*> m_menus;
     std::vector<std::pair<QKeySequence, Action>> m_keys;
     QVBoxLayout* m_body = nullptr;
+    QHBoxLayout* m_topBar = nullptr;
+    QHBoxLayout* m_middle = nullptr;
     QHBoxLayout* m_buttons = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QLabel* m_screenId = nullptr;

@@ -107,8 +107,13 @@ private:
     void addButtons()
     {
         // The focus stays in the fields: Tab past the last of them is what reaches Confirmar.
-        const auto add = [this](Icon icon, const QString& toolTip, Action action, const QString& caption = {}) {
-            QAbstractButton* button = addButton(icon, toolTip, std::move(action), caption);
+        const bool atSide = m_screen.definition().buttonsAtSide;
+        if (atSide)
+            placeCommandsAtSide();
+        const ButtonPlace moves = atSide ? ButtonPlace::Top : ButtonPlace::Commands;
+        const auto add = [this](Icon icon, const QString& toolTip, Action action, const QString& caption = {},
+                                ButtonPlace place = ButtonPlace::Commands) {
+            QAbstractButton* button = addButton(icon, toolTip, std::move(action), caption, place);
             button->setFocusPolicy(Qt::NoFocus);
             m_standing.push_back(button);
             return button;
@@ -116,12 +121,12 @@ private:
         const ScreenTips& tips = m_screen.definition().tips;
         if (m_screen.definition().hasNavigationButtons) {
             const auto move = [&tips](const char* tip) { return tips.onMoves ? QString(tip) : QString(); };
-            m_buttons[First] = add(Icon::None, move("Va al Primer Registro"), does(First), "|<");
-            m_buttons[Previous] = add(Icon::None, move("Va al Registro Anterior"), does(Previous), "<");
-            m_buttons[Next] = add(Icon::None, move("Va al Siguiente Registro"), does(Next), ">");
-            m_buttons[Last] = add(Icon::None, move("Va al Ultimo Registro"), does(Last), ">|");
+            m_buttons[First] = add(Icon::None, move("Va al Primer Registro"), does(First), "|<", moves);
+            m_buttons[Previous] = add(Icon::None, move("Va al Registro Anterior"), does(Previous), "<", moves);
+            m_buttons[Next] = add(Icon::None, move("Va al Siguiente Registro"), does(Next), ">", moves);
+            m_buttons[Last] = add(Icon::None, move("Va al Ultimo Registro"), does(Last), ">|", moves);
             m_buttons[Select] =
-                add(Icon::Select, tips.select.isEmpty() ? "Panel de Selección" : tips.select, does(Select));
+                add(Icon::Select, tips.select.isEmpty() ? "Panel de Selección" : tips.select, does(Select), {}, moves);
             for (const ScreenCommand command : {First, Previous, Next, Last})
                 m_buttons[command]->setFixedWidth(m_buttons[Select]->minimumWidth());
         }
@@ -131,15 +136,23 @@ private:
             addEventButtons(add);
             m_help = add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); });
         } else {
-            addEventButtons(add);
-            addButtonGap();
+            // In a bar the screen's own commands come first, apart; a column has them between Eliminar
+            // and help.
+            if (!atSide) {
+                addEventButtons(add);
+                addButtonGap();
+            }
             m_buttons[Confirm] = add(Icon::Confirm, "Confirma la Información Ingresada", does(Confirm));
             m_buttons[Exit] =
                 add(Icon::Exit, tips.exit.isEmpty() ? "Vuelve al Dialogo Anterior" : tips.exit, does(Exit));
             m_buttons[Delete] = add(Icon::Delete, "Elimina Información", does(Delete));
+            if (atSide)
+                addEventButtons(add);
             m_help = add(Icon::Help, "Ayuda sobre este Dialogo", [this] { help(); });
             m_help->setEnabled(!m_isDisplayOnly);
         }
+        if (atSide)
+            addButtonGap();
         if (m_isDisplayOnly)
             orderButtonsForTab();
     }

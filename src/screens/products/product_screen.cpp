@@ -474,6 +474,7 @@ ScreenDefinition productScreen(const ProductVariant& variant, Arguments& argumen
         .heading = variant.heading,
         .header = header,
         .layout = layout::pages(pages),
+        .buttonsAtSide = variant.buttonsAtSide,
         .pageButtonsStopPassing = variant.stopsOnPageButtons,
         .events = events(variant, pageCount),
         .start = [variant, open,
@@ -538,6 +539,7 @@ ProductVariant secondFirmVariant()
         .colourPanel = "wselcolr2",
         .ownFigureHelpTopic = 328788,
         .stopsOnPageButtons = true,
+        .buttonsAtSide = true,
         .givesListOneRow = true,
     };
 }

@@ -34,6 +34,8 @@ struct ProductVariant {
     int ownFigureHelpTopic = 0;
     /// Passing over the last fields of a page stops on its button, rather than going on to the next.
     bool stopsOnPageButtons = false;
+    /// The command buttons stand in a column at the right, under a bar of the moves.
+    bool buttonsAtSide = false;
     /// Each commit of a product entered today also gives it its row in price list 1.
     bool givesListOneRow = false;
 };

@@ -139,6 +139,7 @@ ScreenDefinition wverprod(Arguments& arguments)
         .isView = true,
         .buttonTabOrder = {"SALIR", "RENOVAR", "AYUDA", "CODIGOBARRA", "PLU"},
         .hasNavigationButtons = false,
+        .buttonsAtSide = true,
         .events =
             {{.name = "CODIGOBARRA", .label = "CodigoBarra", .toolTip = "CodigoBarra", .run = opens("wvercbarra")},
              {.name = "PLU", .label = "PLU", .run = opens("wverplu")},

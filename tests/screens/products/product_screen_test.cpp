@@ -3,6 +3,7 @@
 #include "screens/products/product_screen.h"
 #include "screens/screens.h"
 #include "support/forms/screen_fixture.h"
+#include "support/widgets/kept_edits.h"
 #include "support/widgets/window_driver.h"
 #include "tables/accounts.h"
 #include "tables/attributes.h"
@@ -404,6 +405,14 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "3", "0"});
         product.screenshot("tkwyprdnew-definicion");
+        const auto place = [&product](const QString& name) {
+            const QWidget* widget = product.field(name);
+            return QRect(widget->mapTo(product.widget(), QPoint()), widget->size());
+        };
+        EXPECT_GT(place("Confirma la Información Ingresada").left(), place("Detalle").right())
+            << "the commands stand in a column at the right";
+        EXPECT_EQ(place("Elimina Información").left(), place("Vuelve al Dialogo Anterior").left());
+        EXPECT_LT(place("Panel de Selección").bottom(), place("Producto").top()) << "and the moves in a bar above";
         product.press("Tab");
         fillCommonPages(product, "tkwyprdnew", "Sigue");
         product.press("Tab");
@@ -551,6 +560,27 @@ TEST_F(ProductWindowsOnPostgres, TheStandardScreensUpdateByKeysKeepsTheCostsThat
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::ProdPeso, PRODUC::Cosmn_prod, PRODUC::Ucomn_prod}),
               "120001001001|CAMISA CELESTE|2.5|720|735 120001002001|CAMISA M|2.5|690|0");
+}
+
+TEST_F(ProductWindows, EditsKeptAfterNoToTheDiscardQuestionAreWrittenUnderTheCodeThatWentBack)
+{
+    for (const auto& [code, name] : {std::pair{100101002003, "CAMISA"}, {100101002004, "BUZO"}})
+        insertProduct(db, code,
+                      {PRODUC::Des_prod(name), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                       PRODUC::PridUPre(1_dec), PRODUC::ProdReUT("N"), PRODUC::Stkmax_pro(100_dec)});
+    db.commit();
+    for (const QString& form : {QString("tprdnew"), QString("tkwyprdnew")}) {
+        SCOPED_TRACE(form.toStdString());
+        const KeptEdits edits{form,           "Nuevo Producto", "Producto", "Detalle",
+                              "100101002003", "100101002004",   "camisa m"};
+        user.expect(edits.title,
+                    [&](DrivenWindow& product) { keepEditsAfterNo(product, edits, [this] { return boxes(); }); });
+        openForm(ctx, form, 0);
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod}), "100101002003|CAMISA M 100101002004|BUZO");
+        EXPECT_TRUE(other().update({PRODUC::Des_prod("CAMISA")}, {PRODUC::Cod_prod(100101002003)}));
+        other().commit();
+    }
 }
 
 TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
