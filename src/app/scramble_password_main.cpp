@@ -16,8 +16,8 @@
 namespace telvoran {
 namespace {
 
-/// What a scrambled password of that length is good for, or nothing when it fits both columns. A
-/// password that fits neither is of no use, and is not printed.
+/// A scrambled password too long for one of the columns. One that fits neither is of no use, and is not
+/// printed.
 struct Misfit {
     QString message;
     bool fitsNeither = false;
@@ -29,6 +29,7 @@ QString columnOf(const ColumnInfo& column, const char* whose)
     return QString("%1.%2 (la %3, de %4)").arg(column.tableName, column.name, whose).arg(column.width);
 }
 
+/// Nothing when it fits both.
 std::optional<Misfit> misfitOf(const QString& scrambled)
 {
     const QString length = QString("La contraseña tiene %1 caracteres").arg(scrambled.size());
