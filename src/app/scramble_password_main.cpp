@@ -1,4 +1,6 @@
 #include "library/scrambler.h"
+#include "platform/os/core_dumps.h"
+#include "tables/installation.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -10,12 +12,48 @@
 // database: the certificate's in `EMPRES.EmprCertPw`, the mailbox's in `USUARI.UsuaPwd`. It takes the
 // scrambler's two settings from the "telvoran.ini" of the folder in which it runs, when there is one.
 // The password is read, not given as an argument, so that it stays out of the list of processes.
+
+namespace telvoran {
+namespace {
+
+/// A scrambled password too long for one of the columns. One that fits neither is of no use, and is not
+/// printed.
+struct Misfit {
+    QString message;
+    bool fitsNeither = false;
+};
+
+/// "USUARI.UsuaPwd (la del buzón, de 10)"
+QString columnOf(const ColumnInfo& column, const char* whose)
+{
+    return QString("%1.%2 (la %3, de %4)").arg(column.tableName, column.name, whose).arg(column.width);
+}
+
+/// Nothing when it fits both.
+std::optional<Misfit> misfitOf(const QString& scrambled)
+{
+    const QString length = QString("La contraseña tiene %1 caracteres").arg(scrambled.size());
+    const QString mailbox = columnOf(USUARI::UsuaPwd, "del buzón");
+    if (!EMPRES::EmprCertPw.fits(scrambled))
+        return Misfit{length + ", y no cabe en " + columnOf(EMPRES::EmprCertPw, "del certificado") + " ni en " + mailbox
+                          + ".",
+                      true};
+    if (!USUARI::UsuaPwd.fits(scrambled))
+        return Misfit{length + ": sirve para el certificado, pero no cabe en " + mailbox + "."};
+    return std::nullopt;
+}
+
+} // namespace
+} // namespace telvoran
+
 int main(int argc, char**)
 {
     using namespace telvoran;
+    // What it reads holds the password and the settings' secrets.
+    forbidCoreDumps();
     if (argc != 1) {
-        std::cerr << "Usage: scramble-password < FILE-WITH-THE-PASSWORD\n"
-                     "Writes the password of the first line of its input as it is stored in the database.\n";
+        std::cerr << "Uso: scramble-password < ARCHIVO-CON-LA-CONTRASEÑA\n"
+                     "Escribe la contraseña de la primera línea de su entrada como la guarda la base de datos.\n";
         return 2;
     }
     try {
@@ -23,10 +61,16 @@ int main(int argc, char**)
         QTextStream in(stdin);
         const QString password = in.readLine();
         if (password.isEmpty()) {
-            std::cerr << "scramble-password: no password on the first line of its input.\n";
+            std::cerr << "scramble-password: no hay contraseña en la primera línea de su entrada.\n";
             return EXIT_FAILURE;
         }
-        std::cout << xencripta(settings, password).toStdString() << '\n';
+        const QString scrambled = xencripta(settings, password);
+        const auto misfit = misfitOf(scrambled);
+        if (misfit)
+            std::cerr << "scramble-password: " << misfit->message.toStdString() << '\n';
+        if (misfit && misfit->fitsNeither)
+            return EXIT_FAILURE;
+        std::cout << scrambled.toStdString() << '\n';
     } catch (const SettingError& error) {
         std::cerr << error.what() << '\n';
         return EXIT_FAILURE;

@@ -45,14 +45,10 @@ TEST_F(Files, AShortWriteLeavesTheOldFileAndNothingElse)
 {
     ASSERT_TRUE(writeFile("a.xml", "old"));
 
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const rlimit full{1000, before.rlim_max};
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &full);
-    const bool written = writeFile("a.xml", QByteArray(5000, 'x'));
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, handler);
+    const bool written = [] {
+        const FullDisk full(1000);
+        return writeFile("a.xml", QByteArray(5000, 'x'));
+    }();
 
     EXPECT_FALSE(written);
     EXPECT_EQ(readFile("a.xml"), "old");

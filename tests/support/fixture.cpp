@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <csignal>
 
 namespace telvoran {
 
@@ -29,6 +30,19 @@ void connectWithoutSync(Database& db)
 }
 
 } // namespace
+
+FullDisk::FullDisk(qint64 bytes) : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+{
+    getrlimit(RLIMIT_FSIZE, &m_before);
+    const rlimit full{static_cast<rlim_t>(bytes), m_before.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &full);
+}
+
+FullDisk::~FullDisk()
+{
+    setrlimit(RLIMIT_FSIZE, &m_before);
+    std::signal(SIGXFSZ, m_handler);
+}
 
 WorkingFolder::WorkingFolder() : m_previous(QDir::currentPath())
 {

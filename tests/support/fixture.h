@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,20 @@ public:
 private:
     QTemporaryDir m_folder;
     QString m_previous;
+};
+
+/// As if the disk were full for as long as this lives: this process cannot make any file larger than
+/// so many bytes. A database on a server of its own goes on working.
+class FullDisk {
+public:
+    explicit FullDisk(qint64 bytes);
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = nullptr;
 };
 
 /// A workstation of an installation whose tables are all there, and empty.

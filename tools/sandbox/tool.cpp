@@ -1,6 +1,7 @@
 #include "sandbox/tool.h"
 
 #include "platform/db/database.h"
+#include "platform/os/core_dumps.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +11,7 @@ namespace telvoran::sandbox {
 
 int runTool(int argc, char** argv, int (*dispatch)(const QStringList& arguments))
 {
+    forbidCoreDumps();
     const QCoreApplication application(argc, argv);
     try {
         return dispatch(QCoreApplication::arguments().mid(1));

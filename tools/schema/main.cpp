@@ -1,3 +1,4 @@
+#include "platform/os/core_dumps.h"
 #include "schema/schema.h"
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     using telvoran::Dialect;
+    telvoran::forbidCoreDumps();
     const std::string dialect = argc == 2 ? argv[1] : "";
     if (dialect != "postgresql" && dialect != "sqlite") {
         std::cerr << "Usage: telvoran-schema postgresql|sqlite\n"

@@ -13,6 +13,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 // For each envelope: its rows, the commit, the reply's file, and last the move. Wherever the program
 // is stopped, the envelope is then either sent again or wholly recorded.
 
@@ -94,22 +96,38 @@ bool recordRejection(Context& ctx, const std::vector<Carried>& documents, const 
     });
 }
 
-/// An envelope refused as a repetition may be one whose first reply was lost, so it rejects only the
-/// documents that the authority says it lacks. Nothing when the authority does not say.
-std::optional<std::vector<Carried>> rejectedDocuments(Context& ctx, const QString& envelope, const QString& reasons)
+/// Whether every reason that the authority gives is that it has the envelope already: then its first
+/// reply went astray, and the refusal says nothing of the envelope's CFEs.
+bool isRefusedAsRepetition(const QString& detail)
+{
+    const QStringList reasons = firstElements(detail, "MotivosRechazo", detail.size());
+    return !reasons.isEmpty() && std::ranges::all_of(reasons, [](const QString& reason) {
+        return valueOf(reason, "Motivo") == alreadyOnRecord;
+    });
+}
+
+/// What the authority says of the CFEs of an envelope that it has on record.
+struct Repetition {
+    enum class Verdicts { AllGiven, Undecided, NoAnswer } verdicts = Verdicts::AllGiven;
+    std::vector<Carried> lacking; ///< those that it does not have after all, which were refused
+    bool takenIn = true;          ///< false when it has none of them
+};
+
+Repetition askAboutRepetition(Context& ctx, const QString& envelope)
 {
     const std::vector<Carried> documents = documentsIn(envelope, coverValue(envelope, "CantCFE"));
-    if (valueOf(reasons, "Motivo") != alreadyOnRecord)
-        return documents;
-    std::vector<Carried> lacking;
+    Repetition repetition;
     for (const Carried& document : documents) {
         const CfeVerdict verdict = verdictOf(pconsultacfe(ctx, document.key));
         if (verdict == CfeVerdict::NoAnswer)
-            return std::nullopt;
+            return {.verdicts = Repetition::Verdicts::NoAnswer};
+        if (verdict == CfeVerdict::Undecided)
+            return {.verdicts = Repetition::Verdicts::Undecided};
         if (verdict == CfeVerdict::NotReceived)
-            lacking.push_back(document);
+            repetition.lacking.push_back(document);
     }
-    return lacking;
+    repetition.takenIn = documents.empty() || repetition.lacking.size() < documents.size();
+    return repetition;
 }
 
 /// One run over the EFACTUR folder.
@@ -167,13 +185,27 @@ private:
             if (recordAcceptance(m_ctx, envelope, reply))
                 fileWithReply(name, reply, m_month);
         } else if (state == envelopeRejected) {
-            const QString reasons = gettoken(gettoken(reply, "Detalle"), "MotivosRechazo");
-            const auto rejected = rejectedDocuments(m_ctx, envelope, reasons);
-            if (!rejected)
-                m_result = OutboxResult::NoAnswer;
-            else if (recordRejection(m_ctx, *rejected, reasons))
+            const QString detail = gettoken(reply, "Detalle");
+            const QString reasons = gettoken(detail, "MotivosRechazo");
+            if (isRefusedAsRepetition(detail))
+                fileRepetition(name, envelope, reply, reasons);
+            else if (recordRejection(m_ctx, documentsIn(envelope, coverValue(envelope, "CantCFE")), reasons))
                 fileWithReply(name, reply, m_store.rejected);
         }
+    }
+
+    /// An envelope that the authority has on record goes where its CFEs' states put it, with the refusal
+    /// beside it: among the accepted when the authority took any of them in, as their first reply would
+    /// have filed it. Until the authority has decided on each, it is sent again in the next pass.
+    void fileRepetition(const QString& name, const QString& envelope, const QString& reply, const QString& reasons)
+    {
+        const Repetition repetition = askAboutRepetition(m_ctx, envelope);
+        if (repetition.verdicts == Repetition::Verdicts::NoAnswer)
+            m_result = OutboxResult::NoAnswer;
+        if (repetition.verdicts != Repetition::Verdicts::AllGiven)
+            return;
+        if (recordRejection(m_ctx, repetition.lacking, reasons))
+            fileWithReply(name, reply, repetition.takenIn ? m_month : m_store.rejected);
     }
 
     bool fileWithReply(const QString& name, const QString& reply, const StoreFolder& folder) const

@@ -23,6 +23,18 @@ const QString mailedCopy = "sob_210000000019_20260310_1110000008.xml";
 
 class Outbox : public ExchangeTest {
 protected:
+    explicit Outbox(Dialect dialect = Dialect::Sqlite) : ExchangeTest(dialect) {}
+
+    /// The authority's refusal of an envelope, for these reasons.
+    static QString refusal(const QStringList& reasons)
+    {
+        QString detail = "<Estado>BS</Estado>";
+        for (const QString& reason : reasons)
+            detail += "<MotivosRechazo><Motivo>" + reason + "</Motivo><Glosa>-</Glosa></MotivosRechazo>";
+        return "<ACKSobre><Caratula><IDRespuesta>77</IDRespuesta><CantidadCFE>1</CantidadCFE></Caratula><Detalle>"
+               + detail + "</Detalle></ACKSobre>";
+    }
+
     /// Leaves the addendum copy of an accepted invoice waiting.
     void acceptInvoice()
     {
@@ -125,6 +137,76 @@ TEST_F(Outbox, CommitsTheTokenBeforeFilingAndDoesNotRejectTheRepetition)
 
     EXPECT_EQ(namesIn(store.waiting), QStringList());
     EXPECT_EQ(stateOf(ticket), DgiState::Signed);
+}
+
+class OutboxOnPostgres : public Outbox {
+protected:
+    OutboxOnPostgres() : Outbox(Dialect::PostgreSql) {}
+};
+
+// With EFACTUR full the token is stored but the reply cannot be, so the envelope goes again; the
+// authority refuses it as one that it has, and it is filed among the accepted with that refusal.
+TEST_F(OutboxOnPostgres, FilesAnEnvelopeWhoseReplyDidNotFitAmongTheAcceptedWithItsRepetition)
+{
+    const QString envelope = logOf(issue(ticket));
+    {
+        const FullDisk full(100);
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    }
+    ASSERT_EQ(namesIn(store.waiting), QStringList{ticketFile});
+    ASSERT_EQ(namesIn(march), QStringList());
+    ASSERT_TRUE(logOf(ticket).contains("<ConsultaCFE"));
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    pdaemdgi3(ctx, ticket);
+
+    // The stand-in numbers its answers: 1001 took the envelope in, 1002 refused it again.
+    const QString refusalFile = "M_1002_" + ticketFile.toLower();
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.rejected), QStringList());
+    EXPECT_EQ(namesIn(march), (QStringList{refusalFile, ticketFile.toLower()}));
+    EXPECT_EQ(march.read(ticketFile.toLower()), envelope.toUtf8());
+    EXPECT_TRUE(march.read(refusalFile).contains("<Motivo>S08</Motivo>"));
+    EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
+    EXPECT_EQ(logOf(ticket).count("<ConsultaCFE"), 1);
+    EXPECT_EQ(standIn.complaints(), QStringList());
+}
+
+TEST_F(Outbox, FilesAnEnvelopeRefusedAsARepetitionWhereTheAuthorityPutsItsCfe)
+{
+    // The first reply never came, so the document holds no token.
+    issue(ticket);
+    standIn.script(Service::Envelope, Behaviour::LoseReply);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
+    standIn.script(Service::CfeState, Behaviour::Silence);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer) << "nothing is filed before the CFE's state is known";
+    EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    pdaemdgi3(ctx, ticket);
+    EXPECT_EQ(namesIn(march), (QStringList{"M_1003_" + ticketFile.toLower(), ticketFile.toLower()}));
+    EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
+
+    // A CFE that the authority lacks was refused with its envelope; with one more reason, the authority
+    // is not even asked.
+    const struct {
+        QStringList reasons;
+        std::size_t questions;
+    } refused[] = {{{"S08"}, 1}, {{"S08", "S04"}, 0}};
+    int number = 20;
+    for (const auto& each : refused) {
+        const DocumentKey key = issue({ticket.type, ++number});
+        standIn.scriptAnswer(Service::Envelope, refusal(each.reasons));
+        const std::size_t asked = standIn.received(Service::CfeState).size();
+
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+        EXPECT_EQ(standIn.received(Service::CfeState).size() - asked, each.questions);
+        EXPECT_EQ(namesIn(store.waiting), QStringList());
+        EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected);
+        EXPECT_TRUE(logOf(key).endsWith("<MotivosRechazo><Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"));
+    }
+    EXPECT_EQ(namesIn(store.rejected).size(), 4);
 }
 
 TEST_F(Outbox, LeavesTheEnvelopeWaitingWhenItDiesBeforeTheCommit)

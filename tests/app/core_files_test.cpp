@@ -1,0 +1,155 @@
+#include "platform/os/files.h"
+#include "sandbox/daemon_process.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+// Every program that we install, or that the guide has an installer run, crashed in a folder of its own
+// after it started with the largest core limit that it may have.
+
+namespace telvoran {
+namespace {
+
+struct Started {
+    const char* program;
+    QStringList arguments;
+    int signal;
+};
+
+/// How a program that was crashed ended.
+struct Crash {
+    QString fault;
+    QStringList filesLeft;
+};
+
+QString coreLimitOf(qint64 processId)
+{
+    const auto limits = readFile(QString("/proc/%1/limits").arg(processId));
+    const QRegularExpression core("^Max core file size +(\\S+) +(\\S+) ", QRegularExpression::MultilineOption);
+    const auto match = core.match(QString::fromLatin1(limits.value_or(QByteArray())));
+    return match.hasMatch() ? match.captured(1) + u' ' + match.captured(2) : QString();
+}
+
+Crash crashOnceStarted(const Started& started)
+{
+    const QTemporaryDir folder;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    sandbox::keepLeakCheckToOurCode(environment);
+    // A window program that finds no settings shows a box, and waits there.
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder.path());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        rlimit limit{};
+        getrlimit(RLIMIT_CORE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+        // A program that only writes blocks once a page of it is unread, and stays there to be crashed.
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096);
+    });
+    // Its standard input stays open and empty, so that a program that reads a password waits for it.
+    process.start(QDir(TELVORAN_PROGRAMS).filePath(started.program), started.arguments);
+    if (!process.waitForStarted())
+        return {"did not start"};
+
+    // Until its limit is nothing, the program has not yet forbidden core dumps.
+    QString limit = coreLimitOf(process.processId());
+    for (const QDeadlineTimer deadline(sandbox::DaemonProcess::patience);
+         limit != "0 0" && process.state() == QProcess::Running && !deadline.hasExpired();
+         limit = coreLimitOf(process.processId()))
+        QThread::msleep(10);
+    if (limit != "0 0") {
+        process.kill();
+        process.waitForFinished();
+        return {"kept the core limit " + limit};
+    }
+
+    ::kill(static_cast<pid_t>(process.processId()), started.signal);
+    process.waitForFinished();
+    Crash crash;
+    if (process.exitStatus() != QProcess::CrashExit || process.exitCode() != started.signal)
+        crash.fault = QString("ended with %1 before the signal").arg(process.exitCode());
+    crash.filesLeft = QDir(folder.path()).entryList({"core*"}, QDir::Files | QDir::Hidden);
+    return crash;
+}
+
+TEST(Programs, LeaveNoCoreFileWhenTheyCrashWhateverTheirCoreLimit)
+{
+    const Started programs[] = {
+        {"Telvoran", {}, SIGSEGV},
+        {"zov-build", {}, SIGABRT},
+        {"open-screen", {"tprodgr"}, SIGSEGV},
+        {"anewprodpr", {"100101002003"}, SIGABRT},
+        {"scramble-password", {}, SIGSEGV},
+        {"telvoran-schema", {"postgresql"}, SIGABRT},
+        {"telvoran-sandbox", {"make", "company"}, SIGSEGV},
+    };
+    for (const Started& started : programs) {
+        const Crash crash = crashOnceStarted(started);
+        EXPECT_EQ(crash.fault, "") << started.program;
+        EXPECT_EQ(crash.filesLeft, QStringList()) << started.program;
+    }
+}
+
+/// What scramble-password made of one line of input.
+struct Scrambled {
+    int exitCode = -1;
+    QString printed;
+    QString complaint;
+};
+
+Scrambled scramble(const QByteArray& line)
+{
+    const QTemporaryDir folder;
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(QDir(TELVORAN_PROGRAMS).filePath("scramble-password"), {});
+    process.write(line + '\n');
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(ScramblePassword, SaysWhichColumnAPasswordIsTooLongFor)
+{
+    using testing::AllOf;
+    using testing::HasSubstr;
+
+    // Below 128 each character moves up by 128: "a" becomes "á".
+    const Scrambled fits = scramble("abcdefghij");
+    EXPECT_EQ(fits.exitCode, 0);
+    EXPECT_EQ(fits.printed, "áâãäåæçèéê\n");
+    EXPECT_EQ(fits.complaint, "");
+
+    const Scrambled certificateOnly = scramble("abcdefghijk");
+    EXPECT_EQ(certificateOnly.exitCode, 0);
+    EXPECT_EQ(certificateOnly.printed, "áâãäåæçèéêë\n");
+    EXPECT_THAT(certificateOnly.complaint.toStdString(),
+                AllOf(HasSubstr("tiene 11 caracteres"), HasSubstr("sirve para el certificado"),
+                      HasSubstr("USUARI.UsuaPwd (la del buzón, de 10)")));
+
+    const Scrambled neither = scramble(QByteArray(21, 'a'));
+    EXPECT_EQ(neither.exitCode, EXIT_FAILURE);
+    EXPECT_EQ(neither.printed, "");
+    EXPECT_THAT(neither.complaint.toStdString(),
+                AllOf(HasSubstr("tiene 21 caracteres"), HasSubstr("EMPRES.EmprCertPw (la del certificado, de 20)"),
+                      HasSubstr("USUARI.UsuaPwd")));
+    EXPECT_EQ(scramble(QByteArray(20, 'a')).exitCode, 0);
+}
+
+} // namespace
+} // namespace telvoran
