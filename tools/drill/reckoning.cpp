@@ -36,7 +36,7 @@ int repeatsIn(const Tally& tally)
 Rows documentsOf(Company& company, const QString& condition = "1 = 1", Parameters parameters = {})
 {
     parameters.emplace_back(company.today());
-    return company.db().all("SELECT DocuTip, DocuNro, DocuSobre, DocuDigest FROM DOCUME WHERE " + condition
+    return company.db().all("SELECT DocuTip, DocuNro, DocuSobre, DocuDigest, DocuStatDG FROM DOCUME WHERE " + condition
                                 + " AND DocuFchEmi = ? ORDER BY DocuTip, DocuNro",
                             parameters);
 }
@@ -68,13 +68,18 @@ Finding documents(Company& company, OutsideWorld& world)
             .arg(world.standIn.received(Service::Envelope).size()),
         inspectDocuments(company, world, company.today(), unread)};
 
-    QSet<QString> filed;
-    for (const char* folder : {"EFACTUR/ACEPTADS", "EFACTUR/RECHAZDS"}) {
-        for (const ParsedXml& envelope : filesIn(company, folder, "sob*"))
-            filed << envelope.text("DigestValue");
-    }
+    QSet<QString> accepted;
+    QSet<QString> rejected;
+    for (const ParsedXml& envelope : filesIn(company, "EFACTUR/ACEPTADS", "sob*"))
+        accepted << envelope.text("DigestValue");
+    for (const ParsedXml& envelope : filesIn(company, "EFACTUR/RECHAZDS", "sob*"))
+        rejected << envelope.text("DigestValue");
     for (const Row& document : documentsOf(company)) {
-        if (!filed.contains(trimBlanks(document[DOCUME::DocuDigest])))
+        const QString digest = trimBlanks(document[DOCUME::DocuDigest]);
+        // An auditor reads the folder as the state.
+        if (document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Accepted && !accepted.contains(digest))
+            finding.faults << nameOf(document) + " is accepted, but its envelope is not filed among the accepted";
+        else if (!accepted.contains(digest) && !rejected.contains(digest))
             finding.faults << nameOf(document) + " has no filed envelope";
         if (isBlank(document[DOCUME::DocuSobre]))
             finding.faults << nameOf(document) + " does not name its envelope";
