@@ -11,8 +11,10 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <set>
 
 namespace telvoran {
@@ -143,13 +145,15 @@ enum class Known {
     Nothing,
     Leaving,  ///< its attachments are safe, and only its deletion is missing
     TooLarge, ///< it is given up, and stays for people to see
+    Slow,     ///< it did not come in time, and is taken last
 };
 
 /// What the reader knows of the messages on the server, by the names that the server gives them for
 /// good (UIDL), kept from one pass to the next in a file of the working folder. A session that breaks
 /// off loses its deletions: this keeps a message whose attachments were saved from being saved, and
-/// its envelope answered, once more, and a message that is too large from being fetched in every
-/// pass. The file holds only messages that are still on the server, and never more than a bound.
+/// its envelope answered, once more, a message that is too large from being fetched in every pass,
+/// and one that did not come in time from barring the way to those behind it. The file holds only
+/// messages that are still on the server, and never more than a bound.
 class MessageMemory {
 public:
     explicit MessageMemory(QString mailbox) : m_mailbox(std::move(mailbox))
@@ -159,10 +163,9 @@ public:
             return;
         for (const QByteArray& line : lines.sliced(1)) {
             const QByteArray id = line.mid(2);
-            if (line.startsWith("L ") && !id.isEmpty())
-                m_known[id] = {m_learnt++, Known::Leaving};
-            else if (line.startsWith("T ") && !id.isEmpty())
-                m_known[id] = {m_learnt++, Known::TooLarge};
+            const auto what = std::ranges::find(marks, line.left(2), &Mark::text);
+            if (what != marks.end() && !id.isEmpty())
+                m_known[id] = {m_learnt++, what->what};
         }
     }
 
@@ -198,6 +201,13 @@ private:
         Known what;
     };
 
+    struct Mark {
+        QByteArray text;
+        Known what;
+    };
+    inline static const std::array<Mark, 3> marks{
+        {{"L ", Known::Leaving}, {"T ", Known::TooLarge}, {"S ", Known::Slow}}};
+
     static constexpr const char* fileName = "mailbox-ids.txt";
     static constexpr std::size_t mostMessages = 10'000;
 
@@ -206,7 +216,7 @@ private:
     {
         std::vector<std::pair<std::uint64_t, QByteArray>> lines;
         for (const auto& [id, fact] : m_known)
-            lines.emplace_back(fact.learnt, (fact.what == Known::Leaving ? "L " : "T ") + id);
+            lines.emplace_back(fact.learnt, std::ranges::find(marks, fact.what, &Mark::what)->text + id);
         std::ranges::sort(lines);
         QByteArray text = m_mailbox.toUtf8();
         for (const auto& line : lines)
@@ -244,13 +254,15 @@ Dealt dealWith(Context& ctx, Pop3Session& session, std::size_t index, MessageMem
         return Dealt::Kept;
     }
     std::optional<ReceivedMail> mail;
-    if (known == Known::Nothing) {
+    if (known != Known::Leaving) {
         const auto bytes = session.receive(index);
         if (session.sizesDisagreed())
             auditOnceADay(ctx, erpDaemonUser, "El servidor de correo da a sus mensajes tamaños que no son los suyos");
         if (!bytes) {
             if (session.tooLarge())
                 memory.remember(id, Known::TooLarge);
+            else if (session.ranOutOfTime())
+                memory.remember(id, Known::Slow);
             auditStaying(ctx, "sin recibir", size);
             return Dealt::Troubled;
         }
@@ -275,12 +287,22 @@ Dealt dealWith(Context& ctx, Pop3Session& session, std::size_t index, MessageMem
     return Dealt::Troubled;
 }
 
+/// The order in which the messages of a session are taken.
+std::vector<std::size_t> orderOf(const Pop3Session& session, const MessageMemory& memory)
+{
+    std::vector<std::size_t> order(session.messageCount());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::stable_partition(order,
+                                  [&](std::size_t index) { return memory.of(session.uniqueId(index)) != Known::Slow; });
+    return order;
+}
+
 /// Shows each message to `fateOf`, and deletes those that it gives up.
 ///
 /// A failure ends the session, so another takes up behind the messages that were kept: no message
 /// can bar the way to those after it. A server that gives lasting names tells which those are even
-/// when the failure cost the deletions before it. But a server that held the daemon up is not asked
-/// again.
+/// when the failure cost the deletions before it, and which message held the daemon up last time, to
+/// take it last. But a server that held the daemon up is not asked again.
 Walk walkMailbox(Context& ctx, const MailLogin& login, MessageMemory& memory, const QString& troubleStatus,
                  const std::function<Fate(const ReceivedMail&)>& fateOf)
 {
@@ -294,7 +316,9 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, MessageMemory& memory, co
     Walk walk = logIn() ? Walk::Sound : Walk::Troubled;
     std::size_t kept = 0;
     std::set<QByteArray> keptIds;
-    for (std::size_t next = 0; next < session.messageCount(); ++next) {
+    std::vector<std::size_t> order = orderOf(session, memory);
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t next = order[at];
         if (session.hasUniqueIds() && keptIds.contains(session.uniqueId(next)))
             continue;
         const Dealt dealt = dealWith(ctx, session, next, memory, fateOf);
@@ -310,7 +334,8 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, MessageMemory& memory, co
         if (session.ranOutOfTime() || !logIn())
             break;
         // Without lasting names, the kept messages are taken to lead the new session.
-        next = session.hasUniqueIds() ? std::size_t(-1) : kept - 1;
+        order = orderOf(session, memory);
+        at = session.hasUniqueIds() ? std::size_t(-1) : kept - 1;
     }
     if (!session.ranOutOfTime())
         return walk;

@@ -274,19 +274,37 @@ TEST_F(Mailbox, EndsItsPartOfThePassByADeadlineThatNeitherTheMessagesNorTheirSiz
     EXPECT_LT(namesIn(store.accepted).size(), 10);
     EXPECT_TRUE(auditTrail().contains("El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada"));
 
-    // Each pass takes up behind the messages that it saved, until the one that drips.
-    for (int passes = 1; !slow->sent().contains("RETR 11\r\n"); ++passes) {
-        ASSERT_LT(passes, 6);
+    // Each pass takes up behind the messages that it saved, and leaves for last those that did not
+    // come in time, until only the one that drips is left.
+    for (int passes = 1; namesIn(store.accepted).size() < 10 || !slow->sent().contains("RETR 11\r\n"); ++passes) {
+        ASSERT_LT(passes, 8);
         issue({"FCTIK A", 1 + passes});
         pass(MailboxResult::ServerRefused);
         EXPECT_EQ(envelopesSent(), passes + 1U);
     }
-    EXPECT_EQ(namesIn(store.accepted).size(), 10);
 
     withoutProxy();
     pass();
     pass();
     expectEachAnsweredOnce(11);
+}
+
+TEST_F(Mailbox, TakesLastAMessageThatDidNotComeInTime)
+{
+    smtp();
+    deliverEnvelopes(3);
+    settings.set("MailTimeout", "1");
+    {
+        const auto dripping = proxy({Tampering::Way::Drip, "RETR 1"});
+        pass(MailboxResult::ServerRefused);
+        EXPECT_EQ(namesIn(store.accepted), QStringList());
+        pass(MailboxResult::ServerRefused);
+        EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_2.xml", "sob_3.xml"}));
+    }
+    withoutProxy();
+    pass();
+    pass();
+    expectEachAnsweredOnce(3);
 }
 
 /// A session that breaks off after three envelopes, within the pass or at its end.
