@@ -27,16 +27,41 @@ bool allowsLoginWithoutTls(Context& ctx)
     return true;
 }
 
-/// A server that is kept from the password would otherwise stop the mail without a word.
-bool noteRefusalWithoutTls(Context& ctx, bool refused)
+std::chrono::seconds mailTimeout(Context& ctx)
 {
-    if (refused)
-        auditOnceADay(ctx, erpDaemonUser,
-                      "El servidor de correo no ofrece TLS: sin MailWithoutTls no recibe la contraseña");
-    return refused;
+    return std::chrono::seconds(ctx.settings.integer("MailTimeout", 60, 1, 3600));
 }
 
-MailLogin loginAt(Context& ctx, const MailAccount& account, int port)
+/// A server with which TLS cannot be had is kept from the password, and would otherwise stop the
+/// mail without a word. True when it was so.
+bool noteTlsTrouble(Context& ctx, TlsTrouble trouble)
+{
+    const QString tls = "El servidor de correo no pasa TLS: ";
+    QString text;
+    switch (trouble) {
+    case TlsTrouble::None:
+        return false;
+    case TlsTrouble::NotOffered:
+        text = "El servidor de correo no ofrece TLS: sin MailWithoutTls no recibe la contraseña";
+        break;
+    case TlsTrouble::BrokenHandshake:
+        text = tls + "el saludo cifrado se cortó o falló";
+        break;
+    case TlsTrouble::UntrustedCertificate:
+        text = tls + "su certificado no es de confianza";
+        break;
+    case TlsTrouble::CertificateOfAnotherHost:
+        text = tls + "su certificado es de otro servidor";
+        break;
+    case TlsTrouble::UnreadableAuthorities:
+        text = "El correo no puede usar TLS: no se puede leer el archivo de CaFile";
+        break;
+    }
+    auditOnceADay(ctx, erpDaemonUser, text);
+    return true;
+}
+
+MailLogin loginAt(Context& ctx, const MailAccount& account, int port, MailDeadline deadline)
 {
     return {
         .host = account.host,
@@ -44,21 +69,22 @@ MailLogin loginAt(Context& ctx, const MailAccount& account, int port)
         .user = account.loginUser,
         .password = account.password,
         .caFile = realPath(ctx.settings.text("CaFile", {})),
-        .timeout = std::chrono::seconds(ctx.settings.integer("MailTimeout", 60, 1, 3600)),
+        .timeout = mailTimeout(ctx),
+        .deadline = deadline,
         .withoutTls = allowsLoginWithoutTls(ctx),
         .whileWaiting = [&op = ctx.op] { op.pause(0ms); },
     };
 }
 
-bool logIn(Context& ctx, SmtpSession& session, const MailAccount& account, SecondLogin secondLogin)
+bool logIn(Context& ctx, SmtpSession& session, const MailAccount& account, SecondLogin secondLogin,
+           MailDeadline deadline)
 {
-    MailLogin login = loginAt(ctx, account, account.smtpPort);
+    MailLogin login = loginAt(ctx, account, account.smtpPort, deadline);
     if (!account.authenticates)
         login.user.reset();
     if (session.logIn(login))
         return true;
-    if (noteRefusalWithoutTls(ctx, session.refusedWithoutTls()) || session.ranOutOfTime()
-        || secondLogin == SecondLogin::No)
+    if (noteTlsTrouble(ctx, session.tlsTrouble()) || session.ranOutOfTime() || secondLogin == SecondLogin::No)
         return false;
     if (login.user)
         login.user = account.address;
@@ -103,11 +129,18 @@ std::optional<MailAccount> companyMailAccount(Context& ctx, const QString& addre
     return account;
 }
 
-Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin)
+MailDeadline mailDeadline(Context& ctx)
+{
+    return std::chrono::steady_clock::now() + 3 * mailTimeout(ctx);
+}
+
+Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
+                  std::optional<MailDeadline> deadline)
 {
     message.from.address = account.address;
     SmtpSession session;
-    if (logIn(ctx, session, account, secondLogin) && session.send(message, zonedNow(ctx.clock)))
+    if (logIn(ctx, session, account, secondLogin, deadline ? *deadline : mailDeadline(ctx))
+        && session.send(message, zonedNow(ctx.clock)))
         return Delivery::Sent;
     if (!session.ranOutOfTime())
         return Delivery::Refused;
@@ -122,14 +155,14 @@ void auditServerHeldUp(Context& ctx)
 
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account)
 {
-    return loginAt(ctx, account, ctx.settings.integer("Pop3Port", 110, 1, 65535));
+    return loginAt(ctx, account, ctx.settings.integer("Pop3Port", 110, 1, 65535), mailDeadline(ctx));
 }
 
 bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login)
 {
     if (session.logIn(login))
         return true;
-    noteRefusalWithoutTls(ctx, session.refusedWithoutTls());
+    noteTlsTrouble(ctx, session.tlsTrouble());
     return false;
 }
 

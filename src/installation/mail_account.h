@@ -36,17 +36,23 @@ enum class Delivery {
     HeldUp,  ///< a transfer outlasted its bound: the server is not asked again in the same pass
 };
 
-/// Sends a message from the account; of `message.from`, only the name counts.
-[[nodiscard]] Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin);
+/// The deadline of a piece of work that starts now and may spend three times `MailTimeout` with mail
+/// servers, however many messages it has and whatever sizes they announce.
+[[nodiscard]] MailDeadline mailDeadline(Context& ctx);
+
+/// Sends a message from the account; of `message.from`, only the name counts. Without a deadline
+/// the message has one of its own.
+[[nodiscard]] Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
+                                std::optional<MailDeadline> deadline = {});
 
 /// Says in the trail, once a day, that a mail server outlasted a transfer's bound.
 void auditServerHeldUp(Context& ctx);
 
-/// How the account's mailbox is opened over POP3.
+/// How the account's mailbox is opened over POP3, until a deadline of its own.
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account);
 
-/// Opens the mailbox. A server that offers no TLS, and so is not given the password, is said in the
-/// trail once a day.
+/// Opens the mailbox. A server with which TLS cannot be had, and so is not given the password, is
+/// said in the trail once a day.
 [[nodiscard]] bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login);
 
 } // namespace telvoran

@@ -11,6 +11,7 @@ QByteArray OneMessageServer::put(QByteArray message)
     if (!message.endsWith('\n'))
         message += '\n';
     const std::scoped_lock lock(m_mutex);
+    ++m_put;
     return m_message.emplace(message.replace("\r\n", "\n").replace("\n", "\r\n"));
 }
 
@@ -35,7 +36,9 @@ QByteArray OneMessageServer::answer(const QByteArray& command)
 {
     const std::scoped_lock lock(m_mutex);
     if (command.startsWith("CAPA"))
-        return "+OK\r\nUSER\r\n.\r\n";
+        return "+OK\r\nUSER\r\nUIDL\r\n.\r\n";
+    if (command.startsWith("UIDL"))
+        return "+OK\r\n" + (m_message ? "1 m" + QByteArray::number(m_put) + "\r\n" : QByteArray()) + ".\r\n";
     if (command.startsWith("LIST"))
         return "+OK\r\n" + (m_message ? "1 " + QByteArray::number(m_message->size()) + "\r\n" : QByteArray()) + ".\r\n";
     if (command.startsWith("RETR"))

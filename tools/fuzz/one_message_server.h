@@ -23,6 +23,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::optional<QByteArray> m_message;
+    int m_put = 0; ///< gives each message its lasting name
     // Last, so that its thread ends before anything that it uses.
     LoopbackServer m_server{[this](int client) { converse(client); }};
 };

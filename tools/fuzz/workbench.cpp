@@ -49,7 +49,10 @@ void Workbench::clear()
 
 QStringList Workbench::namesOutsideTheTree() const
 {
-    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    // The mailbox reader keeps its memory of the server's messages beside the tree.
+    QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    names.removeOne(QStringLiteral("mailbox-ids.txt"));
+    return names;
 }
 
 void Workbench::requireUndisturbed() const

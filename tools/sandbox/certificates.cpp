@@ -90,14 +90,16 @@ QString writeCompanyCertificate(const QString& basePath, const CertificateReques
     return pemFile;
 }
 
-ServerCertificate writeServerCertificate(const QString& basePath)
+ServerCertificate writeServerCertificate(const QString& basePath, const QString& onlyHost)
 {
     const Handle<EVP_PKEY> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     const auto certificate = blankCertificate(key.get(), {});
-    addEntry(X509_get_subject_name(certificate.get()), "CN", u"localhost"_s);
-    addEntry(X509_get_issuer_name(certificate.get()), "CN", u"localhost"_s);
+    const QString name = onlyHost.isEmpty() ? u"localhost"_s : onlyHost;
+    addEntry(X509_get_subject_name(certificate.get()), "CN", name);
+    addEntry(X509_get_issuer_name(certificate.get()), "CN", name);
+    const QByteArray names = onlyHost.isEmpty() ? "IP:127.0.0.1,DNS:localhost" : "DNS:" + onlyHost.toUtf8();
     const std::unique_ptr<X509_EXTENSION, decltype(&X509_EXTENSION_free)> addresses(
-        X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"), X509_EXTENSION_free);
+        X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, names.constData()), X509_EXTENSION_free);
     require(addresses && X509_add_ext(certificate.get(), addresses.get(), -1)
             && X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0);
 

@@ -33,7 +33,8 @@ struct ServerCertificate {
     QString keyFile;
 };
 
-/// Writes `basePath`.crt and `basePath`.key for a server on 127.0.0.1 or localhost. Throws when it cannot.
-ServerCertificate writeServerCertificate(const QString& basePath);
+/// Writes `basePath`.crt and `basePath`.key for a server on 127.0.0.1 or localhost, or only on the host
+/// named. Throws when it cannot.
+ServerCertificate writeServerCertificate(const QString& basePath, const QString& onlyHost = {});
 
 } // namespace telvoran::sandbox

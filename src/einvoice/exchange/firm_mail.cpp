@@ -52,14 +52,15 @@ QString recordListing(Context& ctx, const FirmColumns& firm, const QString& taxI
     return name;
 }
 
-MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin secondLogin)
+MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin secondLogin,
+                           std::optional<MailDeadline> deadline)
 {
     const Row company = ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprEMailC, EMPRES::Des_empres});
     const auto account = companyMailAccount(ctx, company[EMPRES::EmprEMailC]);
     if (!account)
         return MailResult::BadSender;
     message.from.name = trimBlanks(company[EMPRES::Des_empres]);
-    switch (sendMail(ctx, *account, std::move(message), secondLogin)) {
+    switch (sendMail(ctx, *account, std::move(message), secondLogin, deadline)) {
     case Delivery::Sent:
         return MailResult::Sent;
     case Delivery::HeldUp:
@@ -70,7 +71,7 @@ MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin second
     return MailResult::Failed;
 }
 
-MailResult mailCustomer(Context& ctx, const QString& taxId, const QString& name)
+MailResult mailCustomer(Context& ctx, const QString& taxId, const QString& name, std::optional<MailDeadline> deadline)
 {
     const auto listing = askAboutIssuer(ctx, taxId);
     if (const auto obstacle = obstacleIn(listing, ctx.clock.today()))
@@ -87,12 +88,12 @@ MailResult mailCustomer(Context& ctx, const QString& taxId, const QString& name)
                               .subject = name,
                               .body = "Envío de Sobre con CFE " + name,
                               .attachments = {{name, bytes}}};
-    const MailResult result = sendFromCompany(ctx, message, SecondLogin::No);
+    const MailResult result = sendFromCompany(ctx, message, SecondLogin::No, deadline);
     ctx.op.status({});
     return result;
 }
 
-MailResult mailSupplier(Context& ctx, const QString& taxId, const QString& path)
+MailResult mailSupplier(Context& ctx, const QString& taxId, const QString& path, std::optional<MailDeadline> deadline)
 {
     const auto listing = askAboutIssuer(ctx, taxId);
     if (const auto obstacle = obstacleIn(listing, ctx.clock.today()))
@@ -107,23 +108,23 @@ MailResult mailSupplier(Context& ctx, const QString& taxId, const QString& path)
                               .subject = path,
                               .body = "Acknowledgement de Sobre " + path,
                               .attachments = {{QFileInfo(realPath(path)).fileName(), *bytes}}};
-    const MailResult result = sendFromCompany(ctx, message, SecondLogin::WithWholeAddress);
+    const MailResult result = sendFromCompany(ctx, message, SecondLogin::WithWholeAddress, deadline);
     ctx.op.status({});
     return result;
 }
 
 } // namespace
 
-MailResult pdaemdgi5(Context& ctx, const QString& taxId, const QString& name)
+MailResult pdaemdgi5(Context& ctx, const QString& taxId, const QString& name, std::optional<MailDeadline> deadline)
 {
-    const MailResult result = mailCustomer(ctx, taxId, name);
+    const MailResult result = mailCustomer(ctx, taxId, name, deadline);
     ctx.db.commit();
     return result;
 }
 
-MailResult pdaemdgi7(Context& ctx, const QString& taxId, const QString& path)
+MailResult pdaemdgi7(Context& ctx, const QString& taxId, const QString& path, std::optional<MailDeadline> deadline)
 {
-    const MailResult result = mailSupplier(ctx, taxId, path);
+    const MailResult result = mailSupplier(ctx, taxId, path, deadline);
     ctx.db.commit();
     return result;
 }

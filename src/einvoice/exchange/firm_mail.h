@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/mail_session.h"
+
 #include <QString>
 
 // Mail to other firms, at the address that each has registered with the tax authority.
@@ -20,11 +22,14 @@ enum class MailResult {
 };
 
 /// Mails a customer the file of that name in ENVIADS, and records in the customer's rows since when
-/// it issues electronically, and its address. Commits.
-MailResult pdaemdgi5(Context& ctx, const QString& taxId, const QString& name);
+/// it issues electronically, and its address. Commits. A caller that mails several files gives them
+/// one deadline; without it the mail has one of its own.
+MailResult pdaemdgi5(Context& ctx, const QString& taxId, const QString& name,
+                     std::optional<MailDeadline> deadline = {});
 
 /// Mails a supplier the acknowledgement at that path, and records in the supplier's rows since when
-/// it issues electronically. Commits.
-MailResult pdaemdgi7(Context& ctx, const QString& taxId, const QString& path);
+/// it issues electronically. Commits. The deadline as for `pdaemdgi5`.
+MailResult pdaemdgi7(Context& ctx, const QString& taxId, const QString& path,
+                     std::optional<MailDeadline> deadline = {});
 
 } // namespace telvoran

@@ -12,8 +12,9 @@ enum class MailboxResult {
 
 /// Saves the attachments of the company's mailbox into RECIBIDS, and deletes from the server the
 /// messages that are dealt with or older than yesterday; never one with an attachment unsaved. What
-/// stays against these rules is noted in the audit trail, once a day; a server that takes longer than
-/// a transfer may is left until the next call.
+/// stays against these rules is noted in the audit trail, once a day. The whole of it ends by one
+/// deadline (`mailDeadline`); a server that keeps it longer, or goes too slowly, is left until the
+/// next call.
 MailboxResult pdaemdgi8(Context& ctx);
 
 } // namespace telvoran

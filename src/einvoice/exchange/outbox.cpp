@@ -9,6 +9,7 @@
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
+#include "installation/mail_account.h"
 #include "library/xml_text.h"
 
 #include <QDir>
@@ -229,7 +230,7 @@ private:
         if (!mailedName)
             return;
 
-        const MailResult result = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName);
+        const MailResult result = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
         m_mailHeldUp = result == MailResult::HeldUp;
         if (result != MailResult::Sent)
             m_store.mailed.remove(*mailedName);
@@ -242,9 +243,18 @@ private:
         const QString supplier = trimBlanks(coverValue(text, "RUCEmisor"));
         if (m_mailHeldUp || supplier.isEmpty())
             return false;
-        const MailResult result = pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)));
+        const MailResult result =
+            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailDeadline());
         m_mailHeldUp = result == MailResult::HeldUp;
         return result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
+    }
+
+    /// All the mail of a run shares one deadline, from its first message on.
+    MailDeadline mailDeadline()
+    {
+        if (!m_mailDeadline)
+            m_mailDeadline = telvoran::mailDeadline(m_ctx);
+        return *m_mailDeadline;
     }
 
     Context& m_ctx;
@@ -254,6 +264,7 @@ private:
     OutboxResult m_result = OutboxResult::Done;
     /// A mail server that held the pass up is left until the next one, and the files for it wait.
     bool m_mailHeldUp = false;
+    std::optional<MailDeadline> m_mailDeadline;
 };
 
 } // namespace

@@ -17,8 +17,10 @@ bool startCurl()
 size_t collect(char* data, size_t /*always 1*/, size_t size, void* target)
 {
     auto& sink = *static_cast<CurlSink*>(target);
-    if (sink.bytes.size() + static_cast<qsizetype>(size) > sink.limit)
+    if (sink.bytes.size() + static_cast<qsizetype>(size) > sink.limit) {
+        sink.overflowed = true;
         return 0;
+    }
     sink.bytes.append(data, static_cast<qsizetype>(size));
     return size;
 }

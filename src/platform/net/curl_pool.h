@@ -37,6 +37,7 @@ private:
 struct CurlSink {
     qsizetype limit = 0;
     QByteArray bytes{};
+    bool overflowed = false;
 
     void attachTo(CURL* transfer);
 };

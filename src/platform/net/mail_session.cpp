@@ -6,6 +6,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
+#include <map>
+#include <set>
 
 namespace telvoran {
 
@@ -26,12 +29,13 @@ public:
 
     MailConnection(const Protocol& protocol, MailLogin login) : m_protocol(protocol), m_login(std::move(login)) {}
 
-    /// Gives what the server sent, within the bound of a transfer of about that many bytes.
-    std::optional<QByteArray> run(const QString& path, const Options& options = {}, qint64 expectedBytes = 0);
+    /// Gives what the server sent. Nothing once the deadline has come.
+    std::optional<QByteArray> run(const QString& path, const Options& options = {});
     /// Ends the session over what the server sent, which the caller found wanting.
     void abandon() { m_failed = true; }
     [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
-    [[nodiscard]] bool refusedWithoutTls() const { return m_refusedWithoutTls; }
+    [[nodiscard]] bool overflowed() const { return m_overflowed; }
+    [[nodiscard]] TlsTrouble tlsTrouble() const { return m_tlsTrouble; }
 
 private:
     [[nodiscard]] QByteArray urlOf(const QString& path) const;
@@ -42,13 +46,18 @@ private:
     bool m_connected = false;
     bool m_failed = false;
     bool m_ranOutOfTime = false;
-    bool m_refusedWithoutTls = false;
+    bool m_overflowed = false;
+    TlsTrouble m_tlsTrouble = TlsTrouble::None;
     CurlPool m_pool;
 };
 
 namespace {
 
 constexpr int highestPort = 65535;
+
+/// OpenSSL's results of a certificate chain's check, as libcurl gives them.
+constexpr long chainChecked = 0;
+constexpr long chainNotLookedAt = 1;
 
 constexpr MailConnection::Protocol smtp{"smtp", "smtps", 465};
 constexpr MailConnection::Protocol pop3{"pop3", "pop3s", 995};
@@ -61,6 +70,11 @@ curl_socket_t refuseSocket(void* /*unused*/, curlsocktype /*unused*/, curl_socka
 size_t readFrom(char* data, size_t /*always 1*/, size_t size, void* source)
 {
     return static_cast<size_t>(static_cast<QBuffer*>(source)->read(data, static_cast<qint64>(size)));
+}
+
+MailConnection::Options command(const char* command)
+{
+    return [command](CURL* curl) { curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command); };
 }
 
 MailConnection::Options commandWithoutData(const char* command)
@@ -79,21 +93,43 @@ bool fitsInCommand(const QString& address)
     });
 }
 
-} // namespace
-
-std::chrono::milliseconds transferBound(std::chrono::seconds timeout, qint64 bytes)
+TlsTrouble tlsTroubleOf(CURL* curl, CURLcode outcome)
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(2 * timeout) + milliseconds(std::max<qint64>(bytes, 0) * 1000 / slowestLine);
+    switch (outcome) {
+    case CURLE_USE_SSL_FAILED:
+        return TlsTrouble::NotOffered;
+    case CURLE_SSL_CONNECT_ERROR:
+        return TlsTrouble::BrokenHandshake;
+    case CURLE_SSL_CACERT_BADFILE:
+        return TlsTrouble::UnreadableAuthorities;
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        // The chain is checked during the handshake, and the name after it. Where the name fails,
+        // libcurl has not yet taken the chain's result, and leaves it at 1, "unspecified".
+        long chain = 0;
+        curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &chain);
+        return chain == chainChecked || chain == chainNotLookedAt ? TlsTrouble::CertificateOfAnotherHost
+                                                                  : TlsTrouble::UntrustedCertificate;
+    }
+    default:
+        return TlsTrouble::None;
+    }
 }
 
-std::optional<QByteArray> MailConnection::run(const QString& path, const Options& options, qint64 expectedBytes)
+} // namespace
+
+std::optional<QByteArray> MailConnection::run(const QString& path, const Options& options)
 {
+    using namespace std::chrono;
     const CurlTransfer transfer = verifyingTransfer(m_login.caFile);
     const QByteArray url = urlOf(path);
     CURL* curl = transfer.get();
     if (m_failed || !curl || url.isEmpty())
         return std::nullopt;
+    const auto left = duration_cast<milliseconds>(m_login.deadline - steady_clock::now()).count();
+    if (left <= 0) {
+        m_failed = m_ranOutOfTime = true;
+        return std::nullopt;
+    }
 
     CurlSink sink{.limit = Pop3Session::largestMessage};
     sink.attachTo(curl);
@@ -101,15 +137,15 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
     setLogin(curl);
     if (std::exchange(m_connected, true))
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, refuseSocket);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(transferBound(m_login.timeout, expectedBytes).count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<qint64>(left, LONG_MAX)));
     if (options)
         options(curl);
 
     const CURLcode outcome = m_pool.perform(curl, m_login.whileWaiting);
     m_failed = outcome != CURLE_OK;
     m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT;
-    m_refusedWithoutTls = outcome == CURLE_USE_SSL_FAILED;
+    m_overflowed = sink.overflowed;
+    m_tlsTrouble = tlsTroubleOf(curl, outcome);
     return m_failed ? std::nullopt : std::optional(std::move(sink.bytes));
 }
 
@@ -135,7 +171,7 @@ void MailConnection::setLogin(CURL* curl) const
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, slowestRate);
     if (m_login.user) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, m_login.user->toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, m_login.password.toUtf8().constData());
@@ -167,7 +203,7 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFrom);
         curl_easy_setopt(curl, CURLOPT_READDATA, &text);
     };
-    return m_connection->run({}, upload, text.size()).has_value();
+    return m_connection->run({}, upload).has_value();
 }
 
 bool SmtpSession::ranOutOfTime() const
@@ -175,9 +211,9 @@ bool SmtpSession::ranOutOfTime() const
     return m_connection && m_connection->ranOutOfTime();
 }
 
-bool SmtpSession::refusedWithoutTls() const
+TlsTrouble SmtpSession::tlsTrouble() const
 {
-    return m_connection && m_connection->refusedWithoutTls();
+    return m_connection ? m_connection->tlsTrouble() : TlsTrouble::None;
 }
 
 Pop3Session::Pop3Session() = default;
@@ -185,8 +221,28 @@ Pop3Session::~Pop3Session() = default;
 
 bool Pop3Session::logIn(const MailLogin& login)
 {
+    if (!list(login))
+        return false;
+    if (m_withoutUniqueIds)
+        return true;
+    if (const auto ids = m_connection->run({}, command("UIDL"))) {
+        readUniqueIds(*ids);
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= login.deadline)
+        return false;
+    // A server without lasting names refuses the command, or fails at it, and the session is over:
+    // another goes without them.
+    m_withoutUniqueIds = true;
+    return list(login);
+}
+
+bool Pop3Session::list(const MailLogin& login)
+{
     m_messages.clear();
+    m_hasUniqueIds = false;
     m_sizesDisagreed = false;
+    m_tooLarge = false;
     m_connection = std::make_unique<MailConnection>(pop3, login);
     const auto listing = m_connection->run({});
     if (!listing)
@@ -202,12 +258,36 @@ bool Pop3Session::logIn(const MailLogin& login)
     return true;
 }
 
+/// Names count only when every message has one of its own, so that none is taken for another.
+void Pop3Session::readUniqueIds(const QByteArray& listing)
+{
+    constexpr qsizetype longestId = 70;
+    std::map<int, QByteArray> ids;
+    std::set<QByteArray> taken;
+    for (const QByteArray& line : listing.split('\n')) {
+        const auto words = line.trimmed().split(' ');
+        const QByteArray& id = words.value(1);
+        const bool printable = std::ranges::all_of(id, [](char each) { return each > ' ' && each < 127; });
+        if (words.size() == 2 && !id.isEmpty() && id.size() <= longestId && printable && taken.insert(id).second)
+            ids.emplace(words.front().toInt(), id);
+    }
+    const bool everyOne =
+        std::ranges::all_of(m_messages, [&](const Listed& each) { return ids.contains(each.number); });
+    if (!everyOne)
+        return;
+    for (Listed& message : m_messages)
+        message.uniqueId = ids.at(message.number);
+    m_hasUniqueIds = true;
+}
+
 std::optional<QByteArray> Pop3Session::receive(std::size_t index)
 {
     const Listed& message = m_messages.at(index);
-    if (message.size > largestMessage)
+    m_tooLarge = message.size > largestMessage;
+    if (m_tooLarge)
         return std::nullopt;
-    auto bytes = m_connection->run(QString::number(message.number), {}, message.size);
+    auto bytes = m_connection->run(QString::number(message.number));
+    m_tooLarge = m_connection->overflowed();
     if (!bytes)
         return std::nullopt;
     // A connection that breaks in the middle of a message ends its transfer as if the message were
@@ -228,9 +308,9 @@ bool Pop3Session::ranOutOfTime() const
     return m_connection && m_connection->ranOutOfTime();
 }
 
-bool Pop3Session::refusedWithoutTls() const
+TlsTrouble Pop3Session::tlsTrouble() const
 {
-    return m_connection && m_connection->refusedWithoutTls();
+    return m_connection ? m_connection->tlsTrouble() : TlsTrouble::None;
 }
 
 bool Pop3Session::remove(std::size_t index)

@@ -11,10 +11,28 @@
 // ports of implicit TLS, and then insist on a certificate that is trusted and names the host. A
 // password goes only over TLS, unless the login allows otherwise.
 //
-// Every transfer has a bound on its whole duration, so that a server that answers a byte at a time
-// cannot hold its client for longer than a slow line would.
+// A transfer that goes slower than `slowestRate` for longer than the timeout has failed, and none
+// runs past the deadline of its login, which a caller shares among its sessions: so a server that
+// answers a byte at a time, or announces messages of any size, or holds many of them, cannot hold
+// its client past that deadline.
 
 namespace telvoran {
+
+/// The moment by which a piece of work is done with mail servers.
+using MailDeadline = std::chrono::steady_clock::time_point;
+
+/// Bytes a second that a transfer must keep up, once it has been slower for longer than the timeout.
+inline constexpr long slowestRate = 1024;
+
+/// Why TLS could not be had with a server, whose session then ends before it is given the password.
+enum class TlsTrouble {
+    None,
+    NotOffered,      ///< and the password may not go in clear
+    BrokenHandshake, ///< the server offered it, but the handshake broke off or went wrong
+    UntrustedCertificate,
+    CertificateOfAnotherHost,
+    UnreadableAuthorities, ///< the file of authorities to trust cannot be read
+};
 
 /// A mail server, and who we are to it.
 struct MailLogin {
@@ -25,20 +43,15 @@ struct MailLogin {
     QString password{};
     /// The authorities to trust; empty for the system's.
     QString caFile{};
-    /// How long the server may stay silent. A transfer may last twice as long, and longer by the time
-    /// that its size takes at `slowestLine`.
+    /// How long the server may stay silent, or a transfer go slower than `slowestRate`.
     std::chrono::seconds timeout{60};
+    /// No transfer runs past it, and none starts after it.
+    MailDeadline deadline = MailDeadline::max();
     /// Whether the password may go to a server that offers no TLS, in clear.
     bool withoutTls = false;
     /// Called often while the server is waited for.
     std::function<void()> whileWaiting{};
 };
-
-/// Bytes a second of the slowest line that a mail server is expected over.
-inline constexpr qint64 slowestLine = 256 * 1024;
-
-/// How long a transfer of that many bytes may last, all told.
-[[nodiscard]] std::chrono::milliseconds transferBound(std::chrono::seconds timeout, qint64 bytes);
 
 class MailConnection;
 
@@ -52,11 +65,11 @@ public:
     [[nodiscard]] bool logIn(const MailLogin& login);
     /// Whether the server took the message.
     [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date);
-    /// Whether the session ended because a transfer outlasted its bound. Such a server is not worth
-    /// trying again at once.
+    /// Whether the session ended because a transfer was too slow, or the deadline came. Such a server
+    /// is not worth trying again at once.
     [[nodiscard]] bool ranOutOfTime() const;
-    /// Whether the login failed because the server offers no TLS, and was not given the password.
-    [[nodiscard]] bool refusedWithoutTls() const;
+    /// Why the login failed for want of TLS, if it did.
+    [[nodiscard]] TlsTrouble tlsTrouble() const;
 
 private:
     std::unique_ptr<MailConnection> m_connection;
@@ -77,27 +90,40 @@ public:
     [[nodiscard]] std::size_t messageCount() const { return m_messages.size(); }
     /// The size that the server listed for the message.
     [[nodiscard]] qint64 listedSize(std::size_t index) const { return m_messages.at(index).size; }
+    /// Whether the server gave every message a name that lasts from one session to the next (UIDL).
+    [[nodiscard]] bool hasUniqueIds() const { return m_hasUniqueIds; }
+    /// That name; empty when the server gives none.
+    [[nodiscard]] const QByteArray& uniqueId(std::size_t index) const { return m_messages.at(index).uniqueId; }
     /// The message, when it came whole, or nothing: a message cut short is not received.
     [[nodiscard]] std::optional<QByteArray> receive(std::size_t index);
     [[nodiscard]] bool remove(std::size_t index);
 
     /// Whether a message came whole with another size than the one listed.
     [[nodiscard]] bool sizesDisagreed() const { return m_sizesDisagreed; }
-    /// Whether the session ended because a transfer outlasted its bound. Such a server is not worth
-    /// trying again at once.
+    /// Whether the last message asked for was not received because it is larger than `largestMessage`.
+    [[nodiscard]] bool tooLarge() const { return m_tooLarge; }
+    /// Whether the session ended because a transfer was too slow, or the deadline came. Such a server
+    /// is not worth trying again at once.
     [[nodiscard]] bool ranOutOfTime() const;
-    /// Whether the login failed because the server offers no TLS, and was not given the password.
-    [[nodiscard]] bool refusedWithoutTls() const;
+    /// Why the login failed for want of TLS, if it did.
+    [[nodiscard]] TlsTrouble tlsTrouble() const;
 
 private:
     struct Listed {
         int number = 0;
         qint64 size = 0;
+        QByteArray uniqueId{};
     };
+
+    [[nodiscard]] bool list(const MailLogin& login);
+    void readUniqueIds(const QByteArray& listing);
 
     std::unique_ptr<MailConnection> m_connection;
     std::vector<Listed> m_messages;
+    bool m_hasUniqueIds = false;
+    bool m_withoutUniqueIds = false; ///< the server refused to give them
     bool m_sizesDisagreed = false;
+    bool m_tooLarge = false;
 };
 
 } // namespace telvoran

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <netinet/in.h>
@@ -52,12 +53,13 @@ bool isWhole(const QByteArray& answer, bool ofSeveralLines)
     return !ofSeveralLines || !answer.startsWith("+OK") || answer.indexOf("\r\n.\r\n", lineEnd) >= 0;
 }
 
-QByteArray resized(const QByteArray& listing, qint64 by)
+QByteArray resized(const QByteArray& listing, qint64 by, int message)
 {
     static const QRegularExpression line(R"(^(\d+) (\d+)\r$)");
     QByteArrayList lines = listing.split('\n');
     for (QByteArray& each : lines) {
-        if (const auto match = line.match(QString::fromLatin1(each)); match.hasMatch())
+        const auto match = line.match(QString::fromLatin1(each));
+        if (match.hasMatch() && (message == 0 || match.captured(1).toInt() == message))
             each = (match.captured(1) + u' ' + QString::number(match.captured(2).toLongLong() + by) + u'\r').toLatin1();
     }
     return lines.join('\n');
@@ -66,7 +68,11 @@ QByteArray resized(const QByteArray& listing, qint64 by)
 } // namespace
 
 MailProxy::MailProxy(int serverPort, Tampering tampering)
-    : m_tampering(std::move(tampering)), m_serverPort(serverPort),
+    : MailProxy(serverPort, std::vector<Tampering>{std::move(tampering)})
+{}
+
+MailProxy::MailProxy(int serverPort, std::vector<Tampering> tamperings)
+    : m_tamperings(std::move(tamperings)), m_serverPort(serverPort),
       m_listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
     sockaddr_in address = loopback(0);
@@ -107,7 +113,7 @@ void MailProxy::relay(int client)
     }
     std::array<pollfd, 2> ends{pollfd{.fd = client, .events = POLLIN}, pollfd{.fd = server, .events = POLLIN}};
     std::array<char, 4096> buffer{};
-    bool tampered = false; // the answer under way is to the command tampered with
+    const Tampering* tampered = nullptr; // with the answer under way
     bool ofSeveralLines = false;
     QByteArray answer;
     while (!m_ending) {
@@ -120,7 +126,10 @@ void MailProxy::relay(int client)
                 break;
             const std::scoped_lock lock(m_mutex);
             m_sent += command;
-            tampered = m_tampering.way != Tampering::Way::None && command.startsWith(m_tampering.command);
+            const auto tampering = std::ranges::find_if(m_tamperings, [&](const Tampering& each) {
+                return each.way != Tampering::Way::None && command.startsWith(each.command);
+            });
+            tampered = tampering == m_tamperings.end() ? nullptr : &*tampering;
             ofSeveralLines = command.startsWith("LIST\r") || command.startsWith("RETR") || command.startsWith("CAPA")
                              || command.startsWith("UIDL\r");
         }
@@ -136,25 +145,30 @@ void MailProxy::relay(int client)
             answer.append(buffer.data(), size);
             if (!isWhole(answer, ofSeveralLines))
                 continue;
-            tampered = false;
-            if (!pass(client, std::exchange(answer, {})))
+            if (!pass(client, *std::exchange(tampered, nullptr), std::exchange(answer, {})))
                 break;
         }
     }
     ::close(server);
 }
 
-bool MailProxy::pass(int client, const QByteArray& answer)
+bool MailProxy::pass(int client, const Tampering& tampering, const QByteArray& answer)
 {
     ++m_spoilt;
-    switch (m_tampering.way) {
+    switch (tampering.way) {
     case Tampering::Way::None:
         return sendAll(client, answer);
     case Tampering::Way::Cut:
-        sendAll(client, answer.first(std::min<qsizetype>(m_tampering.bytes, answer.size())));
+        sendAll(client, answer.first(std::min<qsizetype>(tampering.bytes, answer.size())));
         return false;
     case Tampering::Way::Resize:
-        return sendAll(client, resized(answer, m_tampering.bytes));
+        return sendAll(client, resized(answer, tampering.bytes, tampering.message));
+    case Tampering::Way::Delay:
+        for (auto waited = 0ms; waited < tampering.delay && !m_ending; waited += 10ms)
+            std::this_thread::sleep_for(10ms);
+        return !m_ending && sendAll(client, answer);
+    case Tampering::Way::Refuse:
+        return sendAll(client, "-ERR\r\n");
     case Tampering::Way::Drip:
         break;
     }

@@ -3,8 +3,10 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace telvoran {
 
@@ -14,21 +16,26 @@ struct Tampering {
         None,
         Cut,    ///< breaks the connection after `bytes` bytes of it
         Drip,   ///< sends its first line, then two bytes a second
-        Resize, ///< adds `bytes` to every size that a listing gives
+        Resize, ///< adds `bytes` to the size that a listing gives every message, or only `message`
+        Delay,  ///< holds it back for `delay`, then sends it whole
+        Refuse, ///< answers "-ERR" in its place
     };
 
     Way way = Way::None;
-    /// The command whose answer it is, as the client sends it: "LIST", "RETR".
+    /// The command whose answer it is, as the client sends it: "LIST", "RETR", "RETR 4".
     QByteArray command{};
     qint64 bytes = 0;
+    int message = 0;
+    std::chrono::milliseconds delay{};
 };
 
 /// Stands between the program and a mail server on loopback, on a thread of its own: it notes all that
-/// the program sends, and spoils the answers to one command. Every answer is read whole from the
-/// server before it goes on.
+/// the program sends, and spoils the answers to some commands, each by the first tampering that names
+/// it. Every answer is read whole from the server before it goes on.
 class MailProxy {
 public:
     MailProxy(int serverPort, Tampering tampering = {});
+    MailProxy(int serverPort, std::vector<Tampering> tamperings);
     ~MailProxy();
     MailProxy(const MailProxy&) = delete;
     MailProxy& operator=(const MailProxy&) = delete;
@@ -44,9 +51,9 @@ public:
 private:
     void relay(int client);
     /// Hands the answer on as the tampering says. False when the connection is to end.
-    bool pass(int client, const QByteArray& answer);
+    bool pass(int client, const Tampering& tampering, const QByteArray& answer);
 
-    Tampering m_tampering;
+    std::vector<Tampering> m_tamperings;
     int m_serverPort;
     int m_listener;
     int m_port = 0;

@@ -127,6 +127,51 @@ TEST_F(MailSessions, GiveThePasswordToAServerWithoutTlsOnlyWhenTheSettingSaysSo)
               (QStringList{refused, "La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls"}));
 }
 
+TEST_F(MailSessions, SayOnceADayWhyTlsCouldNotBeHad)
+{
+    const auto ours = sandbox::writeServerCertificate(folder.path("correo"));
+    const auto another = sandbox::writeServerCertificate(folder.path("ajeno"), "correo.example");
+    const QString tls = "El servidor de correo no pasa TLS: ";
+    struct Case {
+        sandbox::ServerCertificate served;
+        QString caFile;
+        bool cutAtHandshake;
+        QString said;
+    };
+    const Case cases[] = {
+        {ours, {}, false, tls + "su certificado no es de confianza"},
+        {another, another.certificateFile, false, tls + "su certificado es de otro servidor"},
+        {ours, ours.certificateFile, true, tls + "el saludo cifrado se cortó o falló"},
+        {ours, folder.path("nada.crt"), false, "El correo no puede usar TLS: no se puede leer el archivo de CaFile"},
+    };
+
+    QStringList trail;
+    for (const Case& each : cases) {
+        const sandbox::MailServerSetup setup{"yo", "secreto", each.served};
+        const sandbox::SmtpServer smtp(setup);
+        sandbox::Pop3Server pop3(setup);
+        pop3.deliver("Subject: hola\r\n\r\n");
+        const auto cut = [&](const char* command) {
+            return each.cutAtHandshake ? Tampering{Tampering::Way::Cut, command, 1000} : Tampering{};
+        };
+        const MailProxy toSmtp(smtp.port(), cut("STARTTLS"));
+        const MailProxy toPop3(pop3.port(), cut("STLS"));
+        settings.set("CaFile", each.caFile);
+        settings.set("Pop3Port", QString::number(toPop3.port()));
+        MailAccount account = mailAccountOf("yo@casa.example", "127.0.0.1:" + QString::number(toSmtp.port())).value();
+        account.password = "secreto";
+
+        for (int day = 0; day < 2; ++day) {
+            EXPECT_EQ(sendMail(ctx, account, greeting, SecondLogin::WithWholeAddress), Delivery::Refused);
+            Pop3Session session;
+            EXPECT_FALSE(logInToMailbox(ctx, session, mailboxLogin(ctx, account)));
+        }
+        EXPECT_EQ(toSmtp.spoilt() + toPop3.spoilt(), each.cutAtHandshake ? 4 : 0);
+        EXPECT_TRUE(smtp.messages().empty());
+        EXPECT_EQ(auditTrail(), trail << each.said);
+    }
+}
+
 TEST_F(MailSessions, DeleteNothingByTheNumbersOfABrokenSession)
 {
     sandbox::Pop3Server server({"yo", "secreto"});

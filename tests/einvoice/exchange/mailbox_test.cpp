@@ -41,13 +41,15 @@ protected:
         return subjects;
     }
 
-    /// Every file of the working folder that is not in a sub-folder of EFACTUR, but for the database.
+    /// Every file of the working folder that is not in a sub-folder of EFACTUR, but for the database and
+    /// the reader's memory of the messages.
     [[nodiscard]] std::map<QString, QByteArray> filesOutside() const
     {
         std::map<QString, QByteArray> files;
         for (QDirIterator each(".", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); each.hasNext();) {
             const QString path = each.next();
-            if (!path.contains(u".sqlite") && !(path.startsWith(u"./EFACTUR/") && path.count(u'/') > 2))
+            if (!path.contains(u".sqlite") && path != u"./mailbox-ids.txt"
+                && !(path.startsWith(u"./EFACTUR/") && path.count(u'/') > 2))
                 files[path] = readFile(path).value();
         }
         return files;
@@ -62,11 +64,45 @@ protected:
     }
 
     /// The mailbox is reached through the proxy while it lives.
-    std::unique_ptr<MailProxy> proxy(const Tampering& tampering)
+    std::unique_ptr<MailProxy> proxy(const std::vector<Tampering>& tamperings)
     {
-        auto proxy = std::make_unique<MailProxy>(pop3().port(), tampering);
+        auto proxy = std::make_unique<MailProxy>(pop3().port(), tamperings);
         settings.set("Pop3Port", QString::number(proxy->port()));
         return proxy;
+    }
+    std::unique_ptr<MailProxy> proxy(const Tampering& tampering) { return proxy(std::vector{tampering}); }
+
+    /// The answers that have gone to suppliers: each the name of its root and the envelope's id.
+    QStringList answersMailed()
+    {
+        QStringList answers;
+        for (const sandbox::SubmittedMail& mail : smtp().messages()) {
+            const QString text = QString::fromUtf8(parseMail(mail.bytes).attachments.at(0).bytes);
+            EXPECT_TRUE(judged(text));
+            const auto answer = sandbox::ParsedXml::parse(text);
+            answers << answer.name() + answer.text("IDEmisor");
+        }
+        return answers;
+    }
+
+    /// Leaves a message for each envelope, numbered from 1.
+    void deliverEnvelopes(int count)
+    {
+        for (int id = 1; id <= count; ++id)
+            deliver("sobre", {{QStringLiteral("Sob_%1.xml").arg(id), supplierEnvelope(id, {{}})}});
+    }
+
+    /// Each envelope is filed once, and answered once.
+    void expectEachAnsweredOnce(int count)
+    {
+        const QStringList answers = answersMailed();
+        for (int id = 1; id <= count; ++id) {
+            EXPECT_EQ(store.accepted.read(QStringLiteral("sob_%1.xml").arg(id)), supplierEnvelope(id, {{}})) << id;
+            EXPECT_EQ(answers.count("ACKSobre" + QString::number(id)), 1) << id;
+            EXPECT_EQ(answers.count("ACKCFE" + QString::number(id)), 1) << id;
+        }
+        EXPECT_EQ(answers.size(), 2 * count);
+        EXPECT_EQ(subjectsOnServer(), QStringList());
     }
 
     void withoutProxy() { settings.set("Pop3Port", QString::number(pop3().port())); }
@@ -117,17 +153,25 @@ TEST_F(Mailbox, AnswersOnceWhatStaysOnTheServerWhateverLowerCaseDoesToItsName)
     EXPECT_EQ(namesIn(store.waiting).size(), 2);
 }
 
-TEST_F(Mailbox, GetsPastAMessageThatItCannotReceive)
+TEST_F(Mailbox, GetsPastAMessageThatItCannotReceiveAndFetchesItNoMore)
 {
     deliver("antes", {{"Sob_1.xml", "uno"}});
     pop3().deliver("Subject: enorme\r\n\r\n" + QByteArray(Pop3Session::largestMessage, 'x') + "\r\n");
     deliver("después", {{"Sob_2.xml", "dos"}});
+    // The listing makes it look small enough to take.
+    const auto lying = proxy({Tampering::Way::Resize, "LIST", -100});
 
     EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::ServerRefused);
+    EXPECT_EQ(lying->sent().count("RETR 2\r\n"), 1);
+    const qsizetype sentBefore = lying->sent().size();
+    EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::Done);
+    EXPECT_FALSE(lying->sent().sliced(sentBefore).contains("RETR"));
 
     EXPECT_EQ(namesIn(store.received), (QStringList{"Sob_1.xml", "Sob_2.xml"}));
     EXPECT_EQ(subjectsOnServer(), QStringList{"enorme"});
     EXPECT_TRUE(op.statuses.contains("El Demonio está Consultando Bandeja de Entrada .."));
+    EXPECT_TRUE(auditTrail().contains("Queda en el buzón un correo sin recibir: "
+                                      + QString::number(pop3().messages().at(0).size() - 100) + " bytes"));
 }
 
 TEST_F(Mailbox, FilesNothingFromAMessageCutShort)
@@ -211,6 +255,101 @@ TEST_P(DrippingMailbox, HoldsThePassForOneTransferAndLosesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Answers, DrippingMailbox, testing::Values("LIST", "RETR"));
 
+TEST_F(Mailbox, EndsItsPartOfThePassByADeadlineThatNeitherTheMessagesNorTheirSizesStretch)
+{
+    smtp();
+    deliverEnvelopes(11);
+    settings.set("MailTimeout", "1");
+    // Each of the first ten comes well inside its own bound, but ten of them take twice the deadline;
+    // the last is announced at nearly the largest size that the reader takes, and then drips.
+    const auto slow = proxy({{Tampering::Way::Drip, "RETR 11"},
+                             {.way = Tampering::Way::Delay, .command = "RETR", .delay = 600ms},
+                             {.way = Tampering::Way::Resize, .command = "LIST", .bytes = 99'990'000, .message = 11}});
+    const auto envelopesSent = [&] { return standIn.received(sandbox::Service::Envelope).size(); };
+
+    issue({"FCTIK A", 1});
+    pass(MailboxResult::ServerRefused);
+    EXPECT_EQ(envelopesSent(), 1U);
+    EXPECT_GE(namesIn(store.accepted).size(), 1);
+    EXPECT_LT(namesIn(store.accepted).size(), 10);
+    EXPECT_TRUE(auditTrail().contains("El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada"));
+
+    // Each pass takes up behind the messages that it saved, and leaves for last those that did not
+    // come in time, until only the one that drips is left.
+    for (int passes = 1; namesIn(store.accepted).size() < 10 || !slow->sent().contains("RETR 11\r\n"); ++passes) {
+        ASSERT_LT(passes, 8);
+        issue({"FCTIK A", 1 + passes});
+        pass(MailboxResult::ServerRefused);
+        EXPECT_EQ(envelopesSent(), passes + 1U);
+    }
+
+    withoutProxy();
+    pass();
+    pass();
+    expectEachAnsweredOnce(11);
+}
+
+TEST_F(Mailbox, TakesLastAMessageThatDidNotComeInTime)
+{
+    smtp();
+    deliverEnvelopes(3);
+    settings.set("MailTimeout", "1");
+    {
+        const auto dripping = proxy({Tampering::Way::Drip, "RETR 1"});
+        pass(MailboxResult::ServerRefused);
+        EXPECT_EQ(namesIn(store.accepted), QStringList());
+        pass(MailboxResult::ServerRefused);
+        EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_2.xml", "sob_3.xml"}));
+    }
+    withoutProxy();
+    pass();
+    pass();
+    expectEachAnsweredOnce(3);
+}
+
+/// A session that breaks off after three envelopes, within the pass or at its end.
+class BrokenMailbox : public Mailbox, public testing::WithParamInterface<Tampering::Way> {};
+
+TEST_P(BrokenMailbox, AnswersNoEnvelopeAgainButOneThatCameAgain)
+{
+    smtp();
+    deliverEnvelopes(4);
+    settings.set("MailTimeout", "1");
+    {
+        const auto breaking = proxy({GetParam(), "RETR 4"});
+        pass(MailboxResult::ServerRefused);
+        EXPECT_GT(breaking->spoilt(), 0);
+        EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_1.xml", "sob_2.xml", "sob_3.xml"}));
+    }
+    withoutProxy();
+    pass();
+    pass();
+    expectEachAnsweredOnce(4);
+
+    deliver("otra vez", {{"Sob_1.xml", supplierEnvelope(1, {{}})}});
+    pass();
+    pass();
+    EXPECT_EQ(answersMailed().count("ACKSobre1"), 2);
+    EXPECT_EQ(answersMailed().size(), 10);
+    EXPECT_EQ(readFile("mailbox-ids.txt").value_or("").count('\n'), 1) << "it remembers only what is on the server";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BrokenMailbox, testing::Values(Tampering::Way::Cut, Tampering::Way::Drip));
+
+TEST_F(Mailbox, ReadsAsBeforeFromAServerThatGivesNoLastingNames)
+{
+    smtp();
+    deliverEnvelopes(3);
+    const auto refusing = proxy({Tampering::Way::Refuse, "UIDL"});
+
+    pass();
+    pass();
+
+    expectEachAnsweredOnce(3);
+    EXPECT_EQ(refusing->connections(), 8) << "two logins for each walk of a pass";
+    EXPECT_EQ(auditTrail(), QStringList{plainLogin});
+}
+
 TEST_F(Mailbox, ReportsABadAddressAndARefusedLogin)
 {
     pop3();
@@ -253,13 +392,7 @@ TEST_F(Mailbox, AHostileOneChangesNothingOutsideAndLosesNoGoodEnvelope)
     QList<QByteArray> filed;
     for (const QString& name : namesIn(store.accepted))
         filed << store.accepted.read(name);
-    QStringList answers;
-    for (const sandbox::SubmittedMail& mail : smtp().messages()) {
-        const QString text = QString::fromUtf8(parseMail(mail.bytes).attachments.at(0).bytes);
-        EXPECT_TRUE(judged(text));
-        const auto answer = sandbox::ParsedXml::parse(text);
-        answers << answer.name() + answer.text("IDEmisor");
-    }
+    const QStringList answers = answersMailed();
     for (int id = 1; id <= 6; ++id) {
         EXPECT_EQ(filed.count(good(id)), 1) << id;
         EXPECT_EQ(answers.count("ACKSobre" + QString::number(id)), 1) << id;

@@ -12,6 +12,7 @@
 namespace telvoran {
 namespace {
 
+using namespace std::chrono_literals;
 using sandbox::Behaviour;
 using sandbox::Service;
 
@@ -354,6 +355,32 @@ TEST_F(Outbox, LeavesTheMailOfThePassWaitingOnceTheMailServerHeldItUp)
     EXPECT_EQ(namesIn(store.waiting), (QStringList{"M_1_sob_a.xml", "M_2_sob_b.xml"}));
     EXPECT_TRUE(server.messages().empty());
     EXPECT_TRUE(auditTrail().contains("El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada"));
+}
+
+TEST_F(Outbox, MailsWhatFitsInOneDeadlineHoweverFastEachMessageGoes)
+{
+    const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
+    settings.set("MailTimeout", "1");
+    // Each message well inside its own bound, and ten of them twice the deadline.
+    const auto slow = std::make_unique<MailProxy>(
+        server.port(), Tampering{.way = Tampering::Way::Delay, .command = "MAIL FROM", .delay = 600ms});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(slow->port()))});
+    for (int id = 1; id <= 10; ++id)
+        leaveAcknowledgement(QStringLiteral("M_%1_sob_a.xml").arg(id), supplierTaxId);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    const auto sent = static_cast<qsizetype>(server.messages().size());
+    EXPECT_GE(sent, 1);
+    EXPECT_LT(sent, 10);
+    EXPECT_EQ(namesIn(store.waiting).size(), 10 - sent);
+    EXPECT_EQ(namesIn(store.mailed).size(), sent);
+
+    setCompany({EMPRES::EmprWeb(server.hostAndPort())});
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(server.messages().size(), 10U) << "none twice";
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.mailed).size(), 10);
 }
 
 } // namespace
