@@ -202,6 +202,9 @@ struct ScreenDefinition {
     /// In a window that edits nothing, Tab and Shift+Tab go round its buttons in this order: its
     /// events by name, and "SALIR" and "AYUDA" for the frame's own. Empty, in the order they stand.
     QStringList buttonTabOrder{};
+    /// The screen's own buttons stand in this order, by the names of their events, where it is not
+    /// that of their entries in "Acciones"; any not named follow in that order.
+    QStringList buttonOrder{};
     bool hasNavigationButtons = true;
     /// The command buttons stand in a column at the right, and the moves with "Seleccionar" in a bar
     /// above the body.

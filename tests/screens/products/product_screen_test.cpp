@@ -1,4 +1,5 @@
 #include "panels/panels.h"
+#include "screens/products/button_places.h"
 #include "screens/products/product_pages.h"
 #include "screens/products/product_screen.h"
 #include "screens/screens.h"
@@ -390,6 +391,7 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
         product.type("3");
         product.screenshot("tprdnew-definicion");
+        expectFitsTheScreen(product);
         product.press("Tab");
         fillCommonPages(product, "tprdnew", "Inicio");
         expectPrices("tprdnew");
@@ -405,14 +407,14 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "3", "0"});
         product.screenshot("tkwyprdnew-definicion");
-        const auto place = [&product](const QString& name) {
-            const QWidget* widget = product.field(name);
-            return QRect(widget->mapTo(product.widget(), QPoint()), widget->size());
-        };
-        EXPECT_GT(place("Confirma la Información Ingresada").left(), place("Detalle").right())
+        EXPECT_GT(placeIn(product, "Confirma la Información Ingresada").left(), placeIn(product, "Detalle").right())
             << "the commands stand in a column at the right";
-        EXPECT_EQ(place("Elimina Información").left(), place("Vuelve al Dialogo Anterior").left());
-        EXPECT_LT(place("Panel de Selección").bottom(), place("Producto").top()) << "and the moves in a bar above";
+        expectColumn(product, {"Confirma la Información Ingresada", "Vuelve al Dialogo Anterior", "Elimina Información",
+                               "Replicar Pesos", "Modelos", "Elegir Inteligente", "Ayuda sobre este Dialogo"});
+        expectBar(product, {"|<", "<", ">", ">|", "Panel de Selección"});
+        EXPECT_LT(placeIn(product, "Panel de Selección").bottom(), placeIn(product, "Producto").top())
+            << "and the moves in a bar above";
+        expectFitsTheScreen(product);
         product.press("Tab");
         fillCommonPages(product, "tkwyprdnew", "Sigue");
         product.press("Tab");
