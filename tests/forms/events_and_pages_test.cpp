@@ -6,7 +6,8 @@
 namespace telvoran {
 namespace {
 
-/// A record over three tab pages: the last takes no input, and holds only the button back to the first.
+/// A record over three tab pages: the last takes no input, and holds only the button back to the first,
+/// on which Tab stops.
 class ColourPages : public ScreenFixture<ErpTest> {
 protected:
     void SetUp() override
@@ -51,6 +52,7 @@ protected:
                              page("Dos", {ScreenField(COLOR::ColrAbrv), red, button("SIGUE")}),
                              page("Tres", {ScreenField(COLOR::ColrGreen).displayOnly(),
                                            ScreenField(COLOR::ColrBlue).displayOnly(), button("INICIO")})}),
+            .pageButtonsStopPassing = true,
             .events = {{.name = "SIGUE",
                         .label = "Sigue",
                         .run = [](ScreenRecord& colour) { colour.showPage(colour.frontPage() + 1); }},

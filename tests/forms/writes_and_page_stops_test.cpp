@@ -49,7 +49,7 @@ TEST_F(ProductClasses, ANewRecordIsInsertedThroughTheHelperOfItsTable)
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::DSTK_IVA}), "7||0 8|tuerca|3");
 }
 
-/// Two pages, the first of which ends in a field that is always passed over.
+/// Three pages: the first ends in a field that is always passed over, the last takes no input.
 ScreenDefinition colourPages(bool buttonsStopPassing)
 {
     using namespace layout;
@@ -59,31 +59,47 @@ ScreenDefinition colourPages(bool buttonsStopPassing)
         .header = {.table = COLOR::table},
         .layout = pages({page("Uno", {ScreenField(COLOR::ColrCod), ScreenField(COLOR::ColrDes).skippedWhen(always),
                                       button("SIGUE")}),
-                         page("Dos", {ScreenField(COLOR::ColrAbrv)})}),
+                         page("Dos", {ScreenField(COLOR::ColrAbrv), button("SIGUE")}),
+                         page("Tres", {ScreenField(COLOR::ColrRed).displayOnly(), button("INICIO")})}),
         .pageButtonsStopPassing = buttonsStopPassing,
         .events = {{.name = "SIGUE",
                     .label = "Sigue",
-                    .run = [](ScreenRecord& colour) { colour.showPage(colour.frontPage() + 1); }}},
+                    .run = [](ScreenRecord& colour) { colour.showPage(colour.frontPage() + 1); }},
+                   {.name = "INICIO", .label = "Inicio", .run = [](ScreenRecord& colour) { colour.showPage(0); }}},
     };
 }
 
 using PageButtons = ScreenFixture<ErpTest>;
 
-TEST_F(PageButtons, PassingOverAPagesLastFieldsStopsOnItsButtonOnlyWhereTheScreenSaysSo)
+TEST_F(PageButtons, TabStopsOnAPageButtonOnlyWhereTheScreenSaysSo)
 {
+    const auto focus = [this] {
+        const ScreenEvent* button = screen->focusedButton();
+        return QString::number(screen->frontPage()) + " "
+               + (button ? button->name : QString(screen->focusedField()->column.name));
+    };
+    add({COLOR::ColrCod(1)});
     open(colourPages(false));
-    enter({"1"});
-    EXPECT_EQ(screen->frontPage(), 1);
-    EXPECT_EQ(screen->focusedField()->column.name, std::string("ColrAbrv"));
+    QStringList reached;
+    for (const char* typed : {"1", "R"}) {
+        type(typed);
+        run(NextField);
+        reached << focus();
+    }
+    EXPECT_EQ(reached, (QStringList{"1 ColrAbrv", "0 ColrCod"}))
+        << "passing over a page's last fields, and over a page that takes no input, which confirms";
+    EXPECT_EQ(committed({COLOR::ColrCod, COLOR::ColrAbrv}), "1|R");
 
     open(colourPages(true));
-    enter({"1"});
-    ASSERT_NE(screen->focusedButton(), nullptr);
-    EXPECT_EQ(screen->frontPage(), 0);
-    EXPECT_EQ(screen->focusedButton()->name, "SIGUE");
-    run(NextField);
-    EXPECT_EQ(screen->frontPage(), 1);
-    EXPECT_EQ(screen->focusedField()->column.name, std::string("ColrAbrv"));
+    reached = {};
+    for (const char* typed : {"1", "", "V", ""}) {
+        if (*typed)
+            type(typed);
+        run(NextField);
+        reached << focus();
+    }
+    EXPECT_EQ(reached, (QStringList{"0 SIGUE", "1 ColrAbrv", "2 INICIO", "0 ColrCod"}));
+    EXPECT_EQ(committed({COLOR::ColrCod, COLOR::ColrAbrv}), "1|V");
 }
 
 TEST_F(PageButtons, ANewRecordWhoseRowAnotherScreenStoredIsWrittenOverItAndStaysNew)

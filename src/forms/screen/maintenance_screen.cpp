@@ -84,15 +84,9 @@ void MaintenanceScreen::bringPage(int page, bool backToLast)
     }
 
     const Columns columns = pages[static_cast<std::size_t>(page)]->columns();
-    const auto takesFocus = [this](const ColumnInfo& column) {
-        const Place place = placeOf(column);
-        return place.level.definition().kind == LevelDefinition::Kind::Grid || place.level.canEnter(place.field);
-    };
     std::optional<ColumnInfo> target = backToLast ? m_lastOnPage[static_cast<std::size_t>(page)] : std::nullopt;
-    if (!target) {
-        if (const auto first = std::ranges::find_if(columns, takesFocus); first != columns.end())
-            target = *first;
-    }
+    if (!target)
+        target = firstTakingFocus(page);
     if (target) {
         const auto [level, field] = find(*target);
         if (!reach(*level))
@@ -112,6 +106,18 @@ void MaintenanceScreen::bringPage(int page, bool backToLast)
     const QStringList buttons = pages[static_cast<std::size_t>(page)]->buttons();
     if (!buttons.empty())
         m_button = &*std::ranges::find(m_definition.events, buttons.front(), &ScreenEvent::name);
+}
+
+std::optional<ColumnInfo> MaintenanceScreen::firstTakingFocus(int page) const
+{
+    const Columns columns = m_definition.layout.pages().at(static_cast<std::size_t>(page))->columns();
+    const auto takesFocus = [this](const ColumnInfo& column) {
+        const Place place = placeOf(column);
+        return place.level.definition().kind == LevelDefinition::Kind::Grid || place.level.canEnter(place.field);
+    };
+    if (const auto first = std::ranges::find_if(columns, takesFocus); first != columns.end())
+        return *first;
+    return std::nullopt;
 }
 
 void MaintenanceScreen::type(const Value& value)
@@ -463,14 +469,20 @@ void MaintenanceScreen::nextField()
     if (m_field && advance(*m_field + 1))
         return;
     if (record()) {
+        const bool stops = m_definition.pageButtonsStopPassing;
+        const auto pages = m_definition.layout.pages();
         // Tab shows a later page that takes no input, onto its button, before it confirms.
-        if (const auto later = pageOf(*m_level, m_field.value_or(0) + 1);
-            later > m_frontPage && !m_definition.layout.pages().at(static_cast<std::size_t>(*later))->buttons().empty())
+        const auto later = pageOf(*m_level, m_field.value_or(0) + 1);
+        if (stops && later > m_frontPage && !pages.at(static_cast<std::size_t>(*later))->buttons().empty())
             return bringPage(*later, false);
         // Tab past the last field of a page goes on to the next page, into its grid if it holds one.
-        if (const auto page = m_field ? pageOf(*m_level, *m_field) : std::nullopt;
-            page && *page + 1 < std::ssize(m_definition.layout.pages()))
-            return bringPage(*page + 1, false);
+        // Where its buttons are no stops, a page that takes no input is passed, as its fields were.
+        if (const auto page = m_field ? pageOf(*m_level, *m_field) : std::nullopt) {
+            for (int next = *page + 1; next < std::ssize(pages); ++next) {
+                if (stops || firstTakingFocus(next))
+                    return bringPage(next, false);
+            }
+        }
         return confirm();
     }
 

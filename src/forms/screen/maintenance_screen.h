@@ -114,6 +114,8 @@ private:
     void land(int field);
     bool advance(int from);
     void settleOn(std::optional<int> field);
+    /// The first field of the page that can take the focus, or its grid.
+    [[nodiscard]] std::optional<ColumnInfo> firstTakingFocus(int page) const;
     /// On passing over a page's last field onto the next page, the focus stops on the page's button.
     bool stopOnButton(int passedOver, int next);
     bool passed(ScreenLevel::Refusal refusal);

@@ -140,6 +140,11 @@ ScreenDefinition completed(ScreenDefinition definition)
         if (std::ranges::count(definition.events, button, &ScreenEvent::name) == 0)
             fail(QString("The layout places a button of %1, which is no event").arg(button));
     }
+    for (const QString& button : definition.buttonOrder) {
+        const auto event = std::ranges::find(definition.events, button, &ScreenEvent::name);
+        if (event == definition.events.end() || !event->hasButton || event->label.isEmpty())
+            fail(QString("The order of the buttons names %1, which is no event with a button").arg(button));
+    }
 
     std::vector<const ScreenLayout*> placed;
     listPlaced(definition.layout, placed);

@@ -170,7 +170,8 @@ ScreenLayout grid(const LevelDefinition& level, int visibleRows);
 /// A square in the colour that a field holds as "#rrggbb".
 ScreenLayout swatch(const ScreenField& field);
 /// The button of that event, as "Sigue" at the foot of a page. It is no tab stop, but on a page
-/// where no field takes the focus it holds it, and Enter presses it.
+/// where no field takes the focus, shown by its tab or an event, it holds the focus, and Enter
+/// presses it. Tab reaches it only where `pageButtonsStopPassing` says so.
 ScreenLayout button(QString event);
 /// The same items, with every field shown only and without their buttons: a field's checks and prompt
 /// are dropped, what it looks up is still shown. For a view of what a screen edits.
@@ -202,12 +203,16 @@ struct ScreenDefinition {
     /// In a window that edits nothing, Tab and Shift+Tab go round its buttons in this order: its
     /// events by name, and "SALIR" and "AYUDA" for the frame's own. Empty, in the order they stand.
     QStringList buttonTabOrder{};
+    /// The screen's own buttons stand in this order, by the names of their events, where it is not
+    /// that of their entries in "Acciones"; any not named follow in that order.
+    QStringList buttonOrder{};
     bool hasNavigationButtons = true;
     /// The command buttons stand in a column at the right, and the moves with "Seleccionar" in a bar
     /// above the body.
     bool buttonsAtSide = false;
-    /// Tab that passes over the last fields of a page, which take no input, stops on the page's
-    /// button, as on a page none of whose fields takes the focus; otherwise it goes on to the next page.
+    /// Tab that passes over the last fields of a page, which take no input, or over a whole page that
+    /// takes none, stops on the page's button. Otherwise a page's buttons are never reached by Tab: it
+    /// goes on to the next page that takes input, or confirms after the last.
     bool pageButtonsStopPassing = false;
     ScreenTips tips{};
     std::vector<ScreenEvent> events{};

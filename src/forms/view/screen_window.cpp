@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <limits>
 #include <map>
 
@@ -192,11 +194,20 @@ private:
     template <typename Add>
     void addEventButtons(const Add& add)
     {
-        const QStringList onPages = m_screen.definition().layout.buttons();
-        for (const ScreenEvent& event : m_screen.definition().events) {
+        const ScreenDefinition& definition = m_screen.definition();
+        const QStringList onPages = definition.layout.buttons();
+        std::vector<const ScreenEvent*> standing;
+        for (const ScreenEvent& event : definition.events) {
             if (event.hasButton && !event.label.isEmpty() && !onPages.contains(event.name))
-                m_eventButtons.emplace_back(&event, add(event.icon, event.toolTip, does(event), event.buttonText()));
+                standing.push_back(&event);
         }
+        const auto rank = [&order = definition.buttonOrder](const ScreenEvent* event) {
+            const auto place = order.indexOf(event->name);
+            return place < 0 ? order.size() : place;
+        };
+        std::ranges::stable_sort(standing, {}, rank);
+        for (const ScreenEvent* event : standing)
+            m_eventButtons.emplace_back(event, add(event->icon, event->toolTip, does(*event), event->buttonText()));
     }
 
     Action does(ScreenCommand command)

@@ -474,6 +474,7 @@ ScreenDefinition productScreen(const ProductVariant& variant, Arguments& argumen
         .heading = variant.heading,
         .header = header,
         .layout = layout::pages(pages),
+        .buttonOrder = variant.buttonOrder,
         .buttonsAtSide = variant.buttonsAtSide,
         .pageButtonsStopPassing = variant.stopsOnPageButtons,
         .events = events(variant, pageCount),
@@ -540,6 +541,7 @@ ProductVariant secondFirmVariant()
         .ownFigureHelpTopic = 328788,
         .stopsOnPageButtons = true,
         .buttonsAtSide = true,
+        .buttonOrder = {"REPLPESO", "MODELOS", "ELEGIR INTELIGENTE"},
         .givesListOneRow = true,
     };
 }

@@ -32,10 +32,13 @@ struct ProductVariant {
     QString colourPanel;
     /// The help topic of "Propio", where it has one of its own.
     int ownFigureHelpTopic = 0;
-    /// Passing over the last fields of a page stops on its button, rather than going on to the next.
+    /// Tab that passes over the last fields of a page, or a page that takes no input, stops on its
+    /// button, rather than going on to the next page.
     bool stopsOnPageButtons = false;
     /// The command buttons stand in a column at the right, under a bar of the moves.
     bool buttonsAtSide = false;
+    /// Its own buttons stand in this order, where it is not that of their entries in "Acciones".
+    QStringList buttonOrder;
     /// Each commit of a product entered today also gives it its row in price list 1.
     bool givesListOneRow = false;
 };

@@ -1,4 +1,5 @@
 #include "panels/panels.h"
+#include "screens/products/button_places.h"
 #include "screens/products/product_pages.h"
 #include "screens/products/product_screen.h"
 #include "screens/screens.h"
@@ -85,9 +86,7 @@ TEST_F(ProductScreenOnSqlite, ANewSellingProductGetsItsDepotAndListRowsAndItsAud
     enter({"0.5", "", "", "0", "0", "0", "0", "", "", "", "40", ""});
     enter({"", "", "5", "", "100", ""});
     type("Algodón peinado");
-    run(NextField);
-    EXPECT_EQ(boxes(), "");
-    EXPECT_EQ(screen->frontPage(), 4);
+    // Tab passes the page that takes no input, and confirms.
     run(NextField);
     EXPECT_EQ(boxes(), "");
     EXPECT_EQ(panelCalls.join(", "), "tprecpa 100101002003");
@@ -344,8 +343,8 @@ protected:
         }
     }
 
-    /// The first four pages of a new selling product, each looked at once filled.
-    static void fillCommonPages(DrivenWindow& product, const QString& name, const QString& inheritedButton)
+    /// The first four pages of a new selling product, each looked at once filled, up to its notes.
+    static void fillCommonPages(DrivenWindow& product, const QString& name)
     {
         EXPECT_EQ(product.focus(), "Peso");
         fill(product, {"0.5", "", "", "0", "0", "0", "0", "", "", "", "40"});
@@ -362,9 +361,6 @@ protected:
         EXPECT_EQ(product.focus(), "ProdComent");
         EXPECT_EQ(product.text("ProdComent"), "Algodón peinado\nLavar en frío");
         product.screenshot(name + "-observaciones");
-        product.press("Tab");
-        EXPECT_EQ(product.focus(), inheritedButton);
-        product.screenshot(name + "-herencia");
     }
 
     /// The prices screen that a new selling product opens, looked at and left before its audit line.
@@ -390,8 +386,15 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         fill(product, {"100101002003", "", "camisa", "cam", "1", "10"});
         product.type("3");
         product.screenshot("tprdnew-definicion");
+        expectFitsTheScreen(product);
         product.press("Tab");
-        fillCommonPages(product, "tprdnew", "Inicio");
+        fillCommonPages(product, "tprdnew");
+        // The page that takes no input is looked at by Ctrl+Tab; Tab passes it and confirms.
+        product.press("Ctrl+Tab");
+        EXPECT_TRUE(product.shows("Costo de Ventas"));
+        product.screenshot("tprdnew-herencia");
+        product.press("Shift+Tab");
+        EXPECT_EQ(product.focus(), "ProdComent");
         expectPrices("tprdnew");
         product.press("Tab");
         EXPECT_EQ(product.focus(), "Producto");
@@ -405,16 +408,20 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         fill(product, {"200101002003", "", "camisa", "cam", "1", "10", "3", "0"});
         product.screenshot("tkwyprdnew-definicion");
-        const auto place = [&product](const QString& name) {
-            const QWidget* widget = product.field(name);
-            return QRect(widget->mapTo(product.widget(), QPoint()), widget->size());
-        };
-        EXPECT_GT(place("Confirma la Información Ingresada").left(), place("Detalle").right())
+        EXPECT_GT(placeIn(product, "Confirma la Información Ingresada").left(), placeIn(product, "Detalle").right())
             << "the commands stand in a column at the right";
-        EXPECT_EQ(place("Elimina Información").left(), place("Vuelve al Dialogo Anterior").left());
-        EXPECT_LT(place("Panel de Selección").bottom(), place("Producto").top()) << "and the moves in a bar above";
+        expectColumn(product, {"Confirma la Información Ingresada", "Vuelve al Dialogo Anterior", "Elimina Información",
+                               "Replicar Pesos", "Modelos", "Elegir Inteligente", "Ayuda sobre este Dialogo"});
+        expectBar(product, {"|<", "<", ">", ">|", "Panel de Selección"});
+        EXPECT_LT(placeIn(product, "Panel de Selección").bottom(), placeIn(product, "Producto").top())
+            << "and the moves in a bar above";
+        expectFitsTheScreen(product);
         product.press("Tab");
-        fillCommonPages(product, "tkwyprdnew", "Sigue");
+        fillCommonPages(product, "tkwyprdnew");
+        // Here Tab rests on the button of the page that takes no input.
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Sigue");
+        product.screenshot("tkwyprdnew-herencia");
         product.press("Tab");
         EXPECT_EQ(product.focus(), "Proveedor ");
         fill(product, {"501", "", "PC-1"});
@@ -601,8 +608,10 @@ TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiv
 {
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         fill(product, {"100101002003", "7730001001012", "camisa", "cam", "1", "10", ""});
-        fillCommonPages(product, "tprdnew-modelos", "Inicio");
-        // Enter presses the button of a page that takes no input.
+        fillCommonPages(product, "tprdnew-modelos");
+        // The button of a page that takes no input holds the focus there, and Enter presses it.
+        product.press("Ctrl+Tab");
+        EXPECT_EQ(product.focus(), "Inicio");
         product.press("Enter");
         EXPECT_EQ(product.focus(), "Grupo");
         user.expect("Modelos y Cod. de Fabrica",

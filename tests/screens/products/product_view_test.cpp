@@ -1,4 +1,5 @@
 #include "panels/panels.h"
+#include "screens/products/button_places.h"
 #include "screens/screens.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/accounts.h"
@@ -192,6 +193,10 @@ TEST_F(ProductView, TabGoesRoundEveryButtonOfTheViewInItsOwnOrderAndNeverToAPage
         view.press("Shift+Tab");
         EXPECT_EQ(view.focus(), "PLU");
         view.screenshot("wverprod-tab");
+        // They stand in another order, in a column at the right.
+        expectColumn(view, {"Vuelve al Dialogo Anterior", "CodigoBarra", "PLU", "Renovar", "Ayuda sobre este Dialogo"});
+        EXPECT_GT(placeIn(view, "PLU").left(), placeIn(view, "Familia").right());
+        expectFitsTheScreen(view);
         view.press("F5");
         EXPECT_EQ(view.focus(), "PLU") << "an event leaves the focus where it was";
         view.press("Esc");
