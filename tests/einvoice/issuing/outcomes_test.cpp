@@ -163,6 +163,9 @@ TEST_F(Outcomes, ExportsRemittancesAndWithholdingsGoToAnyone)
                             {{.rate = 10, .product = withholdingProduct}}, {}, "eResg 182"});
         ++number;
     }
+    // Without a document or a country, a customer is a Uruguayan one without a document, as the walk-in one is.
+    outcomes.push_back({"a remittance to the walk-in customer", {"REMIT A", number}, walkInCustomer, oneLine, {},
+                        "eRem 181", {}, {}, {{"Receptor/TipoDocRecep", ""}, {"RznSocRecep", "N/A"}}});
     check(outcomes);
 }
 
