@@ -1,5 +1,6 @@
 #include "einvoice/issuing/issuing.h"
 #include "platform/os/files.h"
+#include "sandbox/cfe_rules.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
 #include "tables/parties.h"
@@ -417,6 +418,35 @@ TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
 }
 
 // clang-format on
+
+// The stand-in refuses an item whose amount is not its quantity times its price, less its discount and with its
+// surcharge, rounded to the cent, whatever the totals say.
+TEST(StandInAuthority, RefusesAnItemThatDoesNotAddUp)
+{
+    const auto faultOf = [](const char* item) {
+        return sandbox::cfeAmountsFault(ParsedXml::parse(
+            QString("<CFE><eFact><Encabezado><IdDoc><TipoCFE>111</TipoCFE></IdDoc><Totales></Totales></Encabezado>"
+                    "<Detalle><Item><NroLinDet>1</NroLinDet>%1</Item></Detalle></eFact></CFE>")
+                .arg(item)));
+    };
+    const std::vector<std::pair<const char*, QString>> cases{
+        {"<Cantidad>7</Cantidad><PrecioUnitario>12.3457</PrecioUnitario><MontoItem>86.42</MontoItem>", ""},
+        {"<Cantidad>-1</Cantidad><PrecioUnitario>100</PrecioUnitario><DescuentoMonto>-10</DescuentoMonto>"
+         "<MontoItem>-90</MontoItem>",
+         ""},
+        {"<Cantidad>1</Cantidad><PrecioUnitario>100</PrecioUnitario><DescuentoMonto>0.01</DescuentoMonto>"
+         "<RecargoMnt>0.02</RecargoMnt><MontoItem>100.01</MontoItem>",
+         ""},
+        {"<Cantidad>7</Cantidad><PrecioUnitario>12.35</PrecioUnitario><MontoItem>86.42</MontoItem>",
+         "item 1 is 86.42, and its quantity times its price, less its discount and with its surcharge, 86.45"},
+        {"<Cantidad>1</Cantidad><PrecioUnitario>100</PrecioUnitario><MontoItem>-100</MontoItem>",
+         "item 1 is -100, and its quantity times its price, less its discount and with its surcharge, 100"},
+    };
+    for (const auto& [item, fault] : cases) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(faultOf(item), fault);
+    }
+}
 
 } // namespace
 } // namespace telvoran
