@@ -132,6 +132,24 @@ QString totalsFault(const ParsedXml& part)
     return sumsFault(totals);
 }
 
+/// Each item's amount is its quantity times its price, less its discount and with its surcharge, to the cent.
+QString itemFault(const ParsedXml& part)
+{
+    for (const ParsedXml& item : part.find("Detalle").all("Item")) {
+        if (!item.find("MontoItem") || !item.find("PrecioUnitario"))
+            continue;
+        const Decimal stated = amount(item.text("MontoItem"));
+        const Decimal worked = (amount(item.text("Cantidad")) * amount(item.text("PrecioUnitario"))
+                                - amount(item.text("DescuentoMonto")) + amount(item.text("RecargoMnt")))
+                                   .rounded(2);
+        if (stated != worked) {
+            return u"item %1 is %2, and its quantity times its price, less its discount and with its surcharge, %3"_s
+                .arg(item.text("NroLinDet"), stated.toString(), worked.toString());
+        }
+    }
+    return {};
+}
+
 /// A withholding receipt's total is the sum of its totals by code, each already rounded.
 QString withheldFault(const ParsedXml& part)
 {
@@ -170,6 +188,8 @@ QString cfeAmountsFault(const ParsedXml& cfe)
     const QString currency = totals.text("TpoMoneda");
     if (!currency.isEmpty() && currency != u"UYU" && totals.text("TpoCambio").isEmpty())
         return u"%1 without TpoCambio"_s.arg(currency);
+    if (const QString fault = itemFault(part); !fault.isEmpty())
+        return fault;
     const std::string_view name = rule->name;
     if (name == "eResg")
         return withheldFault(part);

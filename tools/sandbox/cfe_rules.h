@@ -13,7 +13,8 @@ namespace telvoran::sandbox {
 /// that its sub-document does not admit, more items than it admits.
 QString cfeFormFault(const ParsedXml& cfe);
 
-/// What breaks the published rules on amounts: a foreign currency without its rate, totals of a class of VAT or
+/// What breaks the published rules on amounts: a foreign currency without its rate, an item whose amount is not
+/// its quantity times its price less its discount and with its surcharge, totals of a class of VAT or
 /// of exports unlike what the items show, a total or an amount to pay unlike the sum of its parts, and a
 /// withholding receipt's total unlike the sum of its totals by code.
 QString cfeAmountsFault(const ParsedXml& cfe);

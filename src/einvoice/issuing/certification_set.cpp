@@ -72,17 +72,31 @@ const std::vector<Entry>& certificationSet()
 
 } // namespace
 
+namespace {
+
+bool holds(const Entry& entry, int cfeType, int number)
+{
+    return entry.numbers.first <= number && number <= entry.numbers.last
+           && std::ranges::count(entry.cfeTypes, cfeType) > 0;
+}
+
+} // namespace
+
 std::vector<Value> valuesFor(const SalesDocument& document)
 {
     std::vector<Value> values;
     if (!document.forCertification)
         return values;
-    for (const auto& [cfeTypes, numbers, value] : certificationSet()) {
-        const bool holdsNumber = numbers.first <= document.key.number && document.key.number <= numbers.last;
-        if (holdsNumber && std::ranges::count(cfeTypes, document.cfeType) > 0)
-            values.push_back(value);
+    for (const Entry& entry : certificationSet()) {
+        if (holds(entry, document.cfeType, document.key.number))
+            values.push_back(entry.value);
     }
     return values;
+}
+
+bool hasValuesFor(int cfeType, int number)
+{
+    return std::ranges::any_of(certificationSet(), [&](const Entry& entry) { return holds(entry, cfeType, number); });
 }
 
 } // namespace telvoran::fixed

@@ -65,6 +65,9 @@ using Value = std::variant<OnCredit, ExportSale, ItemName, NoteRefersTo, BareDeb
 /// The values for a document's type and number, in the order of the table.
 std::vector<Value> valuesFor(const SalesDocument& document);
 
+/// Whether the test set has any value for a CFE type and number, whether or not the installation certifies.
+bool hasValuesFor(int cfeType, int number);
+
 /// The first of them that is a `T`.
 template <typename T>
 std::optional<T> valueFor(const SalesDocument& document)

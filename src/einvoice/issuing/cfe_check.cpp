@@ -1,5 +1,6 @@
 #include "einvoice/issuing/cfe_check.h"
 
+#include "einvoice/issuing/amounts.h"
 #include "library/basics.h"
 
 #include <map>
@@ -81,7 +82,8 @@ private:
     std::optional<QString> m_refusal;
 };
 
-std::optional<QString> taxedTotals(const auto& part)
+template <typename Part>
+std::optional<QString> taxedTotals(const Part& part)
 {
     const dgi_Totales& totals = part.encabezado.totales;
     const Sums sums(part);
@@ -101,6 +103,72 @@ std::optional<QString> taxedTotals(const auto& part)
     check.equal("MontoNF", totals.montonf, sums.nonBillable());
     check.equal("MntPagar", totals.mntpagar, addedPayable(totals));
     return check.refusal();
+}
+
+/// The totals that the schemas admit only at zero or above, in the order that they are checked.
+std::optional<QString> negativeOf(std::initializer_list<std::pair<const char*, Decimal>> totals)
+{
+    for (const auto& [element, amount] : totals) {
+        if (amount < 0)
+            return QString("Error en Totales del Comprobante: %1 %2 bajo cero").arg(element, amount.toString());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> negativeOf(const dgi_Totales& totals)
+{
+    return negativeOf({{"MntNoGrv", totals.mntnogrv},
+                       {"MntNetoIvaTasaMin", totals.mntnetoivatasamin},
+                       {"MntNetoIVATasaBasica", totals.mntnetoivatasabasica},
+                       {"MntNetoIVAOtra", totals.mntnetoivaotra},
+                       {"MntIVATasaMin", totals.mntivatasamin},
+                       {"MntIVATasaBasica", totals.mntivatasabasica},
+                       {"MntIVAOtra", totals.mntivaotra},
+                       {"MntTotal", totals.mnttotal}});
+}
+
+std::optional<QString> negativeOf(const dgi_Totales_Fact_Exp& totals)
+{
+    return negativeOf({{"MntTotal", totals.mnttotal}});
+}
+
+/// Whether the totals of a document are priced from its lines' net amounts, which its items show as quantity
+/// times price.
+bool hasPricedItems(const SalesDocument& document)
+{
+    switch (document.cfeClass) {
+    case CfeClass::Ticket:
+    case CfeClass::Invoice:
+    case CfeClass::Boleta:
+        return true;
+    case CfeClass::Remittance:
+        return document.isExport();
+    default:
+        return false;
+    }
+}
+
+/// A line's net amount, from which the totals come, against its quantity times its price after its own
+/// discounts: they differ by the cent of its rounding, and by half a cent a unit where the price was rounded to
+/// cents first. No rounding explains more, and the items, which show quantity times price, would hide it.
+std::optional<QString> lineRefusal(const SalesDocument& document)
+{
+    if (!hasPricedItems(document))
+        return std::nullopt;
+    for (const SalesLine& line : document.lines) {
+        if (!isCounted(document, line))
+            continue;
+        const Decimal priced = line.quantity * line.price * discountFactor(line.discount, line.bonus);
+        // The totals subtract such a line whatever its sign.
+        const bool isSubtracted = indicatorOf(document, line) == NonBillableNegative;
+        const Decimal difference = isSubtracted ? line.net.abs() - priced.abs() : line.net - priced;
+        if (difference.abs() > 0.01_dec + line.quantity.abs() * 0.005_dec) {
+            return QString("Error en Totales del Comprobante: Línea %1 DocuNetoLi %2 de %3")
+                .arg(line.number)
+                .arg(line.net.toString(), priced.rounded(2).toString());
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> exportTotals(const dgi_CFEDefTypeeFact_Exp& part)
@@ -175,9 +243,20 @@ std::optional<QString> receiverOf(const auto& part, const SalesDocument& documen
     return trimBlanks(QString("Receptor no Admitido: %1 %2").arg(kind).arg(named));
 }
 
-std::optional<QString> firstOf(std::optional<QString> receiver, std::optional<QString> totals)
+/// The first refusal of some, each worked out only when those before it found nothing.
+std::optional<QString> firstOf(const auto&... checks)
 {
-    return receiver ? receiver : totals;
+    std::optional<QString> refusal;
+    (void)(... || (refusal = checks()).has_value());
+    return refusal;
+}
+
+/// The receiver, the lines against their own amounts, the totals that cannot be negative, and the totals
+/// against the items.
+std::optional<QString> saleRefusal(const auto& part, const SalesDocument& document, const auto& totalsRefusal)
+{
+    return firstOf([&] { return receiverOf(part, document); }, [&] { return lineRefusal(document); },
+                   [&] { return negativeOf(part.encabezado.totales); }, [&] { return totalsRefusal(part); });
 }
 
 } // namespace
@@ -198,19 +277,21 @@ std::optional<QString> refusalOf(const dgi_CFEDefType& cfe, const SalesDocument&
 {
     switch (document.cfeClass) {
     case CfeClass::Ticket:
-        return firstOf(receiverOf(cfe.etck, document), taxedTotals(cfe.etck));
+        return saleRefusal(cfe.etck, document, taxedTotals<dgi_CFEDefTypeeTck>);
     case CfeClass::Invoice:
         if (document.isExport())
-            return firstOf(receiverOf(cfe.efact_exp, document), exportTotals(cfe.efact_exp));
-        return firstOf(receiverOf(cfe.efact, document), taxedTotals(cfe.efact));
+            return saleRefusal(cfe.efact_exp, document, exportTotals);
+        return saleRefusal(cfe.efact, document, taxedTotals<dgi_CFEDefTypeeFact>);
     case CfeClass::Remittance:
         if (CfeType::ordinary(document.cfeType) == CfeType::remittance)
             return receiverOf(cfe.erem, document);
-        return firstOf(receiverOf(cfe.erem_exp, document), remittanceTotals(cfe.erem_exp));
+        return firstOf([&] { return receiverOf(cfe.erem_exp, document); }, [&] { return lineRefusal(document); },
+                       [&] { return remittanceTotals(cfe.erem_exp); });
     case CfeClass::Withholding:
         return receiverOf(cfe.eresg, document);
     case CfeClass::Boleta:
-        return firstOf(receiverOf(cfe.eboleta, document), boletaTotals(cfe.eboleta));
+        return firstOf([&] { return receiverOf(cfe.eboleta, document); }, [&] { return lineRefusal(document); },
+                       [&] { return boletaTotals(cfe.eboleta); });
     case CfeClass::None:
         break;
     }

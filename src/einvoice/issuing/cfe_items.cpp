@@ -1,6 +1,9 @@
 #include "einvoice/issuing/cfe_parts.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace telvoran {
 
@@ -54,16 +57,22 @@ bool includesVat(const SalesDocument& document, BillingIndicator indicator)
            && (indicator == BasicRate || indicator == MinimumRate || indicator == OtherRate);
 }
 
-/// A unit price is never negative in a CFE: the amount keeps the line's sign, but for an item of indicator 7,
-/// which the totals subtract as it stands. Every item shows the discount on the whole document, since the
-/// totals take it from every class.
+/// A unit price is never negative in a CFE: a negative price becomes a negative quantity, so that the amount
+/// keeps the line's sign, but for an item of indicator 7, which the totals subtract as it stands. The price keeps
+/// its four decimals where two would make the quantity times the price another amount. Every item shows the
+/// discount on the whole document, since the totals take it from every class.
 void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line, BillingIndicator indicator)
 {
     const Decimal price = unitPriceOf(line);
     const Decimal unit = (includesVat(document, indicator) ? raisedBy(price, line.rate) : price).rounded(4);
-    const Decimal amount = indicator == NonBillableNegative ? (unit * line.quantity).abs() : unit * line.quantity;
-    const bool rateIsOnlyAMark = line.rate >= 99;
-    item.preciounitario = hasGrossPrices(document) && rateIsOnlyAMark ? unit.abs() : unit.abs().rounded(2);
+    const Decimal quantity = line.quantity.rounded(3);
+    const bool isNegative = indicator != NonBillableNegative && unit < 0;
+    item.cantidad = indicator == NonBillableNegative ? quantity.abs() : isNegative ? -quantity : quantity;
+    const Decimal positive = unit.abs();
+    const bool rateIsOnlyAMark = hasGrossPrices(document) && line.rate >= 99;
+    const bool centsWillDo = (item.cantidad * positive.rounded(2)).rounded(2) == (item.cantidad * positive).rounded(2);
+    item.preciounitario = rateIsOnlyAMark || !centsWillDo ? positive : positive.rounded(2);
+    const Decimal amount = item.cantidad * item.preciounitario;
     item.descuentomonto = (amount * (1 - document.globalFactor())).rounded(2);
     item.montoitem = amount.rounded(2) - item.descuentomonto;
 }
@@ -95,42 +104,63 @@ auto& addSummaryItem(auto& items, const SalesDocument& document)
         item.montoitem =
             includesVat(document, indicator) ? raisedBy(document.goods, document.goodsRate).rounded(2) : document.goods;
         item.preciounitario = item.montoitem.abs();
+        if (item.montoitem < 0)
+            item.cantidad = -1;
     }
     return item;
 }
 
-/// The largest difference that rounding can make between the amounts of some items and what their lines
-/// charged: a cent for each amount and its discount, the fourth decimal of each unit price, and a cent for the
-/// total. Beyond that the lines disagree with their own amounts, and the check before signing says so.
-Decimal roundingOf(const std::vector<Decimal>& quantities)
+/// Spreads a gap of whole cents over some items a cent at a time, the largest amounts first, so that no item
+/// takes a cent more than another. `move` changes an item's amount by its share.
+template <typename Item>
+void spreadCents(std::vector<Item*> shares, const Decimal& gap, const auto& move)
 {
-    Decimal most = 0.01_dec;
-    for (const Decimal& quantity : quantities)
-        most += 0.01_dec + quantity.abs() * 0.00005_dec;
-    return most;
+    if (gap.isZero() || shares.empty())
+        return;
+    std::ranges::stable_sort(shares, std::greater{}, [](const Item* item) { return item->montoitem.abs(); });
+    const qint64 cents = (gap * 100).rounded().toInteger();
+    const auto count = static_cast<qint64>(shares.size());
+    const qint64 rest = cents % count;
+    for (qint64 at = 0; at < count; ++at) {
+        const qint64 share = cents / count + (at < std::abs(rest) ? (rest > 0 ? 1 : -1) : 0);
+        if (share != 0)
+            move(*shares[static_cast<size_t>(at)], Decimal(share) / 100);
+    }
 }
 
-/// The items of each indicator add up to what the document charged for it, which the totals hold: the
-/// rounding of single items comes off the discount of the last of them.
+/// Moves an item's amount by some cents through its discount, or through a surcharge where the discount would
+/// change its sign, so that the amount stays its quantity times its price less the discount plus the surcharge.
+void moveAmount(auto& item, const Decimal& cents)
+{
+    item.montoitem += cents;
+    const Decimal discount = item.descuentomonto - cents;
+    const bool isCredit = item.cantidad < 0;
+    if (discount.isZero() || (discount < 0) == isCredit) {
+        item.descuentomonto = discount;
+        return;
+    }
+    item.descuentomonto = 0;
+    item.recargomnt -= discount;
+}
+
+/// The items of each indicator add up to what the document charged for it, which the totals hold: the rounding
+/// of single items is spread over them a cent at a time, the largest first. Only a line that disagrees with its
+/// own amount leaves more than rounding to spread, and the check before signing names that line.
 void settleRounding(auto& items, const SalesDocument& document, const Amounts& amounts)
 {
-    std::map<int, std::vector<Decimal>> quantities;
-    std::map<int, Decimal> sums;
-    std::map<int, std::ranges::range_value_t<decltype(items)>*> last;
-    for (auto& item : items) {
-        const auto indicator = static_cast<int>(item.indfact.toInteger());
-        quantities[indicator].push_back(item.cantidad);
-        sums[indicator] += item.montoitem;
-        last[indicator] = &item;
-    }
-    for (const auto& [indicator, sum] : sums) {
+    using Item = std::ranges::range_value_t<decltype(items)>;
+    std::map<int, std::vector<Item*>> byIndicator;
+    for (auto& item : items)
+        byIndicator[static_cast<int>(item.indfact.toInteger())].push_back(&item);
+    for (auto& [indicator, shares] : byIndicator) {
         const auto charged =
             amounts.chargedAs(BillingIndicator{indicator}, includesVat(document, BillingIndicator{indicator}));
-        if (!charged || *charged == sum || (*charged - sum).abs() > roundingOf(quantities[indicator]))
+        if (!charged)
             continue;
-        auto& item = *last[indicator];
-        item.descuentomonto -= *charged - sum;
-        item.montoitem += *charged - sum;
+        Decimal sum;
+        for (const Item* item : shares)
+            sum += item->montoitem;
+        spreadCents(shares, *charged - sum, [](Item& item, const Decimal& cents) { moveAmount(item, cents); });
     }
 }
 
@@ -149,7 +179,6 @@ void fillSaleItems(auto& items, const SalesDocument& document, const Amounts& am
         item.nrolindet = items.count();
         item.indfact = coded(indicator);
         item.nomitem = saleItemName(document, line);
-        item.cantidad = line.quantity.rounded(3);
         item.unimed = productOf(line).unit;
         fillPrices(item, document, line, indicator);
         fillCodes(item, line);
@@ -158,6 +187,31 @@ void fillSaleItems(auto& items, const SalesDocument& document, const Amounts& am
 }
 
 // Remittances
+
+/// An export remittance's items have no discount, so a cent of rounding goes into the price, whose six decimals
+/// leave room for it. Where they do not, the item stays as it is, and the check before signing says so.
+void repriceBy(dgi_Item_Rem_Exp& item, const Decimal& cents)
+{
+    const Decimal amount = item.montoitem + cents;
+    const Decimal price = (amount / item.cantidad).rounded(6);
+    if (price < 0 || (item.cantidad * price).rounded(2) != amount)
+        return;
+    item.preciounitario = price;
+    item.montoitem = amount;
+}
+
+/// The items of an export remittance add up to its exported amount, taken from the lines' net amounts.
+void settleExportedRounding(sdtCollection<dgi_Item_Rem_Exp>& items, const Amounts& amounts)
+{
+    std::vector<dgi_Item_Rem_Exp*> shares;
+    Decimal sum;
+    for (auto& item : items) {
+        sum += item.montoitem;
+        if (!item.cantidad.isZero())
+            shares.push_back(&item);
+    }
+    spreadCents(shares, amounts.exported - sum, repriceBy);
+}
 
 void fillRemittanceItems(auto& items, const SalesDocument& document, const Amounts& amounts)
 {
@@ -175,10 +229,15 @@ void fillRemittanceItems(auto& items, const SalesDocument& document, const Amoun
         item.cantidad = line.quantity.rounded(3);
         item.unimed = product.unit;
         if constexpr (requires { item.montoitem; }) {
-            item.preciounitario = unitPriceOf(line).rounded(6).abs(); // all that the schema admits
-            item.montoitem = (unitPriceOf(line) * line.quantity).rounded(2);
+            const Decimal unit = unitPriceOf(line);
+            if (unit < 0)
+                item.cantidad = -item.cantidad;
+            item.preciounitario = unit.rounded(6).abs(); // all that the schema admits
+            item.montoitem = (item.cantidad * item.preciounitario).rounded(2);
         }
     }
+    if constexpr (requires { items.begin()->montoitem; })
+        settleExportedRounding(items, amounts);
 }
 
 } // namespace

@@ -134,37 +134,43 @@ FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& row)
     const auto document = readSalesDocument(ctx, key, row);
     if (!document)
         return {IssueError::NotFillable};
-    if (document->cfeClass == CfeClass::None) {
-        auditWaitingDocument(ctx, key, QString("su código de CFE %1 no corresponde a su tipo").arg(document->cfeType));
+    return fillCfe(ctx, *document);
+}
+
+FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
+{
+    const DocumentKey& key = document.key;
+    if (document.cfeClass == CfeClass::None) {
+        auditWaitingDocument(ctx, key, QString("su código de CFE %1 no corresponde a su tipo").arg(document.cfeType));
         return {IssueError::NotFillable};
     }
-    if (document->authorisation.number == 0) {
+    if (document.authorisation.number == 0) {
         auditWaitingDocument(ctx, key, "ningún CAE cubre su número y serie");
         return {IssueError::NoAuthorisation};
     }
-    if (lacksRequiredData(document->customer) || lacksReceiver(*document)) {
+    if (lacksRequiredData(document.customer) || lacksReceiver(document)) {
         writeMotive(ctx, key, "Faltan Datos del Cliente");
         return {IssueError::MissingCustomerData};
     }
-    if (document->isOnBehalf() && !document->principal) {
+    if (document.isOnBehalf() && !document.principal) {
         auditWaitingDocument(ctx, key, "venta por cuenta ajena sin proveedor");
         return {IssueError::NoPrincipal};
     }
-    dgi_CFEDefType cfe = cfeOf(*document);
-    if (const int items = itemsIn(cfe); items > mostItemsOf(document->cfeClass)) {
+    dgi_CFEDefType cfe = cfeOf(document);
+    if (const int items = itemsIn(cfe); items > mostItemsOf(document.cfeClass)) {
         writeMotive(ctx, key,
-                    QString("Excede el Máximo de Líneas: %1 de %2").arg(items).arg(mostItemsOf(document->cfeClass)));
+                    QString("Excede el Máximo de Líneas: %1 de %2").arg(items).arg(mostItemsOf(document.cfeClass)));
         return {IssueError::TooManyLines};
     }
-    if (lacksExchangeRate(*document)) {
+    if (lacksExchangeRate(document)) {
         auditWaitingDocument(ctx, key, "su moneda no tiene cotización");
         return {IssueError::NoExchangeRate};
     }
-    if (const auto refusal = refusalOf(cfe, *document)) {
+    if (const auto refusal = refusalOf(cfe, document)) {
         writeMotive(ctx, key, *refusal);
         return {IssueError::Refused};
     }
-    return {IssueError::None, std::move(cfe), document->stamp};
+    return {IssueError::None, std::move(cfe), document.stamp};
 }
 
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key)

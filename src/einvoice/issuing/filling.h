@@ -27,6 +27,8 @@ FilledCfe pcargacfe(Context& ctx, const DocumentKey& key);
 
 /// The same from the document's row as read, all its columns, without the commit.
 FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& document);
+/// The same from the document as read, with all that it refers to.
+FilledCfe fillCfe(Context& ctx, const SalesDocument& document);
 
 /// Writes why a document is not signed into its log, if the log is still empty. Does not commit.
 void writeMotive(Context& ctx, const DocumentKey& key, const QString& motive);

@@ -1,5 +1,6 @@
 #include "einvoice/issuing/sales_document.h"
 
+#include "einvoice/issuing/certification_set.h"
 #include "einvoice/services/authority.h"
 #include "library/basics.h"
 #include "library/dates.h"
@@ -227,8 +228,6 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
         .issuer = readIssuer(ctx),
         .branchCode = readBranchCode(ctx, header[DOCUME::SucuCod]),
         .customer = customerIn(header),
-        .forCertification = fileExists(testServiceFlagFile) || fileExists(certificationServiceFlagFile)
-                            || fileExists(certificationRunFlagFile),
         .lines = readLines(ctx, key),
         .goods = header[DOCUME::DocuMerca],
         .goodsRate = header[DOCUME::DocuPorIva],
@@ -240,6 +239,11 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
     document.cfeType = issuedCfeType(key.type, document.authorisation.cfeType, document.customer.taxId,
                                      document.customer.customerClass);
     document.cfeClass = cfeClassOf(key.type, document.cfeType);
+    // Looking for an absent file costs a listing of its folder where names differ by case, so the flags are
+    // looked for only where the test set has a value for the document.
+    document.forCertification = fixed::hasValuesFor(document.cfeType, key.number)
+                                && (fileExists(testServiceFlagFile) || fileExists(certificationServiceFlagFile)
+                                    || fileExists(certificationRunFlagFile));
     readRates(ctx, header, document);
     takeFolder(header, document);
     if (document.isOnBehalf() && header[DOCUME::DocuProvee] > 0)

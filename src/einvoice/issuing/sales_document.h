@@ -59,8 +59,11 @@ struct Customer : Party {
     CustomerClass customerClass{};
     QString personalName{};
 
-    /// Whether its country is Uruguay, by its name.
-    [[nodiscard]] bool isDomestic() const { return country.startsWith(u"URUGUAY"); }
+    /// Whether its country is Uruguay, by its name. One without any country buys here, as a walk-in customer does.
+    [[nodiscard]] bool isDomestic() const
+    {
+        return country.startsWith(u"URUGUAY") || (country.isEmpty() && countryCode.isEmpty());
+    }
     /// Whether an ordinary invoice can name it: only by a Uruguayan tax id, which persons and foreigners lack.
     [[nodiscard]] bool hasUruguayanTaxId() const;
     /// Whether a ticket can name it as a person: by its identity card and the check digit of that.

@@ -65,8 +65,9 @@ TEST_F(Documents, Tickets)
 {
     check({
         // The discounts of 10% and 5% leave 0.855. Basic: 256.50 -> 219.31, VAT 48.25. Minimum: 83.33 -> 71.25,
-        // VAT 7.125 -> 7.13. Gross units: 85.5 * 1.22 = 104.31, and 33.33333 * 1.1 -> 36.6667. The item of
-        // indicator 7 is subtracted as it stands, and is discounted as the others are: 0.40 - 0.06.
+        // VAT 7.125 -> 7.13. Gross units: 85.5 * 1.22 = 104.31, and 33.33333 * 1.1 -> 36.6667, written so since
+        // 2.5 * 36.67 would be 91.68 against 91.67. The item of indicator 7 is subtracted as it stands, and is
+        // discounted as the others are: 0.40 - 0.06.
         {"every rate, with discounts on lines and on the whole", {"FCTIK A", 10}, walkInCustomer,
          {{.quantity = 3, .discount = 10, .bonus = 5},
           {.quantity = 2.5_dec, .price = 33.33333_dec, .rate = 10, .product = 999},
@@ -84,7 +85,7 @@ TEST_F(Documents, Tickets)
           {"NroLinDet", "1|2|3|4"}, {"IndFact", "3|2|1|7"},
           {"NomItem", "yerba montana n1|hijo natural|Dto. \"Socio\"|hijo natural"},
           {"CodItem", "Interno 1001000000|Alternativ 7730000000017"}, {"UniMed", "KILO|UNID|UNID|UNID"},
-          {"Cantidad", "3|2.5|1|1"}, {"PrecioUnitario", "104.31|36.67|50|0.4"},
+          {"Cantidad", "3|2.5|1|1"}, {"PrecioUnitario", "104.31|36.6667|50|0.4"},
           {"DescuentoMonto", "45.37|13.29|7.25|0.06"}, {"MontoItem", "267.56|78.38|42.75|0.34"},
           {"DRG_Item", "1 D 2 Descuento Global 14.5 1|2 D 2 Descuento Global 14.5 2|3 D 2 Descuento Global 14.5 3"},
           {"CAEData", "90260000101 1 999999 2028-01-01"}, {"Referencia", ""}}},
@@ -125,12 +126,13 @@ TEST_F(Documents, Invoices)
     add({VENCIM::DocuTip("FCFAC A"), VENCIM::DocuNro(21), VENCIM::DocuMonto(5), VENCIM::DocuFchVto(clock.today())});
     add({COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(Date(2026, 2, 2)), COTIZA::Imp_cotiz(38)});
     check({
-        // The unit is 1.2346 for the amount, 8.6422, and 1.23 as written. VAT: 8.64 * 0.22 = 1.9008.
+        // The unit is 1.2346, for an amount of 8.6422, and is written so: 7 * 1.23 would be 8.61. VAT: 8.64 * 0.22
+        // = 1.9008.
         {"in dollars, on credit", {"FCFAC A", 20}, companyCustomer, {{.quantity = 7, .price = 1.23456_dec}},
          {inDollars, DOCUME::CarpTipo("PEDI"), DOCUME::CarpNro(5)}, "eFact",
          {{"TipoCFE", "111"}, {"FmaPago", "2"}, {"MntBruto", ""},
           {"Receptor", "2 UY 211234560019 El Nandu S.R.L. OHiggins 1520 Libertad San Jose URUGUAY " + QString(49, u'x') + "Y"},
-          {"Totales", "USD 39.126 8.64 22 1.9 10.54 1 10.54"}, {"PrecioUnitario", "1.23"}, {"MontoItem", "8.64"}}},
+          {"Totales", "USD 39.126 8.64 22 1.9 10.54 1 10.54"}, {"PrecioUnitario", "1.2346"}, {"MontoItem", "8.64"}}},
         {"to a customer without an address, of an unknown branch", {"FCFAC A", 21}, smallTaxpayer, oneLine,
          {DOCUME::SucuCod(0)}, "eFact", {{"FmaPago", "1"}, {"DirRecep", "N/A"}, {"CdgDGISucur", "0"}}},
         {"a credit note, at the rate and on the terms of its invoice", {"NCFAC A", 22}, companyCustomer, oneLine,

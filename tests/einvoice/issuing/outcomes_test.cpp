@@ -1,5 +1,6 @@
 #include "einvoice/issuing/issuing.h"
 #include "platform/os/files.h"
+#include "sandbox/cfe_rules.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
 #include "tables/parties.h"
@@ -163,6 +164,9 @@ TEST_F(Outcomes, ExportsRemittancesAndWithholdingsGoToAnyone)
                             {{.rate = 10, .product = withholdingProduct}}, {}, "eResg 182"});
         ++number;
     }
+    // Without a document or a country, a customer is a Uruguayan one without a document, as the walk-in one is.
+    outcomes.push_back({"a remittance to the walk-in customer", {"REMIT A", number}, walkInCustomer, oneLine, {},
+                        "eRem 181", {}, {}, {{"Receptor/TipoDocRecep", ""}, {"RznSocRecep", "N/A"}}});
     check(outcomes);
 }
 
@@ -204,8 +208,8 @@ TEST_F(Outcomes, TooManyLinesAreNotSigned)
 }
 
 // 10 * 12.345 = 123.45 and 100, less 10%: the totals are 223.45 * 0.9 = 201.105, or 201.11, what the customer
-// pays. The items show 123.45 - 12.35 (12.345 rounded) and 100 - 10, a cent less, so the last of them gives a
-// cent less of discount: 100 - 9.99.
+// pays. The items show 123.45 - 12.35 (12.345 rounded) and 100 - 10, a cent less, so the larger of them gives a
+// cent less of discount: 123.45 - 12.34. Its price keeps its third decimal, since 10 * 12.35 would be 123.50.
 TEST_F(Outcomes, AnExportsTotalsTakeItsGlobalDiscount)
 {
     const QString envelope = check({"an export less 10%", {"FCEXP A", 500}, foreignCustomer,
@@ -217,8 +221,8 @@ TEST_F(Outcomes, AnExportsTotalsTakeItsGlobalDiscount)
     EXPECT_EQ(part.text("MntPagar"), "201.11");
     QStringList items;
     for (const ParsedXml& item : part.all("Item"))
-        items << item.text("DescuentoMonto") + " " + item.text("MontoItem");
-    EXPECT_EQ(items, QStringList({"12.35 111.1", "9.99 90.01"}));
+        items << item.text("PrecioUnitario") + " " + item.text("DescuentoMonto") + " " + item.text("MontoItem");
+    EXPECT_EQ(items, QStringList({"12.345 12.34 111.11", "100 10 90"}));
 }
 
 // The authority refuses an envelope number that it has on record (S08), whatever the series.
@@ -259,7 +263,7 @@ TEST_F(Outcomes, TheTotalsAddUpTheItemsAndWhatTheCustomerPays)
          "eTck 101", {}, {}, with(basicAndExemptTotals, {{"IndFact", "3|1"}, {"MontoItem", "122|100"}})},
         {"a credit note of 300 and a negative price of 100", {"NCFAC A", 702}, companyCustomer,
          {{.price = 300}, {.price = -100}}, affectingAnInvoice, "eFact 112", {}, {},
-         with(creditedTotals, {{"Cantidad", "1|1"}, {"PrecioUnitario", "300|100"}, {"MontoItem", "300|-100"}})},
+         with(creditedTotals, {{"Cantidad", "1|-1"}, {"PrecioUnitario", "300|100"}, {"MontoItem", "300|-100"}})},
         {"one of 3 and a negative quantity of 1", {"NCFAC A", 703}, companyCustomer,
          {{.quantity = 3}, {.quantity = -1}}, affectingAnInvoice, "eFact 112", {}, {},
          with(creditedTotals, {{"Cantidad", "3|-1"}, {"PrecioUnitario", "100|100"}, {"MontoItem", "300|-100"}})},
@@ -276,6 +280,73 @@ TEST_F(Outcomes, TheTotalsAddUpTheItemsAndWhatTheCustomerPays)
         {"an export to a foreign company", {"FCEXP A", 709}, foreignCustomer, oneLine, {}, "eFact_Exp 121", {}, {},
          {{"TipoDocRecep", "4"}, {"CodPaisRecep", "BR"}, {"DocRecepExt", "BR-4455"}, {"IndFact", "10"},
           {"MntExpoyAsim", "100"}, {"MntTotal", "100"}, {"MntPagar", "100"}}},
+    });
+}
+
+// Totals come from the lines' rounded net amounts, items from their prices, and repeated lines round the same way:
+// the items take the difference a cent at a time, through their discounts or surcharges, so that each is still
+// its quantity times its price, less its discount and with its surcharge. Each total is worked out by hand.
+TEST_F(Outcomes, RepeatedLinesAreSignedWithTheTotalsThatTheyCharged)
+{
+    const auto repeated = [](int count, const TestLine& line) { return std::vector<TestLine>(count, line); };
+    const TestLine halfKilo{.quantity = 0.5_dec, .price = 26.09_dec};          // 13.045, a net of 13.05
+    const TestLine weighed{.quantity = 0.5_dec, .price = 8.72951_dec};         // 10.65 a kilo with VAT, a net of 4.36
+    const TestLine quarter{.quantity = 0.25_dec, .price = 28.18_dec};          // 7.045, a net of 7.05
+    const TestLine scanned{.price = 25.05_dec, .discount = 10};                // 22.545, a net of 22.55
+    const TestLine discounted{.price = 1.69_dec, .discount = 10, .bonus = 5}; // 1.44495, a net of 1.44
+    const TestLine light{.quantity = 0.347_dec, .price = 8.72951_dec};         // 3.02914, a net of 3.03
+    const auto basic = [](const char* net, const char* vat, const char* total) {
+        return Expected{{"MntNetoIVATasaBasica", net}, {"MntIVATasaBasica", vat}, {"MntTotal", total}};
+    };
+    check({
+        // 130.50 less 5% is 123.975; its VAT 27.28. Each item is 0.5 * 31.8298 = 15.91 less 0.80, a ticket of
+        // 151.10: of the 16 cents, the first six items take two and the other four one.
+        {"ten half kilos less 5%", {"FCTIK A", 800}, walkInCustomer, repeated(10, halfKilo), {DOCUME::DocuDto1(5)},
+         "eTck 101", {}, {},
+         {{"MntNetoIVATasaBasica", "123.98"}, {"MntIVATasaBasica", "27.28"}, {"MntTotal", "151.26"},
+          {"PrecioUnitario", QStringList(10, "31.8298").join(u'|')},
+          {"DescuentoMonto", "0.78|0.78|0.78|0.78|0.78|0.78|0.79|0.79|0.79|0.79"},
+          {"MontoItem", "15.13|15.13|15.13|15.13|15.13|15.13|15.12|15.12|15.12|15.12"}}},
+        // 87.20 and 19.18; the items of 0.5 * 10.65 = 5.33 made 106.60, and each gives a cent or two back.
+        {"twenty weighed lines", {"FCTIK A", 801}, walkInCustomer, repeated(20, weighed), {}, "eTck 101", {}, {},
+         basic("87.2", "19.18", "106.38")},
+        {"forty quarter kilos", {"FCTIK A", 802}, walkInCustomer, repeated(40, quarter), {}, "eTck 101", {}, {},
+         basic("282", "62.04", "344.04")},
+        // 225.50 less 5% is 214.225, and 47.13 of VAT.
+        {"ten scans less 10% each and 5% on the ticket", {"FCTIK A", 803}, walkInCustomer, repeated(10, scanned),
+         {DOCUME::DocuDto1(5)}, "eTck 101", {}, {}, basic("214.23", "47.13", "261.36")},
+        // 225.45 less 5% is 214.1775.
+        {"the same goods on one line", {"FCTIK A", 804}, walkInCustomer, {{.quantity = 10, .price = 25.05_dec,
+         .discount = 10}}, {DOCUME::DocuDto1(5)}, "eTck 101", {}, {}, basic("214.18", "47.12", "261.3")},
+        // 14.40 less 3% is 13.968.
+        {"ten net prices less 10% and 5% each and 3% on the invoice", {"FCFAC A", 805}, companyCustomer,
+         repeated(10, discounted), {DOCUME::DocuDto1(3)}, "eFact 111", {}, {}, basic("13.97", "3.07", "17.04")},
+        {"the same lines abroad", {"FCEXP A", 806}, foreignCustomer, repeated(10, discounted), {DOCUME::DocuDto1(3)},
+         "eFact_Exp 121", {}, {}, {{"MntExpoyAsim", "13.97"}, {"MntTotal", "13.97"}}},
+        // 606.00 less 15% is 515.10, and 113.32 of VAT.
+        {"two hundred weighed lines less 15%", {"FCTIK A", 807}, walkInCustomer, repeated(200, light),
+         {DOCUME::DocuDto1(15)}, "eTck 101", {}, {}, basic("515.1", "113.32", "628.42")},
+    });
+}
+
+// MontoType, of every net, VAT and whole total of a ticket or invoice, admits nothing below zero.
+TEST_F(Outcomes, ANoteWhoseTotalsFallBelowZeroIsNotSigned)
+{
+    const ColumnValues affectingAnInvoice{DOCUME::DocuComent("Devolución")};
+    const auto belowZero = [](const char* total) {
+        return mark(QString("Error en Totales del Comprobante: %1 -100 bajo cero").arg(total));
+    };
+    check({
+        {"exempt", {"NCFAC A", 810}, companyCustomer, {{.price = -100, .rate = 0}}, affectingAnInvoice, {},
+         IssueError::Refused, belowZero("MntNoGrv")},
+        {"at 10%", {"NCFAC A", 811}, companyCustomer, {{.price = -100, .rate = 10}}, affectingAnInvoice, {},
+         IssueError::Refused, belowZero("MntNetoIvaTasaMin")},
+        {"at 22%, a negative quantity", {"NCFAC A", 812}, companyCustomer, {{.quantity = -1}}, affectingAnInvoice,
+         {}, IssueError::Refused, belowZero("MntNetoIVATasaBasica")},
+        {"a ticket's", {"NCTIK A", 813}, walkInCustomer, {{.price = -100}}, affectingAnInvoice, {},
+         IssueError::Refused, belowZero("MntNetoIVATasaBasica")},
+        {"an export's", {"NCEXP A", 814}, foreignCustomer, {{.price = -100}}, affectingAnInvoice, {},
+         IssueError::Refused, belowZero("MntTotal")},
     });
 }
 
@@ -310,7 +381,8 @@ TEST_F(Outcomes, OnlyACustomerThatItsCfeNamesByATaxIdGetsACopy)
     }
 }
 
-// What the fillings should never hand it: a line whose net amount is not what its price and quantity make, and
+// What the fillings should never hand it: a line whose net amount is not what its price and quantity make, which
+// no rounding explains, and
 // a receiver whose tax id fails its check digit on a kind that does not require one.
 TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
 {
@@ -326,11 +398,10 @@ TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
     const DocumentKey remittance = addDocument({"REMIT A", 731}, wrongCheckDigit);
     const DocumentKey invoice = addDocument({"FCFAC A", 732}, wrongCheckDigit);
 
+    // The fixture numbers its lines 2, 4, 6.
     const std::vector<std::tuple<DocumentKey, IssueError, QString>> cases{
-        {netOff, IssueError::Refused, "Error en Totales del Comprobante: MntNetoIVATasaBasica 90 de 100"},
-        // 90 and its VAT of 19.80, against the item's 122.
-        {grossOff, IssueError::Refused,
-         "Error en Totales del Comprobante: MntNetoIVATasaBasica+MntIVATasaBasica 109.8 de 122"},
+        {netOff, IssueError::Refused, "Error en Totales del Comprobante: Línea 2 DocuNetoLi 90 de 100"},
+        {grossOff, IssueError::Refused, "Error en Totales del Comprobante: Línea 2 DocuNetoLi 90 de 100"},
         {remittance, IssueError::Refused, "Receptor no Admitido: 2 211234560018"},
         {invoice, IssueError::MissingCustomerData, "Faltan Datos del Cliente"},
     };
@@ -347,6 +418,35 @@ TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
 }
 
 // clang-format on
+
+// The stand-in refuses an item whose amount is not its quantity times its price, less its discount and with its
+// surcharge, rounded to the cent, whatever the totals say.
+TEST(StandInAuthority, RefusesAnItemThatDoesNotAddUp)
+{
+    const auto faultOf = [](const char* item) {
+        return sandbox::cfeAmountsFault(ParsedXml::parse(
+            QString("<CFE><eFact><Encabezado><IdDoc><TipoCFE>111</TipoCFE></IdDoc><Totales></Totales></Encabezado>"
+                    "<Detalle><Item><NroLinDet>1</NroLinDet>%1</Item></Detalle></eFact></CFE>")
+                .arg(item)));
+    };
+    const std::vector<std::pair<const char*, QString>> cases{
+        {"<Cantidad>7</Cantidad><PrecioUnitario>12.3457</PrecioUnitario><MontoItem>86.42</MontoItem>", ""},
+        {"<Cantidad>-1</Cantidad><PrecioUnitario>100</PrecioUnitario><DescuentoMonto>-10</DescuentoMonto>"
+         "<MontoItem>-90</MontoItem>",
+         ""},
+        {"<Cantidad>1</Cantidad><PrecioUnitario>100</PrecioUnitario><DescuentoMonto>0.01</DescuentoMonto>"
+         "<RecargoMnt>0.02</RecargoMnt><MontoItem>100.01</MontoItem>",
+         ""},
+        {"<Cantidad>7</Cantidad><PrecioUnitario>12.35</PrecioUnitario><MontoItem>86.42</MontoItem>",
+         "item 1 is 86.42, and its quantity times its price, less its discount and with its surcharge, 86.45"},
+        {"<Cantidad>1</Cantidad><PrecioUnitario>100</PrecioUnitario><MontoItem>-100</MontoItem>",
+         "item 1 is -100, and its quantity times its price, less its discount and with its surcharge, 100"},
+    };
+    for (const auto& [item, fault] : cases) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(faultOf(item), fault);
+    }
+}
 
 } // namespace
 } // namespace telvoran

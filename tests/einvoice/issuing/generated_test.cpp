@@ -1,0 +1,440 @@
+#include "einvoice/issuing/filling.h"
+#include "einvoice/issuing/issuing.h"
+#include "platform/os/files.h"
+#include "sandbox/cfe_rules.h"
+#include "support/einvoice/invoicing_fixture.h"
+#include "tables/currencies.h"
+
+#include <map>
+#include <random>
+
+// Ordinary documents made up from a seed, as shops issue them every day: each is signed, with every item its
+// quantity times its price less its discount and with its surcharge, and every total what the document charged
+// and what its items add up to; or it is not signed, for a reason that is not a rounding. The documents are filled
+// in memory from what the program reads of a document of their kind, customer and currency; one in forty is also
+// written to the database, signed, checked against the schemas and sent to the stand-in authority.
+//
+// A failing document is printed with its seed, as lines that a test of its own can keep.
+
+namespace telvoran {
+namespace {
+
+using sandbox::ParsedXml;
+
+constexpr int documentCount = 10'000;
+constexpr int sentEvery = 40;
+constexpr quint64 defaultSeed = 20'260'310;
+constexpr int lineNumberStep = 2;           // as the fixture numbers them
+constexpr qint64 withholdingProduct = 2183; // the fixture's
+
+const std::array kinds{"FCTIK A", "NCTIK A", "DCTIK A", "FCFAC A", "NCFAC A", "DCFAC A", "FCEXP A",
+                       "NCEXP A", "DCEXP A", "REMIT A", "NDREM A", "REMIX A", "ERESG A", "ERDEV A"};
+
+/// A made-up document.
+struct Made {
+    QString type;
+    int customer = 0;
+    bool inDollars = false;
+    Decimal firstDiscount{};
+    Decimal secondDiscount{};
+    std::vector<TestLine> lines{};
+
+    [[nodiscard]] bool isWithholding() const { return type.startsWith(u"ER"); }
+    [[nodiscard]] bool isRemittance() const { return type.startsWith(u"REM") || type.startsWith(u"NDRE"); }
+    [[nodiscard]] bool isNote() const { return type.startsWith(u"NC") || type.startsWith(u"DC"); }
+
+    [[nodiscard]] Decimal factor() const { return (100 - firstDiscount) * (100 - secondDiscount) / 10'000; }
+
+    /// Whether some line is repeated right after itself, under a discount on the whole.
+    [[nodiscard]] bool hasDiscountedRun() const
+    {
+        if (factor() == 1)
+            return false;
+        for (size_t at = 1; at < lines.size(); ++at) {
+            const TestLine& a = lines[at - 1];
+            const TestLine& b = lines[at];
+            if (a.quantity == b.quantity && a.price == b.price && a.rate == b.rate && a.discount == b.discount)
+                return true;
+        }
+        return false;
+    }
+
+    [[nodiscard]] ColumnValues header() const
+    {
+        ColumnValues values{DOCUME::DocuDto1(firstDiscount), DOCUME::DocuDto2(secondDiscount)};
+        if (inDollars)
+            values.push_back(DOCUME::DocuMoneda(dollarCurrency));
+        if (isNote())
+            values.push_back(DOCUME::DocuComent("Devolución"));
+        return values;
+    }
+
+    /// As the lines of a test's document.
+    [[nodiscard]] std::string shown() const
+    {
+        QString text = QString("%1 to customer %2 in %3, DocuDto1 %4, DocuDto2 %5, lines:\n")
+                           .arg(type)
+                           .arg(customer)
+                           .arg(inDollars ? "dollars" : "pesos", firstDiscount.toString(), secondDiscount.toString());
+        for (const TestLine& line : lines) {
+            text += QString("    {.quantity = %1_dec, .price = %2_dec, .rate = %3_dec, .product = %4, .discount = "
+                            "%5_dec, .bonus = %6_dec, .indicator = %7},\n")
+                        .arg(line.quantity.toString(), line.price.toString(), line.rate.toString())
+                        .arg(line.product)
+                        .arg(line.discount.toString(), line.bonus.toString())
+                        .arg(line.indicator);
+        }
+        return text.toStdString();
+    }
+};
+
+/// The net amount of a line, as the ERP works it out.
+Decimal netOf(const TestLine& line)
+{
+    return (line.quantity * line.price * (100 - line.discount) * (100 - line.bonus) / 10'000).rounded(2);
+}
+
+class Maker {
+public:
+    explicit Maker(quint64 seed) : m_random(seed) {}
+
+    Made document()
+    {
+        Made made;
+        made.type = kinds[below(kinds.size())];
+        made.customer = 1 + below(5);
+        made.inDollars = below(4) == 0;
+        if (!made.isWithholding() && below(3) == 0) {
+            made.firstDiscount = pick({3, 5, 7, 10, 12.5_dec, 15});
+            if (below(6) == 0)
+                made.secondDiscount = pick({2, 5});
+        }
+        const size_t count = lineCount();
+        while (made.lines.size() < count) {
+            const TestLine line = made.isWithholding() ? withholding() : sale(made);
+            // Runs of one article, scanned or weighed again and again.
+            const size_t run = below(3) == 0 ? 1 + below(std::min<size_t>(60, count - made.lines.size())) : 1;
+            made.lines.insert(made.lines.end(), run, line);
+        }
+        return made;
+    }
+
+private:
+    size_t below(size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(m_random); }
+
+    Decimal pick(std::initializer_list<Decimal> values) { return *(values.begin() + below(values.size())); }
+
+    /// Most documents are short, and a few long.
+    size_t lineCount()
+    {
+        const size_t kind = below(10);
+        if (kind < 6)
+            return 1 + below(10);
+        return kind < 9 ? 11 + below(50) : 61 + below(140);
+    }
+
+    /// Of 2 to 5 decimals: a net price, or one worked back from a shop's price with its VAT.
+    Decimal price(const Decimal& rate)
+    {
+        const int decimals = static_cast<int>(2 + below(4));
+        if (below(2) == 0 && rate < 99) {
+            const Decimal withVat = Decimal(static_cast<qint64>(1 + below(50'000))) / 100;
+            return (withVat * 100 / (100 + rate)).rounded(decimals);
+        }
+        const size_t scale = tenTo(decimals);
+        return Decimal(static_cast<qint64>(1 + below(2'000 * scale))) / static_cast<qint64>(scale);
+    }
+
+    static size_t tenTo(int power)
+    {
+        size_t result = 1;
+        for (int each = 0; each < power; ++each)
+            result *= 10;
+        return result;
+    }
+
+    /// Whole units, or a weight of up to 3 decimals.
+    Decimal quantity()
+    {
+        if (below(3) == 0)
+            return static_cast<qint64>(1 + below(20));
+        const size_t scale = tenTo(static_cast<int>(1 + below(3)));
+        return Decimal(static_cast<qint64>(1 + below(5 * scale))) / static_cast<qint64>(scale);
+    }
+
+    TestLine sale(const Made& made)
+    {
+        TestLine line;
+        // Deposits and their returns, and lines that the VAT rate marks as not billable; none on an export
+        // remittance, whose totals leave them out while its items show them.
+        const bool mayBeNonBillable = made.type != u"REMIX A";
+        switch (below(mayBeNonBillable ? 12 : 9)) {
+        case 0:
+        case 1:
+        case 2:
+            line.rate = 22;
+            break;
+        case 3:
+        case 4:
+            line.rate = 10;
+            break;
+        case 5:
+            line.rate = 0;
+            line.indicator = below(3) == 0 ? 2 : 0;
+            break;
+        case 6:
+            line.rate = 5;
+            break;
+        case 7:
+        case 8:
+            line.rate = 22;
+            line.product = 999; // a product that is no longer there
+            break;
+        case 9:
+            line.rate = pick({99.99_dec, 99.98_dec});
+            break;
+        default:
+            line.rate = 0;
+            line.indicator = static_cast<int>(6 + below(2));
+            break;
+        }
+        line.quantity = quantity();
+        line.price = price(line.rate);
+        if (below(30) == 0)
+            line.price = -line.price; // a discount of its own, or a return
+        if (below(4) == 0)
+            line.discount = pick({5, 10, 12.5_dec, 15});
+        if (below(10) == 0)
+            line.bonus = pick({5, 10});
+        return line;
+    }
+
+    TestLine withholding()
+    {
+        TestLine line{.rate = pick({2, 7, 10, 22, 60}), .product = withholdingProduct};
+        line.quantity = below(2) == 0 ? Decimal(1) : quantity();
+        line.price = price(0);
+        return line;
+    }
+
+    std::mt19937_64 m_random;
+};
+
+/// What a document charges, worked out from its lines' net amounts: each class less the discounts on the
+/// whole and rounded, its VAT on that. Withholdings and remittances are left to the stand-in.
+struct Charge {
+    Decimal total;
+    Decimal payable;
+};
+
+Charge chargeOf(const Made& made, bool isExport)
+{
+    std::map<int, Decimal> classes; // by indicator
+    Decimal otherRateVat;
+    for (const TestLine& line : made.lines) {
+        if (line.price.isZero() || line.quantity.isZero())
+            continue;
+        const Decimal net = netOf(line);
+        // An export's lines are exported whatever their rate, but for deposits.
+        if (line.indicator == 6 || (!isExport && line.rate == 99.99_dec))
+            classes[6] += net;
+        else if (line.indicator == 7 || (!isExport && line.rate == 99.98_dec))
+            classes[7] += net.abs();
+        else if (isExport)
+            classes[10] += net;
+        else if (line.rate == 22)
+            classes[3] += net;
+        else if (line.rate == 10)
+            classes[2] += net;
+        else if (line.rate.isZero())
+            classes[1] += net;
+        else {
+            classes[4] += net;
+            otherRateVat += net * line.rate / 100;
+        }
+    }
+    const auto discounted = [&](const Decimal& amount) { return (amount * made.factor()).rounded(2); };
+    const Decimal basic = discounted(classes[3]);
+    const Decimal minimum = discounted(classes[2]);
+    const Decimal total = isExport ? discounted(classes[10])
+                                   : basic + (basic * 22 / 100).rounded(2) + minimum + (minimum * 10 / 100).rounded(2)
+                                         + discounted(classes[1]) + discounted(classes[4]) + discounted(otherRateVat);
+    return {total, total + discounted(classes[6]) - discounted(classes[7])};
+}
+
+Decimal amountIn(const ParsedXml& element, const char* name)
+{
+    return Decimal::parse(element.text(name).trimmed()).value_or(Decimal());
+}
+
+/// The items of each indicator against their totals, to the cent, and the totals against what the document
+/// charged.
+QString totalsFault(const ParsedXml& part, const Made& made)
+{
+    std::map<int, Decimal> items;
+    for (const ParsedXml& item : part.find("Detalle").all("Item"))
+        items[item.text("IndFact").toInt()] += amountIn(item, "MontoItem");
+    const ParsedXml totals = part.find("Encabezado").find("Totales");
+    const auto has = [&](const char* name) { return !totals.text(name).isEmpty(); };
+    const bool gross = part.find("IdDoc").text("MntBruto") == u"1";
+    const auto withVat = [&](const char* net, const char* vat) {
+        return amountIn(totals, net) + (gross ? amountIn(totals, vat) : Decimal());
+    };
+    std::vector<std::tuple<const char*, Decimal, Decimal>> sums;
+    if (part.name() == u"eRem_Exp") {
+        Decimal all;
+        for (const auto& [indicator, sum] : items)
+            all += sum;
+        sums.emplace_back("MntExpoyAsim", amountIn(totals, "MntExpoyAsim"), all);
+    } else if (has("MntTotal")) {
+        sums = {{"MntNoGrv", amountIn(totals, "MntNoGrv"), items[1]},
+                {"MntNetoIvaTasaMin", withVat("MntNetoIvaTasaMin", "MntIVATasaMin"), items[2]},
+                {"MntNetoIVATasaBasica", withVat("MntNetoIVATasaBasica", "MntIVATasaBasica"), items[3]},
+                {"MntNetoIVAOtra", withVat("MntNetoIVAOtra", "MntIVAOtra"), items[4]},
+                {"MntExpoyAsim", amountIn(totals, "MntExpoyAsim"), items[10]},
+                {"MontoNF", amountIn(totals, "MontoNF"), items[6] - items[7]}};
+        const Charge charged = chargeOf(made, part.name() == u"eFact_Exp");
+        sums.emplace_back("MntTotal charged", amountIn(totals, "MntTotal"), charged.total);
+        sums.emplace_back("MntPagar charged", amountIn(totals, "MntPagar"), charged.payable);
+    }
+    for (const auto& [name, total, added] : sums) {
+        if (total != added)
+            return QString("%1 is %2, and adds up to %3").arg(name, total.toString(), added.toString());
+    }
+    return {};
+}
+
+/// The reasons for which a document is rightly left unsigned: a customer that its CFE cannot name, and totals
+/// below zero, which only a note of returns and discounts can have.
+bool isNoRounding(const FilledCfe& filled, const QString& log)
+{
+    if (filled.error == IssueError::MissingCustomerData)
+        return true;
+    return filled.error == IssueError::Refused
+           && (log.contains(u" bajo cero<") || log.startsWith(u"<Motivos>Receptor no Admitido: "));
+}
+
+class Generated : public InvoicingTest {
+protected:
+    /// A document of that kind, customer and currency, as the program reads it, with a line of each product.
+    SalesDocument templateOf(const Made& made)
+    {
+        const auto index = std::tuple(made.type, made.customer, made.inDollars);
+        if (const auto found = m_templates.find(index); found != m_templates.end())
+            return found->second;
+        const DocumentKey key{made.type, nextNumber()};
+        Made shape = made;
+        shape.lines = {TestLine(), {.product = 999}, {.product = withholdingProduct}};
+        addDocument(key, made.customer, shape.lines, shape.header());
+        const auto document = readSalesDocument(ctx, key);
+        EXPECT_TRUE(document);
+        return m_templates.emplace(index, document.value_or(SalesDocument())).first->second;
+    }
+
+    /// The same document filled with the made-up lines.
+    SalesDocument documentOf(const Made& made)
+    {
+        SalesDocument document = templateOf(made);
+        std::map<qint64, SalesLine> shapes;
+        for (const SalesLine& line : document.lines)
+            shapes[line.product] = line;
+        document.lines.clear();
+        document.goods = 0;
+        document.firstDiscount = made.firstDiscount;
+        document.secondDiscount = made.secondDiscount;
+        for (const TestLine& made_line : made.lines) {
+            SalesLine line = shapes[made_line.product];
+            line.number = lineNumberStep * static_cast<int>(document.lines.size() + 1);
+            line.quantity = made_line.quantity;
+            line.price = made_line.price;
+            line.discount = made_line.discount;
+            line.bonus = made_line.bonus;
+            line.net = netOf(made_line);
+            line.rate = made_line.rate;
+            line.indicator = BillingIndicator{made_line.indicator};
+            document.lines.push_back(line);
+            document.goods += line.net;
+        }
+        return document;
+    }
+
+    /// What is wrong with the filling of a document; empty when nothing is.
+    QString faultOf(const Made& made, const FilledCfe& filled, const QString& log)
+    {
+        if (filled.error != IssueError::None)
+            return isNoRounding(filled, log) ? QString()
+                                             : QString("unsigned, error %1: %2").arg(int(filled.error)).arg(log);
+        const ParsedXml cfe = ParsedXml::parse(filled.cfe.toXml());
+        for (const QString& fault : {sandbox::cfeFormFault(cfe), sandbox::cfeAmountsFault(cfe)}) {
+            if (!fault.isEmpty())
+                return fault;
+        }
+        for (const ParsedXml& part : cfe.children()) {
+            if (const QString fault = totalsFault(part, made); !fault.isEmpty())
+                return fault;
+        }
+        return {};
+    }
+
+    /// Through the database, the signature, the schemas and the stand-in authority, as the daemon issues it.
+    QString sentFault(const Made& made, IssueError expected)
+    {
+        const DocumentKey key = addDocument({made.type, nextNumber()}, made.customer, made.lines, made.header());
+        const IssueError error = penviacfe(ctx, key);
+        if (error != expected)
+            return QString("issued with error %1, filled in memory with %2").arg(int(error)).arg(int(expected));
+        if (error != IssueError::None)
+            return {};
+        const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(stored(key)[DOCUME::DocuSobre]) + ".xml");
+        const QString envelope = QString::fromUtf8(file.value_or(""));
+        if (const auto judgement = judged(envelope); !judgement)
+            return judgement.message();
+        const sandbox::Ruling ruling = authority.receiveEnvelope(envelope, false);
+        return ruling.answer.contains("<Estado>AS</Estado>") ? QString() : ruling.complaint + ruling.answer;
+    }
+
+    int nextNumber() { return ++m_lastNumber; }
+
+    std::map<std::tuple<QString, int, bool>, SalesDocument> m_templates;
+    int m_lastNumber = 1000; // beyond the numbers that the certification set fixes values for
+};
+
+quint64 baseSeed()
+{
+    bool given = false;
+    const quint64 seed = qEnvironmentVariable("TELVORAN_GENERATOR_SEED").toULongLong(&given);
+    return given ? seed : defaultSeed;
+}
+
+TEST_F(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
+{
+    const quint64 base = baseSeed();
+    int signedCount = 0;
+    int discountedRuns = 0;
+    int failures = 0;
+    for (int index = 0; index < documentCount && failures < 5; ++index) {
+        const quint64 seed = base + static_cast<quint64>(index);
+        const Made made = Maker(seed).document();
+        const SalesDocument document = documentOf(made);
+        const FilledCfe filled = fillCfe(ctx, document);
+        const QString log = filled.error == IssueError::None
+                                ? QString()
+                                : QString(db.find(documentRow(document.key), {DOCUME::DocuXML})[DOCUME::DocuXML]);
+        db.rollback(); // the motive that a refusal writes on the document whose reading it borrowed
+        QString fault = faultOf(made, filled, log);
+        if (fault.isEmpty() && index % sentEvery == 0)
+            fault = sentFault(made, filled.error);
+        if (!fault.isEmpty()) {
+            ++failures;
+            ADD_FAILURE() << "seed " << seed << ": " << fault.toStdString() << "\n" << made.shown();
+        }
+        signedCount += filled.error == IssueError::None ? 1 : 0;
+        discountedRuns += made.hasDiscountedRun() ? 1 : 0;
+    }
+    // Most are signed, and many hold runs of one article under a cash discount.
+    EXPECT_GT(signedCount, documentCount / 2);
+    EXPECT_GT(discountedRuns, documentCount / 10);
+}
+
+} // namespace
+} // namespace telvoran
