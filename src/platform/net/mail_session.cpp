@@ -36,6 +36,7 @@ public:
     [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
     [[nodiscard]] bool overflowed() const { return m_overflowed; }
     [[nodiscard]] TlsTrouble tlsTrouble() const { return m_tlsTrouble; }
+    [[nodiscard]] const MailLogin& login() const { return m_login; }
 
 private:
     [[nodiscard]] QByteArray urlOf(const QString& path) const;
@@ -67,9 +68,39 @@ curl_socket_t refuseSocket(void* /*unused*/, curlsocktype /*unused*/, curl_socka
     return CURL_SOCKET_BAD;
 }
 
-size_t readFrom(char* data, size_t /*always 1*/, size_t size, void* source)
+/// A message on its way to an SMTP server. Once the server has it whole it may already have taken it,
+/// and a message cut off before its answer would be sent again in the next pass: so the deadline stops
+/// it only while some of it is still to go, and the server then has its usual time to answer.
+struct Upload {
+    QBuffer text;
+    MailDeadline deadline = MailDeadline::max();
+    bool handedOver = false;
+};
+
+size_t readUpload(char* data, size_t /*always 1*/, size_t size, void* source)
 {
-    return static_cast<size_t>(static_cast<QBuffer*>(source)->read(data, static_cast<qint64>(size)));
+    auto& upload = *static_cast<Upload*>(source);
+    const qint64 read = upload.text.read(data, static_cast<qint64>(size));
+    if (read <= 0) {
+        upload.handedOver = true;
+        return 0;
+    }
+    return static_cast<size_t>(read);
+}
+
+int stopUploadAtDeadline(void* source, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
+                         curl_off_t /*unused*/)
+{
+    const auto& upload = *static_cast<const Upload*>(source);
+    return !upload.handedOver && std::chrono::steady_clock::now() >= upload.deadline ? 1 : 0;
+}
+
+long millisecondsUntil(MailDeadline deadline, std::chrono::seconds beyond)
+{
+    using namespace std::chrono;
+    const qint64 left = std::max<qint64>(duration_cast<milliseconds>(deadline - steady_clock::now()).count(), 0);
+    const qint64 more = duration_cast<milliseconds>(beyond).count();
+    return static_cast<long>(std::min<qint64>(left, LONG_MAX - more) + more);
 }
 
 MailConnection::Options command(const char* command)
@@ -143,7 +174,7 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
 
     const CURLcode outcome = m_pool.perform(curl, m_login.whileWaiting);
     m_failed = outcome != CURLE_OK;
-    m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT;
+    m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT || outcome == CURLE_ABORTED_BY_CALLBACK;
     m_overflowed = sink.overflowed;
     m_tlsTrouble = tlsTroubleOf(curl, outcome);
     return m_failed ? std::nullopt : std::optional(std::move(sink.bytes));
@@ -192,18 +223,24 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
     if (!m_connection || !fitsInCommand(message.from.address) || !fitsInCommand(message.to.address))
         return false;
 
-    QBuffer text;
-    text.setData(composeMail(message, date));
-    text.open(QIODevice::ReadOnly);
+    const MailLogin& login = m_connection->login();
+    Upload upload;
+    upload.deadline = login.deadline;
+    upload.text.setData(composeMail(message, date));
+    upload.text.open(QIODevice::ReadOnly);
     const CurlList recipients(curl_slist_append(nullptr, message.to.address.toUtf8().constData()), curl_slist_free_all);
-    const auto upload = [&](CURL* curl) {
+    const auto options = [&](CURL* curl) {
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, message.from.address.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readFrom);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &text);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopUploadAtDeadline);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millisecondsUntil(login.deadline, login.timeout));
     };
-    return m_connection->run({}, upload).has_value();
+    return m_connection->run({}, options).has_value();
 }
 
 bool SmtpSession::ranOutOfTime() const

@@ -14,7 +14,8 @@
 // A transfer that goes slower than `slowestRate` for longer than the timeout has failed, and none
 // runs past the deadline of its login, which a caller shares among its sessions: so a server that
 // answers a byte at a time, or announces messages of any size, or holds many of them, cannot hold
-// its client past that deadline.
+// its client past that deadline. A message that an SMTP server already has whole still gets the
+// timeout beyond it for the server's answer, since cut off before it the message would go twice.
 
 namespace telvoran {
 
@@ -45,7 +46,8 @@ struct MailLogin {
     QString caFile{};
     /// How long the server may stay silent, or a transfer go slower than `slowestRate`.
     std::chrono::seconds timeout{60};
-    /// No transfer runs past it, and none starts after it.
+    /// No transfer runs past it, and none starts after it; but a message sent whole waits up to `timeout`
+    /// more for the server's answer.
     MailDeadline deadline = MailDeadline::max();
     /// Whether the password may go to a server that offers no TLS, in clear.
     bool withoutTls = false;

@@ -126,8 +126,10 @@ void MailProxy::relay(int client)
                 break;
             const std::scoped_lock lock(m_mutex);
             m_sent += command;
+            // The line "." ends a message's text, which may come in the same piece as the text or apart.
             const auto tampering = std::ranges::find_if(m_tamperings, [&](const Tampering& each) {
-                return each.way != Tampering::Way::None && command.startsWith(each.command);
+                return each.way != Tampering::Way::None
+                       && (each.command == "." ? m_sent.endsWith("\r\n.\r\n") : command.startsWith(each.command));
             });
             tampered = tampering == m_tamperings.end() ? nullptr : &*tampering;
             ofSeveralLines = command.startsWith("LIST\r") || command.startsWith("RETR") || command.startsWith("CAPA")

@@ -22,7 +22,8 @@ struct Tampering {
     };
 
     Way way = Way::None;
-    /// The command whose answer it is, as the client sends it: "LIST", "RETR", "RETR 4".
+    /// The command whose answer it is, as the client sends it: "LIST", "RETR", "RETR 4"; "." for the end of
+    /// a message's text.
     QByteArray command{};
     qint64 bytes = 0;
     int message = 0;

@@ -383,5 +383,26 @@ TEST_F(Outbox, MailsWhatFitsInOneDeadlineHoweverFastEachMessageGoes)
     EXPECT_EQ(namesIn(store.mailed).size(), 10);
 }
 
+TEST_F(Outbox, WaitsForTheAnswerToAMessageThatTheServerHadWholeWhenTheDeadlineCame)
+{
+    const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
+    settings.set("MailTimeout", "1");
+    // Every answer inside its own second, and the last of them, to the message's end, past the deadline.
+    const auto late = [](const char* command, std::chrono::milliseconds delay) {
+        return Tampering{.way = Tampering::Way::Delay, .command = command, .delay = delay};
+    };
+    const MailProxy slow(server.port(),
+                         {late("MAIL FROM", 900ms), late("RCPT TO", 900ms), late("DATA", 900ms), late(".", 800ms)});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(slow.port()))});
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    setCompany({EMPRES::EmprWeb(server.hostAndPort())});
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(server.messages().size(), 1U) << "a message that the server took is not sent again";
+    EXPECT_EQ(namesIn(store.mailed), QStringList{"m_1_sob_a.xml"});
+}
+
 } // namespace
 } // namespace telvoran
