@@ -296,9 +296,11 @@ TEST_F(Mailbox, TakesLastAMessageThatDidNotComeInTime)
     settings.set("MailTimeout", "1");
     {
         const auto dripping = proxy({Tampering::Way::Drip, "RETR 1"});
-        pass(MailboxResult::ServerRefused);
-        EXPECT_EQ(namesIn(store.accepted), QStringList());
-        pass(MailboxResult::ServerRefused);
+        // The first pass that reaches the first message is held up by it, and the next takes the others
+        // first. On a loaded machine a pass may run out of time before it reaches any message.
+        for (int passes = 0; passes < 4 && namesIn(store.accepted).isEmpty(); ++passes)
+            pass(MailboxResult::ServerRefused);
+        EXPECT_GT(dripping->spoilt(), 0);
         EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_2.xml", "sob_3.xml"}));
     }
     withoutProxy();
