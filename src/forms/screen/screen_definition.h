@@ -103,10 +103,9 @@ struct ScreenEvent {
     /// The caption of its button and of its entry in "Acciones". Without one it has neither, and is
     /// only raised, or run by its key.
     QString label{};
-    /// The caption of its button, where it is not the entry's.
-    QString buttonCaption{};
     /// As in "F9".
     QString key{};
+    /// A button with a picture and a tooltip is known by them alone, without its caption.
     Icon icon = Icon::None;
     QString toolTip{};
     /// False leaves it out of the button bar: a menu entry and a key are enough.
@@ -124,7 +123,8 @@ struct ScreenEvent {
     /// Afterwards the focus goes to that field, if it is one of the level that has the focus.
     std::optional<ColumnInfo> thenFocus{};
 
-    [[nodiscard]] const QString& buttonText() const { return buttonCaption.isEmpty() ? label : buttonCaption; }
+    /// What its button says in words.
+    [[nodiscard]] QString buttonCaption() const { return icon != Icon::None && !toolTip.isEmpty() ? QString() : label; }
 };
 
 /// Where things stand in the window: a tree made with the functions of `layout`.

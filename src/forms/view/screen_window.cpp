@@ -207,7 +207,7 @@ private:
         };
         std::ranges::stable_sort(standing, {}, rank);
         for (const ScreenEvent* event : standing)
-            m_eventButtons.emplace_back(event, add(event->icon, event->toolTip, does(*event), event->buttonText()));
+            m_eventButtons.emplace_back(event, add(event->icon, event->toolTip, does(*event), event->buttonCaption()));
     }
 
     Action does(ScreenCommand command)

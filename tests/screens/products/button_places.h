@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QRect>
+
+#include <algorithm>
 
 // Where a product window's buttons stand, and whether the window fits the installations' screens.
 
@@ -38,6 +41,19 @@ inline void expectBar(const DrivenWindow& window, const QStringList& buttons)
         const QRect place = placeIn(window, buttons[after]);
         EXPECT_EQ(place.top(), placeIn(window, buttons[0]).top()) << buttons[after].toStdString();
         EXPECT_GT(place.left(), placeIn(window, buttons[after - 1]).right()) << buttons[after].toStdString();
+    }
+}
+
+/// Each of these buttons, shown now and known by its tip, is a picture without a caption.
+inline void expectPictures(const DrivenWindow& window, const QStringList& tips)
+{
+    const auto buttons = window.widget()->findChildren<QAbstractButton*>();
+    for (const QString& tip : tips) {
+        const auto found = std::ranges::find_if(
+            buttons, [&tip](const QAbstractButton* button) { return button->isVisible() && button->toolTip() == tip; });
+        ASSERT_NE(found, buttons.end()) << tip.toStdString();
+        EXPECT_FALSE((*found)->icon().isNull()) << tip.toStdString();
+        EXPECT_EQ((*found)->text(), "") << tip.toStdString();
     }
 }
 
