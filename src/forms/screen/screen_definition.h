@@ -189,6 +189,9 @@ struct ScreenTips {
     bool onMoves = true;
 };
 
+/// The name by which `ScreenDefinition::menuOrder` places the entry that shows and hides the screen id.
+inline constexpr const char* screenIdEntry = "PANEL ID ON/OFF";
+
 /// All that makes one maintenance screen differ from the others.
 struct ScreenDefinition {
     FormHeading heading;
@@ -206,6 +209,10 @@ struct ScreenDefinition {
     /// The screen's own buttons stand in this order, by the names of their events, where it is not
     /// that of their entries in "Acciones"; any not named follow in that order.
     QStringList buttonOrder{};
+    /// The entries of "Acciones" after Confirmar, Cerrar and Eliminar stand in this order, by the names
+    /// of their events and "PANEL ID ON/OFF" for the frame's own, where they are not the screen id's
+    /// first and then the events' in their order; any not named follow in that order.
+    QStringList menuOrder{};
     bool hasNavigationButtons = true;
     /// The command buttons stand in a column at the right, and the moves with "Seleccionar" in a bar
     /// above the body.

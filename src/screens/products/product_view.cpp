@@ -138,6 +138,7 @@ ScreenDefinition wverprod(Arguments& arguments)
                          startingAtDefaults(pagesShown)}),
         .isView = true,
         .buttonTabOrder = {"SALIR", "RENOVAR", "AYUDA", "CODIGOBARRA", "PLU"},
+        .menuOrder = {"RENOVAR", screenIdEntry, "SIGUE", "INICIO", "CODIGOBARRA", "PLU"},
         .hasNavigationButtons = false,
         .buttonsAtSide = true,
         .events = {{.name = "CODIGOBARRA",

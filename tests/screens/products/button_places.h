@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QRect>
 
 #include <algorithm>
 
-// Where a product window's buttons stand, and whether the window fits the installations' screens.
+// Where a product window's buttons and menu entries stand, and whether the window fits the installations' screens.
 
 namespace telvoran {
 
@@ -55,6 +56,19 @@ inline void expectPictures(const DrivenWindow& window, const QStringList& tips)
         EXPECT_FALSE((*found)->icon().isNull()) << tip.toStdString();
         EXPECT_EQ((*found)->text(), "") << tip.toStdString();
     }
+}
+
+/// The entries of the window's menu "Acciones", without their keys.
+inline QStringList actionsEntries(const DrivenWindow& window)
+{
+    QStringList entries;
+    for (const QMenu* menu : window.widget()->findChildren<QMenu*>()) {
+        if (menu->title() != "&Acciones")
+            continue;
+        for (const QAction* action : menu->actions())
+            entries << action->text().section(u'\t', 0, 0);
+    }
+    return entries;
 }
 
 /// The window fits a screen of 1366 × 700 with its frame.

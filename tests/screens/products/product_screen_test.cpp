@@ -392,6 +392,8 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
                        {"Panel de Selección", "Modelos y Códigos de Fábrica", "Seleccionar producto de maestro",
                         "Replica pesos", "Confirma la Información Ingresada", "Vuelve al Dialogo Anterior",
                         "Elimina Información", "Ayuda sobre este Dialogo", "Sigue"});
+        EXPECT_EQ(actionsEntries(product), (QStringList{"Confirmar", "Cerrar", "Eliminar", "Panel Id On/Off", "Modelos",
+                                                        "Elegir Inteligente", "ReplPeso", "Sigue", "Inicio"}));
         product.press("Tab");
         fillCommonPages(product, "tprdnew");
         // The page that takes no input is looked at by Ctrl+Tab; Tab passes it and confirms.
@@ -425,6 +427,9 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
                                  "Ayuda sobre este Dialogo"};
         expectColumn(product, column);
         expectPictures(product, column + QStringList{"Panel de Selección", "Sigue"});
+        EXPECT_EQ(actionsEntries(product),
+                  (QStringList{"Confirmar", "Cerrar", "Eliminar", "Panel Id On/Off", "Modelos", "Elegir Inteligente",
+                               "ReplPeso", "Sigue", "Inicio", "SelProveedor"}));
         expectBar(product, {"|<", "<", ">", ">|", "Panel de Selección"});
         EXPECT_LT(placeIn(product, "Panel de Selección").bottom(), placeIn(product, "Producto").top())
             << "and the moves in a bar above";

@@ -202,6 +202,8 @@ TEST_F(ProductView, TabGoesRoundEveryButtonOfTheViewInItsOwnOrderAndNeverToAPage
                               "Ayuda sobre este Dialogo", "Sigue"});
         EXPECT_EQ(view.field("PLU")->property("text").toString(), "PLU");
         EXPECT_EQ(view.field("PLU")->toolTip(), "");
+        EXPECT_EQ(actionsEntries(view), (QStringList{"Confirmar", "Cerrar", "Renovar", "Panel Id On/Off", "Sigue",
+                                                     "Inicio", "CodigoBarra", "PLU"}));
         EXPECT_GT(placeIn(view, "PLU").left(), placeIn(view, "Familia").right());
         expectFitsTheScreen(view);
         view.press("F5");
