@@ -41,6 +41,18 @@ enum class Icon {
     Copy,
     List,
     Print,
+    /// The next page of a tab control.
+    NextPage,
+    /// Back to the first page.
+    FirstPage,
+    Supplier,
+    /// A weight copied to other products.
+    ReplicateWeight,
+    /// Models and factory codes.
+    Models,
+    /// A product chosen among those of its master.
+    ChooseFromMaster,
+    Barcode,
 };
 
 } // namespace telvoran

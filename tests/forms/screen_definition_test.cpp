@@ -53,7 +53,19 @@ TEST(ScreenDefinition, ADeclarationThatDoesNotHoldTogetherFailsNamingTheColumn)
         ScreenDefinition definition;
         const char* named;
     };
+    // The orders of the buttons and of the menu name events that have a button and an entry.
+    const auto ordered = [](const QStringList& buttons, const QStringList& entries) {
+        ScreenDefinition definition = taxes(stack({code, grid(rates, 3)}));
+        definition.events = {{.name = "SIGUE", .label = "Sigue"}, {.name = "MUDO"}};
+        definition.buttonOrder = buttons;
+        definition.menuOrder = entries;
+        return definition;
+    };
+    EXPECT_NO_THROW(completed(ordered({"SIGUE"}, {"SIGUE", screenIdEntry})));
     const std::vector<Case> cases{
+        {ordered({}, {"NADA"}), "NADA"},
+        {ordered({}, {"MUDO"}), "MUDO"},
+        {ordered({"MUDO"}, {}), "MUDO"},
         {taxes(stack({code, grid(rates, 3)}),
                {.table = IVAS::table, .unshown = {ScreenField(IVAS::Des_res_iv)}, .below = {rates}}),
          "Des_res_iv"},

@@ -145,6 +145,11 @@ ScreenDefinition completed(ScreenDefinition definition)
         if (event == definition.events.end() || !event->hasButton || event->label.isEmpty())
             fail(QString("The order of the buttons names %1, which is no event with a button").arg(button));
     }
+    for (const QString& entry : definition.menuOrder) {
+        const auto event = std::ranges::find(definition.events, entry, &ScreenEvent::name);
+        if (entry != screenIdEntry && (event == definition.events.end() || event->label.isEmpty()))
+            fail(QString("The order of the menu names %1, which is no event with an entry").arg(entry));
+    }
 
     std::vector<const ScreenLayout*> placed;
     listPlaced(definition.layout, placed);

@@ -103,10 +103,9 @@ struct ScreenEvent {
     /// The caption of its button and of its entry in "Acciones". Without one it has neither, and is
     /// only raised, or run by its key.
     QString label{};
-    /// The caption of its button, where it is not the entry's.
-    QString buttonCaption{};
     /// As in "F9".
     QString key{};
+    /// A button with a picture and a tooltip is known by them alone, without its caption.
     Icon icon = Icon::None;
     QString toolTip{};
     /// False leaves it out of the button bar: a menu entry and a key are enough.
@@ -124,7 +123,8 @@ struct ScreenEvent {
     /// Afterwards the focus goes to that field, if it is one of the level that has the focus.
     std::optional<ColumnInfo> thenFocus{};
 
-    [[nodiscard]] const QString& buttonText() const { return buttonCaption.isEmpty() ? label : buttonCaption; }
+    /// What its button says in words.
+    [[nodiscard]] QString buttonCaption() const { return icon != Icon::None && !toolTip.isEmpty() ? QString() : label; }
 };
 
 /// Where things stand in the window: a tree made with the functions of `layout`.
@@ -189,6 +189,9 @@ struct ScreenTips {
     bool onMoves = true;
 };
 
+/// The name by which `ScreenDefinition::menuOrder` places the entry that shows and hides the screen id.
+inline constexpr const char* screenIdEntry = "PANEL ID ON/OFF";
+
 /// All that makes one maintenance screen differ from the others.
 struct ScreenDefinition {
     FormHeading heading;
@@ -206,6 +209,10 @@ struct ScreenDefinition {
     /// The screen's own buttons stand in this order, by the names of their events, where it is not
     /// that of their entries in "Acciones"; any not named follow in that order.
     QStringList buttonOrder{};
+    /// The entries of "Acciones" after Confirmar, Cerrar and Eliminar stand in this order, by the names
+    /// of their events and "PANEL ID ON/OFF" for the frame's own, where they are not the screen id's
+    /// first and then the events' in their order; any not named follow in that order.
+    QStringList menuOrder{};
     bool hasNavigationButtons = true;
     /// The command buttons stand in a column at the right, and the moves with "Seleccionar" in a bar
     /// above the body.

@@ -95,6 +95,31 @@ Strokes strokesOf(Icon icon)
     case Icon::Print:
         s.line({{7, 17}, {3, 17}, {3, 9}, {21, 9}, {21, 17}, {17, 17}});
         return s.line({{7, 9}, {7, 3}, {17, 3}, {17, 9}}).box(7, 14, 10, 7);
+    case Icon::NextPage:
+        return s.line({{4, 12}, {19, 12}}).line({{13.5, 6.5}, {19, 12}, {13.5, 17.5}});
+    case Icon::FirstPage:
+        s.line({{3, 12}, {12, 3.5}, {21, 12}}).line({{6, 10}, {6, 20.5}, {18, 20.5}, {18, 10}});
+        return s.line({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}});
+    case Icon::Supplier:
+        s.box(2.5, 6, 11.5, 10).line({{14, 9}, {18, 9}, {21.5, 13}, {21.5, 16}, {14, 16}});
+        return s.arc({7, 18.5}, 2.2).arc({17.5, 18.5}, 2.2);
+    case Icon::ReplicateWeight:
+        // One weight handed on to another.
+        for (const qreal x : {0, 11})
+            s.line({{x + 3.5, 13}, {x + 9.5, 13}, {x + 11, 20.5}, {x + 2, 20.5}, {x + 3.5, 13}})
+                .arc({x + 6.5, 10.5}, 1.8);
+        return s.line({{8, 5}, {16, 5}}).line({{13.5, 2.8}, {16, 5}, {13.5, 7.2}});
+    case Icon::Models:
+        // A factory.
+        s.line({{3, 21}, {3, 11}, {8, 8}, {8, 11}, {13, 8}, {13, 11}, {17, 8.5}});
+        return s.line({{17, 11}, {17, 3.5}, {21, 3.5}, {21, 21}, {3, 21}});
+    case Icon::ChooseFromMaster:
+        s.box(8.5, 2.5, 7, 5.5).line({{12, 8}, {12, 15}}).line({{5, 15}, {5, 11.5}, {19, 11.5}, {19, 15}});
+        return s.box(2.5, 15, 5, 5.5).box(9.5, 15, 5, 5.5).box(16.5, 15, 5, 5.5);
+    case Icon::Barcode:
+        for (const qreal x : {3.0, 5.8, 9.5, 10.7, 14.0, 17.5, 18.7, 21.3})
+            s.line({{x, 5}, {x, 19}});
+        return s;
     case Icon::None:
         break;
     }

@@ -205,10 +205,10 @@ QWidget* ScreenBody::makeButton(const ScreenLayout& item)
 {
     const auto& events = m_screen.definition().events;
     const ScreenEvent& event = *std::ranges::find(events, item.text, &ScreenEvent::name);
-    // A button with a picture is known by it and by its tooltip, as those of the button bar are.
-    auto* button = new QPushButton(iconOf(event.icon), event.icon == Icon::None ? event.buttonText() : QString());
+    const QString caption = event.buttonCaption();
+    auto* button = new QPushButton(iconOf(event.icon), caption);
     button->setToolTip(event.toolTip);
-    button->setAccessibleName(event.buttonText().isEmpty() ? event.toolTip : event.buttonText());
+    button->setAccessibleName(caption.isEmpty() ? event.toolTip : caption);
     button->setAutoDefault(false);
     // No tab stop: the engine says when it has the focus.
     button->setFocusPolicy(Qt::NoFocus);
@@ -226,7 +226,11 @@ QWidget* ScreenBody::makeArrow(const ScreenLayout& item)
     const auto& events = m_screen.definition().events;
     const ScreenEvent& event = *std::ranges::find(events, item.text, &ScreenEvent::name);
     auto* button = new QToolButton;
-    button->setArrowType(Qt::RightArrow);
+    // Without a picture of its own it points at the field that it chooses for.
+    if (event.icon == Icon::None)
+        button->setArrowType(Qt::RightArrow);
+    else
+        button->setIcon(iconOf(event.icon));
     button->setToolTip(event.toolTip);
     button->setAccessibleName(event.toolTip.isEmpty() ? event.label : event.toolTip);
     button->setFocusPolicy(Qt::NoFocus);

@@ -68,14 +68,9 @@ private:
         addMenuEntry(Menu::Actions, "Cerrar", does(Escape), {Qt::Key_Escape}, Icon::Exit);
         if (!m_isView)
             addMenuEntry(Menu::Actions, "Eliminar", does(Delete), {}, Icon::Delete);
-        if (m_isDisplayOnly && !m_isView)
-            addMenuEntry(Menu::Actions, "Panel Id On/Off", [] {});
-        else
-            addScreenIdEntry();
+        addEntriesInOrder();
         for (const ScreenEvent& event : m_screen.definition().events) {
-            if (!event.label.isEmpty())
-                addMenuEntry(Menu::Actions, event.label, does(event), {QKeySequence(event.key)}, event.icon);
-            else if (!event.key.isEmpty())
+            if (event.label.isEmpty() && !event.key.isEmpty())
                 bindKey(QKeySequence(event.key), does(event));
         }
 
@@ -94,6 +89,31 @@ private:
                      Icon::Next);
         addMenuEntry(Menu::View, "Ultimo", does(Last), {Qt::CTRL | Qt::Key_End}, Icon::Last);
         addMenuEntry(Menu::View, "Seleccionar", does(Select), {}, Icon::Select);
+    }
+
+    /// The screen id's entry and those of the screen's own events.
+    void addEntriesInOrder()
+    {
+        const ScreenDefinition& definition = m_screen.definition();
+        // No event stands for the screen id's entry.
+        std::vector<const ScreenEvent*> entries{nullptr};
+        for (const ScreenEvent& event : definition.events) {
+            if (!event.label.isEmpty())
+                entries.push_back(&event);
+        }
+        const auto rank = [&order = definition.menuOrder](const ScreenEvent* event) {
+            const auto place = order.indexOf(event ? event->name : QString(screenIdEntry));
+            return place < 0 ? order.size() : place;
+        };
+        std::ranges::stable_sort(entries, {}, rank);
+        for (const ScreenEvent* event : entries) {
+            if (event)
+                addMenuEntry(Menu::Actions, event->label, does(*event), {QKeySequence(event->key)}, event->icon);
+            else if (m_isDisplayOnly && !m_isView)
+                addMenuEntry(Menu::Actions, "Panel Id On/Off", [] {});
+            else
+                addScreenIdEntry();
+        }
     }
 
     void addKeys()
@@ -207,7 +227,7 @@ private:
         };
         std::ranges::stable_sort(standing, {}, rank);
         for (const ScreenEvent* event : standing)
-            m_eventButtons.emplace_back(event, add(event->icon, event->toolTip, does(*event), event->buttonText()));
+            m_eventButtons.emplace_back(event, add(event->icon, event->toolTip, does(*event), event->buttonCaption()));
     }
 
     Action does(ScreenCommand command)

@@ -328,27 +328,35 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
     };
     // In the order of their entries in "Acciones".
     std::vector<ScreenEvent> list{
-        {.name = "MODELOS", .label = "Modelos", .key = "F7", .toolTip = "Modelos y Códigos de Fábrica", .run = models},
+        {.name = "MODELOS",
+         .label = "Modelos",
+         .key = "F7",
+         .icon = Icon::Models,
+         .toolTip = "Modelos y Códigos de Fábrica",
+         .run = models},
         {.name = "ELEGIR INTELIGENTE",
          .label = "Elegir Inteligente",
          .key = "F12",
+         .icon = Icon::ChooseFromMaster,
          .toolTip = "Seleccionar producto de maestro",
          .run = chooseFromMaster},
         // Its entry runs whether or not the product has a master.
         {.name = "REPLPESO",
          .label = "ReplPeso",
-         .buttonCaption = "Replicar Pesos",
+         .icon = Icon::ReplicateWeight,
          .toolTip = "Replica pesos",
          .buttonEnabledWhen = hasMaster,
          .run = replicateWeight},
         {.name = "SIGUE",
          .label = "Sigue",
+         .icon = Icon::NextPage,
          .toolTip = "Sigue",
          .hasButton = false,
          .run = [](ScreenRecord& product) { product.showPage(product.frontPage() + 1); }},
         // From the last page back to the first; on any other there is no page so far back.
         {.name = "INICIO",
          .label = "Inicio",
+         .icon = Icon::FirstPage,
          .toolTip = "Inicio",
          .hasButton = false,
          .run = [pages](ScreenRecord& product) { product.showPage(product.frontPage() - (pages - 1)); }},
@@ -357,6 +365,7 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
         // Always enabled; only from the supplier's field does it choose a supplier, as F4 does there.
         list.push_back({.name = "SELPROVEEDOR",
                         .label = "SelProveedor",
+                        .icon = Icon::Supplier,
                         .toolTip = "SelProveedor",
                         .hasButton = false,
                         .prompts = PRODUC::DSTK_PROVE});

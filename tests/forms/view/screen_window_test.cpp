@@ -235,21 +235,34 @@ TEST_F(ScreenOnScreen, ANumberFieldIsAsWideAsItsWidestValueSeparatorsAndAll)
     EXPECT_GT(width("9999.999"), width("9999999"));
 }
 
-TEST_F(ScreenOnScreen, AnEventsButtonHasACaptionAndAConditionOfItsOwnThatItsEntryIgnores)
+TEST_F(ScreenOnScreen, AnEventsButtonShowsItsPictureAloneWhereItHasATipAndHasAConditionThatItsEntryIgnores)
 {
     add({TALLES::TalleNro(1), TALLES::TalleDes("CHICO")});
     int marks = 0;
     definition.events = {
         {.name = "PESO",
          .label = "Peso",
-         .buttonCaption = "Replicar Pesos",
+         .icon = Icon::ReplicateWeight,
+         .toolTip = "Replica pesos",
          .buttonEnabledWhen = [](const ScreenRecord& size) { return size.mode() == RecordMode::Update; },
-         .run = [&marks](ScreenRecord&) { ++marks; }}};
+         .run = [&marks](ScreenRecord&) { ++marks; }},
+        // Without a tip, only its caption tells what it does.
+        {.name = "LISTA", .label = "Ver Lista", .icon = Icon::List},
+        {.name = "OTRO", .label = "Otro", .toolTip = "Otra cosa"}};
     user.expect("Talles", [](DrivenWindow& sizes) {
-        const auto buttons = sizes.widget()->findChildren<QPushButton*>();
-        const auto found = std::ranges::find(buttons, QString("Replicar Pesos"), &QPushButton::text);
-        ASSERT_NE(found, buttons.end());
-        const QPushButton* button = *found;
+        const auto buttonTipped = [&sizes](const QString& tip) {
+            const auto buttons = sizes.widget()->findChildren<QPushButton*>();
+            const auto found = std::ranges::find(buttons, tip, &QPushButton::toolTip);
+            return found == buttons.end() ? nullptr : *found;
+        };
+        const QPushButton* button = buttonTipped("Replica pesos");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "");
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_EQ(sizes.field("Ver Lista")->property("text").toString(), "Ver Lista");
+        ASSERT_NE(buttonTipped("Otra cosa"), nullptr);
+        EXPECT_EQ(buttonTipped("Otra cosa")->text(), "Otro");
+
         EXPECT_TRUE(button->isEnabled());
         sizes.type("2");
         sizes.press("Tab");

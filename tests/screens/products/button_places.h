@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMenu>
 #include <QRect>
 
-// Where a product window's buttons stand, and whether the window fits the installations' screens.
+#include <algorithm>
+
+// Where a product window's buttons and menu entries stand, and whether the window fits the installations' screens.
 
 namespace telvoran {
 
@@ -39,6 +43,32 @@ inline void expectBar(const DrivenWindow& window, const QStringList& buttons)
         EXPECT_EQ(place.top(), placeIn(window, buttons[0]).top()) << buttons[after].toStdString();
         EXPECT_GT(place.left(), placeIn(window, buttons[after - 1]).right()) << buttons[after].toStdString();
     }
+}
+
+/// Each of these buttons, shown now and known by its tip, is a picture without a caption.
+inline void expectPictures(const DrivenWindow& window, const QStringList& tips)
+{
+    const auto buttons = window.widget()->findChildren<QAbstractButton*>();
+    for (const QString& tip : tips) {
+        const auto found = std::ranges::find_if(
+            buttons, [&tip](const QAbstractButton* button) { return button->isVisible() && button->toolTip() == tip; });
+        ASSERT_NE(found, buttons.end()) << tip.toStdString();
+        EXPECT_FALSE((*found)->icon().isNull()) << tip.toStdString();
+        EXPECT_EQ((*found)->text(), "") << tip.toStdString();
+    }
+}
+
+/// The entries of the window's menu "Acciones", without their keys.
+inline QStringList actionsEntries(const DrivenWindow& window)
+{
+    QStringList entries;
+    for (const QMenu* menu : window.widget()->findChildren<QMenu*>()) {
+        if (menu->title() != "&Acciones")
+            continue;
+        for (const QAction* action : menu->actions())
+            entries << action->text().section(u'\t', 0, 0);
+    }
+    return entries;
 }
 
 /// The window fits a screen of 1366 × 700 with its frame.

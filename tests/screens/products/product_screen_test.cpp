@@ -387,11 +387,19 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         product.type("3");
         product.screenshot("tprdnew-definicion");
         expectFitsTheScreen(product);
+        // Only the moves keep their captions.
+        expectPictures(product,
+                       {"Panel de Selección", "Modelos y Códigos de Fábrica", "Seleccionar producto de maestro",
+                        "Replica pesos", "Confirma la Información Ingresada", "Vuelve al Dialogo Anterior",
+                        "Elimina Información", "Ayuda sobre este Dialogo", "Sigue"});
+        EXPECT_EQ(actionsEntries(product), (QStringList{"Confirmar", "Cerrar", "Eliminar", "Panel Id On/Off", "Modelos",
+                                                        "Elegir Inteligente", "ReplPeso", "Sigue", "Inicio"}));
         product.press("Tab");
         fillCommonPages(product, "tprdnew");
         // The page that takes no input is looked at by Ctrl+Tab; Tab passes it and confirms.
         product.press("Ctrl+Tab");
         EXPECT_TRUE(product.shows("Costo de Ventas"));
+        expectPictures(product, {"Inicio"});
         product.screenshot("tprdnew-herencia");
         product.press("Shift+Tab");
         EXPECT_EQ(product.focus(), "ProdComent");
@@ -410,8 +418,18 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         product.screenshot("tkwyprdnew-definicion");
         EXPECT_GT(placeIn(product, "Confirma la Información Ingresada").left(), placeIn(product, "Detalle").right())
             << "the commands stand in a column at the right";
-        expectColumn(product, {"Confirma la Información Ingresada", "Vuelve al Dialogo Anterior", "Elimina Información",
-                               "Replicar Pesos", "Modelos", "Elegir Inteligente", "Ayuda sobre este Dialogo"});
+        const QStringList column{"Confirma la Información Ingresada",
+                                 "Vuelve al Dialogo Anterior",
+                                 "Elimina Información",
+                                 "Replica pesos",
+                                 "Modelos y Códigos de Fábrica",
+                                 "Seleccionar producto de maestro",
+                                 "Ayuda sobre este Dialogo"};
+        expectColumn(product, column);
+        expectPictures(product, column + QStringList{"Panel de Selección", "Sigue"});
+        EXPECT_EQ(actionsEntries(product),
+                  (QStringList{"Confirmar", "Cerrar", "Eliminar", "Panel Id On/Off", "Modelos", "Elegir Inteligente",
+                               "ReplPeso", "Sigue", "Inicio", "SelProveedor"}));
         expectBar(product, {"|<", "<", ">", ">|", "Panel de Selección"});
         EXPECT_LT(placeIn(product, "Panel de Selección").bottom(), placeIn(product, "Producto").top())
             << "and the moves in a bar above";
@@ -425,6 +443,7 @@ TEST_F(ProductWindows, EachFirmInsertsASellingProductAcrossItsPagesByKeys)
         product.press("Tab");
         EXPECT_EQ(product.focus(), "Proveedor ");
         fill(product, {"501", "", "PC-1"});
+        expectPictures(product, {"SelProveedor", "Inicio"});
         product.screenshot("tkwyprdnew-parametros");
         expectPrices("tkwyprdnew", 1);
         product.press("Tab Tab Tab Tab Tab");
@@ -512,7 +531,7 @@ TEST_F(ProductWindowsOnPostgres, AnUpdateKeepsTheCostsThatAnotherProgramStoredOn
         // The weight on the screen goes to the master's other products of the subfamily on the screen,
         // and that commit ends the product's lock.
         user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.click("Confirmar Filtro"); });
-        product.click("Replicar Pesos");
+        product.click("Replica pesos");
         EXPECT_TRUE(other().update({PRODUC::Cosmn_prod(720_dec), PRODUC::Ucomn_prod(735_dec), PRODUC::DSTK_IVA(1)},
                                    {PRODUC::Cod_prod(100101002003)}));
         other().commit();
@@ -659,7 +678,7 @@ TEST_F(ProductWindows, TheStandardScreenPromptsTheSubfamilyAndReplicatesAWeightT
 
     user.expect("Nuevo Producto", [this](DrivenWindow& product) {
         // Without a master the button is off, and the menu's entry still asks for the filter.
-        EXPECT_FALSE(product.field("Replicar Pesos")->isEnabled());
+        EXPECT_FALSE(product.field("Replica pesos")->isEnabled());
         user.expect("Filtrar productos :", [](DrivenWindow& filter) { filter.press("Esc"); });
         product.choose("ReplPeso");
 
@@ -676,7 +695,7 @@ TEST_F(ProductWindows, TheStandardScreenPromptsTheSubfamilyAndReplicatesAWeightT
         EXPECT_EQ(product.focus(), "Producto");
 
         product.press("Ctrl+PgDown");
-        EXPECT_TRUE(product.field("Replicar Pesos")->isEnabled());
+        EXPECT_TRUE(product.field("Replica pesos")->isEnabled());
         // With a master the group is passed over.
         product.press("Enter Enter Enter Enter Enter Enter");
         EXPECT_EQ(product.focus(), "Peso");

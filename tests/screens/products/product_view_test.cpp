@@ -136,6 +136,7 @@ TEST_F(ProductView, EveryPageShowsTheProductWithItsRowsAndTheViewReadsItAgain)
         EXPECT_EQ(view.text("Formato de Etiqueta"), "Se emite con precio contado");
         EXPECT_EQ(view.text("Con Decimales"), "Es Entero");
         EXPECT_EQ(view.text("Colección/Envases"), "Sin Envase");
+        expectPictures(view, {"Inicio"});
         view.screenshot("wverprod-parametros");
         view.choose("Sigue");
         EXPECT_EQ(page(view), 5) << "there is no seventh page";
@@ -188,13 +189,21 @@ TEST_F(ProductView, TabGoesRoundEveryButtonOfTheViewInItsOwnOrderAndNeverToAPage
             view.press("Tab");
             reached << view.focus();
         }
-        EXPECT_EQ(reached, (QStringList{"Vuelve al Dialogo Anterior", "Renovar", "Ayuda sobre este Dialogo",
+        EXPECT_EQ(reached, (QStringList{"Vuelve al Dialogo Anterior", "Refrescar Pantalla", "Ayuda sobre este Dialogo",
                                         "CodigoBarra", "PLU", "Vuelve al Dialogo Anterior"}));
         view.press("Shift+Tab");
         EXPECT_EQ(view.focus(), "PLU");
         view.screenshot("wverprod-tab");
         // They stand in another order, in a column at the right.
-        expectColumn(view, {"Vuelve al Dialogo Anterior", "CodigoBarra", "PLU", "Renovar", "Ayuda sobre este Dialogo"});
+        expectColumn(view, {"Vuelve al Dialogo Anterior", "CodigoBarra", "PLU", "Refrescar Pantalla",
+                            "Ayuda sobre este Dialogo"});
+        // PLU has no tip to be known by, and keeps its caption.
+        expectPictures(view, {"Vuelve al Dialogo Anterior", "CodigoBarra", "Refrescar Pantalla",
+                              "Ayuda sobre este Dialogo", "Sigue"});
+        EXPECT_EQ(view.field("PLU")->property("text").toString(), "PLU");
+        EXPECT_EQ(view.field("PLU")->toolTip(), "");
+        EXPECT_EQ(actionsEntries(view), (QStringList{"Confirmar", "Cerrar", "Renovar", "Panel Id On/Off", "Sigue",
+                                                     "Inicio", "CodigoBarra", "PLU"}));
         EXPECT_GT(placeIn(view, "PLU").left(), placeIn(view, "Familia").right());
         expectFitsTheScreen(view);
         view.press("F5");
