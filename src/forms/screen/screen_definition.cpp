@@ -1,5 +1,7 @@
 #include "forms/screen/screen_definition.h"
 
+#include "forms/screen/screen_record.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -289,5 +291,12 @@ ScreenLayout swatch(const ScreenField& field)
 }
 
 } // namespace layout
+
+ScreenEvent nextPageEvent(Icon icon)
+{
+    return {.name = "SIGUE", .label = "Sigue", .icon = icon, .toolTip = "Sigue", .run = [](ScreenRecord& record) {
+                record.showPage(record.frontPage() + 1);
+            }};
+}
 
 } // namespace telvoran

@@ -127,6 +127,10 @@ struct ScreenEvent {
     [[nodiscard]] QString buttonCaption() const { return icon != Icon::None && !toolTip.isEmpty() ? QString() : label; }
 };
 
+/// 'SIGUE', which shows the page after the one in front: the event of the page buttons and the menu entry
+/// "Sigue".
+[[nodiscard]] ScreenEvent nextPageEvent(Icon icon = Icon::NextPage);
+
 /// Where things stand in the window: a tree made with the functions of `layout`.
 struct ScreenLayout {
     enum class Kind { Field, Swatch, Grid, Note, Button, Row, Stack, Beside, Group, Pages, Page };

@@ -22,6 +22,13 @@ namespace {
 
 constexpr const char* caption = "Nuevo Producto";
 
+/// The event's buttons stand on the pages, and not among the screen's commands.
+ScreenEvent onPagesOnly(ScreenEvent event)
+{
+    event.hasButton = false;
+    return event;
+}
+
 /// What one opening of the screen keeps beside its record.
 struct OpenProduct {
     /// The caller's code: when it is not 0, the screen works on that product alone.
@@ -347,12 +354,7 @@ std::vector<ScreenEvent> events(const ProductVariant& variant, int pages)
          .toolTip = "Replica pesos",
          .buttonEnabledWhen = hasMaster,
          .run = replicateWeight},
-        {.name = "SIGUE",
-         .label = "Sigue",
-         .icon = Icon::NextPage,
-         .toolTip = "Sigue",
-         .hasButton = false,
-         .run = [](ScreenRecord& product) { product.showPage(product.frontPage() + 1); }},
+        onPagesOnly(nextPageEvent()),
         // From the last page back to the first; on any other there is no page so far back.
         {.name = "INICIO",
          .label = "Inicio",

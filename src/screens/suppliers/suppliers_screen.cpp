@@ -500,11 +500,7 @@ ScreenDefinition supplierScreen(const SupplierScreenKind& kind, Arguments& argum
                    .afterLoad = newSupplier,
                    .below = below},
         .layout = pages(tabs),
-        .events = {{.name = "SIGUE",
-                    .label = "Sigue",
-                    .icon = Icon::Last,
-                    .toolTip = "Sigue",
-                    .run = [](ScreenRecord& supplier) { supplier.showPage(supplier.frontPage() + 1); }},
+        .events = {nextPageEvent(Icon::Last),
                    // From "Observaciones" that is "Listas de precios", one page back.
                    {.name = "INICIO",
                     .label = "Inicio",
