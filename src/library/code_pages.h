@@ -8,6 +8,10 @@
 
 namespace telvoran {
 
+/// A text with each accent joined to its letter. Some systems paste an accent as a character of its
+/// own after the letter, and the code pages hold the two only as one.
+QString composed(const QString& text);
+
 QByteArray toWindows1252(const QString& text);
 QString fromWindows1252(const QByteArray& bytes);
 
