@@ -658,6 +658,32 @@ TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiv
     EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
 }
 
+TEST_F(ProductWindows, TheSecondFirmsScreenRestsOnTheButtonOfThePageInFrontAndGoesBackToItsLastField)
+{
+    // Made and kept without stock: the stock page takes only its first two fields.
+    add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(40), SUBFAM::SFamDesc("CONFECCION"), SUBFAM::StkActua("N"),
+         SUBFAM::VenActua("S"), SUBFAM::PdxActua("S"), SUBFAM::Cod_medida(1), SUBFAM::Com_imputa(1141.001_dec),
+         SUBFAM::Ven_Imputa(4111.001_dec), SUBFAM::Cst_Imputa(5111.001_dec), SUBFAM::Cmo_imputa(5111.001_dec)});
+    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+        fill(product, {"200101002003", "", "camisa", "cam", "1", "40", "3", "0"});
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Peso");
+        fill(product, {"0.5", "", "", "0", "0", "0", "0", "", "", "", "40"});
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Factor");
+        product.press("Tab Tab");
+        ASSERT_EQ(product.focus(), "Sigue");
+        EXPECT_TRUE(product.field("Múltiplo de")->isVisible()) << "on the page in front";
+        product.screenshot("tkwyprdnew-stock-sigue");
+        product.press("Shift+Tab");
+        EXPECT_EQ(product.focus(), "Múltiplo de");
+        product.press("Tab Enter");
+        EXPECT_EQ(product.focus(), "ProdComent");
+        product.press("Esc");
+    });
+    openForm(ctx, "tkwyprdnew", 0);
+}
+
 TEST_F(ProductWindows, TheStandardScreenPromptsTheSubfamilyAndReplicatesAWeightThroughTheRealPanels)
 {
     add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(20), SUBFAM::SFamDesc("ROPA DE CAMA"), SUBFAM::StkActua("N"),
