@@ -175,9 +175,9 @@ QWidget* ScreenBody::makeBlock(const ScreenLayout& item)
 /// The buttons that end a page stand in its lower right corner, however few fields are above them.
 QWidget* ScreenBody::makePage(const ScreenLayout& item)
 {
-    auto ending = std::ranges::find_if(item.items | std::views::reverse,
-                                       [](const ScreenLayout& each) { return each.kind != Kind::Button; })
-                      .base();
+    auto ending = std::ranges::find_if(item.items | std::views::reverse, [](const ScreenLayout& each) {
+                      return each.kind != Kind::Button;
+                  }).base();
     auto* page = new QVBoxLayout;
     page->setSpacing(gap);
     page->addLayout(makeStack(std::vector<ScreenLayout>(item.items.begin(), ending)));
@@ -198,6 +198,8 @@ QWidget* ScreenBody::makePages(const ScreenLayout& item)
     m_pages = new QTabWidget;
     m_pages->setFocusPolicy(Qt::NoFocus);
     m_pages->tabBar()->setFocusPolicy(Qt::NoFocus);
+    if (m_screen.definition().frontPageInBold)
+        m_pages->tabBar()->setStyleSheet("QTabBar::tab:selected { font-weight: bold }");
     for (const ScreenLayout& page : item.items) {
         m_page = m_pages->count();
         m_pages->addTab(makeBlock(page), page.text);
