@@ -4,7 +4,8 @@
 #include <QString>
 
 // The single-byte character sets of older file formats. A character that one lacks becomes its letter
-// without the accent when the set has that, and "?" otherwise.
+// without the accent when the set has that, and "?" otherwise; an accent written apart after a letter,
+// which the set cannot join to it, is left out.
 
 namespace telvoran {
 

@@ -285,14 +285,14 @@ TEST_F(Reports, AFileThatCannotBeWrittenIsNotSaidNotToFit)
         full.rlim_cur = 64 * 1024;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
         QStringList written;
-        for (const QString format : {"DBF", "TXT", "DAT", "XLS", "XL5", "WK1"}) {
+        for (const QString format : {"DBF", "TXT", "TXB", "DAT", "XLS", "XL5", "WK1"}) {
             if (exportToFile(ctx, many, "a." + format, format))
                 written << format;
         }
         setrlimit(RLIMIT_FSIZE, &before);
 
         EXPECT_THAT(written, testing::IsEmpty());
-        ASSERT_EQ(op.errors.size(), 6);
+        ASSERT_EQ(op.errors.size(), 7);
         for (const QString& error : op.errors)
             EXPECT_TRUE(error.startsWith("No se pudo escribir el archivo a.")) << error.toStdString();
         EXPECT_THAT(QDir().entryList({"a.*"}), testing::IsEmpty());
