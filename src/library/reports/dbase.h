@@ -14,6 +14,7 @@ enum class DeletedRecords { Skip, Keep };
 /// when it cannot be read.
 std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted = DeletedRecords::Skip);
 
+/// Why no file was made: a limit of the format was passed, or the file could not be written.
 enum class TableFailure { DoesNotFit, NotWritten };
 
 /// A cursor as a table file, last updated on the day it is written. Names are cut to 10 characters and
