@@ -22,6 +22,8 @@ struct FormHeading {
     IdentityBand band = IdentityBand::Short;
     /// F2 also shows and hides the codes of the user and of the branch in a full band.
     bool screenIdShowsBandCodes = false;
+    /// The date of a full band tells what it is when pointed at.
+    bool bandDateHasTip = true;
 };
 
 /// The pictures of buttons and menu entries. Definitions name them; the widgets draw them.

@@ -34,7 +34,7 @@ std::optional<char> byteOf(QChar character, QStringView highCodes)
 QByteArray encode(const QString& text, QStringView highCodes)
 {
     QByteArray bytes;
-    for (const QChar character : text) {
+    for (const QChar character : composed(text)) {
         auto byte = byteOf(character, highCodes);
         if (!byte) {
             // Code page 437 has "á" but not "Á": a name in capitals keeps its letters.
@@ -42,6 +42,9 @@ QByteArray encode(const QString& text, QStringView highCodes)
             if (!decomposed.isEmpty() && decomposed.front() != character)
                 byte = byteOf(decomposed.front(), highCodes);
         }
+        // An accent that no letter of the code page takes leaves its letter bare.
+        if (!byte && character.category() == QChar::Mark_NonSpacing && !bytes.isEmpty())
+            continue;
         bytes += byte.value_or('?');
     }
     return bytes;
@@ -58,6 +61,11 @@ QString decode(const QByteArray& bytes, QStringView highCodes)
 }
 
 } // namespace
+
+QString composed(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
 
 QByteArray toWindows1252(const QString& text)
 {

@@ -107,6 +107,23 @@ TEST_F(ProductHelperPanels, F8ListsTheDescriptionsThatBeginWithTheSelectedTextAn
     EXPECT_THAT(arguments, ElementsAre(Decimal(100'500'001'001), Decimal(1)));
 }
 
+TEST_F(ProductHelperPanels, EnterOnAButtonReachedFromTheGridConfirmsFromAnyCell)
+{
+    shirt(100'500'001'001, "CAMISA OXFORD BLANCA S");
+    shirt(100'500'001'002, "PANTALON CAMPO");
+    shirt(100'500'002'001, "CAMPERA AZUL M");
+    user.expect("Seleccionar producto de maestro", [](DrivenWindow& panel) {
+        panel.press("Right Shift+Right Shift+Right Shift+Right Tab F8 Shift+Tab Down");
+        ASSERT_EQ(panel.rows().size(), 2);
+        panel.press("Tab Tab");
+        ASSERT_EQ(panel.focus(), "Vuelve al Diálogo Anterior");
+        panel.press("Enter");
+    });
+    Arguments arguments{Decimal(master), Decimal(1)};
+    forms.open(ctx, "wselprdmast", arguments);
+    EXPECT_THAT(arguments, ElementsAre(Decimal(100'500'002'001), Decimal(1)));
+}
+
 TEST_F(ProductHelperPanels, LeftWithoutAChoiceTheMasterComesBackAndAWithdrawnProductIsNeverListed)
 {
     shirt(100'500'004'001, "CAMISA OXFORD BLANCA XL", "S");

@@ -112,12 +112,10 @@ bool SelectionPanel::enterKey()
         tab();
     else if (!hasGrid() || m_lastInput.area != Area::Grid)
         return false;
-    else if (!list.enterInLastColumnOnly || m_column + 1 == std::ssize(list.columns))
-        confirm();
-    else if (m_focus.area == Area::Grid)
+    else if (m_focus.area == Area::Grid && list.enterInLastColumnOnly && m_column + 1 < std::ssize(list.columns))
         ++m_column;
     else
-        return false;
+        confirm();
     return true;
 }
 

@@ -359,8 +359,9 @@ void MaintenanceScreen::settleOn(std::optional<int> field)
     }
 }
 
-/// From a page button, Enter presses it and Tab goes on from the page's last field, Shift+Tab back
-/// from its first; F4 does nothing. True when that was the command.
+/// From a page button, Enter presses it, Tab goes on from the page's last field, and Shift+Tab goes
+/// back to the last field before the button that takes the focus; F4 does nothing. True when that
+/// was the command.
 bool MaintenanceScreen::leaveButton(ScreenCommand command)
 {
     // A button has nothing to prompt for, and keeps the focus.
@@ -374,6 +375,12 @@ bool MaintenanceScreen::leaveButton(ScreenCommand command)
     const std::vector<int> places = placesOnPage(*m_level, m_frontPage);
     if (places.empty() || (command != ScreenCommand::NextField && command != ScreenCommand::PreviousField))
         return false;
+    if (command == ScreenCommand::PreviousField) {
+        if (const auto earlier = m_level->enterableUpTo(places.back())) {
+            settleOn(earlier);
+            return true;
+        }
+    }
     m_field = command == ScreenCommand::NextField ? places.back() : places.front();
     return false;
 }

@@ -225,6 +225,8 @@ struct ScreenDefinition {
     /// takes none, stops on the page's button. Otherwise a page's buttons are never reached by Tab: it
     /// goes on to the next page that takes input, or confirms after the last.
     bool pageButtonsStopPassing = false;
+    /// The caption of the page in front is written in bold.
+    bool frontPageInBold = false;
     ScreenTips tips{};
     std::vector<ScreenEvent> events{};
 

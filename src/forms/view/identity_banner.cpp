@@ -27,7 +27,7 @@ QLabel* plainLabel(const QString& text, const char* role, const QString& toolTip
     return label;
 }
 
-QLayout* workstationLine(const WorkstationIdentity& identity, Date today)
+QLayout* workstationLine(const WorkstationIdentity& identity, Date today, bool dateHasTip)
 {
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
@@ -46,7 +46,7 @@ QLayout* workstationLine(const WorkstationIdentity& identity, Date today)
     add("Usuario", identity.user.name, "Nombre de Usuario para ZOV", "value", identity.user.code);
     add("Puesto", identity.workstation, "Nombre de la Estación de Trabajo");
     add("Sucursal", identity.branchName.left(branchNameShown), "Sucursal Activa", "value", identity.branchCode);
-    add("Fecha", today.toText(), "Fecha del Puesto", todayRole);
+    add("Fecha", today.toText(), dateHasTip ? "Fecha del Puesto" : "", todayRole);
     line->addStretch();
     return line;
 }
@@ -70,7 +70,7 @@ QWidget* makeIdentityBanner(Context& ctx, const FormHeading& heading)
     } else if (heading.band == IdentityBand::Full) {
         const WorkstationIdentity identity = puspusu(ctx);
         company = identity.companyTitle;
-        layout->addLayout(workstationLine(identity, ctx.clock.today()), 1, 0, 1, 2);
+        layout->addLayout(workstationLine(identity, ctx.clock.today(), heading.bandDateHasTip), 1, 0, 1, 2);
     }
     if (heading.band != IdentityBand::None)
         layout->addWidget(plainLabel(company, "company", "Nombre de la Empresa"), 0, 1, Qt::AlignRight);

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <ranges>
 
 namespace telvoran {
 
@@ -163,11 +164,33 @@ QWidget* ScreenBody::makeBlock(const ScreenLayout& item)
     case Kind::Field:
     case Kind::Row:
         return holding(makeStack({item}));
-    case Kind::Stack:
     case Kind::Page:
+        return makePage(item);
+    case Kind::Stack:
         break;
     }
-    return holding(makeStack(item.items), item.kind == Kind::Page ? gap : 0);
+    return holding(makeStack(item.items));
+}
+
+/// The buttons that end a page stand in its lower right corner, however few fields are above them.
+QWidget* ScreenBody::makePage(const ScreenLayout& item)
+{
+    auto ending = std::ranges::find_if(item.items | std::views::reverse, [](const ScreenLayout& each) {
+                      return each.kind != Kind::Button;
+                  }).base();
+    auto* page = new QVBoxLayout;
+    page->setSpacing(gap);
+    page->addLayout(makeStack(std::vector<ScreenLayout>(item.items.begin(), ending)));
+    page->addStretch();
+    if (ending != item.items.end()) {
+        auto* corner = new QHBoxLayout;
+        corner->setSpacing(6);
+        corner->addStretch();
+        for (; ending != item.items.end(); ++ending)
+            corner->addWidget(makePageButton(*ending));
+        page->addLayout(corner);
+    }
+    return holding(page, gap);
 }
 
 QWidget* ScreenBody::makePages(const ScreenLayout& item)
@@ -175,8 +198,13 @@ QWidget* ScreenBody::makePages(const ScreenLayout& item)
     m_pages = new QTabWidget;
     m_pages->setFocusPolicy(Qt::NoFocus);
     m_pages->tabBar()->setFocusPolicy(Qt::NoFocus);
-    for (const ScreenLayout& page : item.items)
+    if (m_screen.definition().frontPageInBold)
+        m_pages->tabBar()->setStyleSheet("QTabBar::tab:selected { font-weight: bold }");
+    for (const ScreenLayout& page : item.items) {
+        m_page = m_pages->count();
         m_pages->addTab(makeBlock(page), page.text);
+    }
+    m_page.reset();
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
         if (page >= 0 && page != m_screen.frontPage())
             onPageClicked(page);
@@ -203,6 +231,14 @@ QWidget* ScreenBody::makeGrid(const ScreenLayout& item)
 
 QWidget* ScreenBody::makeButton(const ScreenLayout& item)
 {
+    auto* line = new QHBoxLayout;
+    line->addStretch();
+    line->addWidget(makePageButton(item));
+    return holding(line);
+}
+
+QAbstractButton* ScreenBody::makePageButton(const ScreenLayout& item)
+{
     const auto& events = m_screen.definition().events;
     const ScreenEvent& event = *std::ranges::find(events, item.text, &ScreenEvent::name);
     const QString caption = event.buttonCaption();
@@ -213,12 +249,8 @@ QWidget* ScreenBody::makeButton(const ScreenLayout& item)
     // No tab stop: the engine says when it has the focus.
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this, [this, &event] { onButtonClicked(event); });
-    m_buttons.push_back({event, button});
-
-    auto* line = new QHBoxLayout;
-    line->addStretch();
-    line->addWidget(button);
-    return holding(line);
+    m_buttons.push_back({event, button, m_page});
+    return button;
 }
 
 QWidget* ScreenBody::makeArrow(const ScreenLayout& item)
@@ -235,7 +267,7 @@ QWidget* ScreenBody::makeArrow(const ScreenLayout& item)
     button->setAccessibleName(event.toolTip.isEmpty() ? event.label : event.toolTip);
     button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QToolButton::clicked, this, [this, &event] { onButtonClicked(event); });
-    m_buttons.push_back({event, button});
+    m_buttons.push_back({event, button, m_page});
     return button;
 }
 
@@ -277,8 +309,9 @@ void ScreenBody::showState(bool isTyping)
 
     if (FieldEditor* editor = focusedEditor(); editor && !(isTyping && window()->focusWidget() == editor->widget()))
         editor->enter();
+    // The button of the page in front, where every page has one of the event.
     for (const Button& button : m_buttons) {
-        if (&button.event == m_screen.focusedButton())
+        if (&button.event == m_screen.focusedButton() && (!button.page || button.page == m_screen.frontPage()))
             button.button->setFocus();
     }
 }

@@ -53,17 +53,21 @@ private:
         ColumnInfo column;
         QLabel* square;
     };
+    /// Pages may each have a button of the same event, as "Sigue".
     struct Button {
         const ScreenEvent& event;
         QAbstractButton* button;
+        std::optional<int> page;
     };
 
     QGridLayout* makeStack(const std::vector<ScreenLayout>& items);
     void addLine(QGridLayout& stack, const std::vector<ScreenLayout>& fields);
     QWidget* makeBlock(const ScreenLayout& item);
     QWidget* makePages(const ScreenLayout& item);
+    QWidget* makePage(const ScreenLayout& item);
     QWidget* makeGrid(const ScreenLayout& item);
     QWidget* makeButton(const ScreenLayout& item);
+    QAbstractButton* makePageButton(const ScreenLayout& item);
     /// A button placed on a line of fields: a small arrow, which chooses for the field before it.
     QWidget* makeArrow(const ScreenLayout& item);
     QWidget* makeEditor(MaintenanceScreen::Place place, GridView* grid);
@@ -79,6 +83,8 @@ private:
     std::vector<Swatch> m_swatches;
     std::vector<Button> m_buttons;
     QTabWidget* m_pages = nullptr;
+    /// The page being built.
+    std::optional<int> m_page;
 };
 
 } // namespace telvoran

@@ -294,6 +294,13 @@ private:
 
     bool keyPressed(QWidget* target, const QKeyEvent& key) override
     {
+        // In a window that edits nothing, Enter presses the button that Tab has reached, as Space does.
+        if (isEnter(key) && m_isDisplayOnly) {
+            if (const auto found = std::ranges::find(m_tabRing, focusWidget()); found != m_tabRing.end()) {
+                (*found)->click();
+                return true;
+            }
+        }
         const Action action = actionOf(target, key);
         if (action)
             perform(action);

@@ -93,8 +93,8 @@ bool addField(DBFHandle table, const CursorField& field)
 bool writeCell(DBFHandle table, std::size_t row, std::size_t place, const AnyValue& value, const CursorField& field)
 {
     const int width = fieldAt(table, static_cast<int>(place)).width;
-    const QString cell = fit(cellOf(value, field, width), width);
-    QByteArray bytes = codePageOf(table).encode(cell);
+    // Cut in the code page, where every character is a byte of the field.
+    QByteArray bytes = codePageOf(table).encode(cellOf(value, field, width)).leftJustified(width, ' ', true);
     return DBFWriteAttributeDirectly(table, static_cast<int>(row), static_cast<int>(place), bytes.data()) != 0;
 }
 
@@ -105,23 +105,42 @@ void markUpdated(DBFHandle table, Date written)
     DBFSetLastModifiedDate(table, written.year() - firstYear, written.month(), written.day());
 }
 
-bool writeChanges(DBFHandle table, const Cursor& before, const std::vector<CursorField>& fields,
-                  const std::vector<Cursor::Record>& records)
+/// Nothing when all was written.
+std::optional<TableFailure> writeChanges(DBFHandle table, const Cursor& before, const std::vector<CursorField>& fields,
+                                         const std::vector<Cursor::Record>& records)
 {
     const auto known = static_cast<std::ptrdiff_t>(before.fields().size());
+    // The library refuses a field only where the format's record would grow too long.
     if (!std::all_of(fields.begin() + known, fields.end(),
                      [table](const auto& field) { return addField(table, field); }))
-        return false;
+        return TableFailure::DoesNotFit;
 
     const auto& old = before.storedRecords();
     for (std::size_t row = 0; row < records.size(); ++row) {
         for (std::size_t place = 0; place < fields.size(); ++place) {
             const bool isKept = row < old.size() && place < old[row].size() && old[row][place] == records[row][place];
             if (!isKept && !writeCell(table, row, place, records[row][place], fields[place]))
-                return false;
+                return TableFailure::NotWritten;
         }
     }
-    return true;
+    return std::nullopt;
+}
+
+/// The library writes its header only as it closes the file, and says nothing when that fails: a
+/// table is whole when its header counts every record and the file holds them.
+bool isWhole(const QByteArray& bytes, std::size_t records)
+{
+    constexpr qsizetype headerStart = 32;
+    if (bytes.size() < headerStart)
+        return false;
+    const auto number = [&bytes](qsizetype at, int size) {
+        quint32 value = 0;
+        for (int place = size - 1; place >= 0; --place)
+            value = value << 8 | static_cast<quint8>(bytes[at + place]);
+        return static_cast<qsizetype>(value);
+    };
+    const qsizetype count = number(4, 4);
+    return count == static_cast<qsizetype>(records) && bytes.size() >= number(8, 2) + count * number(10, 2);
 }
 
 } // namespace
@@ -155,18 +174,25 @@ std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
     return cursor;
 }
 
-std::optional<QByteArray> tableFileBytes(const Cursor& cursor, Date written)
+std::variant<QByteArray, TableFailure> tableFileBytes(const Cursor& cursor, Date written)
 {
+    if (!numbersFitTheirFields(cursor))
+        return TableFailure::DoesNotFit;
     const QTemporaryDir scratch;
     const QString path = scratch.filePath("table.dbf");
-    TableFile table(DBFCreateEx(QFile::encodeName(path).constData(), dosCodePage), DBFClose);
-    if (!table || !numbersFitTheirFields(cursor))
-        return std::nullopt;
+    TableFile table(scratch.isValid() ? DBFCreateEx(QFile::encodeName(path).constData(), dosCodePage) : nullptr,
+                    DBFClose);
+    if (!table)
+        return TableFailure::NotWritten;
     markUpdated(table.get(), written);
-    if (!writeChanges(table.get(), Cursor(), cursor.fields(), cursor.records()))
-        return std::nullopt;
+    const auto records = cursor.records();
+    if (const auto failure = writeChanges(table.get(), Cursor(), cursor.fields(), records))
+        return *failure;
     table.reset();
-    return readFile(path);
+    const auto bytes = readFile(path);
+    if (!bytes || !isWhole(*bytes, records.size()))
+        return TableFailure::NotWritten;
+    return *bytes;
 }
 
 bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now, Date written)
@@ -177,7 +203,7 @@ bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& no
     if (!table || !numbersFitTheirFields(now))
         return false;
     markUpdated(table.get(), written);
-    return writeChanges(table.get(), asRead, now.fields(), now.storedRecords());
+    return !writeChanges(table.get(), asRead, now.fields(), now.storedRecords());
 }
 
 } // namespace telvoran

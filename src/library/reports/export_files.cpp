@@ -55,7 +55,8 @@ QString fullWidthCell(const AnyValue& value, const CursorField& field)
 {
     if (const auto* number = std::get_if<Decimal>(&value))
         return formatNumber(*number, field.width, field.decimals);
-    return fit(plainText(value, field), plainWidth(field));
+    // As wide as the column once it is in the code page.
+    return fit(composed(plainText(value, field)), plainWidth(field));
 }
 
 std::optional<QByteArray> fullWidthBytes(const Cursor& cursor)
@@ -65,22 +66,34 @@ std::optional<QByteArray> fullWidthBytes(const Cursor& cursor)
     return textFile(recordLines(cursor, {}, fullWidthCell));
 }
 
-using FileBytes = std::function<std::optional<QByteArray>(const Cursor&)>;
+/// The bytes of a file, or why there are none.
+using FileBytes = std::function<std::variant<QByteArray, TableFailure>(const Cursor&)>;
 
 FileBytes writerOf(const QString& format, Date today)
 {
+    using Writer = std::optional<QByteArray> (*)(const Cursor&);
+    const auto fitting = [](Writer writer) {
+        return [writer](const Cursor& cursor) -> std::variant<QByteArray, TableFailure> {
+            auto bytes = writer(cursor);
+            if (!bytes)
+                return TableFailure::DoesNotFit;
+            return std::move(*bytes);
+        };
+    };
     const auto text = [](const QString& separator, const CellText& cellText) {
-        return [=](const Cursor& cursor) { return textFile(recordLines(cursor, separator, cellText)); };
+        return [=](const Cursor& cursor) -> std::variant<QByteArray, TableFailure> {
+            return textFile(recordLines(cursor, separator, cellText));
+        };
     };
     std::map<QString, FileBytes> writers{
         {"TXT", text("\t", quotedCell)},
         {"TXB", text(" ", quotedCell)},
-        {"DAT", fullWidthBytes},
+        {"DAT", fitting(fullWidthBytes)},
         {"DBF", [today](const Cursor& cursor) { return tableFileBytes(cursor, today); }},
-        {"XLS", excel2Bytes},
-        {"XL5", excel5Bytes},
-        {"WK1", lotus2Bytes},
-        {"WKS", lotus1Bytes},
+        {"XLS", fitting(excel2Bytes)},
+        {"XL5", fitting(excel5Bytes)},
+        {"WK1", fitting(lotus2Bytes)},
+        {"WKS", fitting(lotus1Bytes)},
     };
     return writers[format];
 }
@@ -91,12 +104,15 @@ bool exportToFile(Context& ctx, const Cursor& cursor, const QString& file, const
 {
     Operator& op = ctx.op;
     const FileBytes writer = writerOf(format, ctx.clock.today());
-    const auto bytes = writer ? writer(cursor) : std::nullopt;
-    if (!writer)
+    if (!writer) {
         op.errorBox("Formato de exportación desconocido: " + format);
-    else if (!bytes)
+        return false;
+    }
+    const auto made = writer(cursor);
+    const auto* bytes = std::get_if<QByteArray>(&made);
+    if (!bytes && std::get<TableFailure>(made) == TableFailure::DoesNotFit)
         op.errorBox("Los datos no caben en el formato " + format + ". Elija otro formato.");
-    else if (!writeFile(realPath(file), *bytes))
+    else if (!bytes || !writeFile(realPath(file), *bytes))
         op.errorBox("No se pudo escribir el archivo " + file);
     else
         return true;

@@ -24,14 +24,14 @@ int columnWidth(const CursorField& field)
     return std::min(std::max(plainWidth(field), static_cast<int>(field.name.size())) + 2, 72);
 }
 
-/// Hands over the cells that are not empty, each text cut to the longest label of the format. Rows
-/// and columns count from 0.
+/// Hands over the cells that are not empty. Rows and columns count from 0. A text is cut to the
+/// longest label of its format once it is in the format's code page, where each character is a byte.
 template <typename WriteLabel, typename WriteNumber>
-void forEachCell(const Cursor& cursor, int longestLabel, WriteLabel writeLabel, WriteNumber writeNumber)
+void forEachCell(const Cursor& cursor, WriteLabel writeLabel, WriteNumber writeNumber)
 {
     const auto& fields = cursor.fields();
     for (int column = 0; column < std::ssize(fields); ++column)
-        writeLabel(0, column, fields[column].name.left(longestLabel));
+        writeLabel(0, column, fields[column].name);
     int row = 0;
     for (const Cursor::Record& record : cursor.records()) {
         ++row;
@@ -39,7 +39,7 @@ void forEachCell(const Cursor& cursor, int longestLabel, WriteLabel writeLabel, 
             if (const auto number = spreadsheetNumber(record[column]))
                 writeNumber(row, column, *number);
             else if (const QString text = plainText(record[column], fields[column]); !text.isEmpty())
-                writeLabel(row, column, text.left(longestLabel));
+                writeLabel(row, column, text);
         }
     }
 }
@@ -66,9 +66,11 @@ std::optional<QByteArray> worksheet(const Cursor& cursor, int revision, int most
     for (int column = 0; column < std::ssize(fields); ++column)
         file.record(ColumnWidth, Body().u16(column).u8(columnWidth(fields[column])));
     forEachCell(
-        cursor, longestLabel,
+        cursor,
         [&](int row, int column, const QString& text) {
-            file.record(Label, Body().u8(defaultFormat).u16(column).u16(row).raw('\'' + toDos850(text)).u8(0));
+            file.record(
+                Label,
+                Body().u8(defaultFormat).u16(column).u16(row).raw('\'' + toDos850(text).left(longestLabel)).u8(0));
         },
         [&](int row, int column, double number) {
             const CursorField& field = fields[column];
@@ -131,9 +133,15 @@ struct Formats {
     std::vector<int> ofColumn;
 };
 
+QByteArray label(const QString& text)
+{
+    return toWindows1252(text).left(longestLabel);
+}
+
 QByteArray counted(const QString& text)
 {
-    return static_cast<char>(text.size()) + toWindows1252(text);
+    const QByteArray bytes = label(text);
+    return static_cast<char>(bytes.size()) + bytes;
 }
 
 /// The styles come first, and then a cell format for each number format.
@@ -150,9 +158,10 @@ QByteArray sheet5(const Cursor& cursor, const Formats& formats)
     sheet.record(Dimensions5,
                  Body().u16(0).u16(std::ssize(cursor.storedRecords()) + 1).u16(0).u16(std::ssize(fields)).u16(0));
     forEachCell(
-        cursor, longestLabel,
+        cursor,
         [&](int row, int column, const QString& text) {
-            sheet.record(Label5, Body().u16(row).u16(column).u16(styleCount).u16(text.size()).raw(toWindows1252(text)));
+            const QByteArray bytes = label(text);
+            sheet.record(Label5, Body().u16(row).u16(column).u16(styleCount).u16(bytes.size()).raw(bytes));
         },
         [&](int row, int column, double number) {
             sheet.record(Number5, Body().u16(row).u16(column).u16(styleCount + formats.ofColumn[column]).f64(number));
@@ -201,18 +210,21 @@ QByteArray globals5(const Formats& formats)
 
 } // namespace excel
 
-/// The container of an Excel 5 workbook: a header, the one stream "Book", a directory, and the table
-/// that chains their sectors.
+/// The container of an Excel 5 workbook: a header, the one stream "Book", a directory, the table that
+/// chains their sectors, and, for a table longer than the header lists, the sectors that list the rest.
 namespace compound {
 
 constexpr qsizetype sectorSize = 512;
 constexpr qsizetype linksPerSector = sectorSize / 4;
-constexpr qsizetype mostTableSectors = 109;
+constexpr qsizetype tableSectorsInHeader = 109;
+/// Each further list of table sectors ends with the place of the next one.
+constexpr qsizetype tableSectorsPerList = linksPerSector - 1;
 /// A smaller stream would have to lie in short sectors.
 constexpr qsizetype smallestStream = 4096;
 constexpr int none = -1;
 constexpr int endOfChain = -2;
 constexpr int tableSector = -3;
+constexpr int listSector = -4;
 
 QByteArray directoryEntry(const QString& name, int type, int child, int firstSector, qsizetype size)
 {
@@ -223,29 +235,66 @@ QByteArray directoryEntry(const QString& name, int type, int child, int firstSec
     return entry.zeros(36).u32(firstSector).u32(size).u32(0).bytes();
 }
 
+/// The stream's sectors, then the directory's one, the table's and the lists'.
+struct Layout {
+    explicit Layout(qsizetype streamSectors) : stream(streamSectors)
+    {
+        while (tableSectors * linksPerSector < stream + 1 + tableSectors + listSectors) {
+            ++tableSectors;
+            const qsizetype beyondHeader = std::max<qsizetype>(tableSectors - tableSectorsInHeader, 0);
+            listSectors = (beyondHeader + tableSectorsPerList - 1) / tableSectorsPerList;
+        }
+    }
+
+    qsizetype directory() const { return stream; }
+    qsizetype firstTable() const { return stream + 1; }
+    qsizetype firstList() const { return firstTable() + tableSectors; }
+    qsizetype all() const { return firstList() + listSectors; }
+
+    qsizetype stream;
+    qsizetype tableSectors = 0;
+    qsizetype listSectors = 0;
+};
+
+/// Sector places are signed 32-bit numbers, which is what limits the container.
+constexpr qsizetype mostSectors = 0x7FFF'FFF0;
+
 std::optional<QByteArray> file(const QByteArray& content)
 {
-    const qsizetype sectors = (std::max(content.size(), smallestStream) + sectorSize - 1) / sectorSize;
-    const qsizetype tableSectors = (sectors + linksPerSector - 1) / (linksPerSector - 1);
-    if (tableSectors > mostTableSectors)
+    const Layout layout((std::max(content.size(), smallestStream) + sectorSize - 1) / sectorSize);
+    if (layout.all() > mostSectors)
         return std::nullopt;
+    const auto tableSectorAt = [&](qsizetype place) {
+        return place < layout.tableSectors ? static_cast<int>(layout.firstTable() + place) : none;
+    };
 
     Body out;
     out.raw(QByteArray::fromHex("D0CF11E0A1B11AE1")).zeros(16).u16(0x3E).u16(3).u16(0xFFFE).u16(9).u16(6).zeros(10);
-    out.u32(tableSectors).u32(sectors).u32(0).u32(smallestStream).u32(endOfChain).u32(0).u32(endOfChain).u32(0);
-    for (qsizetype table = 0; table < mostTableSectors; ++table)
-        out.u32(table < tableSectors ? sectors + 1 + table : none);
+    out.u32(layout.tableSectors).u32(layout.directory()).u32(0).u32(smallestStream).u32(endOfChain).u32(0);
+    out.u32(layout.listSectors > 0 ? layout.firstList() : endOfChain).u32(layout.listSectors);
+    for (qsizetype place = 0; place < tableSectorsInHeader; ++place)
+        out.u32(tableSectorAt(place));
 
-    out.raw(content.leftJustified(sectors * sectorSize, '\0'));
+    out.raw(content.leftJustified(layout.stream * sectorSize, '\0'));
     out.raw(directoryEntry("Root Entry", 5, 1, endOfChain, 0))
-        .raw(directoryEntry("Book", 2, none, 0, sectors * sectorSize));
+        .raw(directoryEntry("Book", 2, none, 0, layout.stream * sectorSize));
     out.raw(directoryEntry({}, 0, none, 0, 0).repeated(2));
 
-    for (qsizetype sector = 0; sector < tableSectors * linksPerSector; ++sector) {
-        if (sector <= sectors)
-            out.u32(sector + 1 < sectors ? sector + 1 : endOfChain);
+    for (qsizetype sector = 0; sector < layout.tableSectors * linksPerSector; ++sector) {
+        if (sector < layout.stream)
+            out.u32(sector + 1 < layout.stream ? sector + 1 : endOfChain);
+        else if (sector == layout.directory())
+            out.u32(endOfChain);
+        else if (sector < layout.firstList())
+            out.u32(tableSector);
         else
-            out.u32(sector <= sectors + tableSectors ? tableSector : none);
+            out.u32(sector < layout.all() ? listSector : none);
+    }
+    for (qsizetype list = 0; list < layout.listSectors; ++list) {
+        const qsizetype first = tableSectorsInHeader + list * tableSectorsPerList;
+        for (qsizetype place = first; place < first + tableSectorsPerList; ++place)
+            out.u32(tableSectorAt(place));
+        out.u32(list + 1 < layout.listSectors ? layout.firstList() + list + 1 : endOfChain);
     }
     return out.bytes();
 }
@@ -273,7 +322,7 @@ std::optional<QByteArray> excel2Bytes(const Cursor& cursor)
         file.record(ColumnWidth2, Body().u8(column).u8(column).u16(256LL * columnWidth(fields[column])));
     file.record(Dimensions2, Body().u16(0).u16(std::ssize(cursor.storedRecords()) + 1).u16(0).u16(std::ssize(fields)));
     forEachCell(
-        cursor, longestLabel,
+        cursor,
         [&](int row, int column, const QString& text) {
             file.record(Label2, Body().u16(row).u16(column).zeros(3).raw(counted(text)));
         },

@@ -488,6 +488,7 @@ ScreenDefinition productScreen(const ProductVariant& variant, Arguments& argumen
         .buttonOrder = variant.buttonOrder,
         .buttonsAtSide = variant.buttonsAtSide,
         .pageButtonsStopPassing = variant.stopsOnPageButtons,
+        .frontPageInBold = variant.frontPageInBold,
         .events = events(variant, pageCount),
         .start = [variant, open,
                   &arguments](ScreenRecord& product) { return start(variant, open, arguments, product); },
@@ -508,7 +509,8 @@ ScreenDefinition tprdnew(Arguments& arguments)
 {
     return productScreen(
         {
-            .heading = {caption, "TPrdNew", 0, IdentityBand::Full},
+            .heading =
+                {.caption = caption, .programName = "TPrdNew", .band = IdentityBand::Full, .bandDateHasTip = false},
             .startingValues = {PRODUC::ProdFactor(1_dec), PRODUC::PridUPre(1_dec)},
             .newCodeRules = {{[](qint64 code, bool) { return code <= 0; }, "El Código no puede ser Nulo"}},
             .unseen = unseenCosts(),
@@ -527,7 +529,11 @@ ProductVariant secondFirmVariant()
                  PRODUC::DSTK_PRECA, PRODUC::DSTK_MEDPU, PRODUC::DSTK_SIGUE, PRODUC::DSTK_PRECI, PRODUC::DSTK_DIFPR})
         unseen.push_back(column);
     return ProductVariant{
-        .heading = {caption, "TKWYPrdNew", 129, IdentityBand::Full},
+        .heading = {.caption = caption,
+                    .programName = "TKWYPrdNew",
+                    .helpTopic = 129,
+                    .band = IdentityBand::Full,
+                    .bandDateHasTip = false},
         .handsOverToAbbreviated = true,
         .startingValues = {PRODUC::ProdFactor(1_dec), PRODUC::PridUPre(1_dec), PRODUC::Stkmax_pro(1000_dec),
                            PRODUC::DSTK_TIPET("N"), PRODUC::DSTK_DECIM("N"), PRODUC::DSTK_COLEC("G"),
@@ -552,6 +558,7 @@ ProductVariant secondFirmVariant()
         .ownFigureHelpTopic = 328788,
         .stopsOnPageButtons = true,
         .buttonsAtSide = true,
+        .frontPageInBold = true,
         .buttonOrder = {"REPLPESO", "MODELOS", "ELEGIR INTELIGENTE"},
         .givesListOneRow = true,
     };

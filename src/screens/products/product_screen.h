@@ -37,6 +37,8 @@ struct ProductVariant {
     bool stopsOnPageButtons = false;
     /// The command buttons stand in a column at the right, under a bar of the moves.
     bool buttonsAtSide = false;
+    /// The caption of the page in front is written in bold.
+    bool frontPageInBold = false;
     /// Its own buttons stand in this order, where it is not that of their entries in "Acciones".
     QStringList buttonOrder;
     /// Each commit of a product entered today also gives it its row in price list 1.

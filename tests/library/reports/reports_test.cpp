@@ -8,6 +8,13 @@
 #include "support/tool_output.h"
 #include "tables/installation.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace telvoran {
 namespace {
 
@@ -195,6 +202,102 @@ TEST_F(Reports, AFormatThatIsTooSmallLosesNoRowInSilence)
 
     ASSERT_TRUE(exportToFile(ctx, many, "a.xls", "XL5"));
     EXPECT_EQ(sheetRows("a.xls").value(10000), "10000|" + QString(40, u'x'));
+}
+
+TEST_F(Reports, AnExcel5WorkbookHoldsAsMuchAsItsFormat)
+{
+    // About 27 MB: the container's table of sectors runs well past what its header lists.
+    constexpr int rows = 16000;
+    constexpr int columns = 30;
+    std::vector<CursorField> fields;
+    for (int column = 0; column < columns; ++column)
+        fields.push_back({"C" + QString::number(column), Text, 40});
+    Cursor cursor(fields);
+    const auto cellText = [](int row, int column) {
+        return QString("%1-%2-").arg(row).arg(column).leftJustified(40, u'x');
+    };
+    for (int row = 1; row <= rows; ++row) {
+        Cursor::Record record;
+        for (int column = 0; column < columns; ++column)
+            record.push_back(cellText(row, column));
+        cursor.xappe(record);
+    }
+    ASSERT_TRUE(exportToFile(ctx, cursor, "a.xls", "XL5")) << op.errors.join(u'\n').toStdString();
+    ASSERT_GT(QFileInfo("a.xls").size(), 109 * 128 * 512);
+
+    const QStringList read = sheetRows("a.xls");
+    ASSERT_EQ(read.size(), rows + 1);
+    for (int row = 1; row <= rows; ++row) {
+        QStringList expected;
+        for (int column = 0; column < columns; ++column)
+            expected << cellText(row, column);
+        ASSERT_EQ(read[row], expected.join(u'|')) << row;
+    }
+
+    cursor.xappe(Cursor::Record(columns, QString("y")));
+    for (int row = rows + 1; row < 16384; ++row)
+        cursor.xappe(Cursor::Record(columns, QString()));
+    EXPECT_FALSE(exportToFile(ctx, cursor, "b.xls", "XL5"));
+    EXPECT_THAT(op.errors, ElementsAre("Los datos no caben en el formato XL5. Elija otro formato."));
+}
+
+TEST_F(Reports, AnAccentWrittenApartIsWrittenWithItsLetter)
+{
+    // "A" followed by a combining acute accent, as text pasted from some systems comes.
+    const QString apart = QString("A\u0301");
+    Cursor cursor({{"Nombre", Text, 10}, {"Nota", Text, 510}});
+    cursor.xappe({apart + "lamo", apart.repeated(255)});
+
+    // Each format cuts a text to what its cells hold, counting the accent and its letter as one.
+    const std::pair<QString, int> formats[] = {{"XLS", 255}, {"XL5", 255}, {"WK1", 239}, {"WKS", 239}, {"DBF", 254}};
+    for (const auto& [format, longest] : formats) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file = "a." + format;
+        ASSERT_TRUE(exportToFile(ctx, cursor, file, format));
+        EXPECT_EQ(sheetRows(file).value(1), "Álamo|" + QString("Á").repeated(longest));
+    }
+    EXPECT_THAT(tableRows("a.DBF"), ElementsAre("NOMBRE|NOTA", "Álamo|" + QString("Á").repeated(254)));
+
+    ASSERT_TRUE(exportToFile(ctx, cursor, "a.txt", "TXT") && exportToFile(ctx, cursor, "a.dat", "DAT"));
+    EXPECT_EQ(readFile("a.txt"), "\"\xC1lamo\"\t\"" + QByteArray(255, '\xC1') + "\"\r\n");
+    // Each column as wide as its field.
+    EXPECT_EQ(readFile("a.dat"), "\xC1lamo     " + QByteArray(255, '\xC1') + QByteArray(255, ' ') + "\r\n");
+    // An accent that no letter of the code page takes leaves its letter bare.
+    cursor.xreplace("nombre", QString("Q\u0301"));
+    ASSERT_TRUE(exportToFile(ctx, cursor, "b.txt", "TXT"));
+    EXPECT_TRUE(readFile("b.txt").value_or("").startsWith("\"Q\"\t"));
+}
+
+TEST_F(Reports, AFileThatCannotBeWrittenIsNotSaidNotToFit)
+{
+    // Files stop growing at 64 KiB, as on a full disk. The table file is made in the temporary folder
+    // first: of 1,424 records, its last ones fail only as it is closed; of 5,000, while it is written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    for (const int rows : {1424, 5000}) {
+        SCOPED_TRACE(rows);
+        op.errors.clear();
+        Cursor many({{"N", Number, 5}, {"T", Text, 40}});
+        for (int number = 1; number <= rows; ++number)
+            many.xappe({Decimal(number), QString(40, u'x')});
+        rlimit full = before;
+        full.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        QStringList written;
+        for (const QString format : {"DBF", "TXT", "TXB", "DAT", "XLS", "XL5", "WK1"}) {
+            if (exportToFile(ctx, many, "a." + format, format))
+                written << format;
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+
+        EXPECT_THAT(written, testing::IsEmpty());
+        ASSERT_EQ(op.errors.size(), 7);
+        for (const QString& error : op.errors)
+            EXPECT_TRUE(error.startsWith("No se pudo escribir el archivo a.")) << error.toStdString();
+        EXPECT_THAT(QDir().entryList({"a.*"}), testing::IsEmpty());
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST_F(Reports, ANumberWiderThanItsFieldIsNeitherRoundedNorStarredInAFile)

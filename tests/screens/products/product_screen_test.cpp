@@ -16,6 +16,10 @@
 #include "tables/products.h"
 #include "tables/stock.h"
 
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+
 namespace telvoran {
 namespace {
 
@@ -656,6 +660,85 @@ TEST_F(ProductWindows, TheStandardScreensF7OnAProductNotYetSavedThenConfirmarGiv
                          PRODUC::Stkmax_pro, PRODUC::ProdComent, PRODUC::DSTK_BAJA_}),
               "100101002003|CAMISA|7730001001012|CAM|10|1|1|0.5|N|5|100|Algodón peinado\nLavar en frío|");
     EXPECT_EQ(auditTrail().join(", "), "Alta producto 100101002003 - CAMISA");
+}
+
+/// How much of a tab's caption is drawn dark: more when it is written in bold.
+int inkOfTab(QTabBar& tabs, int tab)
+{
+    const QImage drawn = tabs.grab(tabs.tabRect(tab)).toImage();
+    int ink = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            ink += qGray(drawn.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return ink;
+}
+
+TEST_F(ProductWindows, EachPageHasItsButtonsInItsLowerRightCornerAndTheBandsDateHasNoTip)
+{
+    insertProduct(db, 100101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdGrupCo(3),
+                   PRODUC::ProdFactor(1_dec), PRODUC::PridUPre(1_dec), PRODUC::ProdReUT("N"),
+                   PRODUC::Stkmax_pro(100_dec)});
+    db.commit();
+    for (const QString name : {"tprdnew", "tkwyprdnew"}) {
+        SCOPED_TRACE(name.toStdString());
+        user.expect("Nuevo Producto", [&](DrivenWindow& product) {
+            const auto* date = product.widget()->findChild<QLabel*>("today");
+            ASSERT_NE(date, nullptr);
+            EXPECT_EQ(date->toolTip(), "");
+            auto* pages = product.widget()->findChild<QTabWidget*>();
+            const int firstInk = inkOfTab(*pages->tabBar(), 0);
+            for (int page = 0; page < pages->count(); ++page) {
+                SCOPED_TRACE(page);
+                ASSERT_EQ(pages->currentIndex(), page);
+                const QWidget* shown = pages->currentWidget();
+                const QString tip = page + 1 < pages->count() ? "Sigue" : "Inicio";
+                const auto buttons = shown->findChildren<QAbstractButton*>();
+                const auto button = std::ranges::find(buttons, tip, &QAbstractButton::toolTip);
+                ASSERT_NE(button, buttons.end());
+                const QRect place((*button)->mapTo(shown, QPoint()), (*button)->size());
+                EXPECT_GT(place.right(), shown->width() - 30);
+                EXPECT_GT(place.bottom(), shown->height() - 30);
+                product.screenshot(name + "-pagina-" + QString::number(page + 1));
+                product.press("Ctrl+Tab");
+            }
+            // Back on the first page, which the second firm's screen writes in bold only while it is in front.
+            ASSERT_EQ(pages->currentIndex(), 0);
+            product.press("Ctrl+Tab");
+            if (name == u"tkwyprdnew") {
+                EXPECT_GT(firstInk * 10, inkOfTab(*pages->tabBar(), 0) * 11) << "than when it is not in front";
+            }
+            product.press("Esc");
+        });
+        openForm(ctx, name, 0);
+    }
+}
+
+TEST_F(ProductWindows, TheSecondFirmsScreenRestsOnTheButtonOfThePageInFrontAndGoesBackToItsLastField)
+{
+    // Made and kept without stock: the stock page takes only its first two fields.
+    add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(40), SUBFAM::SFamDesc("CONFECCION"), SUBFAM::StkActua("N"),
+         SUBFAM::VenActua("S"), SUBFAM::PdxActua("S"), SUBFAM::Cod_medida(1), SUBFAM::Com_imputa(1141.001_dec),
+         SUBFAM::Ven_Imputa(4111.001_dec), SUBFAM::Cst_Imputa(5111.001_dec), SUBFAM::Cmo_imputa(5111.001_dec)});
+    user.expect("Nuevo Producto", [](DrivenWindow& product) {
+        fill(product, {"200101002003", "", "camisa", "cam", "1", "40", "3", "0"});
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Peso");
+        fill(product, {"0.5", "", "", "0", "0", "0", "0", "", "", "", "40"});
+        product.press("Tab");
+        EXPECT_EQ(product.focus(), "Factor");
+        product.press("Tab Tab");
+        ASSERT_EQ(product.focus(), "Sigue");
+        EXPECT_TRUE(product.field("Múltiplo de")->isVisible()) << "on the page in front";
+        product.screenshot("tkwyprdnew-stock-sigue");
+        product.press("Shift+Tab");
+        EXPECT_EQ(product.focus(), "Múltiplo de");
+        product.press("Tab Enter");
+        EXPECT_EQ(product.focus(), "ProdComent");
+        product.press("Esc");
+    });
+    openForm(ctx, "tkwyprdnew", 0);
 }
 
 TEST_F(ProductWindows, TheStandardScreenPromptsTheSubfamilyAndReplicatesAWeightThroughTheRealPanels)

@@ -153,7 +153,7 @@ TEST_F(ProductView, EveryPageShowsTheProductWithItsRowsAndTheViewReadsItAgain)
         other().update({PRODUC::ProdDetAbr("CAMISA MC"), PRODUC::ProdMastCo(5), PRODUC::DSTK_PROVE(0)},
                        {PRODUC::Cod_prod(shirt)});
         other().commit();
-        view.press("F7 F8 Ctrl+Home Ctrl+End Enter");
+        view.press("F7 F8 Ctrl+Home Ctrl+End");
         EXPECT_EQ(view.text("Abreviado"), "CAMISA M") << "nothing but F5 reads it again";
         view.press("F5");
         EXPECT_EQ(view.text("Abreviado"), "CAMISA MC");
@@ -209,6 +209,26 @@ TEST_F(ProductView, TabGoesRoundEveryButtonOfTheViewInItsOwnOrderAndNeverToAPage
         view.press("F5");
         EXPECT_EQ(view.focus(), "PLU") << "an event leaves the focus where it was";
         view.press("Esc");
+    });
+    Decimal code(shirt);
+    openForm(ctx, "wverprod", code);
+}
+
+TEST_F(ProductView, EnterPressesTheButtonThatTabHasReachedAsSpaceDoes)
+{
+    const QString absent = "La pantalla wvercbarra no está disponible en este sistema.";
+    user.expect("Ver Producto", [&](DrivenWindow& view) {
+        view.press("Tab Tab Tab");
+        ASSERT_EQ(view.focus(), "CodigoBarra");
+        view.press("Space");
+        EXPECT_EQ(op.messages, QStringList{absent});
+        view.press("Enter");
+        EXPECT_EQ(op.messages, QStringList(2, absent));
+        EXPECT_EQ(view.focus(), "CodigoBarra");
+        view.press("Shift+Tab Shift+Tab Shift+Tab");
+        ASSERT_EQ(view.focus(), "Vuelve al Dialogo Anterior");
+        view.press("Enter");
+        EXPECT_FALSE(view.isOpen());
     });
     Decimal code(shirt);
     openForm(ctx, "wverprod", code);

@@ -170,6 +170,9 @@ QString DrivenWindow::focus() const
     const QWidget* focused = m_window->focusWidget();
     if (!focused)
         return {};
+    // The user sees no focus on a widget that is not shown, such as one on a page behind.
+    if (m_window->isVisible() && !focused->isVisible())
+        return "hidden " + focused->accessibleName();
     if (qobject_cast<const QTableView*>(focused))
         return "grid";
     const auto* label = visibleChild<QLabel>(m_window, [&](const QLabel& l) { return l.buddy() == focused; });

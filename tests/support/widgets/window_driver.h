@@ -33,7 +33,8 @@ public:
     [[nodiscard]] QWidget* field(const QString& caption) const;
     /// What that field shows.
     [[nodiscard]] QString text(const QString& caption) const;
-    /// The caption of the field with the focus, the tool tip of a button, or "grid".
+    /// The caption of the field with the focus, the tool tip of a button, or "grid"; after "hidden " when
+    /// that widget is not shown.
     [[nodiscard]] QString focus() const;
     /// The rows of the grid that has the focus, or else of the first visible one: "1|ROPA".
     [[nodiscard]] QStringList rows() const;
