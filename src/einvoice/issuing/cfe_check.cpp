@@ -3,7 +3,10 @@
 #include "einvoice/issuing/amounts.h"
 #include "library/basics.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace telvoran {
 
@@ -148,9 +151,18 @@ bool hasPricedItems(const SalesDocument& document)
     }
 }
 
+/// What the rounding of a line's stored figures explains of the gap between its net amount and its quantity times
+/// its price after its own discounts: a cent for the net amount, half the fifth decimal of the price on every unit,
+/// and half the fourth decimal of the quantity at that price.
+Decimal lineAllowance(const SalesLine& line)
+{
+    const Decimal factor = discountFactor(line.discount, line.bonus).abs();
+    return 0.01_dec + (line.quantity.abs() * 0.000005_dec + line.price.abs() * 0.00005_dec) * factor;
+}
+
 /// A line's net amount, from which the totals come, against its quantity times its price after its own
-/// discounts: they differ by the cent of its rounding, and by half a cent a unit where the price was rounded to
-/// cents first. No rounding explains more, and the items, which show quantity times price, would hide it.
+/// discounts. No rounding explains more than the allowance, and the items, which show quantity times price,
+/// would hide it.
 std::optional<QString> lineRefusal(const SalesDocument& document)
 {
     if (!hasPricedItems(document))
@@ -158,14 +170,82 @@ std::optional<QString> lineRefusal(const SalesDocument& document)
     for (const SalesLine& line : document.lines) {
         if (!isCounted(document, line))
             continue;
-        const Decimal priced = line.quantity * line.price * discountFactor(line.discount, line.bonus);
+        const Decimal priced = line.quantity * unitPriceOf(line);
         // The totals subtract such a line whatever its sign.
         const bool isSubtracted = indicatorOf(document, line) == NonBillableNegative;
         const Decimal difference = isSubtracted ? line.net.abs() - priced.abs() : line.net - priced;
-        if (difference.abs() > 0.01_dec + line.quantity.abs() * 0.005_dec) {
+        if (difference.abs() > lineAllowance(line)) {
             return QString("Error en Totales del Comprobante: Línea %1 DocuNetoLi %2 de %3")
                 .arg(line.number)
                 .arg(line.net.toString(), priced.rounded(2).toString());
+        }
+    }
+    return std::nullopt;
+}
+
+/// An item's line and the price, with its VAT where the item includes it, that its item must show.
+struct LineOfItem {
+    const SalesLine* line = nullptr;
+    Decimal price{};
+    Decimal vatFactor = 1;
+};
+
+/// The counted lines, in the order of their items.
+std::vector<LineOfItem> linesOfItems(const SalesDocument& document, bool isRemittance)
+{
+    std::vector<LineOfItem> lines;
+    for (const SalesLine& line : document.lines) {
+        if (!isRemittance && !isCounted(document, line))
+            continue;
+        const bool withVat = !isRemittance && includesVat(document, indicatorOf(document, line));
+        const Decimal vatFactor = withVat ? raisedBy(1, line.rate) : Decimal(1);
+        lines.push_back({&line, (unitPriceOf(line) * vatFactor).abs(), vatFactor});
+    }
+    return lines;
+}
+
+QString itemMark(const SalesLine& line, const char* element, const Decimal& written, const Decimal& own)
+{
+    return QString("Error en Totales del Comprobante: Línea %1 %2 %3 de %4")
+        .arg(line.number)
+        .arg(element, written.toString(), own.toString());
+}
+
+/// Every item shows its line's price, rounded only as far as its schema and the cent allow. Its discount and
+/// surcharge depart from what its price makes of the discount on the whole only by the cents that the totals of
+/// its class spread over their items: at most the average of what rounding explains on those items, and a cent.
+/// Anything more would show the customer a sale that did not take place.
+template <typename Part>
+std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& document)
+{
+    using Item = std::ranges::range_value_t<decltype(part.detalle.items)>;
+    constexpr bool isRemittance = std::is_same_v<Item, dgi_Item_Rem_Exp>;
+    const bool hasCountedLines =
+        std::ranges::any_of(document.lines, [&](const SalesLine& line) { return isCounted(document, line); });
+    const std::vector<LineOfItem> lines = linesOfItems(document, isRemittance);
+    // An item that stands for a document without lines shows its whole amount.
+    if (!hasCountedLines || std::cmp_not_equal(lines.size(), part.detalle.items.count()))
+        return std::nullopt;
+    const Decimal priceRounding = isRemittance ? 0.0000005_dec : 0.00505_dec;
+    std::map<qint64, std::pair<Decimal, int>> allowances; // by indicator: their sum and their count
+    auto line = lines.begin();
+    for (const Item& item : part.detalle.items) {
+        if ((item.preciounitario - line->price).abs() > priceRounding)
+            return itemMark(*line->line, "PrecioUnitario", item.preciounitario, line->price);
+        auto& [sum, count] = allowances[item.indfact.toInteger()];
+        sum += 0.03_dec + item.preciounitario * 0.0005_dec + item.cantidad.abs() * 0.00005_dec
+               + lineAllowance(*line->line) * line->vatFactor;
+        ++count;
+        ++line;
+    }
+    if constexpr (!isRemittance) {
+        line = lines.begin();
+        for (const Item& item : part.detalle.items) {
+            const Decimal own = (item.cantidad * item.preciounitario * (1 - document.globalFactor())).rounded(2);
+            const auto& [sum, count] = allowances[item.indfact.toInteger()];
+            if ((item.descuentomonto - item.recargomnt - own).abs() > (sum + 0.02_dec) / count + 0.01_dec)
+                return itemMark(*line->line, "DescuentoMonto", item.descuentomonto - item.recargomnt, own);
+            ++line;
         }
     }
     return std::nullopt;
@@ -256,7 +336,8 @@ std::optional<QString> firstOf(const auto&... checks)
 std::optional<QString> saleRefusal(const auto& part, const SalesDocument& document, const auto& totalsRefusal)
 {
     return firstOf([&] { return receiverOf(part, document); }, [&] { return lineRefusal(document); },
-                   [&] { return negativeOf(part.encabezado.totales); }, [&] { return totalsRefusal(part); });
+                   [&] { return itemsRefusal(part, document); }, [&] { return negativeOf(part.encabezado.totales); },
+                   [&] { return totalsRefusal(part); });
 }
 
 } // namespace
@@ -286,12 +367,13 @@ std::optional<QString> refusalOf(const dgi_CFEDefType& cfe, const SalesDocument&
         if (CfeType::ordinary(document.cfeType) == CfeType::remittance)
             return receiverOf(cfe.erem, document);
         return firstOf([&] { return receiverOf(cfe.erem_exp, document); }, [&] { return lineRefusal(document); },
+                       [&] { return itemsRefusal(cfe.erem_exp, document); },
                        [&] { return remittanceTotals(cfe.erem_exp); });
     case CfeClass::Withholding:
         return receiverOf(cfe.eresg, document);
     case CfeClass::Boleta:
         return firstOf([&] { return receiverOf(cfe.eboleta, document); }, [&] { return lineRefusal(document); },
-                       [&] { return boletaTotals(cfe.eboleta); });
+                       [&] { return itemsRefusal(cfe.eboleta, document); }, [&] { return boletaTotals(cfe.eboleta); });
     case CfeClass::None:
         break;
     }

@@ -259,7 +259,8 @@ Charge chargeOf(const Made& made, bool isExport)
     const Decimal total = isExport ? discounted(classes[10])
                                    : basic + (basic * 22 / 100).rounded(2) + minimum + (minimum * 10 / 100).rounded(2)
                                          + discounted(classes[1]) + discounted(classes[4]) + discounted(otherRateVat);
-    return {total, total + discounted(classes[6]) - discounted(classes[7])};
+    // Not billable is one total: a deposit less what is given back, less the discounts on the whole, rounded once.
+    return {total, total + discounted(classes[6] - classes[7])};
 }
 
 Decimal amountIn(const ParsedXml& element, const char* name)
