@@ -47,19 +47,25 @@ QString saleItemName(const SalesDocument& document, const SalesLine& line)
 
 /// A unit price is never negative in a CFE: a negative price becomes a negative quantity, so that the amount
 /// keeps the line's sign, but for an item of indicator 7, which the totals subtract as it stands. The price keeps
-/// its four decimals where two would make the quantity times the price another amount. Every item shows the
-/// discount on the whole document, since the totals take it from every class.
+/// its four decimals where two would make the quantity times the price another amount, and the six that the schema
+/// admits where four would, as they do on thousands of units. Every item shows the discount on the whole document,
+/// since the totals take it from every class.
 void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line, BillingIndicator indicator)
 {
     const Decimal price = unitPriceOf(line);
-    const Decimal unit = (includesVat(document, indicator) ? raisedBy(price, line.rate) : price).rounded(4);
+    const Decimal exact = includesVat(document, indicator) ? raisedBy(price, line.rate) : price;
+    const Decimal unit = exact.rounded(4);
     const Decimal quantity = line.quantity.rounded(3);
     const bool isNegative = indicator != NonBillableNegative && unit < 0;
     item.cantidad = indicator == NonBillableNegative ? quantity.abs() : isNegative ? -quantity : quantity;
     const Decimal positive = unit.abs();
+    const Decimal finest = exact.abs().rounded(6);
+    const auto amountAt = [&](const Decimal& unitPrice) { return (item.cantidad * unitPrice).rounded(2); };
     const bool rateIsOnlyAMark = hasGrossPrices(document) && line.rate >= 99;
-    const bool centsWillDo = (item.cantidad * positive.rounded(2)).rounded(2) == (item.cantidad * positive).rounded(2);
-    item.preciounitario = rateIsOnlyAMark || !centsWillDo ? positive : positive.rounded(2);
+    const bool centsWillDo = !rateIsOnlyAMark && amountAt(positive.rounded(2)) == amountAt(finest);
+    item.preciounitario = centsWillDo                              ? positive.rounded(2)
+                          : amountAt(positive) == amountAt(finest) ? positive
+                                                                   : finest;
     const Decimal amount = item.cantidad * item.preciounitario;
     item.descuentomonto = (amount * (1 - document.globalFactor())).rounded(2);
     item.montoitem = amount.rounded(2) - item.descuentomonto;
