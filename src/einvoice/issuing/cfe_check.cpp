@@ -4,9 +4,8 @@
 #include "library/basics.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
-#include <utility>
-#include <vector>
 
 namespace telvoran {
 
@@ -183,25 +182,17 @@ std::optional<QString> lineRefusal(const SalesDocument& document)
     return std::nullopt;
 }
 
-/// An item's line and the price, with its VAT where the item includes it, that its item must show.
-struct LineOfItem {
-    const SalesLine* line = nullptr;
+/// The price, with its VAT where the item includes it, that a line's item must show.
+struct PriceOfItem {
     Decimal price{};
     Decimal vatFactor = 1;
 };
 
-/// The counted lines, in the order of their items.
-std::vector<LineOfItem> linesOfItems(const SalesDocument& document, bool isRemittance)
+PriceOfItem priceOfItem(const SalesDocument& document, const SalesLine& line, bool isRemittance)
 {
-    std::vector<LineOfItem> lines;
-    for (const SalesLine& line : document.lines) {
-        if (!isRemittance && !isCounted(document, line))
-            continue;
-        const bool withVat = !isRemittance && includesVat(document, indicatorOf(document, line));
-        const Decimal vatFactor = withVat ? raisedBy(1, line.rate) : Decimal(1);
-        lines.push_back({&line, (unitPriceOf(line) * vatFactor).abs(), vatFactor});
-    }
-    return lines;
+    const bool withVat = !isRemittance && includesVat(document, indicatorOf(document, line));
+    const Decimal vatFactor = withVat ? raisedBy(1, line.rate) : Decimal(1);
+    return {(unitPriceOf(line) * vatFactor).abs(), vatFactor};
 }
 
 QString itemMark(const SalesLine& line, const char* element, const Decimal& written, const Decimal& own)
@@ -209,6 +200,22 @@ QString itemMark(const SalesLine& line, const char* element, const Decimal& writ
     return QString("Error en Totales del Comprobante: Línea %1 %2 %3 de %4")
         .arg(line.number)
         .arg(element, written.toString(), own.toString());
+}
+
+/// Calls `each` with every item and its line, the lines whose items stand for them, until it finds fault.
+template <typename Items>
+std::optional<QString> forEachItem(const Items& items, const SalesDocument& document, bool isRemittance,
+                                   const auto& each)
+{
+    auto line = document.lines.begin();
+    for (const auto& item : items) {
+        while (!isRemittance && !isCounted(document, *line))
+            ++line;
+        if (auto refusal = each(item, *line))
+            return refusal;
+        ++line;
+    }
+    return std::nullopt;
 }
 
 /// Every item shows its line's price, rounded only as far as its schema and the cent allow. Its discount and
@@ -220,35 +227,46 @@ std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& docum
 {
     using Item = std::ranges::range_value_t<decltype(part.detalle.items)>;
     constexpr bool isRemittance = std::is_same_v<Item, dgi_Item_Rem_Exp>;
-    const bool hasCountedLines =
-        std::ranges::any_of(document.lines, [&](const SalesLine& line) { return isCounted(document, line); });
-    const std::vector<LineOfItem> lines = linesOfItems(document, isRemittance);
+    const auto& items = part.detalle.items;
+    const auto lines = std::ranges::count_if(
+        document.lines, [&](const SalesLine& line) { return isRemittance || isCounted(document, line); });
     // An item that stands for a document without lines shows its whole amount.
-    if (!hasCountedLines || std::cmp_not_equal(lines.size(), part.detalle.items.count()))
+    if (lines != items.count()
+        || !std::ranges::any_of(document.lines, [&](const SalesLine& line) { return isCounted(document, line); }))
         return std::nullopt;
+
     const Decimal priceRounding = isRemittance ? 0.0000005_dec : 0.00505_dec;
-    std::map<qint64, std::pair<Decimal, int>> allowances; // by indicator: their sum and their count
-    auto line = lines.begin();
-    for (const Item& item : part.detalle.items) {
-        if ((item.preciounitario - line->price).abs() > priceRounding)
-            return itemMark(*line->line, "PrecioUnitario", item.preciounitario, line->price);
-        auto& [sum, count] = allowances[item.indfact.toInteger()];
-        sum += 0.03_dec + item.preciounitario * 0.0005_dec + item.cantidad.abs() * 0.00005_dec
-               + lineAllowance(*line->line) * line->vatFactor;
-        ++count;
-        ++line;
-    }
+    struct Allowance {
+        Decimal sum{};
+        int count = 0;
+    };
+    std::array<Allowance, static_cast<size_t>(BillingIndicator::SoldByFarmer) + 1> allowances{};
+    const auto allowanceOf = [&](const Item& item) -> Allowance& {
+        return allowances.at(static_cast<size_t>(item.indfact.toInteger()) % allowances.size());
+    };
+    auto refusal = forEachItem(items, document, isRemittance, [&](const Item& item, const SalesLine& line) {
+        const PriceOfItem own = priceOfItem(document, line, isRemittance);
+        if ((item.preciounitario - own.price).abs() > priceRounding)
+            return std::optional(itemMark(line, "PrecioUnitario", item.preciounitario, own.price));
+        Allowance& allowance = allowanceOf(item);
+        allowance.sum += 0.03_dec + item.preciounitario * 0.0005_dec + item.cantidad.abs() * 0.00005_dec
+                         + lineAllowance(line) * own.vatFactor;
+        ++allowance.count;
+        return std::optional<QString>();
+    });
     if constexpr (!isRemittance) {
-        line = lines.begin();
-        for (const Item& item : part.detalle.items) {
-            const Decimal own = (item.cantidad * item.preciounitario * (1 - document.globalFactor())).rounded(2);
-            const auto& [sum, count] = allowances[item.indfact.toInteger()];
-            if ((item.descuentomonto - item.recargomnt - own).abs() > (sum + 0.02_dec) / count + 0.01_dec)
-                return itemMark(*line->line, "DescuentoMonto", item.descuentomonto - item.recargomnt, own);
-            ++line;
+        if (!refusal) {
+            refusal = forEachItem(items, document, false, [&](const Item& item, const SalesLine& line) {
+                const Decimal own = (item.cantidad * item.preciounitario * (1 - document.globalFactor())).rounded(2);
+                const Decimal moved = item.descuentomonto - item.recargomnt - own;
+                const Allowance& allowance = allowanceOf(item);
+                if (moved.abs() > (allowance.sum + 0.02_dec) / allowance.count + 0.01_dec)
+                    return std::optional(itemMark(line, "DescuentoMonto", item.descuentomonto - item.recargomnt, own));
+                return std::optional<QString>();
+            });
         }
     }
-    return std::nullopt;
+    return refusal;
 }
 
 std::optional<QString> exportTotals(const dgi_CFEDefTypeeFact_Exp& part)
