@@ -74,9 +74,9 @@ void balanceLedger(Context& ctx, const Sale& sale, std::vector<ValuedLine>& line
         value = signedValue(*old, rounding.side);
         lines.erase(old);
     }
-    const bool inDollars = pgetmone(ctx, sale.roundingAccount) == dollarCurrency;
     const Decimal national = owed.national;
     const Decimal dollars = owed.dollars;
+    const bool inDollars = !dollars.isZero() && pgetmone(ctx, sale.roundingAccount) == dollarCurrency;
     // What the line had in the account's currency stays; in dollars it is the dollars themselves.
     const Decimal account = inDollars ? dollars : value.account;
     if ((national < 0 && dollars > 0) || (national > 0 && dollars < 0)) {
