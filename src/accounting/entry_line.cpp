@@ -53,6 +53,17 @@ LedgerAmount& LedgerAmount::operator+=(const LedgerAmount& other)
     return *this;
 }
 
+ValuedLine valuedAs(EntryLine line, LedgerAmount value)
+{
+    const std::array amounts{&value.national, &value.account, &value.dollars};
+    if (std::ranges::any_of(amounts, [](const Decimal* amount) { return *amount < 0; }))
+        line.side = opposite(line.side);
+    for (Decimal* amount : amounts)
+        *amount = amount->abs();
+    line.branch = std::min(line.branch, highestBranch);
+    return {line, value};
+}
+
 std::optional<ValuedLine> valued(Context& ctx, EntryLine line)
 {
     const std::array amounts{&line.amount, &line.given.national, &line.given.dollars, &line.given.other};

@@ -54,4 +54,7 @@ struct ValuedLine : EntryLine {
 /// Converts a line at its exchange date; a missing rate gives 0. Nothing for a line without any amount.
 std::optional<ValuedLine> valued(Context& ctx, EntryLine line);
 
+/// A line of a value that is known in the ledger's currencies already. A negative one goes to the other side.
+ValuedLine valuedAs(EntryLine line, LedgerAmount value);
+
 } // namespace telvoran

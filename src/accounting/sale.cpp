@@ -60,11 +60,14 @@ public:
         }
     }
 
-    void addRounding()
+    void addRounding() { addRevenue(rounding(m_sale.total - m_revenue)); }
+
+    /// Rounding lines of one account and day add up on one line.
+    [[nodiscard]] EntryLine rounding(const Decimal& amount) const
     {
-        EntryLine rounding = ofFolder(m_sale.roundingAccount, m_sale.total - m_revenue, "Redondeo");
-        rounding.form = EntryForm::Merged;
-        addRevenue(rounding);
+        EntryLine line = ofFolder(m_sale.roundingAccount, amount, "Redondeo");
+        line.form = EntryForm::Merged;
+        return line;
     }
 
     [[nodiscard]] const std::vector<EntryLine>& lines() const { return m_lines; }
@@ -126,6 +129,11 @@ private:
 bool isWithholding(const QString& documentType)
 {
     return beginsWith(documentType, "ERESG") || beginsWith(documentType, "ERDEV");
+}
+
+EntryLine roundingLineOf(const Sale& sale, const Decimal& amount)
+{
+    return Draft(sale).rounding(amount);
 }
 
 std::vector<EntryLine> entryLinesOf(const Sale& sale)

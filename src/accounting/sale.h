@@ -87,4 +87,7 @@ struct Sale {
 /// The lines of both entries, in the order in which they are written. Some may have no amount.
 std::vector<EntryLine> entryLinesOf(const Sale& sale);
 
+/// A line of the sale's rounding account, on the side of its revenue.
+EntryLine roundingLineOf(const Sale& sale, const Decimal& amount);
+
 } // namespace telvoran

@@ -8,6 +8,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 // Posting has two phases. The first looks everything up: it holds no row, commits freely and may wait
 // for the operator. The second locks the document and writes all of it under one commit.
 
@@ -41,6 +43,50 @@ bool hasRate(Context& ctx, const Row& document)
     return !pxchange(ctx, 1, document[DOCUME::DocuMoneda], nationalCurrency, rateDateOf(document)).isZero();
 }
 
+/// A line's value as it counts towards a side: negative on the other.
+LedgerAmount signedValue(const ValuedLine& line, Side side)
+{
+    const int sign = line.side == side ? 1 : -1;
+    return {sign * line.value.national, sign * line.value.account, sign * line.value.dollars};
+}
+
+bool isRoundingOf(const ValuedLine& line, const Sale& sale)
+{
+    return line.entry == sale.entries.sales && line.account == sale.roundingAccount && line.text == u"Redondeo";
+}
+
+/// Each line is valued on its own, so where the sale's own currency balances, its pesos and its dollars may still
+/// miss each other by some cents. Those go to the rounding line too, or to one of their own where its currencies
+/// would go to different sides.
+void balanceLedger(Context& ctx, const Sale& sale, std::vector<ValuedLine>& lines)
+{
+    if (sale.roundingAccount <= 0)
+        return;
+    const EntryLine rounding = roundingLineOf(sale, 0);
+    LedgerAmount owed; // to the rounding line's side, for the sales entry to balance
+    for (const ValuedLine& line : lines) {
+        if (line.entry == sale.entries.sales && !isRoundingOf(line, sale))
+            owed += signedValue(line, opposite(rounding.side));
+    }
+    LedgerAmount value; // what the rounding line had
+    const auto old = std::ranges::find_if(lines, [&](const ValuedLine& line) { return isRoundingOf(line, sale); });
+    if (old != lines.end()) {
+        value = signedValue(*old, rounding.side);
+        lines.erase(old);
+    }
+    const Decimal national = owed.national;
+    const Decimal dollars = owed.dollars;
+    const bool inDollars = !dollars.isZero() && pgetmone(ctx, sale.roundingAccount) == dollarCurrency;
+    // What the line had in the account's currency stays; in dollars it is the dollars themselves.
+    const Decimal account = inDollars ? dollars : value.account;
+    if ((national < 0 && dollars > 0) || (national > 0 && dollars < 0)) {
+        lines.push_back(valuedAs(rounding, {.national = national, .account = inDollars ? Decimal() : account}));
+        lines.push_back(valuedAs(rounding, {.account = inDollars ? account : Decimal(), .dollars = dollars}));
+    } else if (!national.isZero() || !dollars.isZero() || !account.isZero()) {
+        lines.push_back(valuedAs(rounding, {national, account, dollars}));
+    }
+}
+
 std::vector<ValuedLine> valuedLinesOf(Context& ctx, const Sale& sale)
 {
     std::vector<ValuedLine> lines;
@@ -48,6 +94,7 @@ std::vector<ValuedLine> valuedLinesOf(Context& ctx, const Sale& sale)
         if (auto withValue = valued(ctx, line))
             lines.push_back(std::move(*withValue));
     }
+    balanceLedger(ctx, sale, lines);
     return lines;
 }
 

@@ -76,13 +76,39 @@ TEST_F(PostingTest, ADollarCreditNoteIsValuedAtTheDateOfItsInvoice)
     post("NCDO", 12.26_dec, {item(shirt, 4, 2.5125_dec, {DOCULI::LogCosMN(12.5_dec), DOCULI::LogCosUS(0.3_dec)})},
          {DOCUME::DocuMoneda(dollarCurrency), DOCUME::DocuAfcFch(lastMonth)});
 
-    // The cent between debits and credits comes from the conversion, and stays.
-    EXPECT_THAT(entry(salesEntry),
-                ElementsAre("4101 D 396.98 0 10.05", "1102 H 484.27 12.26 12.26", "2101 D 87.3 0 2.21"));
+    // 10.05 and 2.21 dollars at 39.5 are 396.975 and 87.295, a cent more than the 484.27 of 12.26: the rounding
+    // account takes it in pesos alone.
+    EXPECT_THAT(entry(salesEntry), ElementsAre("4101 D 396.98 0 10.05", "1102 H 484.27 12.26 12.26",
+                                               "2101 D 87.3 0 2.21", "5901 H 0.01 0 0"));
     EXPECT_THAT(entry(costEntry), ElementsAre("1301 D 50 0 1.2", "5101 H 50 0 1.2"));
     EXPECT_THAT(lines("Nro_renglo = 1", {LINAST::Fec_cotiza, LINAST::FechaAsien}),
                 ElementsAre("10/03/26 10/03/26", "10/03/26 10/03/26"));
     expectBooksInStep();
+}
+
+// A dollar invoice whose lines each round up in pesos: each 0.33 at 39.875 is 13.15875, so 13.16; the VAT of 7.26
+// dollars is 289.4925 and the 40.26 owed 1,605.3675. Credits of 1,316.00 and 289.49 stand against 1,605.37.
+TEST_F(PostingTest, ADollarInvoiceBalancesInPesosToo)
+{
+    db.update({COTIZA::Imp_cotiz(39.875_dec)}, {COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(today)});
+    db.commit();
+    const ColumnValues inDollars{DOCUME::DocuMoneda(dollarCurrency)};
+    post("FCDO", 40.26_dec, {100, item(shirt, 1, 0.33_dec)}, inDollars);
+    std::vector<QString> expected(100, "4101 H 13.16 0 0.33");
+    expected.insert(expected.end(), {"1102 D 1605.37 40.26 40.26", "2101 H 289.49 0 7.26", "5901 D 0.12 0 0"});
+    EXPECT_THAT(entry(salesEntry), testing::ElementsAreArray(expected));
+
+    // 20 of them: 263.20 and 1.45 dollars of VAT, 57.82, against 8.05 dollars, 320.99. Rounding lines add up.
+    const auto twenty = post("FCDO", 8.05_dec, {20, item(shirt, 1, 0.33_dec)}, inDollars);
+    EXPECT_THAT(linesOf(twenty).mid(20), ElementsAre("1102 D 320.99", "2101 H 57.82"));
+    EXPECT_THAT(lines("Cod_imputa = 5901", {LINAST::Debe_haber, LINAST::Imp_mn, LINAST::Dol_ajusta}),
+                ElementsAre("D 0.15 0"));
+    expectBooksInStep();
+
+    db.remove({CONAUT::ConNroPant(11)});
+    const auto unrounded = post("FCDO", 8.05_dec, {20, item(shirt, 1, 0.33_dec)}, inDollars);
+    EXPECT_THAT(linesOf(unrounded).mid(20), ElementsAre("1102 D 320.99", "2101 H 57.82"))
+        << "without a rounding account, as in its own currency";
 }
 
 TEST_F(PostingTest, EqualLinesAreMergedAndLoseTheirTexts)

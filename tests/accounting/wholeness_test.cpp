@@ -12,9 +12,12 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-TEST_F(BooksTest, ThousandsOfPesoDocumentsLeaveEveryEntryBalanced)
+// A third of them in dollars, at a rate whose pesos each line rounds apart: each entry balances in pesos and in
+// dollars all the same.
+TEST_F(BooksTest, ThousandsOfDocumentsInPesosAndDollarsLeaveEveryEntryBalancedInBoth)
 {
     constexpr int documents = 3000;
+    add({COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(lastMonth + 5), COTIZA::Imp_cotiz(39.8755_dec)});
     std::mt19937 random(20260310);
     const auto upTo = [&random](int most) { return static_cast<int>(random() % static_cast<unsigned>(most + 1)); };
     const auto percent = [&] { return upTo(2) == 0 ? Decimal(upTo(3000) - 500) / 100 : Decimal(); };
@@ -35,14 +38,18 @@ TEST_F(BooksTest, ThousandsOfPesoDocumentsLeaveEveryEntryBalanced)
                                   DOCULI::LogCosMN(price / 3), DOCULI::LogCosUS(price / 120)}));
             net += lineNet;
         }
+        const int currency = upTo(2) == 0 ? dollarCurrency : nationalCurrency;
         post(types.at(upTo(4)), net * 1.22_dec, items,
              {DOCUME::DocuFchEmi(lastMonth + upTo(18)), DOCUME::SucuCod(upTo(2)), DOCUME::DocuDto1(percent()),
-              DOCUME::DocuDto2(percent()), DOCUME::DocuIva(net * 0.22_dec), DOCUME::DocuCodIva(1)});
+              DOCUME::DocuDto2(percent()), DOCUME::DocuIva(net * 0.22_dec), DOCUME::DocuCodIva(1),
+              DOCUME::DocuMoneda(currency)});
     }
 
     EXPECT_EQ(count("DOCUME WHERE DocuNAsie > 0"), documents);
+    EXPECT_GT(count("DOCUME WHERE DocuMoneda = 2"), documents / 4);
     EXPECT_EQ(count("CABAST WHERE Tmn_debe > 0"), 19 * 3 * 2);
     EXPECT_EQ(count("CABAST WHERE Tmn_debe <> Tmn_haber"), 0);
+    EXPECT_EQ(count("CABAST WHERE Tda_debe <> Tda_haber"), 0);
     EXPECT_EQ(count("LINAST WHERE Imp_mn < 0 OR Dol_ajusta < 0"), 0);
     expectBooksInStep();
 }

@@ -163,6 +163,19 @@ QString withheldFault(const ParsedXml& part)
     return {};
 }
 
+/// An export remittance charges nothing, and its total is what its items carry.
+QString remittedFault(const ParsedXml& part)
+{
+    const ParsedXml totals = part.find("Encabezado").find("Totales");
+    Decimal carried;
+    for (const ParsedXml& item : part.find("Detalle").all("Item"))
+        carried += amount(item.text("MontoItem"));
+    const Decimal stated = amount(totals.text("MntExpoyAsim"));
+    if (stated != carried)
+        return u"MntExpoyAsim is %1, and its items show %2"_s.arg(stated.toString(), carried.toString());
+    return sumsFault(totals);
+}
+
 } // namespace
 
 QString cfeFormFault(const ParsedXml& cfe)
@@ -193,6 +206,8 @@ QString cfeAmountsFault(const ParsedXml& cfe)
     const std::string_view name = rule->name;
     if (name == "eResg")
         return withheldFault(part);
+    if (name == "eRem_Exp")
+        return remittedFault(part);
     const bool hasTaxedTotals = name == "eTck" || name == "eFact" || name == "eFact_Exp";
     return hasTaxedTotals ? totalsFault(part) : QString();
 }

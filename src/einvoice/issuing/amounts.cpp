@@ -104,9 +104,12 @@ void add(Amounts& amounts, BillingIndicator indicator, const Decimal& net, const
 
 void discountAndRound(Amounts& amounts, const SalesDocument& document)
 {
+    const Decimal nonBillableTotal =
+        ((amounts.nonBillable - amounts.nonBillableNegative) * document.globalFactor()).rounded(2);
     for (Decimal* amount : {&amounts.basic, &amounts.minimum, &amounts.otherRate, &amounts.otherRateVat,
-                            &amounts.exempt, &amounts.nonBillable, &amounts.nonBillableNegative})
+                            &amounts.exempt, &amounts.nonBillable})
         *amount = (*amount * document.globalFactor()).rounded(2);
+    amounts.nonBillableNegative = amounts.nonBillable - nonBillableTotal;
     // An export invoice's items show the discount as the others' do; a remittance's items show none.
     const bool isDiscounted = document.cfeClass == CfeClass::Invoice;
     amounts.exported = (amounts.exported * (isDiscounted ? document.globalFactor() : Decimal(1))).rounded(2);
@@ -148,6 +151,28 @@ bool isCounted(const SalesDocument& document, const SalesLine& line)
     return !line.quantity.isZero() && (!line.price.isZero() || document.cfeClass == CfeClass::Remittance);
 }
 
+bool includesVat(const SalesDocument& document, BillingIndicator indicator)
+{
+    return document.cfeClass == CfeClass::Ticket
+           && (indicator == BasicRate || indicator == MinimumRate || indicator == OtherRate);
+}
+
+Decimal unitPriceOf(const SalesLine& line)
+{
+    return line.price * discountFactor(line.discount, line.bonus);
+}
+
+RemittedItem remittedItemOf(const SalesLine& line)
+{
+    constexpr int quantityDecimals = 3;
+    constexpr int priceDecimals = 6; // all that the schema admits
+    const Decimal unit = unitPriceOf(line);
+    const Decimal quantity = line.quantity.rounded(quantityDecimals);
+    RemittedItem item{unit < 0 ? -quantity : quantity, unit.abs().rounded(priceDecimals), {}};
+    item.amount = (item.quantity * item.price).rounded(2);
+    return item;
+}
+
 Decimal withheldOn(const SalesLine& line)
 {
     return line.quantity * line.price * line.rate / 100;
@@ -165,6 +190,9 @@ BillingIndicator indicatorOfGoods(const SalesDocument& document)
 
 Amounts workOutAmounts(const SalesDocument& document)
 {
+    // An export remittance charges nothing: its total is the value of what it carries, as its items show it,
+    // deposits too, since it has no place for what is not billed.
+    const bool isRemittedExport = document.cfeClass == CfeClass::Remittance && document.isExport();
     Amounts amounts;
     for (const SalesLine& line : document.lines) {
         if (!isCounted(document, line))
@@ -172,6 +200,8 @@ Amounts workOutAmounts(const SalesDocument& document)
         ++amounts.countedLines;
         if (document.cfeClass == CfeClass::Withholding)
             addWithholding(amounts, document, line);
+        else if (isRemittedExport)
+            amounts.exported += remittedItemOf(line).amount;
         else
             add(amounts, indicatorOf(document, line), line.net, line.rate);
     }

@@ -22,7 +22,9 @@ struct Amounts {
     Decimal otherRateVat{};
     Decimal exempt{};
     Decimal nonBillable{};
-    Decimal nonBillableNegative{}; ///< as a positive amount, which is subtracted
+    /// As a positive amount, which is subtracted. The non-billable total is rounded once, after the discount
+    /// on the whole, so this is what its items must come to for that total to stand.
+    Decimal nonBillableNegative{};
     Decimal exported{};
     Decimal withheld{};
     std::vector<WithheldTotal> withheldByCode{};
@@ -38,6 +40,22 @@ struct Amounts {
 
 /// Whether a line takes part in the totals.
 bool isCounted(const SalesDocument& document, const SalesLine& line);
+
+/// Whether an item's price includes its VAT: a ticket's of a taxed class, since a ticket carries gross amounts
+/// and an e-Boleta's purchases bear none.
+bool includesVat(const SalesDocument& document, BillingIndicator indicator);
+
+/// A line's price after its own discounts, not rounded.
+Decimal unitPriceOf(const SalesLine& line);
+
+/// How an export remittance shows a line: its quantity and its price as the schema admits them, a negative price
+/// turned into a negative quantity, and their product to the cent.
+struct RemittedItem {
+    Decimal quantity;
+    Decimal price;
+    Decimal amount;
+};
+RemittedItem remittedItemOf(const SalesLine& line);
 
 /// Quantity times price times rate, not rounded.
 Decimal withheldOn(const SalesLine& line);

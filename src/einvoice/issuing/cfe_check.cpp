@@ -3,6 +3,8 @@
 #include "einvoice/issuing/amounts.h"
 #include "library/basics.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 namespace telvoran {
@@ -148,9 +150,18 @@ bool hasPricedItems(const SalesDocument& document)
     }
 }
 
+/// What the rounding of a line's stored figures explains of the gap between its net amount and its quantity times
+/// its price after its own discounts: a cent for the net amount, half the fifth decimal of the price on every unit,
+/// and half the fourth decimal of the quantity at that price.
+Decimal lineAllowance(const SalesLine& line)
+{
+    const Decimal factor = discountFactor(line.discount, line.bonus).abs();
+    return 0.01_dec + (line.quantity.abs() * 0.000005_dec + line.price.abs() * 0.00005_dec) * factor;
+}
+
 /// A line's net amount, from which the totals come, against its quantity times its price after its own
-/// discounts: they differ by the cent of its rounding, and by half a cent a unit where the price was rounded to
-/// cents first. No rounding explains more, and the items, which show quantity times price, would hide it.
+/// discounts. No rounding explains more than the allowance, and the items, which show quantity times price,
+/// would hide it.
 std::optional<QString> lineRefusal(const SalesDocument& document)
 {
     if (!hasPricedItems(document))
@@ -158,17 +169,104 @@ std::optional<QString> lineRefusal(const SalesDocument& document)
     for (const SalesLine& line : document.lines) {
         if (!isCounted(document, line))
             continue;
-        const Decimal priced = line.quantity * line.price * discountFactor(line.discount, line.bonus);
+        const Decimal priced = line.quantity * unitPriceOf(line);
         // The totals subtract such a line whatever its sign.
         const bool isSubtracted = indicatorOf(document, line) == NonBillableNegative;
         const Decimal difference = isSubtracted ? line.net.abs() - priced.abs() : line.net - priced;
-        if (difference.abs() > 0.01_dec + line.quantity.abs() * 0.005_dec) {
+        if (difference.abs() > lineAllowance(line)) {
             return QString("Error en Totales del Comprobante: Línea %1 DocuNetoLi %2 de %3")
                 .arg(line.number)
                 .arg(line.net.toString(), priced.rounded(2).toString());
         }
     }
     return std::nullopt;
+}
+
+/// The price, with its VAT where the item includes it, that a line's item must show.
+struct PriceOfItem {
+    Decimal price{};
+    Decimal vatFactor = 1;
+};
+
+PriceOfItem priceOfItem(const SalesDocument& document, const SalesLine& line, bool isRemittance)
+{
+    const bool withVat = !isRemittance && includesVat(document, indicatorOf(document, line));
+    const Decimal vatFactor = withVat ? raisedBy(1, line.rate) : Decimal(1);
+    return {(unitPriceOf(line) * vatFactor).abs(), vatFactor};
+}
+
+QString itemMark(const SalesLine& line, const char* element, const Decimal& written, const Decimal& own)
+{
+    return QString("Error en Totales del Comprobante: Línea %1 %2 %3 de %4")
+        .arg(line.number)
+        .arg(element, written.toString(), own.toString());
+}
+
+/// Calls `each` with every item and its line, the lines whose items stand for them, until it finds fault.
+template <typename Items>
+std::optional<QString> forEachItem(const Items& items, const SalesDocument& document, bool isRemittance,
+                                   const auto& each)
+{
+    auto line = document.lines.begin();
+    for (const auto& item : items) {
+        while (!isRemittance && !isCounted(document, *line))
+            ++line;
+        if (auto refusal = each(item, *line))
+            return refusal;
+        ++line;
+    }
+    return std::nullopt;
+}
+
+/// Every item shows its line's price, rounded only as far as its schema and the cent allow. Its discount and
+/// surcharge depart from what its price makes of the discount on the whole only by the cents that the totals of
+/// its class spread over their items: at most the average of what rounding explains on those items, and a cent.
+/// Anything more would show the customer a sale that did not take place.
+template <typename Part>
+std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& document)
+{
+    using Item = std::ranges::range_value_t<decltype(part.detalle.items)>;
+    constexpr bool isRemittance = std::is_same_v<Item, dgi_Item_Rem_Exp>;
+    const auto& items = part.detalle.items;
+    const auto lines = std::ranges::count_if(
+        document.lines, [&](const SalesLine& line) { return isRemittance || isCounted(document, line); });
+    // An item that stands for a document without lines shows its whole amount.
+    if (lines != items.count()
+        || !std::ranges::any_of(document.lines, [&](const SalesLine& line) { return isCounted(document, line); }))
+        return std::nullopt;
+
+    const Decimal priceRounding = isRemittance ? 0.0000005_dec : 0.00505_dec;
+    struct Allowance {
+        Decimal sum{};
+        int count = 0;
+    };
+    std::array<Allowance, static_cast<size_t>(BillingIndicator::SoldByFarmer) + 1> allowances{};
+    const auto allowanceOf = [&](const Item& item) -> Allowance& {
+        return allowances.at(static_cast<size_t>(item.indfact.toInteger()) % allowances.size());
+    };
+    auto refusal = forEachItem(items, document, isRemittance, [&](const Item& item, const SalesLine& line) {
+        const PriceOfItem own = priceOfItem(document, line, isRemittance);
+        if ((item.preciounitario - own.price).abs() > priceRounding)
+            return std::optional(itemMark(line, "PrecioUnitario", item.preciounitario, own.price));
+        Allowance& allowance = allowanceOf(item);
+        allowance.sum += 0.03_dec + item.preciounitario * 0.0005_dec + item.cantidad.abs() * 0.00005_dec
+                         + lineAllowance(line) * own.vatFactor;
+        ++allowance.count;
+        return std::optional<QString>();
+    });
+    if constexpr (!isRemittance) {
+        if (!refusal) {
+            refusal = forEachItem(items, document, false, [&](const Item& item, const SalesLine& line) {
+                const Decimal own = (item.cantidad * item.preciounitario * (1 - document.globalFactor())).rounded(2);
+                const Decimal moved = item.descuentomonto - item.recargomnt - own;
+                const Allowance& allowance = allowanceOf(item);
+                if (moved.abs() > (allowance.sum + 0.02_dec) / allowance.count + 0.01_dec)
+                    return std::optional(itemMark(line, "DescuentoMonto", item.descuentomonto - item.recargomnt, own));
+                return std::optional<QString>();
+            });
+        }
+    }
+    return refusal;
 }
 
 std::optional<QString> exportTotals(const dgi_CFEDefTypeeFact_Exp& part)
@@ -256,7 +354,8 @@ std::optional<QString> firstOf(const auto&... checks)
 std::optional<QString> saleRefusal(const auto& part, const SalesDocument& document, const auto& totalsRefusal)
 {
     return firstOf([&] { return receiverOf(part, document); }, [&] { return lineRefusal(document); },
-                   [&] { return negativeOf(part.encabezado.totales); }, [&] { return totalsRefusal(part); });
+                   [&] { return itemsRefusal(part, document); }, [&] { return negativeOf(part.encabezado.totales); },
+                   [&] { return totalsRefusal(part); });
 }
 
 } // namespace
@@ -286,12 +385,13 @@ std::optional<QString> refusalOf(const dgi_CFEDefType& cfe, const SalesDocument&
         if (CfeType::ordinary(document.cfeType) == CfeType::remittance)
             return receiverOf(cfe.erem, document);
         return firstOf([&] { return receiverOf(cfe.erem_exp, document); }, [&] { return lineRefusal(document); },
+                       [&] { return itemsRefusal(cfe.erem_exp, document); },
                        [&] { return remittanceTotals(cfe.erem_exp); });
     case CfeClass::Withholding:
         return receiverOf(cfe.eresg, document);
     case CfeClass::Boleta:
         return firstOf([&] { return receiverOf(cfe.eboleta, document); }, [&] { return lineRefusal(document); },
-                       [&] { return boletaTotals(cfe.eboleta); });
+                       [&] { return itemsRefusal(cfe.eboleta, document); }, [&] { return boletaTotals(cfe.eboleta); });
     case CfeClass::None:
         break;
     }

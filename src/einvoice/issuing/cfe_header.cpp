@@ -80,7 +80,7 @@ std::optional<IdKind> nationalIdOf(const Customer& customer)
 void identify(auto& receiver, const Customer& customer, IdKind kind)
 {
     receiver.tipodocrecep = coded(kind);
-    receiver.codpaisrecep = customer.countryCode;
+    receiver.codpaisrecep = customer.writtenCountryCode();
     // An ordinary invoice has no element for a foreign document.
     if constexpr (requires { receiver.docrecepext; }) {
         if (kind == IdKind::Other) {
@@ -131,7 +131,7 @@ void fillRemittanceReceiver(auto& receiver, const SalesDocument& document)
 
 void fillWithholdingReceiver(dgi_Receptor_Resg& receiver, const Customer& customer)
 {
-    receiver.codpaisrecep = customer.countryCode;
+    receiver.codpaisrecep = customer.writtenCountryCode();
     if (customer.customerClass < CustomerClass::Company)
         return;
     const IdKind kind = nationalIdOf(customer).value_or(IdKind::Other);

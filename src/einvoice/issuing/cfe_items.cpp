@@ -30,11 +30,6 @@ Product productOf(const SalesLine& line)
     return {name.toLower(), unit.isEmpty() ? "UNID" : unit};
 }
 
-Decimal unitPriceOf(const SalesLine& line)
-{
-    return line.price * discountFactor(line.discount, line.bonus);
-}
-
 bool hasGrossPrices(const SalesDocument& document)
 {
     return document.cfeClass == CfeClass::Ticket || document.cfeClass == CfeClass::Boleta;
@@ -50,28 +45,27 @@ QString saleItemName(const SalesDocument& document, const SalesLine& line)
     return prescribed ? prescribed->name : trimBlanks(productOf(line).name);
 }
 
-/// Where the items carry gross amounts, those of a taxed class carry their VAT; an e-Boleta's purchases bear none.
-bool includesVat(const SalesDocument& document, BillingIndicator indicator)
-{
-    return document.cfeClass == CfeClass::Ticket
-           && (indicator == BasicRate || indicator == MinimumRate || indicator == OtherRate);
-}
-
 /// A unit price is never negative in a CFE: a negative price becomes a negative quantity, so that the amount
 /// keeps the line's sign, but for an item of indicator 7, which the totals subtract as it stands. The price keeps
-/// its four decimals where two would make the quantity times the price another amount. Every item shows the
-/// discount on the whole document, since the totals take it from every class.
+/// its four decimals where two would make the quantity times the price another amount, and the six that the schema
+/// admits where four would, as they do on thousands of units. Every item shows the discount on the whole document,
+/// since the totals take it from every class.
 void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line, BillingIndicator indicator)
 {
     const Decimal price = unitPriceOf(line);
-    const Decimal unit = (includesVat(document, indicator) ? raisedBy(price, line.rate) : price).rounded(4);
+    const Decimal exact = includesVat(document, indicator) ? raisedBy(price, line.rate) : price;
+    const Decimal unit = exact.rounded(4);
     const Decimal quantity = line.quantity.rounded(3);
     const bool isNegative = indicator != NonBillableNegative && unit < 0;
     item.cantidad = indicator == NonBillableNegative ? quantity.abs() : isNegative ? -quantity : quantity;
     const Decimal positive = unit.abs();
+    const Decimal finest = exact.abs().rounded(6);
+    const auto amountAt = [&](const Decimal& unitPrice) { return (item.cantidad * unitPrice).rounded(2); };
     const bool rateIsOnlyAMark = hasGrossPrices(document) && line.rate >= 99;
-    const bool centsWillDo = (item.cantidad * positive.rounded(2)).rounded(2) == (item.cantidad * positive).rounded(2);
-    item.preciounitario = rateIsOnlyAMark || !centsWillDo ? positive : positive.rounded(2);
+    const bool centsWillDo = !rateIsOnlyAMark && amountAt(positive.rounded(2)) == amountAt(finest);
+    item.preciounitario = centsWillDo                              ? positive.rounded(2)
+                          : amountAt(positive) == amountAt(finest) ? positive
+                                                                   : finest;
     const Decimal amount = item.cantidad * item.preciounitario;
     item.descuentomonto = (amount * (1 - document.globalFactor())).rounded(2);
     item.montoitem = amount.rounded(2) - item.descuentomonto;
@@ -188,31 +182,6 @@ void fillSaleItems(auto& items, const SalesDocument& document, const Amounts& am
 
 // Remittances
 
-/// An export remittance's items have no discount, so a cent of rounding goes into the price, whose six decimals
-/// leave room for it. Where they do not, the item stays as it is, and the check before signing says so.
-void repriceBy(dgi_Item_Rem_Exp& item, const Decimal& cents)
-{
-    const Decimal amount = item.montoitem + cents;
-    const Decimal price = (amount / item.cantidad).rounded(6);
-    if (price < 0 || (item.cantidad * price).rounded(2) != amount)
-        return;
-    item.preciounitario = price;
-    item.montoitem = amount;
-}
-
-/// The items of an export remittance add up to its exported amount, taken from the lines' net amounts.
-void settleExportedRounding(sdtCollection<dgi_Item_Rem_Exp>& items, const Amounts& amounts)
-{
-    std::vector<dgi_Item_Rem_Exp*> shares;
-    Decimal sum;
-    for (auto& item : items) {
-        sum += item.montoitem;
-        if (!item.cantidad.isZero())
-            shares.push_back(&item);
-    }
-    spreadCents(shares, amounts.exported - sum, repriceBy);
-}
-
 void fillRemittanceItems(auto& items, const SalesDocument& document, const Amounts& amounts)
 {
     const Decimal indicator = coded(document.typeBegins(u"NDRE") ? RemittanceReturn : None);
@@ -229,15 +198,12 @@ void fillRemittanceItems(auto& items, const SalesDocument& document, const Amoun
         item.cantidad = line.quantity.rounded(3);
         item.unimed = product.unit;
         if constexpr (requires { item.montoitem; }) {
-            const Decimal unit = unitPriceOf(line);
-            if (unit < 0)
-                item.cantidad = -item.cantidad;
-            item.preciounitario = unit.rounded(6).abs(); // all that the schema admits
-            item.montoitem = (item.cantidad * item.preciounitario).rounded(2);
+            const RemittedItem remitted = remittedItemOf(line);
+            item.cantidad = remitted.quantity;
+            item.preciounitario = remitted.price;
+            item.montoitem = remitted.amount;
         }
     }
-    if constexpr (requires { items.begin()->montoitem; })
-        settleExportedRounding(items, amounts);
 }
 
 } // namespace

@@ -154,6 +154,11 @@ bool Customer::hasUruguayanTaxId() const
     return !isConsumer && countryCode == u"UY" && isTaxId(taxId);
 }
 
+QString Customer::writtenCountryCode() const
+{
+    return country.isEmpty() && countryCode.isEmpty() ? QStringLiteral("UY") : countryCode;
+}
+
 bool Customer::hasIdentityCard() const
 {
     return isIdentityCard(taxId + QString::number(pchdced(taxId)));

@@ -64,6 +64,8 @@ struct Customer : Party {
     {
         return country.startsWith(u"URUGUAY") || (country.isEmpty() && countryCode.isEmpty());
     }
+    /// The country's code as its CFE names it: UY for one taken as Uruguayan for want of any country.
+    [[nodiscard]] QString writtenCountryCode() const;
     /// Whether an ordinary invoice can name it: only by a Uruguayan tax id, which persons and foreigners lack.
     [[nodiscard]] bool hasUruguayanTaxId() const;
     /// Whether a ticket can name it as a person: by its identity card and the check digit of that.

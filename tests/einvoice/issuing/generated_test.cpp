@@ -5,14 +5,16 @@
 #include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 
 // Ordinary documents made up from a seed, as shops issue them every day: each is signed, with every item its
-// quantity times its price less its discount and with its surcharge, and every total what the document charged
-// and what its items add up to; or it is not signed, for a reason that is not a rounding. The documents are filled
-// in memory from what the program reads of a document of their kind, customer and currency; one in forty is also
-// written to the database, signed, checked against the schemas and sent to the stand-in authority.
+// line's price and its quantity times that price less its discount and with its surcharge, and every total what
+// the document charged and what its items add up to; or it is not signed, for the reason that the test works out
+// from the document and the authority's rules on receivers and totals. The documents are filled in memory from what
+// the program reads of a document of their kind, customer and currency; one in ten is also written to the
+// database, signed, checked against the schemas and sent to the stand-in authority.
 //
 // A failing document is printed with its seed, as lines that a test of its own can keep.
 
@@ -22,24 +24,34 @@ namespace {
 using sandbox::ParsedXml;
 
 constexpr int documentCount = 10'000;
-constexpr int sentEvery = 40;
+constexpr int shardCount = 4; // run side by side
+constexpr int sentEvery = 10;
 constexpr quint64 defaultSeed = 20'260'310;
 constexpr int lineNumberStep = 2;           // as the fixture numbers them
 constexpr qint64 withholdingProduct = 2183; // the fixture's
 
-const std::array kinds{"FCTIK A", "NCTIK A", "DCTIK A", "FCFAC A", "NCFAC A", "DCFAC A", "FCEXP A",
-                       "NCEXP A", "DCEXP A", "REMIT A", "NDREM A", "REMIX A", "ERESG A", "ERDEV A"};
+const std::array kinds{"FCTIK A", "NCTIK A", "DCTIK A", "FCFAC A", "NCFAC A", "DCFAC A", "FCEXP A", "NCEXP A",
+                       "DCEXP A", "REMIT A", "NDREM A", "REMIX A", "ERESG A", "ERDEV A", "FCTIX A"};
+
+/// A second kind of ticket, of the same CFE type as FCTIK and a range of numbers of its own.
+constexpr const char* sharedKind = "FCTIX";
+constexpr int sharedRangeStart = 2'000'000;
+constexpr int mostLines = 200;
 
 /// A made-up document.
 struct Made {
     QString type;
     int customer = 0;
     bool inDollars = false;
+    bool isWholesale = false; ///< of thousands of units
     Decimal firstDiscount{};
     Decimal secondDiscount{};
     std::vector<TestLine> lines{};
 
     [[nodiscard]] bool isWithholding() const { return type.startsWith(u"ER"); }
+    [[nodiscard]] bool isTicket() const { return type.startsWith(u"FCTI") || type.mid(2, 3) == u"TIK"; }
+    [[nodiscard]] bool isExport() const { return type.mid(2, 3) == u"EXP" || type.startsWith(u"REMIX"); }
+    [[nodiscard]] bool isInvoice() const { return !isTicket() && !isRemittance() && !isWithholding(); }
     [[nodiscard]] bool isRemittance() const { return type.startsWith(u"REM") || type.startsWith(u"NDRE"); }
     [[nodiscard]] bool isNote() const { return type.startsWith(u"NC") || type.startsWith(u"DC"); }
 
@@ -104,6 +116,7 @@ public:
         made.type = kinds[below(kinds.size())];
         made.customer = 1 + below(5);
         made.inDollars = below(4) == 0;
+        made.isWholesale = below(8) == 0;
         if (!made.isWithholding() && below(3) == 0) {
             made.firstDiscount = pick({3, 5, 7, 10, 12.5_dec, 15});
             if (below(6) == 0)
@@ -111,10 +124,19 @@ public:
         }
         const size_t count = lineCount();
         while (made.lines.size() < count) {
-            const TestLine line = made.isWithholding() ? withholding() : sale(made);
+            const TestLine line = made.isWithholding() ? withholding() : sale(made.isWholesale);
             // Runs of one article, scanned or weighed again and again.
             const size_t run = below(3) == 0 ? 1 + below(std::min<size_t>(60, count - made.lines.size())) : 1;
             made.lines.insert(made.lines.end(), run, line);
+        }
+        // A deposit and a return of one, under a discount on the whole.
+        if (!made.isWithholding() && made.factor() != 1 && below(3) == 0 && made.lines.size() + 2 <= mostLines) {
+            for (const int indicator : {6, 7}) {
+                TestLine line = sale(false);
+                line.rate = pick({0, 99.99_dec, 99.98_dec});
+                line.indicator = indicator;
+                made.lines.insert(made.lines.begin() + static_cast<std::ptrdiff_t>(below(made.lines.size())), line);
+            }
         }
         return made;
     }
@@ -153,22 +175,21 @@ private:
         return result;
     }
 
-    /// Whole units, or a weight of up to 3 decimals.
-    Decimal quantity()
+    /// Whole units, or a weight of up to 3 decimals; a wholesaler's of up to 50,000.
+    Decimal quantity(bool wholesale = false)
     {
+        const size_t most = wholesale && below(2) == 0 ? 50'000 : below(2) == 0 ? 20 : 5;
         if (below(3) == 0)
-            return static_cast<qint64>(1 + below(20));
+            return static_cast<qint64>(1 + below(most));
         const size_t scale = tenTo(static_cast<int>(1 + below(3)));
-        return Decimal(static_cast<qint64>(1 + below(5 * scale))) / static_cast<qint64>(scale);
+        return Decimal(static_cast<qint64>(1 + below(most * scale))) / static_cast<qint64>(scale);
     }
 
-    TestLine sale(const Made& made)
+    TestLine sale(bool wholesale)
     {
         TestLine line;
-        // Deposits and their returns, and lines that the VAT rate marks as not billable; none on an export
-        // remittance, whose totals leave them out while its items show them.
-        const bool mayBeNonBillable = made.type != u"REMIX A";
-        switch (below(mayBeNonBillable ? 12 : 9)) {
+        // Deposits and their returns, and lines that the VAT rate marks as not billable.
+        switch (below(12)) {
         case 0:
         case 1:
         case 2:
@@ -198,7 +219,7 @@ private:
             line.indicator = static_cast<int>(6 + below(2));
             break;
         }
-        line.quantity = quantity();
+        line.quantity = quantity(wholesale);
         line.price = price(line.rate);
         if (below(30) == 0)
             line.price = -line.price; // a discount of its own, or a return
@@ -220,26 +241,44 @@ private:
     std::mt19937_64 m_random;
 };
 
+/// The fixture's rate of the dollar, and what a ticket may come to without naming its receiver: 5,000 indexed units
+/// of 6.
+const Decimal dollarRate = 39.1255_dec;
+const Decimal receiverThreshold = 30'000;
+
+/// Whether a line's item includes its VAT: a ticket's, but of the lines that are exempt or not billable.
+bool includesVat(const Made& made, const TestLine& line)
+{
+    return made.isTicket() && line.indicator != 6 && line.indicator != 7 && line.rate > 0 && line.rate < 99;
+}
+
+/// Whether a line gives a deposit back: its amount is subtracted whatever its sign. Its indicator says so, or on
+/// what is not an export its rate; an indicator 6 says it is a deposit whatever its rate.
+bool isGivenBack(const Made& made, const TestLine& line)
+{
+    return line.indicator == 7 || (line.indicator != 6 && !made.isExport() && line.rate == 99.98_dec);
+}
+
 /// What a document charges, worked out from its lines' net amounts: each class less the discounts on the
 /// whole and rounded, its VAT on that. Withholdings and remittances are left to the stand-in.
 struct Charge {
+    std::map<int, Decimal> classes; ///< by indicator, less the discounts and rounded; 6 less 7 as 6
     Decimal total;
     Decimal payable;
 };
 
-Charge chargeOf(const Made& made, bool isExport)
+Charge chargeOf(const Made& made)
 {
+    const bool isExport = made.isExport();
     std::map<int, Decimal> classes; // by indicator
     Decimal otherRateVat;
     for (const TestLine& line : made.lines) {
-        if (line.price.isZero() || line.quantity.isZero())
-            continue;
         const Decimal net = netOf(line);
         // An export's lines are exported whatever their rate, but for deposits.
-        if (line.indicator == 6 || (!isExport && line.rate == 99.99_dec))
+        if (isGivenBack(made, line))
+            classes[6] -= net.abs();
+        else if (line.indicator == 6 || (!isExport && line.rate == 99.99_dec))
             classes[6] += net;
-        else if (line.indicator == 7 || (!isExport && line.rate == 99.98_dec))
-            classes[7] += net.abs();
         else if (isExport)
             classes[10] += net;
         else if (line.rate == 22)
@@ -253,13 +292,59 @@ Charge chargeOf(const Made& made, bool isExport)
             otherRateVat += net * line.rate / 100;
         }
     }
-    const auto discounted = [&](const Decimal& amount) { return (amount * made.factor()).rounded(2); };
-    const Decimal basic = discounted(classes[3]);
-    const Decimal minimum = discounted(classes[2]);
-    const Decimal total = isExport ? discounted(classes[10])
-                                   : basic + (basic * 22 / 100).rounded(2) + minimum + (minimum * 10 / 100).rounded(2)
-                                         + discounted(classes[1]) + discounted(classes[4]) + discounted(otherRateVat);
-    return {total, total + discounted(classes[6]) - discounted(classes[7])};
+    // Not billable is one total: deposits less what is given back, less the discounts on the whole, rounded once.
+    Charge charge;
+    for (const auto& [indicator, amount] : classes)
+        charge.classes[indicator] = (amount * made.factor()).rounded(2);
+    const Decimal basic = charge.classes[3];
+    const Decimal minimum = charge.classes[2];
+    charge.classes[5] = (otherRateVat * made.factor()).rounded(2); // the VAT of the other rates
+    charge.total = isExport ? charge.classes[10]
+                            : basic + (basic * 22 / 100).rounded(2) + minimum + (minimum * 10 / 100).rounded(2)
+                                  + charge.classes[1] + charge.classes[4] + charge.classes[5];
+    charge.payable = charge.total + charge.classes[6];
+    return charge;
+}
+
+/// What becomes of a document.
+enum class Outcome { Signed, MissingCustomerData, ReceiverRefused, BelowZero };
+
+/// Whether the authority admits a customer of the fixture as the receiver of a document that must name it: on a
+/// ticket by an identity card, or by a document and a country; on an ordinary invoice by a Uruguayan tax id; on an
+/// export by that, or abroad by a document and a country; on a withholding receipt by any document it has.
+bool canBeNamed(const Made& made)
+{
+    switch (made.customer) {
+    case 1: // a company with its tax id, in Uruguay
+    case 5: // a small taxpayer, with its tax id
+        return true;
+    case 2: // a person with an identity card
+        return made.isTicket() || made.isWithholding();
+    case 4: // a company in Brazil, with a document of its own
+        return !made.isInvoice() || made.isExport();
+    default: // the walk-in customer, without any data
+        return false;
+    }
+}
+
+Outcome outcomeOf(const Made& made)
+{
+    Decimal goods;
+    for (const TestLine& line : made.lines)
+        goods += netOf(line);
+    const bool mustName =
+        made.isInvoice() || made.isWithholding()
+        || (made.isTicket() && goods * (made.inDollars ? dollarRate : Decimal(1)) > receiverThreshold);
+    if (mustName && !canBeNamed(made))
+        return made.isWithholding() ? Outcome::ReceiverRefused : Outcome::MissingCustomerData;
+    if (made.isRemittance() || made.isWithholding())
+        return Outcome::Signed;
+    // Each class and its VAT, and the total, are at least zero; an export has only its total.
+    const Charge charge = chargeOf(made);
+    bool belowZero = charge.total < 0;
+    for (const int indicator : {1, 2, 3, 4, 5})
+        belowZero = belowZero || (!made.isExport() && charge.classes.at(indicator) < 0);
+    return belowZero ? Outcome::BelowZero : Outcome::Signed;
 }
 
 Decimal amountIn(const ParsedXml& element, const char* name)
@@ -293,7 +378,7 @@ QString totalsFault(const ParsedXml& part, const Made& made)
                 {"MntNetoIVAOtra", withVat("MntNetoIVAOtra", "MntIVAOtra"), items[4]},
                 {"MntExpoyAsim", amountIn(totals, "MntExpoyAsim"), items[10]},
                 {"MontoNF", amountIn(totals, "MontoNF"), items[6] - items[7]}};
-        const Charge charged = chargeOf(made, part.name() == u"eFact_Exp");
+        const Charge charged = chargeOf(made);
         sums.emplace_back("MntTotal charged", amountIn(totals, "MntTotal"), charged.total);
         sums.emplace_back("MntPagar charged", amountIn(totals, "MntPagar"), charged.payable);
     }
@@ -304,25 +389,53 @@ QString totalsFault(const ParsedXml& part, const Made& made)
     return {};
 }
 
-/// The reasons for which a document is rightly left unsigned: a customer that its CFE cannot name, and totals
-/// below zero, which only a note of returns and discounts can have.
-bool isNoRounding(const FilledCfe& filled, const QString& log)
+/// Each item against its line: it shows the line's price after its own discounts, with its VAT where it includes
+/// it, rounded only as far as its schema and the cent allow, and it comes to the line's own share of the total by
+/// what rounding explains: the cents of the line and of its price, and those that its class spreads.
+QString itemsFault(const ParsedXml& part, const Made& made)
 {
-    if (filled.error == IssueError::MissingCustomerData)
-        return true;
-    return filled.error == IssueError::Refused
-           && (log.contains(u" bajo cero<") || log.startsWith(u"<Motivos>Receptor no Admitido: "));
+    const bool isRemitted = part.name() == u"eRem_Exp";
+    if (part.name() == u"eRem" || part.name() == u"eResg")
+        return {};
+    const auto items = part.find("Detalle").all("Item");
+    if (items.size() != made.lines.size())
+        return QString("%1 items for %2 lines").arg(items.size()).arg(made.lines.size());
+    for (size_t at = 0; at < items.size(); ++at) {
+        const TestLine& line = made.lines[at];
+        const Decimal vat = includesVat(made, line) ? 1 + line.rate / 100 : Decimal(1);
+        const Decimal lineFactor = (100 - line.discount) * (100 - line.bonus) / 10'000;
+        const Decimal price = (line.price * lineFactor * vat).abs();
+        const Decimal shown = amountIn(items[at], "PrecioUnitario");
+        if ((shown - price).abs() > (isRemitted ? 0.0000005_dec : 0.00505_dec))
+            return QString("item %1 shows the price %2 of %3").arg(at + 1).arg(shown.toString(), price.toString());
+        const Decimal share = netOf(line) * (isRemitted ? Decimal(1) : made.factor()) * vat;
+        const Decimal amount = amountIn(items[at], "MontoItem");
+        // A return of a deposit is subtracted as it stands.
+        const bool subtracted = !isRemitted && isGivenBack(made, line);
+        const Decimal off = subtracted ? amount - share.abs() : amount - share;
+        if (off.abs() > 0.05_dec + line.quantity.abs() * 0.0001_dec)
+            return QString("item %1 is %2 of a share of %3").arg(at + 1).arg(amount.toString(), share.toString());
+    }
+    return {};
 }
 
-class Generated : public InvoicingTest {
+class Generated : public InvoicingTest, public testing::WithParamInterface<int> {
 protected:
+    Generated()
+    {
+        add({VDTIPO::VDTiTip(sharedKind), VDTIPO::VDocuDGI(101)});
+        add({CAETIPO::VDTiTip(sharedKind), CAETIPO::CAETSerie(" A"), CAETIPO::CAETInicio(sharedRangeStart),
+             CAETIPO::CAETFinal(sharedRangeStart + 999'999), CAETIPO::CAETNro(90'260'000'999),
+             CAETIPO::CAETDFch(Date(2026, 1, 1)), CAETIPO::CAETHFch(Date(2028, 1, 1))});
+    }
+
     /// A document of that kind, customer and currency, as the program reads it, with a line of each product.
     SalesDocument templateOf(const Made& made)
     {
         const auto index = std::tuple(made.type, made.customer, made.inDollars);
         if (const auto found = m_templates.find(index); found != m_templates.end())
             return found->second;
-        const DocumentKey key{made.type, nextNumber()};
+        const DocumentKey key{made.type, nextNumber(made.type)};
         Made shape = made;
         shape.lines = {TestLine(), {.product = 999}, {.product = withholdingProduct}};
         addDocument(key, made.customer, shape.lines, shape.header());
@@ -361,17 +474,34 @@ protected:
     /// What is wrong with the filling of a document; empty when nothing is.
     QString faultOf(const Made& made, const FilledCfe& filled, const QString& log)
     {
+        const Outcome expected = outcomeOf(made);
+        const bool asExpected = [&] {
+            switch (expected) {
+            case Outcome::Signed:
+                return filled.error == IssueError::None;
+            case Outcome::MissingCustomerData:
+                return filled.error == IssueError::MissingCustomerData;
+            case Outcome::ReceiverRefused:
+                return filled.error == IssueError::Refused && log.startsWith(u"<Motivos>Receptor no Admitido: ");
+            case Outcome::BelowZero:
+                return filled.error == IssueError::Refused && log.contains(u" bajo cero<");
+            }
+            return false;
+        }();
+        if (!asExpected)
+            return QString("outcome %1 expected, error %2: %3").arg(int(expected)).arg(int(filled.error)).arg(log);
         if (filled.error != IssueError::None)
-            return isNoRounding(filled, log) ? QString()
-                                             : QString("unsigned, error %1: %2").arg(int(filled.error)).arg(log);
+            return {};
         const ParsedXml cfe = ParsedXml::parse(filled.cfe.toXml());
         for (const QString& fault : {sandbox::cfeFormFault(cfe), sandbox::cfeAmountsFault(cfe)}) {
             if (!fault.isEmpty())
                 return fault;
         }
         for (const ParsedXml& part : cfe.children()) {
-            if (const QString fault = totalsFault(part, made); !fault.isEmpty())
-                return fault;
+            for (const QString& fault : {totalsFault(part, made), itemsFault(part, made)}) {
+                if (!fault.isEmpty())
+                    return fault;
+            }
         }
         return {};
     }
@@ -379,7 +509,8 @@ protected:
     /// Through the database, the signature, the schemas and the stand-in authority, as the daemon issues it.
     QString sentFault(const Made& made, IssueError expected)
     {
-        const DocumentKey key = addDocument({made.type, nextNumber()}, made.customer, made.lines, made.header());
+        const DocumentKey key =
+            addDocument({made.type, nextNumber(made.type)}, made.customer, made.lines, made.header());
         const IssueError error = penviacfe(ctx, key);
         if (error != expected)
             return QString("issued with error %1, filled in memory with %2").arg(int(error)).arg(int(expected));
@@ -393,10 +524,15 @@ protected:
         return ruling.answer.contains("<Estado>AS</Estado>") ? QString() : ruling.complaint + ruling.answer;
     }
 
-    int nextNumber() { return ++m_lastNumber; }
+    /// Beyond the numbers that the certification set fixes values for, and within each kind's range.
+    int nextNumber(const QString& type)
+    {
+        return ++(type.startsWith(QLatin1String(sharedKind)) ? m_lastSharedNumber : m_lastNumber);
+    }
 
     std::map<std::tuple<QString, int, bool>, SalesDocument> m_templates;
-    int m_lastNumber = 1000; // beyond the numbers that the certification set fixes values for
+    int m_lastNumber = 1000;
+    int m_lastSharedNumber = sharedRangeStart;
 };
 
 quint64 baseSeed()
@@ -406,13 +542,15 @@ quint64 baseSeed()
     return given ? seed : defaultSeed;
 }
 
-TEST_F(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
+TEST_P(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
 {
     const quint64 base = baseSeed();
-    int signedCount = 0;
+    constexpr int perShard = documentCount / shardCount;
+    std::map<Outcome, int> outcomes;
     int discountedRuns = 0;
+    int deposits = 0;
     int failures = 0;
-    for (int index = 0; index < documentCount && failures < 5; ++index) {
+    for (int index = GetParam() * perShard; index < (GetParam() + 1) * perShard && failures < 5; ++index) {
         const quint64 seed = base + static_cast<quint64>(index);
         const Made made = Maker(seed).document();
         const SalesDocument document = documentOf(made);
@@ -428,13 +566,23 @@ TEST_F(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
             ++failures;
             ADD_FAILURE() << "seed " << seed << ": " << fault.toStdString() << "\n" << made.shown();
         }
-        signedCount += filled.error == IssueError::None ? 1 : 0;
+        ++outcomes[outcomeOf(made)];
         discountedRuns += made.hasDiscountedRun() ? 1 : 0;
+        const auto hasIndicator = [&](int indicator) {
+            return std::ranges::any_of(made.lines, [&](const TestLine& line) { return line.indicator == indicator; });
+        };
+        deposits += made.factor() != 1 && hasIndicator(6) && hasIndicator(7) ? 1 : 0;
     }
-    // Most are signed, and many hold runs of one article under a cash discount.
-    EXPECT_GT(signedCount, documentCount / 2);
-    EXPECT_GT(discountedRuns, documentCount / 10);
+    // Most are signed, many hold runs of one article under a cash discount, and some both a deposit and a return
+    // under one; some are for customers that cannot be named, and some notes fall below zero.
+    EXPECT_GT(outcomes[Outcome::Signed], perShard / 2);
+    EXPECT_GT(discountedRuns, perShard / 10);
+    EXPECT_GT(deposits, perShard / 50);
+    for (const Outcome outcome : {Outcome::MissingCustomerData, Outcome::ReceiverRefused, Outcome::BelowZero})
+        EXPECT_GT(outcomes[outcome], 0) << int(outcome);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, Generated, testing::Range(0, shardCount));
 
 } // namespace
 } // namespace telvoran

@@ -1,3 +1,5 @@
+#include "einvoice/issuing/cfe_check.h"
+#include "einvoice/issuing/filling.h"
 #include "einvoice/issuing/issuing.h"
 #include "platform/os/files.h"
 #include "sandbox/cfe_rules.h"
@@ -7,6 +9,7 @@
 #include "tables/places.h"
 
 #include <chrono>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -25,6 +28,7 @@ constexpr int taxpayerWithoutCountryCode = 6;
 constexpr int cardOfEightDigits = 7;
 constexpr int wrongCheckDigit = 8;
 constexpr int uruguay = 1;
+constexpr int personWithoutCountry = 9;
 
 struct Outcome {
     const char* what;
@@ -329,6 +333,56 @@ TEST_F(Outcomes, RepeatedLinesAreSignedWithTheTotalsThatTheyCharged)
     });
 }
 
+// An export remittance charges nothing: its items carry each line at its quantity times its price, rounded to the 6
+// decimals that PrecioUnitario admits, and its total is what they carry. Item_Rem_Exp admits IndFact 5 and 8 alone,
+// so a deposit is an item like any other, at its own price.
+TEST_F(Outcomes, AnExportRemittanceCarriesEveryLineAtItsOwnPrice)
+{
+    const auto carried = [](const char* prices, const char* amounts, const char* total) {
+        return Expected{{"PrecioUnitario", prices}, {"MontoItem", amounts}, {"IndFact", ""},
+                        {"MntExpoyAsim", total},    {"MntTotal", total},    {"MntPagar", total}};
+    };
+    check({
+        // 2.25999 less 12.5% is 1.97749125; 11,529 at 1.977491 are 22,798.493739, where the line holds 22,798.50.
+        {"11,529 at 2.25999 less 12.5%", {"REMIX A", 600}, foreignCustomer,
+         {{.quantity = 11'529, .price = 2.25999_dec, .discount = 12.5_dec}}, {}, "eRem_Exp 124", {}, {},
+         carried("1.977491", "22798.49", "22798.49")},
+        // 8.33821 less 15% is 7.0874785; 17,740 at 7.087479 are 125,731.87746, where the line holds 125,731.87.
+        {"17,740 at 8.33821 less 15%", {"REMIX A", 601}, foreignCustomer,
+         {{.quantity = 17'740, .price = 8.33821_dec, .discount = 15}}, {}, "eRem_Exp 124", {}, {},
+         carried("7.087479", "125731.88", "125731.88")},
+        {"goods and a deposit given back", {"REMIX A", 602}, foreignCustomer,
+         {{}, {.price = 10, .rate = 99.98_dec, .indicator = 7}}, {}, "eRem_Exp 124", {}, {},
+         carried("100|10", "100|10", "110")},
+        {"goods and a deposit", {"REMIX A", 603}, foreignCustomer, {{}, {.price = 20, .rate = 0, .indicator = 6}}, {},
+         "eRem_Exp 124", {}, {}, carried("100|20", "100|20", "120")},
+    });
+}
+
+// The non-billable total is one bucket, deposits less what is given back, less the discount on the whole, rounded
+// once: 0.15 less 0.06 is 0.09, and less 10% 0.081. Rounding each apart would give 0.14 less 0.05.
+TEST_F(Outcomes, TheNonBillableTotalIsRoundedOnce)
+{
+    check({{"a ticket of goods, a deposit and a return less 10%", {"FCTIK A", 610}, walkInCustomer,
+            {{}, {.price = 0.15_dec, .rate = 0, .indicator = 6}, {.price = 0.06_dec, .rate = 0, .indicator = 7}},
+            {DOCUME::DocuDto1(10)}, "eTck 101", {}, {},
+            {{"IndFact", "3|6|7"}, {"MontoItem", "109.8|0.14|0.06"}, {"MontoNF", "0.08"}, {"MntTotal", "109.8"},
+             {"MntPagar", "109.88"}}}});
+}
+
+// A person is identified by the identity card, and one without any country is taken as Uruguayan.
+TEST_F(Outcomes, APersonWithoutACountryIsNamedAsAUruguayan)
+{
+    add({DEUDOR::Nro_deudor(personWithoutCountry), DEUDOR::CateTip(2), DEUDOR::Ruc_deudor("1234567"),
+         DEUDOR::Nom_deudor("Pedro Sosa")});
+    check({
+        {"a ticket above the threshold", {"FCTIK A", 620}, personWithoutCountry, aboveTheThreshold, {}, "eTck 101", {},
+         {}, {{"Receptor", "3 UY 12345672"}}},
+        {"a remittance", {"REMIT A", 621}, personWithoutCountry, oneLine, {}, "eRem 181", {}, {},
+         {{"TipoDocRecep", "3"}, {"CodPaisRecep", "UY"}, {"DocRecep", "12345672"}}},
+    });
+}
+
 // MontoType, of every net, VAT and whole total of a ticket or invoice, admits nothing below zero.
 TEST_F(Outcomes, ANoteWhoseTotalsFallBelowZeroIsNotSigned)
 {
@@ -390,9 +444,21 @@ TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
          DEUDOR::Nom_deudor("Otra"), DEUDOR::Dir_deudor("Rivera 2"), DEUDOR::Cod_pais(uruguay)});
     const DocumentKey netOff{"FCFAC A", 730};
     const DocumentKey grossOff{"FCTIK A", 733};
-    for (const auto& [key, customer] : {std::pair{netOff, companyCustomer}, std::pair{grossOff, walkInCustomer}}) {
-        addDocument(key, customer);
-        ASSERT_TRUE(db.update({DOCULI::DocuNetoLi(90)}, {DOCULI::DocuTip(key.type), DOCULI::DocuNro(key.number)}));
+    // Rounding the quantity to 4 decimals and the price to 5 explains 5 cents on 10,000 units of 0.01, and a cent
+    // more for the net amount: 6 cents.
+    const DocumentKey tooFar{"FCFAC A", 734};
+    const DocumentKey atTheEdge{"FCFAC A", 735};
+    const DocumentKey remittedTooFar{"REMIX A", 736};
+    const std::vector<std::tuple<DocumentKey, int, TestLine, Decimal>> offLines{
+        {netOff, companyCustomer, {}, 90},
+        {grossOff, walkInCustomer, {}, 90},
+        {tooFar, companyCustomer, {.quantity = 10'000, .price = 0.01_dec}, 100.07_dec},
+        {atTheEdge, companyCustomer, {.quantity = 10'000, .price = 0.01_dec}, 100.06_dec},
+        {remittedTooFar, foreignCustomer, {.quantity = 1'000, .price = 0.01_dec}, 14.99_dec},
+    };
+    for (const auto& [key, customer, line, net] : offLines) {
+        addDocument(key, customer, {line});
+        ASSERT_TRUE(db.update({DOCULI::DocuNetoLi(net)}, {DOCULI::DocuTip(key.type), DOCULI::DocuNro(key.number)}));
     }
     db.commit();
     const DocumentKey remittance = addDocument({"REMIT A", 731}, wrongCheckDigit);
@@ -402,6 +468,8 @@ TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
     const std::vector<std::tuple<DocumentKey, IssueError, QString>> cases{
         {netOff, IssueError::Refused, "Error en Totales del Comprobante: Línea 2 DocuNetoLi 90 de 100"},
         {grossOff, IssueError::Refused, "Error en Totales del Comprobante: Línea 2 DocuNetoLi 90 de 100"},
+        {tooFar, IssueError::Refused, "Error en Totales del Comprobante: Línea 2 DocuNetoLi 100.07 de 100"},
+        {remittedTooFar, IssueError::Refused, "Error en Totales del Comprobante: Línea 2 DocuNetoLi 14.99 de 10"},
         {remittance, IssueError::Refused, "Receptor no Admitido: 2 211234560018"},
         {invoice, IssueError::MissingCustomerData, "Faltan Datos del Cliente"},
     };
@@ -415,6 +483,52 @@ TEST_F(Outcomes, TheLastCheckKeepsWhatTheAuthorityWouldRefuseUnsigned)
         clock.advance(-1min);
     }
     EXPECT_EQ(readFile("EFACTUR/Sob_210000000019_20260310_1110000730.xml"), std::nullopt);
+    EXPECT_EQ(penviacfe(ctx, atTheEdge), IssueError::None);
+}
+
+// Whatever filled it, a CFE is not signed whose item shows another price than its line's, or a discount that its
+// price and the discount on the whole do not make, by more than the rounding of its class spreads.
+TEST_F(Outcomes, NoItemShowsAPriceOrADiscountThatItsLineDidNotHave)
+{
+    const DocumentKey invoice = addDocument({"FCFAC A", 740}, companyCustomer, {{}, {.quantity = 2, .price = 50}},
+                                            {DOCUME::DocuDto1(10)});
+    const DocumentKey remitted =
+        addDocument({"REMIX A", 741}, foreignCustomer, {{}, {.price = 10, .rate = 0, .indicator = 7}});
+    using Change = std::function<void(dgi_CFEDefType&)>;
+    const std::vector<std::tuple<DocumentKey, Change, std::optional<QString>>> cases{
+        {invoice, [](dgi_CFEDefType&) {}, std::nullopt},
+        {invoice,
+         [](dgi_CFEDefType& cfe) {
+             auto& item = *cfe.efact.detalle.items.begin();
+             item.preciounitario = 95;
+             item.descuentomonto = 9.5_dec;
+             item.montoitem = 85.5_dec;
+         },
+         "Error en Totales del Comprobante: Línea 2 PrecioUnitario 95 de 100"},
+        {invoice,
+         [](dgi_CFEDefType& cfe) {
+             auto& item = *std::next(cfe.efact.detalle.items.begin());
+             item.descuentomonto = 9.5_dec;
+             item.montoitem = 90.5_dec;
+         },
+         "Error en Totales del Comprobante: Línea 4 DescuentoMonto 9.5 de 10"},
+        {remitted, [](dgi_CFEDefType&) {}, std::nullopt},
+        {remitted,
+         [](dgi_CFEDefType& cfe) {
+             auto& item = *cfe.erem_exp.detalle.items.begin();
+             item.preciounitario = 95;
+             item.montoitem = 95;
+         },
+         "Error en Totales del Comprobante: Línea 2 PrecioUnitario 95 de 100"},
+    };
+    for (const auto& [key, change, refusal] : cases) {
+        SCOPED_TRACE(refusal.value_or("none").toStdString());
+        const auto document = readSalesDocument(ctx, key);
+        ASSERT_TRUE(document);
+        dgi_CFEDefType cfe = cfeOf(*document);
+        change(cfe);
+        EXPECT_EQ(refusalOf(cfe, *document), refusal);
+    }
 }
 
 // clang-format on
