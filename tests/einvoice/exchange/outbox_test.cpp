@@ -210,6 +210,94 @@ TEST_F(Outbox, FilesAnEnvelopeRefusedAsARepetitionWhereTheAuthorityPutsItsCfe)
     EXPECT_EQ(namesIn(store.rejected).size(), 4);
 }
 
+// Right after a repetition the authority may not have worked the CFE yet, and says that it never came.
+TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyOnceTheAuthorityAnswersForItsEnvelope)
+{
+    const QString notReceived = "<Ackconsultaestadocfe><EstadoCFE></EstadoCFE><Fechahora>0000-00-00T00:00:00</"
+                                "Fechahora></Ackconsultaestadocfe>";
+    authority.setQueryDelay(60s);
+    const struct {
+        int number;
+        bool replyLost; ///< else it came, but could not be filed
+    } cases[] = {{7, true}, {8, false}};
+    for (const auto& each : cases) {
+        const DocumentKey key = issue({ticket.type, each.number});
+        const QString name =
+            "Sob_210000000019_20260310_10100000" + QString::number(each.number).rightJustified(2, u'0') + ".xml";
+        if (each.replyLost) {
+            // The refusal tells when the authority answers for the envelope on record.
+            standIn.script(Service::Envelope, Behaviour::LoseReply);
+            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
+        } else {
+            // The document's log keeps the time, and the refusal does not give it.
+            {
+                const BlockedFolder blocked(march);
+                EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+            }
+            standIn.scriptAnswer(Service::Envelope, refusal({"S08"}));
+        }
+        standIn.scriptAnswer(Service::CfeState, notReceived);
+
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+        EXPECT_EQ(namesIn(store.waiting), QStringList{name}) << each.number;
+        EXPECT_EQ(namesIn(store.rejected), QStringList()) << each.number;
+        EXPECT_EQ(stateOf(key), DgiState::Signed) << each.number;
+
+        clock.advance(60s);
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        pdaemdgi3(ctx, key);
+        EXPECT_EQ(namesIn(store.waiting), QStringList()) << each.number;
+        EXPECT_TRUE(march.has(name.toLower())) << each.number;
+        EXPECT_EQ(stateOf(key), DgiState::Accepted) << each.number;
+    }
+    EXPECT_EQ(namesIn(store.rejected), QStringList());
+
+    // Once that time has passed, "not received" stands.
+    const DocumentKey late = issue({ticket.type, 9});
+    standIn.script(Service::Envelope, Behaviour::LoseReply);
+    pdaemdgi2(ctx);
+    clock.advance(60s);
+    standIn.scriptAnswer(Service::CfeState, notReceived);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(stateOf(late), DgiState::EnvelopeRejected);
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.rejected).size(), 2);
+}
+
+// A stop between the reply's file and the envelope's move leaves that file, and the envelope is sent
+// again and refused as a repetition, under another id at each sending.
+TEST_F(Outbox, LeavesOneReplyBesideARepetitionHoweverOftenItsFilingWasCutShort)
+{
+    ASSERT_TRUE(march.make());
+    const struct {
+        int number;
+        bool tokenStored; ///< the stop came after an acceptance, else after a refusal
+    } cases[] = {{7, false}, {8, true}};
+    for (const auto& each : cases) {
+        const DocumentKey key = issue({ticket.type, each.number});
+        const QString name = "sob_210000000019_20260310_101000000" + QString::number(each.number) + ".xml";
+        const QString left = "M_90" + QString::number(each.number) + '_' + name;
+        if (each.tokenStored) {
+            const BlockedFolder blocked(march);
+            pdaemdgi2(ctx);
+        } else {
+            standIn.script(Service::Envelope, Behaviour::LoseReply);
+            pdaemdgi2(ctx);
+        }
+        const QString acceptance = "<ACKSobre><Detalle><Estado>AS</Estado></Detalle></ACKSobre>";
+        ASSERT_TRUE(march.add(left, (each.tokenStored ? acceptance : refusal({"S08"})).toUtf8()));
+
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+        EXPECT_EQ(namesIn(store.waiting), QStringList()) << each.number;
+        EXPECT_EQ(march.list("*" + name).size(), 2U) << each.number;
+        EXPECT_TRUE(march.has(left)) << each.number;
+        pdaemdgi3(ctx, key);
+        EXPECT_EQ(stateOf(key), DgiState::Accepted) << each.number;
+    }
+}
+
 TEST_F(Outbox, LeavesTheEnvelopeWaitingWhenItDiesBeforeTheCommit)
 {
     struct Killed {};
