@@ -78,6 +78,23 @@ TEST_F(RunningProgram, ClearsAtItsStartTheWritesThatAStopLeftUnfinished)
     EXPECT_TRUE(daemon.stop());
 }
 
+TEST_F(RunningProgram, NamesAFileOfAuthoritiesThatItCannotReadWhileTheAuthorityCannotBeReached)
+{
+    OutsideWorld world(company);
+    company.configure({{"CaFile", company.pathOf("nada.crt")}});
+    const auto trail = [&] {
+        QStringList texts;
+        for (const Row& row : company.db().all("SELECT AudiTexto FROM AUDITO"))
+            texts << trimRight(row[AUDITO::AudiTexto]);
+        return texts;
+    };
+    DaemonProcess daemon(company, display.name());
+    EXPECT_TRUE(daemon.waitUntil([&] { return !trail().isEmpty(); }));
+    EXPECT_EQ(trail(), QStringList{"La conexión con DGI no puede usar TLS: no se puede leer el archivo de CaFile"});
+    EXPECT_TRUE(world.standIn.received(Service::Issuer).empty());
+    EXPECT_TRUE(daemon.stop());
+}
+
 TEST_F(RunningProgram, AKeyHeldDownCutsOneRestShort)
 {
     OutsideWorld world(company);

@@ -1,7 +1,6 @@
 #include "einvoice/services/web_service.h"
 
 #include "einvoice/signing/certificate.h"
-#include "installation/audit.h"
 #include "platform/context.h"
 #include "platform/net/soap_transport.h"
 #include "platform/os/files.h"
@@ -41,13 +40,7 @@ QString callws(Context& ctx, const QString& url, const QString& action, const QS
         .caFile = ctx.settings.has("CaFile") ? realPath(ctx.settings.text("CaFile")) : QString(),
         .timeout = std::chrono::seconds(ctx.settings.integer("SoapTimeout", 60, 1, 3600)),
     };
-    QString reply = ctx.soap->post(request, [&] { ctx.op.pause(0ms); });
-    // Every call fails then, the daemon's first probe of the authority among them, and nothing else
-    // would say why.
-    if (ctx.soap->authoritiesUnreadable())
-        auditOnceADay(ctx, workstationUser,
-                      "Los servicios web no pueden usar TLS: no se puede leer el archivo de CaFile");
-    return reply;
+    return ctx.soap->post(request, [&] { ctx.op.pause(0ms); });
 }
 
 } // namespace telvoran

@@ -245,25 +245,24 @@ TEST_F(Services, AServerThatIsNotTrustedGetsNothing)
     EXPECT_THAT(standIn.received(Service::CfeState), IsEmpty());
 }
 
-TEST_F(Services, AFileOfAuthoritiesThatCannotBeReadIsNamedInTheTrailOnceADay)
+TEST_F(Services, TellAFileOfAuthoritiesThatCannotBeReadFromAServerThatIsNotTrusted)
 {
-    const QString untrusted = "Los servicios web no pueden usar TLS: no se puede leer el archivo de CaFile";
-    const QString trusted = settings.text("CaFile");
     ASSERT_TRUE(writeFile("basura.crt", "no es un certificado"));
-    for (const QString& caFile : {folder.path("nada.crt"), folder.path("basura.crt")}) {
-        settings.set("CaFile", caFile);
-        EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "") << caFile.toStdString();
+    const struct {
+        QString caFile;
+        bool answered;
+        bool unreadable;
+    } cases[] = {
+        {folder.path("nada.crt"), false, true},
+        {folder.path("basura.crt"), false, true},
+        {sandbox::writeServerCertificate("other").certificateFile, false, false},
+        {settings.text("CaFile"), true, false},
+    };
+    for (const auto& each : cases) {
+        settings.set("CaFile", each.caFile);
+        EXPECT_EQ(xStatCFE(ctx, 111, "A", 1).isEmpty(), !each.answered) << each.caFile.toStdString();
+        EXPECT_EQ(ctx.soap->authoritiesUnreadable(), each.unreadable) << each.caFile.toStdString();
     }
-    EXPECT_EQ(auditTrail(), QStringList{untrusted});
-
-    settings.set("CaFile", trusted);
-    EXPECT_NE(xStatCFE(ctx, 111, "A", 1), "");
-    settings.set("CaFile", sandbox::writeServerCertificate("other").certificateFile);
-    EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
-    clock.time.date = clock.time.date + 1;
-    settings.set("CaFile", folder.path("nada.crt"));
-    EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
-    EXPECT_EQ(auditTrail(), (QStringList{untrusted, untrusted})) << "a trusted call, and another cause, say nothing";
 }
 
 TEST_F(Services, NothingIsSentWithoutAMessage)
