@@ -202,7 +202,7 @@ private:
             if (isRefusedAsRepetition(detail))
                 fileRepetition(name, envelope, reply, detail);
             else if (recordRejection(m_ctx, documentsIn(envelope, coverValue(envelope, "CantCFE")), reasons))
-                fileWithReply(name, reply, m_store.rejected);
+                fileWithRefusal(name, reply, m_store.rejected);
         }
     }
 
@@ -216,11 +216,14 @@ private:
             m_result = OutboxResult::NoAnswer;
         if (repetition.verdicts != Repetition::Verdicts::AllGiven)
             return;
-        if (!recordRejection(m_ctx, repetition.lacking, gettoken(detail, "MotivosRechazo")))
-            return;
-        // A stop between the reply's file and the move leaves that file, and each new sending brings a
-        // refusal of another id: one reply beside the envelope stands for them all.
-        const StoreFolder& folder = repetition.takenIn ? m_month : m_store.rejected;
+        if (recordRejection(m_ctx, repetition.lacking, gettoken(detail, "MotivosRechazo")))
+            fileWithRefusal(name, reply, repetition.takenIn ? m_month : m_store.rejected);
+    }
+
+    /// A stop between the reply's file and the move leaves that file, and each new sending brings a
+    /// refusal of another id: one reply beside the envelope stands for them all.
+    void fileWithRefusal(const QString& name, const QString& reply, const StoreFolder& folder) const
+    {
         if (folder.list(replyFileMask(name)).empty())
             fileWithReply(name, reply, folder);
         else

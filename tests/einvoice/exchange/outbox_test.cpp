@@ -266,35 +266,46 @@ TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyOnceTheAuthorityAnswersForI
 }
 
 // A stop between the reply's file and the envelope's move leaves that file, and the envelope is sent
-// again and refused as a repetition, under another id at each sending.
-TEST_F(Outbox, LeavesOneReplyBesideARepetitionHoweverOftenItsFilingWasCutShort)
+// again and refused, under another id at each sending.
+TEST_F(Outbox, LeavesOneReplyBesideARefusedEnvelopeHoweverOftenItsFilingWasCutShort)
 {
     ASSERT_TRUE(march.make());
+    enum class Left { Refusal, Acceptance, Rejection };
     const struct {
         int number;
-        bool tokenStored; ///< the stop came after an acceptance, else after a refusal
-    } cases[] = {{7, false}, {8, true}};
+        Left left;
+        const StoreFolder& folder;
+        DgiState state;
+    } cases[] = {{7, Left::Refusal, march, DgiState::Accepted},
+                 {8, Left::Acceptance, march, DgiState::Accepted},
+                 {9, Left::Rejection, store.rejected, DgiState::EnvelopeRejected}};
     for (const auto& each : cases) {
         const DocumentKey key = issue({ticket.type, each.number});
         const QString name = "sob_210000000019_20260310_101000000" + QString::number(each.number) + ".xml";
         const QString left = "M_90" + QString::number(each.number) + '_' + name;
-        if (each.tokenStored) {
-            const BlockedFolder blocked(march);
-            pdaemdgi2(ctx);
-        } else {
+        QString leftReply = refusal({"S08"});
+        if (each.left == Left::Refusal) {
             standIn.script(Service::Envelope, Behaviour::LoseReply);
             pdaemdgi2(ctx);
+        } else if (each.left == Left::Acceptance) {
+            const BlockedFolder blocked(march);
+            pdaemdgi2(ctx);
+            leftReply = "<ACKSobre><Detalle><Estado>AS</Estado></Detalle></ACKSobre>";
+        } else {
+            standIn.scriptAnswer(Service::Envelope, refusal({"S04"}));
+            const BlockedFolder blocked(store.rejected);
+            pdaemdgi2(ctx);
+            leftReply = refusal({"S04"});
+            standIn.scriptAnswer(Service::Envelope, leftReply);
         }
-        const QString acceptance = "<ACKSobre><Detalle><Estado>AS</Estado></Detalle></ACKSobre>";
-        ASSERT_TRUE(march.add(left, (each.tokenStored ? acceptance : refusal({"S08"})).toUtf8()));
+        ASSERT_TRUE(each.folder.add(left, leftReply.toUtf8()));
 
         EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
 
         EXPECT_EQ(namesIn(store.waiting), QStringList()) << each.number;
-        EXPECT_EQ(march.list("*" + name).size(), 2U) << each.number;
-        EXPECT_TRUE(march.has(left)) << each.number;
+        EXPECT_EQ(namesIn(each.folder).filter(name), (QStringList{left, name})) << each.number;
         pdaemdgi3(ctx, key);
-        EXPECT_EQ(stateOf(key), DgiState::Accepted) << each.number;
+        EXPECT_EQ(stateOf(key), each.state) << each.number;
     }
 }
 
