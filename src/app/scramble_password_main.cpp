@@ -43,6 +43,18 @@ std::optional<Misfit> misfitOf(const QString& scrambled)
     return std::nullopt;
 }
 
+/// The first character of the password that scrambling twice does not give back, which would make the
+/// stored password one that nobody can type. Empty when there is none.
+QString unscramblable(const Settings& settings, const QString& password)
+{
+    for (qsizetype at = 0; at < password.size(); ++at) {
+        const QString character = password.mid(at, password[at].isHighSurrogate() ? 2 : 1);
+        if (xencripta(settings, xencripta(settings, character)) != character)
+            return character;
+    }
+    return {};
+}
+
 } // namespace
 } // namespace telvoran
 
@@ -62,6 +74,11 @@ int main(int argc, char**)
         const QString password = in.readLine();
         if (password.isEmpty()) {
             std::cerr << "scramble-password: no hay contraseña en la primera línea de su entrada.\n";
+            return EXIT_FAILURE;
+        }
+        if (const QString character = unscramblable(settings, password); !character.isEmpty()) {
+            std::cerr << "scramble-password: la contraseña no puede guardarse: el carácter «" << character.toStdString()
+                      << "» no vuelve a ser el mismo al descifrarla. Elija una contraseña sin él.\n";
             return EXIT_FAILURE;
         }
         const QString scrambled = xencripta(settings, password);

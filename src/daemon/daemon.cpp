@@ -3,6 +3,7 @@
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
 #include "installation/workstation.h"
+#include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "tables/installation.h"
 
@@ -21,6 +22,14 @@ struct Lack {
     QString where{};
 };
 
+/// A stop in the middle of a write leaves its temporary file, which nothing else would ever take away:
+/// in the EFACTUR tree, and in the working folder, where the mailbox keeps the ids of what it has read.
+void removeUnfinishedWrites(Context& ctx, const EfacturStore& store)
+{
+    store.removeUnfinished(ctx.clock.today());
+    removeUnfinishedFiles(QString());
+}
+
 /// Makes ready what the daemon cannot work without, and names the first thing that is lacking.
 std::optional<Lack> prepare(Context& ctx)
 {
@@ -32,7 +41,7 @@ std::optional<Lack> prepare(Context& ctx)
                     QDir::toNativeSeparators(QFileInfo(store.waiting.path()).absoluteFilePath())};
     if (const auto folder = store.makeSubFolders())
         return Lack{"No se pudo crear el Directorio " + QDir::toNativeSeparators(*folder)};
-    store.removeUnfinished(ctx.clock.today());
+    removeUnfinishedWrites(ctx, store);
     return std::nullopt;
 }
 

@@ -151,5 +151,27 @@ TEST(ScramblePassword, SaysWhichColumnAPasswordIsTooLongFor)
     EXPECT_EQ(scramble(QByteArray(20, 'a')).exitCode, 0);
 }
 
+TEST(ScramblePassword, RefusesAPasswordThatWouldNotComeBackAsTyped)
+{
+    // Latin-1 comes back: "ñ" (241) goes down by 128 to "q", and "ú" (250) to "z".
+    const Scrambled latin = scramble("ñandú");
+    EXPECT_EQ(latin.exitCode, 0);
+    EXPECT_EQ(latin.printed, "qáîäz\n");
+    EXPECT_EQ(latin.complaint, "");
+
+    // "€" (U+20AC) would become U+202C, and that U+1FAC.
+    const struct {
+        const char* password;
+        const char* named;
+    } refusals[] = {{"pass€2024", "«€»"}, {"clave😀", "«😀»"}};
+    for (const auto& each : refusals) {
+        const Scrambled refused = scramble(each.password);
+        EXPECT_EQ(refused.exitCode, EXIT_FAILURE) << each.password;
+        EXPECT_EQ(refused.printed, "") << each.password;
+        EXPECT_THAT(refused.complaint.toStdString(), testing::HasSubstr(std::string("el carácter ") + each.named))
+            << each.password;
+    }
+}
+
 } // namespace
 } // namespace telvoran

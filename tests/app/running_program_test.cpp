@@ -60,6 +60,41 @@ TEST_F(RunningProgram, StopsAt666AndLogsOutOnlyAfterNo)
     EXPECT_EQ(daemon.complaints(), "");
 }
 
+TEST_F(RunningProgram, ClearsAtItsStartTheWritesThatAStopLeftUnfinished)
+{
+    const QStringList folders{company.pathOf("."), company.pathOf("EFACTUR")};
+    for (const QString& each : folders) {
+        for (const char* name : {".~4711.tmp", ".~lock.tmp"})
+            ASSERT_TRUE(writeFile(each + '/' + name, "L 1"));
+    }
+    OutsideWorld world(company);
+    DaemonProcess daemon(company, display.name());
+    ASSERT_TRUE(daemon.waitUntil([&] { return !world.standIn.received(Service::Issuer).empty(); }));
+
+    for (const QString& each : folders) {
+        EXPECT_FALSE(fileExists(each + "/.~4711.tmp")) << each.toStdString();
+        EXPECT_TRUE(fileExists(each + "/.~lock.tmp")) << each.toStdString();
+    }
+    EXPECT_TRUE(daemon.stop());
+}
+
+TEST_F(RunningProgram, NamesAFileOfAuthoritiesThatItCannotReadWhileTheAuthorityCannotBeReached)
+{
+    OutsideWorld world(company);
+    company.configure({{"CaFile", company.pathOf("nada.crt")}});
+    const auto trail = [&] {
+        QStringList texts;
+        for (const Row& row : company.db().all("SELECT AudiTexto FROM AUDITO"))
+            texts << trimRight(row[AUDITO::AudiTexto]);
+        return texts;
+    };
+    DaemonProcess daemon(company, display.name());
+    EXPECT_TRUE(daemon.waitUntil([&] { return !trail().isEmpty(); }));
+    EXPECT_EQ(trail(), QStringList{"La conexión con DGI no puede usar TLS: no se puede leer el archivo de CaFile"});
+    EXPECT_TRUE(world.standIn.received(Service::Issuer).empty());
+    EXPECT_TRUE(daemon.stop());
+}
+
 TEST_F(RunningProgram, AKeyHeldDownCutsOneRestShort)
 {
     OutsideWorld world(company);

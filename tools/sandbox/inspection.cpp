@@ -133,15 +133,25 @@ QStringList inspectFiles(Company& company, std::ostream& out)
 {
     QStringList faults;
     std::map<QString, int> judged;
+    std::map<QString, int> repliesBeside;
     const QDir tree(company.pathOf("EFACTUR"));
     for (QDirIterator files(tree.path(), QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
         const QString path = tree.relativeFilePath(files.next());
-        if (isAuthorityReply(path))
+        if (isAuthorityReply(path)) {
+            // "m_<id>_<answered file>"
+            const QString answered = path.section(u'/', -1).section(u'_', 2).toLower();
+            if (answered.startsWith(u"sob_"))
+                ++repliesBeside[path.section(u'/', 0, -2) + u'/' + answered];
             continue;
+        }
         ++judged["EFACTUR/" + path.section(u'/', 0, -2)];
         const QString fault = signedDocumentFault(QString::fromUtf8(readFile(files.filePath()).value_or("")));
         if (!fault.isEmpty())
             faults << path + ": " + fault;
+    }
+    for (const auto& [envelope, replies] : repliesBeside) {
+        if (replies > 1)
+            faults << QString("%1: has %2 replies beside it").arg(envelope).arg(replies);
     }
     for (const auto& [folder, count] : judged)
         print(out, {fit(folder, 26), formatNumber(count, 6)});

@@ -198,17 +198,23 @@ Ruling TaxAuthority::receiveEnvelope(const QString& xml, bool refuse)
 
     if (refuse || !complaint.isEmpty())
         return rejection(reason("S04", "No cumple validaciones según Formato de sobre", refuse ? scripted : complaint));
-    if (m_acceptedCovers.contains(coverKey))
-        return rejection(reason("S08", "Sobre enviado ya existe en los registros de DGI", coverKey));
+    // A repetition is told, with its refusal, when the envelope on record may be asked about.
+    if (const auto taken = m_acceptedCovers.constFind(coverKey); taken != m_acceptedCovers.cend()) {
+        return answer(
+            nextId(), u"BS"_s,
+            element("MotivosRechazo", reason("S08", "Sobre enviado ya existe en los registros de DGI", coverKey))
+                + *taken);
+    }
 
-    m_acceptedCovers.insert(coverKey);
     std::vector<Line> lines;
     for (const ParsedXml& cfe : cfes)
         lines.push_back(judge(cfe, complaint));
     const Receipt receipt = remember(std::move(lines), cover.text("Fecha"));
     const QString query =
-        element("Token", receipt.token) + element("Fechahora", later(cover.text("Fecha"), m_queryDelay));
-    return answer(receipt.id, u"AS"_s, element("ParamConsulta", query));
+        element("ParamConsulta",
+                element("Token", receipt.token) + element("Fechahora", later(cover.text("Fecha"), m_queryDelay)));
+    m_acceptedCovers.insert(coverKey, query);
+    return answer(receipt.id, u"AS"_s, query);
 }
 
 Ruling TaxAuthority::receiveReport(const QString& xml, bool refuse)

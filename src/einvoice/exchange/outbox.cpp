@@ -114,7 +114,17 @@ struct Repetition {
     bool takenIn = true;          ///< false when it has none of them
 };
 
-Repetition askAboutRepetition(Context& ctx, const QString& envelope)
+/// A CFE that the authority has not worked yet reads as not received. The authority says from when on it
+/// answers for the envelope: in the refusal, or in the reply to the envelope's first sending that the
+/// document's log keeps when only the filing of that reply failed.
+bool mayStillBeWorkedOn(Context& ctx, const QString& refusal, const Carried& document)
+{
+    return beforeTheAuthorityAnswers(ctx, refusal)
+           || beforeTheAuthorityAnswers(ctx,
+                                        ctx.db.find(documentRow(document.key), {DOCUME::DocuXML})[DOCUME::DocuXML]);
+}
+
+Repetition askAboutRepetition(Context& ctx, const QString& envelope, const QString& refusal)
 {
     const std::vector<Carried> documents = documentsIn(envelope, coverValue(envelope, "CantCFE"));
     Repetition repetition;
@@ -122,7 +132,8 @@ Repetition askAboutRepetition(Context& ctx, const QString& envelope)
         const CfeVerdict verdict = verdictOf(pconsultacfe(ctx, document.key));
         if (verdict == CfeVerdict::NoAnswer)
             return {.verdicts = Repetition::Verdicts::NoAnswer};
-        if (verdict == CfeVerdict::Undecided)
+        if (verdict == CfeVerdict::Undecided
+            || (verdict == CfeVerdict::NotReceived && mayStillBeWorkedOn(ctx, refusal, document)))
             return {.verdicts = Repetition::Verdicts::Undecided};
         if (verdict == CfeVerdict::NotReceived)
             repetition.lacking.push_back(document);
@@ -189,24 +200,34 @@ private:
             const QString detail = gettoken(reply, "Detalle");
             const QString reasons = gettoken(detail, "MotivosRechazo");
             if (isRefusedAsRepetition(detail))
-                fileRepetition(name, envelope, reply, reasons);
+                fileRepetition(name, envelope, reply, detail);
             else if (recordRejection(m_ctx, documentsIn(envelope, coverValue(envelope, "CantCFE")), reasons))
-                fileWithReply(name, reply, m_store.rejected);
+                fileWithRefusal(name, reply, m_store.rejected);
         }
     }
 
     /// An envelope that the authority has on record goes where its CFEs' states put it, with the refusal
     /// beside it: among the accepted when the authority took any of them in, as their first reply would
     /// have filed it. Until the authority has decided on each, it is sent again in the next pass.
-    void fileRepetition(const QString& name, const QString& envelope, const QString& reply, const QString& reasons)
+    void fileRepetition(const QString& name, const QString& envelope, const QString& reply, const QString& detail)
     {
-        const Repetition repetition = askAboutRepetition(m_ctx, envelope);
+        const Repetition repetition = askAboutRepetition(m_ctx, envelope, detail);
         if (repetition.verdicts == Repetition::Verdicts::NoAnswer)
             m_result = OutboxResult::NoAnswer;
         if (repetition.verdicts != Repetition::Verdicts::AllGiven)
             return;
-        if (recordRejection(m_ctx, repetition.lacking, reasons))
-            fileWithReply(name, reply, repetition.takenIn ? m_month : m_store.rejected);
+        if (recordRejection(m_ctx, repetition.lacking, gettoken(detail, "MotivosRechazo")))
+            fileWithRefusal(name, reply, repetition.takenIn ? m_month : m_store.rejected);
+    }
+
+    /// A stop between the reply's file and the move leaves that file, and each new sending brings a
+    /// refusal of another id: one reply beside the envelope stands for them all.
+    void fileWithRefusal(const QString& name, const QString& reply, const StoreFolder& folder) const
+    {
+        if (folder.list(replyFileMask(name)).empty())
+            fileWithReply(name, reply, folder);
+        else
+            std::ignore = m_store.waiting.fileInto(folder, name);
     }
 
     bool fileWithReply(const QString& name, const QString& reply, const StoreFolder& folder) const

@@ -1,8 +1,10 @@
 #include "einvoice/exchange/replies.h"
 
+#include "einvoice/issuing/date_texts.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/xml/namespaces.h"
 #include "library/xml_text.h"
+#include "platform/context.h"
 #include "tables/documents.h"
 
 namespace telvoran {
@@ -29,6 +31,11 @@ std::optional<std::vector<CfeLine>> askAboutEnvelope(Context& ctx, const QString
             lines.push_back({valueOf(line, "Estado"), valueOf(line, "TmstCFE"), valueOf(line, "MotivosRechazoCF")});
     }
     return lines;
+}
+
+bool beforeTheAuthorityAnswers(Context& ctx, const QString& xml)
+{
+    return pgetisotime(valueOf(xml, "Fechahora")) > ctx.clock.now();
 }
 
 QString storedQuery(const Row& document)

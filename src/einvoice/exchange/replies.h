@@ -35,6 +35,10 @@ struct CfeLine {
 /// Sends such a query, and gives the lines on one CFE; nothing when the authority did not answer.
 std::optional<std::vector<CfeLine>> askAboutEnvelope(Context& ctx, const QString& query, int cfeType, int number);
 
+/// Whether the first `Fechahora` of a reply or a log still lies ahead. Until then the authority does not
+/// answer for the envelope, and what it says of the envelope's CFEs is not its last word.
+bool beforeTheAuthorityAnswers(Context& ctx, const QString& xml);
+
 /// The first `ConsultaCFE` of a document's log; empty until the authority has taken its envelope in.
 QString storedQuery(const Row& document);
 

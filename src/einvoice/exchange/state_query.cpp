@@ -2,7 +2,6 @@
 
 #include "einvoice/exchange/replies.h"
 #include "einvoice/exchange/state_text.h"
-#include "einvoice/issuing/date_texts.h"
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/signing/certificate.h"
 #include "library/xml_text.h"
@@ -78,7 +77,7 @@ void queryAndStore(Context& ctx, const DocumentKey& key)
         ctx.db.findForUpdate(where, {DOCUME::DocuStatDG, DOCUME::DocuXML, DOCUME::DocuIdResp, DOCUME::DocuFirmaT});
     if (document) {
         // The reply to the envelope said from when on the authority may be asked.
-        if (pgetisotime(valueOf(document[DOCUME::DocuXML], "Fechahora")) > ctx.clock.now())
+        if (beforeTheAuthorityAnswers(ctx, document[DOCUME::DocuXML]))
             return;
         const QString query = storedQuery(document);
         const ColumnValues changes =

@@ -122,6 +122,11 @@ QString replyFileName(const QString& id, const QString& answeredName)
     return answerFileName(u"M_", id, answeredName);
 }
 
+QString replyFileMask(const QString& answeredName)
+{
+    return QStringLiteral("M_*_") + answeredName.toLower();
+}
+
 QString cfeReplyFileName(const QString& id, const QString& answeredName)
 {
     return answerFileName(u"ME_", id, answeredName);

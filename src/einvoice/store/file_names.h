@@ -31,6 +31,8 @@ QString reportFileName(const QString& taxId, Date day, int sequence);
 /// "M_<id>_<answered file>": the authority's reply to an envelope or a report, or our `ACKSobre`.
 /// The id may come from outside, so only its letters and digits are kept.
 QString replyFileName(const QString& id, const QString& answeredName);
+/// The mask of every such reply to that file, whatever its id.
+QString replyFileMask(const QString& answeredName);
 
 /// "ME_<id>_<answered file>": our `ACKCFE`.
 QString cfeReplyFileName(const QString& id, const QString& answeredName);

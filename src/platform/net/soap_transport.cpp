@@ -69,6 +69,7 @@ bool SoapTransport::available()
 
 QString SoapTransport::post(const SoapRequest& request, const std::function<void()>& whileWaiting)
 {
+    m_authoritiesUnreadable = false;
     if (!available())
         return {};
     const CurlTransfer transfer = verifyingTransfer(request.caFile);
@@ -90,7 +91,9 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
                      static_cast<long>(std::min(request.timeout, connectTimeout).count()));
     offerIdentity(curl, request.identity);
 
-    if (m_connections->perform(curl, whileWaiting) != CURLE_OK)
+    const CURLcode outcome = m_connections->perform(curl, whileWaiting);
+    m_authoritiesUnreadable = outcome == CURLE_SSL_CACERT_BADFILE;
+    if (outcome != CURLE_OK)
         return {};
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -47,11 +47,16 @@ public:
     /// `whileWaiting` runs several times a second, so that the window stays alive.
     QString post(const SoapRequest& request, const std::function<void()>& whileWaiting);
 
+    /// Whether the last call failed because the file of authorities to trust could not be read, which
+    /// keeps every call from going out until the installation mends it.
+    [[nodiscard]] bool authoritiesUnreadable() const { return m_authoritiesUnreadable; }
+
     /// Closes the connections kept open.
     void disconnect();
 
 private:
     std::unique_ptr<CurlPool> m_connections;
+    bool m_authoritiesUnreadable = false;
 };
 
 } // namespace telvoran

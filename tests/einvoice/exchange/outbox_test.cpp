@@ -210,6 +210,105 @@ TEST_F(Outbox, FilesAnEnvelopeRefusedAsARepetitionWhereTheAuthorityPutsItsCfe)
     EXPECT_EQ(namesIn(store.rejected).size(), 4);
 }
 
+// Right after a repetition the authority may not have worked the CFE yet, and says that it never came.
+TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyOnceTheAuthorityAnswersForItsEnvelope)
+{
+    const QString notReceived = "<Ackconsultaestadocfe><EstadoCFE></EstadoCFE><Fechahora>0000-00-00T00:00:00</"
+                                "Fechahora></Ackconsultaestadocfe>";
+    authority.setQueryDelay(60s);
+    const struct {
+        int number;
+        bool replyLost; ///< else it came, but could not be filed
+    } cases[] = {{7, true}, {8, false}};
+    for (const auto& each : cases) {
+        const DocumentKey key = issue({ticket.type, each.number});
+        const QString name =
+            "Sob_210000000019_20260310_10100000" + QString::number(each.number).rightJustified(2, u'0') + ".xml";
+        if (each.replyLost) {
+            // The refusal tells when the authority answers for the envelope on record.
+            standIn.script(Service::Envelope, Behaviour::LoseReply);
+            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
+        } else {
+            // The document's log keeps the time, and the refusal does not give it.
+            {
+                const BlockedFolder blocked(march);
+                EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+            }
+            standIn.scriptAnswer(Service::Envelope, refusal({"S08"}));
+        }
+        standIn.scriptAnswer(Service::CfeState, notReceived);
+
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+        EXPECT_EQ(namesIn(store.waiting), QStringList{name}) << each.number;
+        EXPECT_EQ(namesIn(store.rejected), QStringList()) << each.number;
+        EXPECT_EQ(stateOf(key), DgiState::Signed) << each.number;
+
+        clock.advance(60s);
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        pdaemdgi3(ctx, key);
+        EXPECT_EQ(namesIn(store.waiting), QStringList()) << each.number;
+        EXPECT_TRUE(march.has(name.toLower())) << each.number;
+        EXPECT_EQ(stateOf(key), DgiState::Accepted) << each.number;
+    }
+    EXPECT_EQ(namesIn(store.rejected), QStringList());
+
+    // Once that time has passed, "not received" stands.
+    const DocumentKey late = issue({ticket.type, 9});
+    standIn.script(Service::Envelope, Behaviour::LoseReply);
+    pdaemdgi2(ctx);
+    clock.advance(60s);
+    standIn.scriptAnswer(Service::CfeState, notReceived);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(stateOf(late), DgiState::EnvelopeRejected);
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.rejected).size(), 2);
+}
+
+// A stop between the reply's file and the envelope's move leaves that file, and the envelope is sent
+// again and refused, under another id at each sending.
+TEST_F(Outbox, LeavesOneReplyBesideARefusedEnvelopeHoweverOftenItsFilingWasCutShort)
+{
+    ASSERT_TRUE(march.make());
+    enum class Left { Refusal, Acceptance, Rejection };
+    const struct {
+        int number;
+        Left left;
+        const StoreFolder& folder;
+        DgiState state;
+    } cases[] = {{7, Left::Refusal, march, DgiState::Accepted},
+                 {8, Left::Acceptance, march, DgiState::Accepted},
+                 {9, Left::Rejection, store.rejected, DgiState::EnvelopeRejected}};
+    for (const auto& each : cases) {
+        const DocumentKey key = issue({ticket.type, each.number});
+        const QString name = "sob_210000000019_20260310_101000000" + QString::number(each.number) + ".xml";
+        const QString left = "M_90" + QString::number(each.number) + '_' + name;
+        QString leftReply = refusal({"S08"});
+        if (each.left == Left::Refusal) {
+            standIn.script(Service::Envelope, Behaviour::LoseReply);
+            pdaemdgi2(ctx);
+        } else if (each.left == Left::Acceptance) {
+            const BlockedFolder blocked(march);
+            pdaemdgi2(ctx);
+            leftReply = "<ACKSobre><Detalle><Estado>AS</Estado></Detalle></ACKSobre>";
+        } else {
+            standIn.scriptAnswer(Service::Envelope, refusal({"S04"}));
+            const BlockedFolder blocked(store.rejected);
+            pdaemdgi2(ctx);
+            leftReply = refusal({"S04"});
+            standIn.scriptAnswer(Service::Envelope, leftReply);
+        }
+        ASSERT_TRUE(each.folder.add(left, leftReply.toUtf8()));
+
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+        EXPECT_EQ(namesIn(store.waiting), QStringList()) << each.number;
+        EXPECT_EQ(namesIn(each.folder).filter(name), (QStringList{left, name})) << each.number;
+        pdaemdgi3(ctx, key);
+        EXPECT_EQ(stateOf(key), each.state) << each.number;
+    }
+}
+
 TEST_F(Outbox, LeavesTheEnvelopeWaitingWhenItDiesBeforeTheCommit)
 {
     struct Killed {};

@@ -245,6 +245,26 @@ TEST_F(Services, AServerThatIsNotTrustedGetsNothing)
     EXPECT_THAT(standIn.received(Service::CfeState), IsEmpty());
 }
 
+TEST_F(Services, TellAFileOfAuthoritiesThatCannotBeReadFromAServerThatIsNotTrusted)
+{
+    ASSERT_TRUE(writeFile("basura.crt", "no es un certificado"));
+    const struct {
+        QString caFile;
+        bool answered;
+        bool unreadable;
+    } cases[] = {
+        {folder.path("nada.crt"), false, true},
+        {folder.path("basura.crt"), false, true},
+        {sandbox::writeServerCertificate("other").certificateFile, false, false},
+        {settings.text("CaFile"), true, false},
+    };
+    for (const auto& each : cases) {
+        settings.set("CaFile", each.caFile);
+        EXPECT_EQ(xStatCFE(ctx, 111, "A", 1).isEmpty(), !each.answered) << each.caFile.toStdString();
+        EXPECT_EQ(ctx.soap->authoritiesUnreadable(), each.unreadable) << each.caFile.toStdString();
+    }
+}
+
 TEST_F(Services, NothingIsSentWithoutAMessage)
 {
     EXPECT_EQ(xcall(ctx, "otra", ""), "");
