@@ -7,8 +7,11 @@
 #include "einvoice/signing/xml_signature.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
+#include "installation/audit.h"
 #include "installation/company.h"
 #include "library/dates.h"
+#include "library/xml_text.h"
+#include "platform/os/files.h"
 #include "tables/installation.h"
 
 namespace telvoran {
@@ -64,6 +67,24 @@ Date electronicInvoicingStart(Context& ctx)
     return ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprAlElec})[EMPRES::EmprAlElec];
 }
 
+std::optional<LastReport> lastReportOf(Context& ctx, Date date)
+{
+    const EfacturStore store = efacturStore(ctx);
+    const QString taxId = pgetruc(ctx);
+    std::optional<LastReport> last;
+    for (int sequence = 1;; ++sequence) {
+        const QString name = reportFileName(taxId, date, sequence);
+        const bool waiting = store.waiting.hasInAnyCase(name);
+        if (waiting || store.accepted.hasInAnyCase(name)) {
+            const QString path = (waiting ? store.waiting : store.accepted).pathOf(name);
+            const QString report = QString::fromUtf8(readFile(path).value_or(QByteArray()));
+            last = LastReport{sequence, waiting, valueOf(report, "CantComprobantes").toInt()};
+        } else if (!store.rejected.hasInAnyCase(name)) {
+            return last;
+        }
+    }
+}
+
 DailyReport prepdiar(Context& ctx, Date date, int sequence)
 {
     if (date < electronicInvoicingStart(ctx))
@@ -78,6 +99,11 @@ DailyReport prepdiar(Context& ctx, Date date, int sequence)
     std::ignore = store.rejected.make();
 
     const QString taxId = pgetruc(ctx);
+    // The authority would reject it, and its sequence would be spent.
+    if (const QString fault = issuerTaxIdFault(ctx, taxId); !fault.isEmpty()) {
+        auditOnceADay(ctx, erpDaemonUser, "Sin Reporte Diario: " + fault);
+        return {ReportOutcome::NoCertificate, sequence};
+    }
     if (sequence == nextFreeSequence) {
         const DailyReport found = searchSequence(store, taxId, date);
         if (found.outcome != ReportOutcome::Written)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace telvoran {
 
 struct Context;
@@ -41,6 +43,17 @@ inline constexpr int nextFreeSequence = 0;
 /// Brings the states of the documents signed on a date up to date, and writes their signed daily
 /// report into EFACTUR. A given sequence replaces a waiting report of that sequence.
 DailyReport prepdiar(Context& ctx, Date date, int sequence = nextFreeSequence);
+
+/// A date's last report that the authority did not reject.
+struct LastReport {
+    int sequence = 0;
+    bool waiting = false; ///< it is still to be sent
+    /// Its `CantComprobantes`.
+    int counted = 0;
+};
+
+/// Nothing when every report of the date was rejected, or none was built.
+std::optional<LastReport> lastReportOf(Context& ctx, Date date);
 
 /// The company's first day of electronic invoicing; empty when it is not known.
 Date electronicInvoicingStart(Context& ctx);
