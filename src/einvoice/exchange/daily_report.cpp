@@ -67,19 +67,38 @@ Date electronicInvoicingStart(Context& ctx)
     return ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprAlElec})[EMPRES::EmprAlElec];
 }
 
-std::optional<LastReport> lastReportOf(Context& ctx, Date date)
+namespace {
+
+std::map<QString, QString> reportsIn(const StoreFolder& folder)
 {
-    const EfacturStore store = efacturStore(ctx);
-    const QString taxId = pgetruc(ctx);
+    std::map<QString, QString> names;
+    for (const FileEntry& file : folder.list("rep_*.xml"))
+        names.emplace(file.name.toLower(), file.name);
+    return names;
+}
+
+} // namespace
+
+ReportFiles::ReportFiles(Context& ctx)
+    : m_taxId(pgetruc(ctx)), m_store(efacturStore(ctx)), m_waiting(reportsIn(m_store.waiting)),
+      m_accepted(reportsIn(m_store.accepted)), m_rejected(reportsIn(m_store.rejected))
+{}
+
+std::optional<LastReport> ReportFiles::lastOf(Date date) const
+{
     std::optional<LastReport> last;
     for (int sequence = 1;; ++sequence) {
-        const QString name = reportFileName(taxId, date, sequence);
-        const bool waiting = store.waiting.hasInAnyCase(name);
-        if (waiting || store.accepted.hasInAnyCase(name)) {
-            const QString path = (waiting ? store.waiting : store.accepted).pathOf(name);
+        const QString name = reportFileName(m_taxId, date, sequence).toLower();
+        const auto waiting = m_waiting.find(name);
+        const auto accepted = m_accepted.find(name);
+        if (waiting != m_waiting.end() || accepted != m_accepted.end()) {
+            const QString path = waiting != m_waiting.end() ? m_store.waiting.pathOf(waiting->second)
+                                                            : m_store.accepted.pathOf(accepted->second);
             const QString report = QString::fromUtf8(readFile(path).value_or(QByteArray()));
-            last = LastReport{sequence, waiting, valueOf(report, "CantComprobantes").toInt()};
-        } else if (!store.rejected.hasInAnyCase(name)) {
+            last = LastReport{sequence, waiting != m_waiting.end(), valueOf(report, "CantComprobantes").toInt()};
+        } else if (!m_rejected.contains(name)) {
+            if (last)
+                last->next = sequence;
             return last;
         }
     }

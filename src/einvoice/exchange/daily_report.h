@@ -1,9 +1,11 @@
 #pragma once
 
+#include "einvoice/store/efactur_store.h"
 #include "platform/values/date.h"
 
 #include <QString>
 
+#include <map>
 #include <optional>
 
 namespace telvoran {
@@ -50,10 +52,28 @@ struct LastReport {
     bool waiting = false; ///< it is still to be sent
     /// Its `CantComprobantes`.
     int counted = 0;
+    /// The sequence after every one that the date's reports have taken, rejected ones included.
+    int next = 0;
 };
 
-/// Nothing when every report of the date was rejected, or none was built.
-std::optional<LastReport> lastReportOf(Context& ctx, Date date);
+/// The daily reports in the EFACTUR tree, each folder listed once, for a look at many dates.
+class ReportFiles {
+public:
+    explicit ReportFiles(Context& ctx);
+
+    /// Nothing when every report of the date was rejected, or none was built.
+    [[nodiscard]] std::optional<LastReport> lastOf(Date date) const;
+
+private:
+    /// The real names of a folder's reports, by their names in lower case.
+    using Names = std::map<QString, QString>;
+
+    QString m_taxId;
+    EfacturStore m_store;
+    Names m_waiting;
+    Names m_accepted;
+    Names m_rejected;
+};
 
 /// The company's first day of electronic invoicing; empty when it is not known.
 Date electronicInvoicingStart(Context& ctx);

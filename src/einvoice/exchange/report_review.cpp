@@ -99,12 +99,13 @@ bool isDueAgain(ReportState state, int sequence)
 /// by that day's next report. A report still waiting is built again in its place.
 void reportLateDocuments(Context& ctx, Date from, Date to)
 {
+    const ReportFiles reports(ctx);
     for (const auto& [date, most] : mostReportedBetween(ctx, from, to)) {
-        const auto last = lastReportOf(ctx, date);
+        const auto last = reports.lastOf(date);
         if (!last || most <= last->counted || countReportedDocuments(ctx, date) <= last->counted)
             continue;
         pdaemts(ctx, erpDaemonUser);
-        prepdiar(ctx, date, last->waiting ? last->sequence : last->sequence + 1);
+        prepdiar(ctx, date, last->waiting ? last->sequence : last->next);
         if (cancelCheck(ctx.op))
             return;
     }

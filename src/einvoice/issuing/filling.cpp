@@ -149,7 +149,11 @@ FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
         return {IssueError::NoAuthorisation};
     }
     // The authority would refuse it as a repetition, and its answer about the number would be the other's.
-    if (const auto holder = holderOfCfeNumber(ctx, key, document.cfeType)) {
+    const int failuresBefore = ctx.db.failures();
+    const auto holder = holderOfCfeNumber(ctx, key, document.cfeType);
+    if (ctx.db.failures() != failuresBefore)
+        return {IssueError::NotFillable}; // a holder may have gone unseen
+    if (holder) {
         auditWaitingDocument(ctx, key,
                              QString("su CFE %1 %2 %3 ya es de %4")
                                  .arg(document.cfeType)

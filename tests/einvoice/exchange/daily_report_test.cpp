@@ -365,10 +365,16 @@ TEST_F(ReportReview, CfesSignedOnADayWhoseReportHadGoneAreCountedByItsNextReport
     EXPECT_EQ(counted("20260307_1.xml"), "2");
     EXPECT_EQ(counted("20260309_2.xml"), "3");
 
+    // A rejected sequence is not used again.
+    standIn.script(Service::Report, Behaviour::Normal);
+    standIn.script(Service::Report, Behaviour::Reject);
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_3.xml"));
     pdaemdgi4(ctx);
     pdaemdgi10(ctx);
     EXPECT_THAT(rebuilt(), IsEmpty());
-    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 BR", "3 AR"));
     EXPECT_THAT(authority.reportsOf(quietDay), ElementsAre("1 AR"));
     EXPECT_THAT(standIn.complaints(), IsEmpty());
 }
