@@ -43,7 +43,7 @@ QStringList namesIn(const StoreFolder& folder)
 
 class DailyReports : public AuthorityTest {
 protected:
-    DailyReports()
+    explicit DailyReports(Dialect dialect = Dialect::Sqlite) : AuthorityTest(dialect)
     {
         add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstDGIPat(folder.path())});
         makeFolder("EFACTUR");
@@ -243,6 +243,8 @@ TEST_F(DailyReports, NoReportIsSignedForACompanyWithoutATaxId)
 
 class ReportReview : public DailyReports {
 protected:
+    using DailyReports::DailyReports;
+
     /// The last day that the review looks at.
     const Date last = today - 10;
 
@@ -333,7 +335,14 @@ TEST_F(ReportReview, ACancelLeavesOnlyTheFirstDateToRebuild)
     EXPECT_THAT(rebuilt(), ElementsAre("20260225_1.xml"));
 }
 
-TEST_F(ReportReview, CfesSignedOnADayWhoseReportHadGoneAreCountedByItsNextReport)
+class LateCfes : public ReportReview, public testing::WithParamInterface<Dialect> {
+protected:
+    LateCfes() : ReportReview(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, LateCfes, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+TEST_P(LateCfes, SignedOnADayWhoseReportHadGoneAreCountedByItsNextReport)
 {
     add({USUARI::UsuaCod(erpDaemonUser)});
     setCompany({EMPRES::EmprAlElec(today - 5)});

@@ -473,6 +473,34 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(OnBothEngines, Draws, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
 
+TEST_P(Draws, ACfeNumberThatAnotherKindHoldsIsNotSignedAgainAndTheTrailNamesTheHolder)
+{
+    // FCFAC and FCDOT share type 111 and their ranges overlap; series B draws its envelope numbers.
+    for (const QString series : {"A", "B"}) {
+        SCOPED_TRACE(series.toStdString());
+        const DocumentKey first{"FCFAC " + series, 1234};
+        const DocumentKey twin{"FCDOT " + series, 1234};
+        // Only a signed document holds its number.
+        addDocument(first, companyCustomer);
+        pdaemdgi(ctx, addDocument({"FCDOT " + series, 77}, companyCustomer));
+        pdaemdgi(ctx, addDocument({"FCFAC " + series, 77}, companyCustomer));
+
+        pdaemdgi(ctx, first);
+        pdaemdgi(ctx, addDocument(twin, companyCustomer));
+
+        EXPECT_EQ(stateOf({"FCDOT " + series, 77}), DgiState::Signed);
+        EXPECT_EQ(stateOf({"FCFAC " + series, 77}), DgiState::Unsigned);
+        EXPECT_EQ(stateOf(first), DgiState::Signed);
+        EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+        EXPECT_EQ(stored(twin)[DOCUME::DocuXML], "");
+        EXPECT_THAT(auditTrail(), testing::IsSupersetOf({"Sin Firmar FCFAC " + series + "      77: su CFE 111 " + series
+                                                             + " 77 ya es de FCDOT " + series + " 77",
+                                                         "Sin Firmar FCDOT " + series + "    1234: su CFE 111 " + series
+                                                             + " 1234 ya es de FCFAC " + series + " 1234"}));
+    }
+    EXPECT_EQ(waitingFiles().filter("AD.xml").size(), 4);
+}
+
 TEST_P(Draws, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
 {
     const DocumentKey invoiceB{"FCFAC B", invoice.number};
@@ -520,34 +548,6 @@ TEST_P(Draws, ANumberFiledOnAnotherDayIsNotDrawnAgain)
     setDocument(second, {DOCUME::DocuIdResp(1002), DOCUME::DocuSobre("20260309_3292000001")});
     setDocument(first, {DOCUME::DocuSobre("20260312_3292000000")});
     EXPECT_EQ(referenceOf(sign(3)), "20260310_3292000002");
-}
-
-TEST_F(Issuing, ACfeNumberThatAnotherKindHoldsIsNotSignedAgainAndTheTrailNamesTheHolder)
-{
-    // FCFAC and FCDOT share type 111 and their ranges overlap; series B draws its envelope numbers.
-    for (const QString series : {"A", "B"}) {
-        SCOPED_TRACE(series.toStdString());
-        const DocumentKey first{"FCFAC " + series, 1234};
-        const DocumentKey twin{"FCDOT " + series, 1234};
-        // Only a signed document holds its number.
-        addDocument(first, companyCustomer);
-        pdaemdgi(ctx, addDocument({"FCDOT " + series, 77}, companyCustomer));
-        pdaemdgi(ctx, addDocument({"FCFAC " + series, 77}, companyCustomer));
-
-        pdaemdgi(ctx, first);
-        pdaemdgi(ctx, addDocument(twin, companyCustomer));
-
-        EXPECT_EQ(stateOf({"FCDOT " + series, 77}), DgiState::Signed);
-        EXPECT_EQ(stateOf({"FCFAC " + series, 77}), DgiState::Unsigned);
-        EXPECT_EQ(stateOf(first), DgiState::Signed);
-        EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
-        EXPECT_EQ(stored(twin)[DOCUME::DocuXML], "");
-        EXPECT_THAT(auditTrail(), testing::IsSupersetOf({"Sin Firmar FCFAC " + series + "      77: su CFE 111 " + series
-                                                             + " 77 ya es de FCDOT " + series + " 77",
-                                                         "Sin Firmar FCDOT " + series + "    1234: su CFE 111 " + series
-                                                             + " 1234 ya es de FCFAC " + series + " 1234"}));
-    }
-    EXPECT_EQ(waitingFiles().filter("AD.xml").size(), 4);
 }
 
 TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
