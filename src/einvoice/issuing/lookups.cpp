@@ -58,13 +58,18 @@ Authorisation latestCovering(Context& ctx, const RangeColumns& range, const Colu
 }
 
 /// Whether any range of the document's kind, of the company or of a branch, current or not, holds its number.
+/// All kinds' ranges are read at once, for the pass.
 bool everInRange(Context& ctx, const DocumentKey& key)
 {
     const QString kind = kindOf(key.type);
-    const auto anyHolds = [&](const RangeColumns& range, const ColumnValues& owner) {
-        return std::ranges::any_of(rangesOf(ctx, range, owner), [&](const Row& row) { return holds(range, row, key); });
+    const auto anyHolds = [&](const RangeColumns& range, const Column<QString>& owner) {
+        const QString query = QStringLiteral("SELECT %1 FROM %2")
+                                  .arg(columnList({owner, range.series, range.first, range.last}), owner.tableName);
+        return std::ranges::any_of(ctx.db.allRemembered(query), [&](const Row& row) {
+            return sameText(row[owner], kind) && holds(range, row, key);
+        });
     };
-    return anyHolds(companyRanges, {CAETIPO::VDTiTip(kind)}) || anyHolds(branchRanges, {VTIPSUC::VDTiTip(kind)});
+    return anyHolds(companyRanges, CAETIPO::VDTiTip) || anyHolds(branchRanges, VTIPSUC::VDTiTip);
 }
 
 /// Whether documents of a kind of that code may be signed with that type.

@@ -475,7 +475,14 @@ INSTANTIATE_TEST_SUITE_P(OnBothEngines, Draws, testing::Values(Dialect::Sqlite, 
 
 TEST_P(Draws, ACfeNumberThatAnotherKindHoldsIsNotSignedAgainAndTheTrailNamesTheHolder)
 {
-    // FCFAC and FCDOT share type 111 and their ranges overlap; series B draws its envelope numbers.
+    // FCFAC and FCDOT share type 111 and their ranges overlap, FCDOT's being those of branch 1; series B draws its
+    // envelope numbers.
+    db.execute("DELETE FROM CAETIPO WHERE VDTiTip = ?", {CAETIPO::VDTiTip("FCDOT")});
+    for (const char* series : {" A", " B"}) {
+        add({VTIPSUC::VDTiTip("FCDOT"), VTIPSUC::SucuCod(1), VTIPSUC::CAESSerie(series), VTIPSUC::CAESInicio(1),
+             VTIPSUC::CAESFinal(999'999), VTIPSUC::CAESNro(90'260'000'999), VTIPSUC::CAESDFch(Date(2026, 1, 1)),
+             VTIPSUC::CAESHFch(Date(2028, 1, 1))});
+    }
     for (const QString series : {"A", "B"}) {
         SCOPED_TRACE(series.toStdString());
         const DocumentKey first{"FCFAC " + series, 1234};
