@@ -1,5 +1,6 @@
 #include "sandbox/tax_authority.h"
 
+#include "library/basics.h"
 #include "sandbox/cfe_rules.h"
 #include "sandbox/judge.h"
 #include "sandbox/markup.h"
@@ -55,7 +56,11 @@ QString envelopeFault(const ParsedXml& envelope)
         return u"not an envelope"_s;
     if (envelope.text("CantCFE").toULongLong() != envelope.all("CFE").size())
         return u"the cover miscounts the CFEs"_s;
+    if (!isTaxId(envelope.find("Caratula").text("RUCEmisor")))
+        return u"the cover's issuer has no valid tax id"_s;
     for (const ParsedXml& cfe : envelope.all("CFE")) {
+        if (!isTaxId(cfe.find("Emisor").text("RUCEmisor")))
+            return u"CFE %1: its issuer has no valid tax id"_s.arg(cfe.text("Nro"));
         if (const QString fault = cfeFormFault(cfe); !fault.isEmpty())
             return u"CFE %1: %2"_s.arg(cfe.text("Nro"), fault);
     }

@@ -7,8 +7,11 @@
 #include "einvoice/signing/xml_signature.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
+#include "installation/audit.h"
 #include "installation/company.h"
 #include "library/dates.h"
+#include "library/xml_text.h"
+#include "platform/os/files.h"
 #include "tables/installation.h"
 
 namespace telvoran {
@@ -64,6 +67,43 @@ Date electronicInvoicingStart(Context& ctx)
     return ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprAlElec})[EMPRES::EmprAlElec];
 }
 
+namespace {
+
+std::map<QString, QString> reportsIn(const StoreFolder& folder)
+{
+    std::map<QString, QString> names;
+    for (const FileEntry& file : folder.list("rep_*.xml"))
+        names.emplace(file.name.toLower(), file.name);
+    return names;
+}
+
+} // namespace
+
+ReportFiles::ReportFiles(Context& ctx)
+    : m_taxId(pgetruc(ctx)), m_store(efacturStore(ctx)), m_waiting(reportsIn(m_store.waiting)),
+      m_accepted(reportsIn(m_store.accepted)), m_rejected(reportsIn(m_store.rejected))
+{}
+
+std::optional<LastReport> ReportFiles::lastOf(Date date) const
+{
+    std::optional<LastReport> last;
+    for (int sequence = 1;; ++sequence) {
+        const QString name = reportFileName(m_taxId, date, sequence).toLower();
+        const auto waiting = m_waiting.find(name);
+        const auto accepted = m_accepted.find(name);
+        if (waiting != m_waiting.end() || accepted != m_accepted.end()) {
+            const QString path = waiting != m_waiting.end() ? m_store.waiting.pathOf(waiting->second)
+                                                            : m_store.accepted.pathOf(accepted->second);
+            const QString report = QString::fromUtf8(readFile(path).value_or(QByteArray()));
+            last = LastReport{sequence, waiting != m_waiting.end(), valueOf(report, "CantComprobantes").toInt()};
+        } else if (!m_rejected.contains(name)) {
+            if (last)
+                last->next = sequence;
+            return last;
+        }
+    }
+}
+
 DailyReport prepdiar(Context& ctx, Date date, int sequence)
 {
     if (date < electronicInvoicingStart(ctx))
@@ -78,6 +118,11 @@ DailyReport prepdiar(Context& ctx, Date date, int sequence)
     std::ignore = store.rejected.make();
 
     const QString taxId = pgetruc(ctx);
+    // The authority would reject it, and its sequence would be spent.
+    if (const QString fault = issuerTaxIdFault(ctx, taxId); !fault.isEmpty()) {
+        auditOnceADay(ctx, erpDaemonUser, "Sin Reporte Diario: " + fault);
+        return {ReportOutcome::NoCertificate, sequence};
+    }
     if (sequence == nextFreeSequence) {
         const DailyReport found = searchSequence(store, taxId, date);
         if (found.outcome != ReportOutcome::Written)

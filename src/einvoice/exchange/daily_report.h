@@ -1,8 +1,12 @@
 #pragma once
 
+#include "einvoice/store/efactur_store.h"
 #include "platform/values/date.h"
 
 #include <QString>
+
+#include <map>
+#include <optional>
 
 namespace telvoran {
 
@@ -41,6 +45,35 @@ inline constexpr int nextFreeSequence = 0;
 /// Brings the states of the documents signed on a date up to date, and writes their signed daily
 /// report into EFACTUR. A given sequence replaces a waiting report of that sequence.
 DailyReport prepdiar(Context& ctx, Date date, int sequence = nextFreeSequence);
+
+/// A date's last report that the authority did not reject.
+struct LastReport {
+    int sequence = 0;
+    bool waiting = false; ///< it is still to be sent
+    /// Its `CantComprobantes`.
+    int counted = 0;
+    /// The sequence after every one that the date's reports have taken, rejected ones included.
+    int next = 0;
+};
+
+/// The daily reports in the EFACTUR tree, each folder listed once, for a look at many dates.
+class ReportFiles {
+public:
+    explicit ReportFiles(Context& ctx);
+
+    /// Nothing when every report of the date was rejected, or none was built.
+    [[nodiscard]] std::optional<LastReport> lastOf(Date date) const;
+
+private:
+    /// The real names of a folder's reports, by their names in lower case.
+    using Names = std::map<QString, QString>;
+
+    QString m_taxId;
+    EfacturStore m_store;
+    Names m_waiting;
+    Names m_accepted;
+    Names m_rejected;
+};
 
 /// The company's first day of electronic invoicing; empty when it is not known.
 Date electronicInvoicingStart(Context& ctx);

@@ -6,6 +6,8 @@
 #include "tables/installation.h"
 #include "tables/parties.h"
 
+#include <algorithm>
+
 namespace telvoran {
 
 namespace {
@@ -60,6 +62,21 @@ std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
     return lines;
 }
 
+/// The type and class under which the report counts a row of `signedOn`; nothing for one that it does not count.
+std::optional<std::pair<int, CfeClass>> countedAs(Context& ctx, const Row& row)
+{
+    const QString type = row[DOCUME::DocuTip];
+    const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
+    const int codeOfKind = pgete2(ctx, type);
+    const int cfeType =
+        issuedCfeType(type, codeOfKind, row[DEUDOR::Ruc_deudor], row.as<CustomerClass>(DEUDOR::CateTip));
+    const CfeClass cfeClass = reportedClass(type, cfeType);
+    if (codeOfKind == 0 || cfeClass == CfeClass::None || state == DgiState::Unsigned
+        || state == DgiState::EnvelopeRejected)
+        return std::nullopt;
+    return std::pair(cfeType, cfeClass);
+}
+
 } // namespace
 
 std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date)
@@ -76,22 +93,18 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
     VatClasses vat;
     std::optional<Date> vatDate;
     for (const Row& row : signedOn(ctx, date)) {
-        const DocumentKey key = keyOf(row);
-        const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
-        const int codeOfKind = pgete2(ctx, key.type);
-        const int cfeType =
-            issuedCfeType(key.type, codeOfKind, row[DEUDOR::Ruc_deudor], row.as<CustomerClass>(DEUDOR::CateTip));
-        const CfeClass cfeClass = reportedClass(key.type, cfeType);
-        if (codeOfKind == 0 || cfeClass == CfeClass::None || state == DgiState::Unsigned
-            || state == DgiState::EnvelopeRejected)
+        const auto counted = countedAs(ctx, row);
+        if (!counted)
             continue;
+        const auto [cfeType, cfeClass] = *counted;
+        const DocumentKey key = keyOf(row);
 
         const Date rateDate = rateDateOf(row);
         if (std::exchange(vatDate, rateDate) != rateDate)
             vat = pcargar(ctx, rateDate, vat);
         documents.push_back({
             .key = key,
-            .state = state,
+            .state = row.as<DgiState>(DOCUME::DocuStatDG),
             .cfeClass = cfeClass,
             .cfeType = cfeType,
             .branchCode = row[SUCU::SucuCDGI] > 0 ? row[SUCU::SucuCDGI] : row[DOCUME::SucuCod],
@@ -106,6 +119,25 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
         });
     }
     return documents;
+}
+
+int countReportedDocuments(Context& ctx, Date date)
+{
+    const Rows rows = signedOn(ctx, date);
+    return static_cast<int>(
+        std::ranges::count_if(rows, [&](const Row& row) { return countedAs(ctx, row).has_value(); }));
+}
+
+std::map<Date, int> mostReportedBetween(Context& ctx, Date from, Date to)
+{
+    std::map<Date, int> most;
+    for (const Row& row : ctx.db.all("SELECT DocuFirmaF, COUNT(*) FROM DOCUME WHERE DocuFirmaF BETWEEN ? AND ?"
+                                     " AND (DocuStatus >= 0 OR DocuStatus = ?) AND DocuStatDG <> ? AND DocuStatDG <> ?"
+                                     " GROUP BY DocuFirmaF",
+                                     {from, to, reportedVoidStatus, DOCUME::DocuStatDG(DgiState::Unsigned),
+                                      DOCUME::DocuStatDG(DgiState::EnvelopeRejected)}))
+        most[row[DOCUME::DocuFirmaF]] = static_cast<int>(row.number(1).toInteger());
+    return most;
 }
 
 } // namespace telvoran

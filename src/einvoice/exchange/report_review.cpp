@@ -1,6 +1,7 @@
 #include "einvoice/exchange/report_review.h"
 
 #include "einvoice/exchange/daily_report.h"
+#include "einvoice/exchange/report_documents.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "installation/heartbeat.h"
@@ -61,10 +62,17 @@ void record(Database& db, Date date, const ReportStanding& standing)
     db.commit();
 }
 
-/// Records each date's standing, and returns the dates on which the authority left no doubt.
-std::vector<Date> recordStandings(Context& ctx, Date from, Date to)
-{
+/// The dates on which the authority left no doubt.
+struct Standings {
     std::vector<Date> certain;
+    bool cancelled = false;
+};
+
+/// Records each date's standing.
+Standings recordStandings(Context& ctx, Date from, Date to)
+{
+    Standings standings;
+    auto& certain = standings.certain;
     for (Date date = from; date <= to; date = date + 1) {
         const ReportStanding standing = pstatrep(ctx, date);
         if (!standing.state || isComplete(standing))
@@ -74,16 +82,33 @@ std::vector<Date> recordStandings(Context& ctx, Date from, Date to)
         record(ctx.db, date, standing);
         if (cancelCheck(ctx.op)) {
             std::erase_if(certain, [&](Date each) { return each != from; });
+            standings.cancelled = true;
             break;
         }
     }
-    return certain;
+    return standings;
 }
 
 bool isDueAgain(ReportState state, int sequence)
 {
     const bool refused = state == ReportState::Rejected || state == ReportState::Questioned;
     return state == ReportState::None || (refused && sequence < lastSequenceResent);
+}
+
+/// A document signed on a day whose report had gone, as with a clock set back or an old stamp kept, is counted
+/// by that day's next report. A report still waiting is built again in its place.
+void reportLateDocuments(Context& ctx, Date from, Date to)
+{
+    const ReportFiles reports(ctx);
+    for (const auto& [date, most] : mostReportedBetween(ctx, from, to)) {
+        const auto last = reports.lastOf(date);
+        if (!last || most <= last->counted || countReportedDocuments(ctx, date) <= last->counted)
+            continue;
+        pdaemts(ctx, erpDaemonUser);
+        prepdiar(ctx, date, last->waiting ? last->sequence : last->next);
+        if (cancelCheck(ctx.op))
+            return;
+    }
 }
 
 } // namespace
@@ -114,14 +139,17 @@ void pdaemdgi10(Context& ctx)
     const int failuresBefore = ctx.db.failures();
     const Date today = ctx.clock.today();
     const Date from = std::max(today - oldestReviewed, electronicInvoicingStart(ctx));
-    const auto dates =
-        pgetcertemp(ctx).isEmpty() ? std::vector<Date>() : recordStandings(ctx, from, today - newestReviewed);
+    if (pgetcertemp(ctx).isEmpty()) {
+        ctx.db.commit();
+        return;
+    }
+    auto [dates, cancelled] = recordStandings(ctx, from, today - newestReviewed);
     for (const Date date : dates) {
         const Row stored = ctx.db.find(stateRowOf(date));
         // A state that could not be stored or read would look like a report that was never sent.
         if (ctx.db.failures() != failuresBefore)
             break;
-        const bool cancelled = stored && cancelCheck(ctx.op);
+        cancelled = (stored && cancelCheck(ctx.op)) || cancelled;
         const auto sequence = static_cast<int>(stored[COTIZA::MoneIndice].toInteger());
         if (isDueAgain(static_cast<ReportState>(stored[COTIZA::Arbitraje_].toInteger()), sequence)) {
             pdaemts(ctx, erpDaemonUser);
@@ -130,6 +158,8 @@ void pdaemdgi10(Context& ctx)
         if (cancelled)
             break;
     }
+    if (!cancelled && ctx.db.failures() == failuresBefore)
+        reportLateDocuments(ctx, from, today - 1);
     ctx.db.commit();
 }
 

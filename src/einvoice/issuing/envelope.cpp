@@ -2,6 +2,7 @@
 
 #include "einvoice/issuing/date_texts.h"
 #include "einvoice/issuing/filling.h"
+#include "einvoice/issuing/lookups.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/xml_signature.h"
@@ -228,22 +229,27 @@ StoredEnvelope store(Context& ctx, const DocumentKey& key, const Cover& cover, c
 
 } // namespace
 
-std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind)
+PreparedCover prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind)
 {
     const QString certificate = pgetcertemp(ctx);
     if (certificate.isEmpty()) {
         const QString lack = companyCertificateLack(ctx);
         ctx.op.errorBox("No se encontró Certificado Digital" + (lack.isEmpty() ? QString() : ": " + lack));
-        return std::nullopt;
+        return {IssueError::NoCertificate};
     }
     const int failuresBefore = ctx.db.failures();
     const QString issuer = pgetruc(ctx);
     if (ctx.db.failures() != failuresBefore)
-        return std::nullopt;
-    return Cover{.receiverTaxId = ctx.settings.text(fileExists(testServiceFlagFile) ? "DgiRutPrueba" : "DgiRut"),
-                 .issuerTaxId = issuer,
-                 .number = seriesOf(key.type) == u"A" ? numberOfSeriesA(codeOfKind, key.number) : 0,
-                 .certificate = certificate};
+        return {IssueError::NoCertificate};
+    // Signed, it would spend its number on a file that the authority refuses.
+    if (const QString fault = issuerTaxIdFault(ctx, issuer); !fault.isEmpty()) {
+        auditWaitingDocument(ctx, key, fault);
+        return {IssueError::WrongIssuer};
+    }
+    return {.cover = {.receiverTaxId = ctx.settings.text(fileExists(testServiceFlagFile) ? "DgiRutPrueba" : "DgiRut"),
+                      .issuerTaxId = issuer,
+                      .number = seriesOf(key.type) == u"A" ? numberOfSeriesA(codeOfKind, key.number) : 0,
+                      .certificate = certificate}};
 }
 
 std::optional<qint64> drawEnvelopeNumber(Context& ctx, Date signedOn)
@@ -284,6 +290,12 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
     if (filled.error != IssueError::None)
         return {filled.error};
     const Date signedOn = pgetisodate(filled.stamp);
+    // A clock set back would date the signature before the sale, and put it in a day's report that has gone.
+    if (const Date issued = document[DOCUME::DocuFchEmi]; signedOn < issued) {
+        auditWaitingDocument(ctx, key,
+                             "la firma del " + signedOn.toText() + " precede a su emisión " + issued.toText());
+        return {IssueError::BeforeIssueDate};
+    }
     if (cover.number == 0) {
         const auto drawn = drawEnvelopeNumber(ctx, signedOn);
         if (!drawn)

@@ -14,8 +14,15 @@ struct Cover {
     QString certificate;
 };
 
-/// Loads the company's certificate for it. Nothing when that or its tax id cannot be had; the operator is told.
-std::optional<Cover> prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind);
+/// A cover, or why a document cannot have one.
+struct PreparedCover {
+    IssueError error = IssueError::None;
+    Cover cover{};
+};
+
+/// Loads the company's certificate for it. The operator is told when there is none, and the trail once a day
+/// when the company's tax id is one that the authority would refuse.
+PreparedCover prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind);
 
 /// The next envelope number of a series other than "A" for a document signed on that day, at the same cost
 /// however many the day holds; nothing when its numbers are all taken or could not all be read. The number is

@@ -137,20 +137,19 @@ std::optional<IssueError> signAndFile(Context& ctx, const DocumentKey& key, std:
             auditWaitingDocument(ctx, key, "su tipo no tiene código de CFE en VDTIPO");
         return std::nullopt;
     }
-    const auto cover = prepareCover(ctx, key, code);
-    if (!cover)
-        return IssueError::NoCertificate;
+    const auto [lack, cover] = prepareCover(ctx, key, code);
+    if (lack != IssueError::None)
+        return lack;
 
     if (!document)
         document = readDocumentToIssue(ctx, key);
     if (awaitsSignature(*document)) {
-        const StoredEnvelope stored = signAndStore(ctx, key, *cover, *document);
-        return stored.error == IssueError::None ? Filing(ctx, key, *cover, stored, *document).fileToday()
-                                                : stored.error;
+        const StoredEnvelope stored = signAndStore(ctx, key, cover, *document);
+        return stored.error == IssueError::None ? Filing(ctx, key, cover, stored, *document).fileToday() : stored.error;
     }
     if (awaitsFile(*document)) {
-        const StoredEnvelope stored = rewrapAndStore(ctx, key, *cover, *document);
-        return stored.error == IssueError::None ? Filing(ctx, key, *cover, stored, *document).fileLate() : stored.error;
+        const StoredEnvelope stored = rewrapAndStore(ctx, key, cover, *document);
+        return stored.error == IssueError::None ? Filing(ctx, key, cover, stored, *document).fileLate() : stored.error;
     }
     return IssueError::NoEnvelope;
 }

@@ -18,8 +18,11 @@ enum class IssueError {
     NoPrincipal = 10,
     MissingCustomerData = 11,
     TooManyLines = 12,
-    NoExchangeRate = 13, ///< of a foreign currency; a rate stored later lets the document through
-    Refused = 14,        ///< the authority would refuse its CFE, by its totals or its receiver
+    NoExchangeRate = 13,  ///< of a foreign currency; a rate stored later lets the document through
+    Refused = 14,         ///< the authority would refuse its CFE, by its totals or its receiver
+    WrongIssuer = 15,     ///< the company's tax id is blank, invalid, or not the certificate's
+    BeforeIssueDate = 16, ///< the clock is behind its issue date
+    NumberHeld = 17,      ///< another document holds its CFE type, series and number
 };
 
 /// Signs and files a document if it is valid, of a kind that the daemon issues, and has no envelope yet.

@@ -2,6 +2,9 @@
 
 #include "einvoice/issuing/document_rules.h"
 #include "installation/audit.h"
+#include "tables/parties.h"
+
+#include <algorithm>
 
 namespace telvoran {
 
@@ -22,22 +25,59 @@ constexpr RangeColumns companyRanges{CAETIPO::CAETSerie, CAETIPO::CAETInicio, CA
 constexpr RangeColumns branchRanges{VTIPSUC::CAESSerie, VTIPSUC::CAESInicio, VTIPSUC::CAESFinal,
                                     VTIPSUC::CAESNro,   VTIPSUC::CAESDFch,   VTIPSUC::CAESHFch};
 
-Authorisation latestCovering(Context& ctx, const RangeColumns& range, const ColumnValues& owner, const DocumentKey& key,
-                             Date issued)
+/// Those of an owner, in the order in which they were granted. Remembered for the pass.
+Rows rangesOf(Context& ctx, const RangeColumns& range, const ColumnValues& owner)
 {
     const QString query = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
                               .arg(columnList({range.series, range.first, range.last, range.number, range.due}),
                                    range.series.tableName, equalities(owner), range.granted.name);
-    // As stored: " A" and "A " are two series here.
-    const QString series = key.type.mid(kindOf(key.type).size());
+    return ctx.db.allRemembered(query, Parameters(owner.begin(), owner.end()));
+}
 
+/// As stored: " A" and "A " are two series here.
+QString storedSeriesOf(const QString& type)
+{
+    return type.mid(kindOf(type).size());
+}
+
+bool holds(const RangeColumns& range, const Row& row, const DocumentKey& key)
+{
+    return row[range.first] <= key.number && key.number <= row[range.last]
+           && sameText(row[range.series], storedSeriesOf(key.type));
+}
+
+Authorisation latestCovering(Context& ctx, const RangeColumns& range, const ColumnValues& owner, const DocumentKey& key,
+                             Date issued)
+{
     Authorisation latest;
-    for (const Row& row : ctx.db.allRemembered(query, Parameters(owner.begin(), owner.end()))) {
-        const bool holdsNumber = row[range.first] <= key.number && key.number <= row[range.last];
-        if (holdsNumber && row[range.due] > issued && sameText(row[range.series], series))
+    for (const Row& row : rangesOf(ctx, range, owner)) {
+        if (holds(range, row, key) && row[range.due] > issued)
             latest = {0, row[range.number], row[range.first], row[range.last], row[range.due]};
     }
     return latest;
+}
+
+/// Whether any range of the document's kind, of the company or of a branch, current or not, holds its number.
+/// All kinds' ranges are read at once, for the pass.
+bool everInRange(Context& ctx, const DocumentKey& key)
+{
+    const QString kind = kindOf(key.type);
+    const auto anyHolds = [&](const RangeColumns& range, const Column<QString>& owner) {
+        const QString query = QStringLiteral("SELECT %1 FROM %2")
+                                  .arg(columnList({owner, range.series, range.first, range.last}), owner.tableName);
+        return std::ranges::any_of(ctx.db.allRemembered(query), [&](const Row& row) {
+            return sameText(row[owner], kind) && holds(range, row, key);
+        });
+    };
+    return anyHolds(companyRanges, CAETIPO::VDTiTip) || anyHolds(branchRanges, VTIPSUC::VDTiTip);
+}
+
+/// Whether documents of a kind of that code may be signed with that type.
+bool mayBeSignedAs(const QString& kind, int codeOfKind, int cfeType)
+{
+    const bool creditsTickets =
+        cfeType == CfeType::ticketCreditNote && codeOfKind == CfeType::invoiceCreditNote && kind.startsWith(u"NCRF");
+    return codeOfKind == cfeType || creditsTickets;
 }
 
 } // namespace
@@ -62,6 +102,29 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int bra
     }
     found.cfeType = kindRow[VDTIPO::VDocuDGI];
     return found;
+}
+
+std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType)
+{
+    // Read once a pass; a document is read only where a set-up lets two kinds reach one number.
+    for (const Row& kindRow : ctx.db.allRemembered("SELECT VDTiTip, VDocuDGI FROM VDTIPO")) {
+        const QString kind = kindOf(kindRow[VDTIPO::VDTiTip]);
+        const int code = kindRow[VDTIPO::VDocuDGI];
+        const DocumentKey other{kind + storedSeriesOf(key.type), key.number};
+        if (sameText(kind, kindOf(key.type)) || !mayBeSignedAs(kind, code, cfeType) || !everInRange(ctx, other))
+            continue;
+        const Row row = ctx.db.first("SELECT X.DocuStatDG, C.Ruc_deudor, C.CateTip FROM DOCUME X"
+                                     " LEFT JOIN DEUDOR C ON C.Nro_deudor = X.Nro_deudor"
+                                     " WHERE X.DocuTip = ? AND X.DocuNro = ?",
+                                     {DOCUME::DocuTip(other.type), other.number});
+        const bool signedAs =
+            row && row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Unsigned
+            && issuedCfeType(other.type, code, row[DEUDOR::Ruc_deudor], row.as<CustomerClass>(DEUDOR::CateTip))
+                   == cfeType;
+        if (signedAs)
+            return other;
+    }
+    return std::nullopt;
 }
 
 void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& reason)

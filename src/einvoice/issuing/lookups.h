@@ -21,6 +21,11 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key);
 /// The same for a document issued on that day at that branch.
 Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int branch);
 
+/// The document of another kind, signed already, that holds the CFE type, series and number that this one would
+/// be signed with: kinds that share a type must share its numbers out, and one that holds the number in a range
+/// of its own may have spent it.
+std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType);
+
 /// Says once a day in the audit trail why a document is not signed, when nothing else would: its log is left
 /// empty, so that it goes by itself once the cause is mended.
 void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& reason);

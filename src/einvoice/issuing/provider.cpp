@@ -55,12 +55,12 @@ Decimal signAndSend(Context& ctx, const DocumentKey& key)
     const int code = pgete2(ctx, key.type);
     if (code == 0)
         return numberOf(aReadFailed() ? IssueError::NotFillable : IssueError::None);
-    const auto cover = prepareCover(ctx, key, code);
-    if (!cover)
-        return numberOf(IssueError::NoCertificate);
+    const auto [lack, cover] = prepareCover(ctx, key, code);
+    if (lack != IssueError::None)
+        return numberOf(lack);
 
     if (const Row document = readDocumentToIssue(ctx, key); awaitsSignature(document)) {
-        if (const IssueError error = signAndStore(ctx, key, *cover, document).error; error != IssueError::None)
+        if (const IssueError error = signAndStore(ctx, key, cover, document).error; error != IssueError::None)
             return numberOf(error);
     }
     const Row document = readSigningColumns(ctx, key);

@@ -1,6 +1,7 @@
 #include "einvoice/signing/certificate.h"
 
 #include "einvoice/signing/conversions.h"
+#include "library/basics.h"
 #include "library/scrambler.h"
 #include "platform/context.h"
 #include "platform/os/files.h"
@@ -153,6 +154,17 @@ QString pgetcertemp(Context& ctx)
 QString companyCertificateLack(Context& ctx)
 {
     return findCompanyCertificate(ctx).lack;
+}
+
+QString issuerTaxIdFault(const Context& ctx, const QString& taxId)
+{
+    if (taxId.isEmpty())
+        return "la empresa no tiene RUT en EMPRES";
+    if (!isTaxId(taxId))
+        return "RUT " + taxId + " de EMPRES no es válido";
+    if (ctx.certificate && ctx.certificate->_rut != "RUC" + taxId)
+        return "RUT " + taxId + " de EMPRES no es el del certificado";
+    return {};
 }
 
 } // namespace telvoran

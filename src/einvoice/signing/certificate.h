@@ -61,4 +61,8 @@ QString pgetcertemp(Context& ctx);
 /// a file was found, since its loading has told the operator what is wrong with it.
 QString companyCertificateLack(Context& ctx);
 
+/// Why what the loaded certificate signs cannot name the company by this tax id, its own: the authority
+/// refuses a blank one, one whose check digit fails, and one that is not the certificate's. Empty when it can.
+QString issuerTaxIdFault(const Context& ctx, const QString& taxId);
+
 } // namespace telvoran

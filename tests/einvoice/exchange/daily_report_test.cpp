@@ -43,7 +43,7 @@ QStringList namesIn(const StoreFolder& folder)
 
 class DailyReports : public AuthorityTest {
 protected:
-    DailyReports()
+    explicit DailyReports(Dialect dialect = Dialect::Sqlite) : AuthorityTest(dialect)
     {
         add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstDGIPat(folder.path())});
         makeFolder("EFACTUR");
@@ -232,8 +232,19 @@ TEST_F(DailyReports, AFailureLeavesNoFileAndWipesNone)
     EXPECT_EQ(prepdiar(ctx, today).outcome, ReportOutcome::NoFolder);
 }
 
+TEST_F(DailyReports, NoReportIsSignedForACompanyWithoutATaxId)
+{
+    setCompany({EMPRES::Ruc_empres("")});
+    EXPECT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::NoCertificate);
+    EXPECT_EQ(prepdiar(ctx, day, 2).outcome, ReportOutcome::NoCertificate);
+    EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario: la empresa no tiene RUT en EMPRES"));
+    EXPECT_THAT(namesIn(store().waiting), IsEmpty());
+}
+
 class ReportReview : public DailyReports {
 protected:
+    using DailyReports::DailyReports;
+
     /// The last day that the review looks at.
     const Date last = today - 10;
 
@@ -322,6 +333,59 @@ TEST_F(ReportReview, ACancelLeavesOnlyTheFirstDateToRebuild)
     pdaemdgi10(ctx);
     EXPECT_THAT(recorded(), ElementsAre("2/1"));
     EXPECT_THAT(rebuilt(), ElementsAre("20260225_1.xml"));
+}
+
+class LateCfes : public ReportReview, public testing::WithParamInterface<Dialect> {
+protected:
+    LateCfes() : ReportReview(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, LateCfes, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+TEST_P(LateCfes, SignedOnADayWhoseReportHadGoneAreCountedByItsNextReport)
+{
+    add({USUARI::UsuaCod(erpDaemonUser)});
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    const Date waitingDay = today - 3;
+    const Date quietDay = today - 2;
+    const auto onDay = [](Date date) { return ColumnValues{DOCUME::DocuFirmaF(date), DOCUME::DocuFchEmi(date)}; };
+    addDocument("FCCON A", 1);
+    addDocument("FCCON A", 2);
+    addDocument("FCCON A", 20, onDay(quietDay));
+    for (const Date date : {day, quietDay})
+        prepdiar(ctx, date);
+    pdaemdgi4(ctx);
+    addDocument("FCCON A", 10, onDay(waitingDay));
+    prepdiar(ctx, waitingDay);
+
+    // Signed with a clock set a day back, or re-signed with an old stamp after its envelope was rejected.
+    addDocument("FCCON A", 3);
+    addDocument("FCCON A", 11, onDay(waitingDay));
+    // Neither counts in a report.
+    addDocument("EBOLE A", 5, onDay(quietDay));
+    addDocument("FCCON A", 21, {DOCUME::DocuFirmaF(quietDay), DOCUME::DocuStatDG(DgiState::Unsigned)});
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260309_2.xml"));
+    const auto counted = [&](const QString& name) {
+        return ParsedXml::parse(QString::fromUtf8(store().waiting.read("Rep_210000000019_" + name)))
+            .text("CantComprobantes");
+    };
+    EXPECT_EQ(counted("20260307_1.xml"), "2");
+    EXPECT_EQ(counted("20260309_2.xml"), "3");
+
+    // A rejected sequence is not used again.
+    standIn.script(Service::Report, Behaviour::Normal);
+    standIn.script(Service::Report, Behaviour::Reject);
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_3.xml"));
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 BR", "3 AR"));
+    EXPECT_THAT(authority.reportsOf(quietDay), ElementsAre("1 AR"));
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
 }
 
 TEST_F(ReportReview, ReceiptIdsAreComparedWhole)

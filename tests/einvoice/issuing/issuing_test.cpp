@@ -107,7 +107,8 @@ TEST_F(Issuing, AStoredStampIsKeptAndTheFlagFileChoosesTheTestReceiver)
     settings.set("DgiRutPrueba", "219999830019");
     ASSERT_TRUE(writeFile("_dgiprueba.txt", ""));
     const auto ticket =
-        addDocument({"FCTIK A", 7}, personCustomer, {TestLine()}, {DOCUME::DocuFirmaT("2026-03-08T21:15:00-03:00")});
+        addDocument({"FCTIK A", 7}, personCustomer, {TestLine()},
+                    {DOCUME::DocuFirmaT("2026-03-08T21:15:00-03:00"), DOCUME::DocuFchEmi(Date(2026, 3, 8))});
 
     pdaemdgi(ctx, ticket);
 
@@ -117,6 +118,75 @@ TEST_F(Issuing, AStoredStampIsKeptAndTheFlagFileChoosesTheTestReceiver)
     EXPECT_EQ(envelope.text("Fecha"), "2026-03-08T21:15:00-03:00");
     EXPECT_EQ(envelope.text("TmstFirma"), "2026-03-08T21:15:00-03:00");
     EXPECT_EQ(stored(ticket)[DOCUME::DocuFirmaF], Date(2026, 3, 8));
+}
+
+TEST_F(Issuing, NothingIsSignedForACompanyTaxIdThatTheAuthorityWouldRefuse)
+{
+    const DocumentKey drawn{"FCFAC B", 1234};
+    addDocument(invoice, companyCustomer);
+    addDocument(drawn, companyCustomer);
+    const std::vector<std::pair<QString, QString>> cases{
+        {"", "la empresa no tiene RUT en EMPRES"},
+        {"210000000018", "RUT 210000000018 de EMPRES no es válido"},
+        {"219999830019", "RUT 219999830019 de EMPRES no es el del certificado"},
+    };
+    for (const auto& [taxId, reason] : cases) {
+        SCOPED_TRACE(taxId.toStdString());
+        setCompany({EMPRES::Ruc_empres(taxId)});
+        for (const DocumentKey& key : {invoice, drawn}) {
+            pdaemdgi(ctx, key);
+            EXPECT_EQ(penviacfe(ctx, key), IssueError::WrongIssuer);
+            EXPECT_EQ(stateOf(key), DgiState::Unsigned);
+            EXPECT_EQ(stored(key)[DOCUME::DocuXML], "");
+            EXPECT_EQ(auditTrail().filter(keyText(key) + ": " + reason).size(), 1) << "once a day";
+        }
+        EXPECT_THAT(waitingFiles(), IsEmpty());
+    }
+
+    setCompany({EMPRES::Ruc_empres(companyTaxId)});
+    pdaemdgi(ctx, invoice);
+    pdaemdgi(ctx, drawn);
+    EXPECT_EQ(stateOf(invoice), DgiState::Signed);
+    EXPECT_EQ(stored(drawn)[DOCUME::DocuIdResp], 2'840'000'000 + qint64{Date(2026, 3, 10) - Date(2020, 1, 1)} * 200'000)
+        << "the first number of the day";
+}
+
+TEST_F(Issuing, TheStandInRefusesAnEnvelopeWhoseIssuerFailsItsCheckDigit)
+{
+    pdaemdgi(ctx, addDocument(invoice, companyCustomer));
+    const QString envelope = waiting(envelopeName);
+    const QString forged = QString(envelope).replace(companyTaxId, "210000000018");
+
+    const sandbox::Ruling refused = authority.receiveEnvelope(forged, false);
+    EXPECT_TRUE(refused.answer.contains("<Estado>BS</Estado>"));
+    EXPECT_EQ(refused.complaint, "the cover's issuer has no valid tax id");
+    EXPECT_TRUE(authority.receiveEnvelope(envelope, false).answer.contains("<Estado>AS</Estado>"));
+}
+
+TEST_F(Issuing, ADocumentIsNeverSignedBeforeItsIssueDate)
+{
+    // The clock has been set a day back, or the stamp of an earlier attempt is older than the sale.
+    const DocumentKey stamped{"FCTIK A", 8};
+    const auto ticket =
+        addDocument({"FCTIK A", 7}, personCustomer, {TestLine()}, {DOCUME::DocuFchEmi(Date(2026, 3, 11))});
+    addDocument(stamped, personCustomer, {TestLine()},
+                {DOCUME::DocuFchEmi(Date(2026, 3, 9)), DOCUME::DocuFirmaT("2026-03-08T21:15:00-03:00")});
+
+    for (int pass = 0; pass < 2; ++pass) {
+        pdaemdgi(ctx, ticket);
+        pdaemdgi(ctx, stamped);
+    }
+    EXPECT_THAT(auditTrail(),
+                ElementsAre("Sin Firmar FCTIK A       7: la firma del 10/03/26 precede a su emisión 11/03/26",
+                            "Sin Firmar FCTIK A       8: la firma del 08/03/26 precede a su emisión 09/03/26"));
+    EXPECT_EQ(stateOf(ticket), DgiState::Unsigned);
+    EXPECT_EQ(stored(stamped)[DOCUME::DocuXML], "");
+    EXPECT_THAT(waitingFiles(), IsEmpty());
+
+    clock.advance(24h);
+    pdaemdgi(ctx, ticket);
+    EXPECT_EQ(stateOf(ticket), DgiState::Signed);
+    EXPECT_EQ(stored(ticket)[DOCUME::DocuFirmaF], Date(2026, 3, 11));
 }
 
 TEST_F(Issuing, ThePickPassesOverWhatIsNotItsToIssue)
@@ -329,7 +399,9 @@ TEST_F(Issuing, WhereverItCrashesADocumentEndsWithOneSignatureInOneFile)
         for (const QString& stamp : {QString(), QString("2026-03-08T09:00:00-03:00")}) {
             const DocumentKey key{crashAt % 2 == 0 ? "FCFAC A" : "FCFAC B",
                                   100 * crashAt + static_cast<int>(stamp.size())};
-            addDocument(key, companyCustomer, {TestLine()}, {DOCUME::DocuFirmaT(stamp)});
+            addDocument(
+                key, companyCustomer, {TestLine()},
+                {DOCUME::DocuFirmaT(stamp), DOCUME::DocuFchEmi(stamp.isEmpty() ? clock.today() : Date(2026, 3, 8))});
             const auto filesOfIt = [&] {
                 QStringList files;
                 for (const QString& name : waitingFiles()) {
@@ -401,6 +473,41 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(OnBothEngines, Draws, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
 
+TEST_P(Draws, ACfeNumberThatAnotherKindHoldsIsNotSignedAgainAndTheTrailNamesTheHolder)
+{
+    // FCFAC and FCDOT share type 111 and their ranges overlap, FCDOT's being those of branch 1; series B draws its
+    // envelope numbers.
+    db.execute("DELETE FROM CAETIPO WHERE VDTiTip = ?", {CAETIPO::VDTiTip("FCDOT")});
+    for (const char* series : {" A", " B"}) {
+        add({VTIPSUC::VDTiTip("FCDOT"), VTIPSUC::SucuCod(1), VTIPSUC::CAESSerie(series), VTIPSUC::CAESInicio(1),
+             VTIPSUC::CAESFinal(999'999), VTIPSUC::CAESNro(90'260'000'999), VTIPSUC::CAESDFch(Date(2026, 1, 1)),
+             VTIPSUC::CAESHFch(Date(2028, 1, 1))});
+    }
+    for (const QString series : {"A", "B"}) {
+        SCOPED_TRACE(series.toStdString());
+        const DocumentKey first{"FCFAC " + series, 1234};
+        const DocumentKey twin{"FCDOT " + series, 1234};
+        // Only a signed document holds its number.
+        addDocument(first, companyCustomer);
+        pdaemdgi(ctx, addDocument({"FCDOT " + series, 77}, companyCustomer));
+        pdaemdgi(ctx, addDocument({"FCFAC " + series, 77}, companyCustomer));
+
+        pdaemdgi(ctx, first);
+        pdaemdgi(ctx, addDocument(twin, companyCustomer));
+
+        EXPECT_EQ(stateOf({"FCDOT " + series, 77}), DgiState::Signed);
+        EXPECT_EQ(stateOf({"FCFAC " + series, 77}), DgiState::Unsigned);
+        EXPECT_EQ(stateOf(first), DgiState::Signed);
+        EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+        EXPECT_EQ(stored(twin)[DOCUME::DocuXML], "");
+        EXPECT_THAT(auditTrail(), testing::IsSupersetOf({"Sin Firmar FCFAC " + series + "      77: su CFE 111 " + series
+                                                             + " 77 ya es de FCDOT " + series + " 77",
+                                                         "Sin Firmar FCDOT " + series + "    1234: su CFE 111 " + series
+                                                             + " 1234 ya es de FCFAC " + series + " 1234"}));
+    }
+    EXPECT_EQ(waitingFiles().filter("AD.xml").size(), 4);
+}
+
 TEST_P(Draws, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
 {
     const DocumentKey invoiceB{"FCFAC B", invoice.number};
@@ -456,7 +563,10 @@ TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
     const QString first = waiting(envelopeName);
     const auto twin = addDocument({"FCDOT A", invoice.number}, companyCustomer);
 
+    // Two documents signed with one number, as other programs may leave them, still never share a file.
+    setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Unsigned)});
     EXPECT_EQ(penviacfe(ctx, twin), IssueError::FileNotWritten);
+    setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Signed)});
     EXPECT_EQ(waiting(envelopeName), first);
 
     // The first envelope has been sent, but its copy waits, and will for ever if it is rejected.
