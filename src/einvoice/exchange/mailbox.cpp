@@ -192,21 +192,23 @@ public:
         }
     }
 
-    /// What is known of the message that the session lists there. A name counts only with its size.
+    /// What is known of the message that the session lists there. Of one that is not read again, the
+    /// name counts only with its size; one that may be leaving is shown by its header (`isTheOneSaved`).
     [[nodiscard]] Known of(const Pop3Session& session, std::size_t index) const
     {
         const auto found = m_known.find(session.uniqueId(index));
-        if (found == m_known.end() || found->second.size != session.listedSize(index))
+        if (found == m_known.end())
             return Known::Nothing;
-        return found->second.what;
+        const Fact& fact = found->second;
+        return fact.what == Known::Leaving || fact.size == session.listedSize(index) ? fact.what : Known::Nothing;
     }
 
-    /// Whether a message is the one whose attachments were saved, by its header.
-    [[nodiscard]] bool isTheOneSaved(const QByteArray& id, const QByteArray& header) const
+    /// Whether a message is the one whose attachments were saved, by its header, alone or with the rest.
+    [[nodiscard]] bool isTheOneSaved(const QByteArray& id, const QByteArray& message) const
     {
         const auto found = m_known.find(id);
         return found != m_known.end() && found->second.what == Known::Leaving && !found->second.header.isEmpty()
-               && found->second.header == headerDigestOf(header);
+               && found->second.header == headerDigestOf(message);
     }
 
     void remember(const Pop3Session& session, std::size_t index, Known what, const QByteArray& message = {})
@@ -326,54 +328,55 @@ enum class Dealt {
 };
 
 /// A message whose attachments were saved already is only deleted, once its header shows that the
-/// server has not given its name to another since. Without `reading`, nothing else is looked at.
+/// server has not given its name to another since. Without `reading`, only such a message is looked
+/// at, by its header alone.
 Dealt dealWith(Context& ctx, Pop3Session& session, std::size_t index, MessageMemory& memory,
                const std::function<Fate(const ReceivedMail&)>& fateOf, MailDeadline until, bool reading)
 {
+    const QByteArray& id = session.uniqueId(index);
     const QString size = QString::number(session.listedSize(index)) + " bytes";
-    Known known = memory.of(session, index);
-    if (known == Known::Leaving) {
+    const Known known = memory.of(session, index);
+    if (!reading) {
+        if (known != Known::Leaving)
+            return Dealt::Skipped;
         const auto header = session.header(index);
-        if (!header) {
-            auditStaying(ctx, "sin recibir", size);
+        if (!header)
             return Dealt::Troubled;
-        }
-        if (!memory.isTheOneSaved(session.uniqueId(index), *header))
-            known = Known::Nothing;
-    }
-    if (known != Known::Leaving && !reading)
-        return Dealt::Skipped;
-    if (known == Known::TooLarge) {
+        if (!memory.isTheOneSaved(id, *header))
+            return Dealt::Skipped;
+    } else if (known == Known::TooLarge) {
         auditStaying(ctx, "sin recibir", size);
         return Dealt::Kept;
     }
     std::optional<ReceivedMail> mail;
-    if (known != Known::Leaving) {
+    if (reading) {
         const auto bytes = session.receive(index, until);
         if (session.sizesDisagreed())
             auditOnceADay(ctx, erpDaemonUser, "El servidor de correo da a sus mensajes tamaños que no son los suyos");
         if (!bytes) {
             if (session.tooLarge())
                 memory.remember(session, index, Known::TooLarge);
-            else if (session.ranOutOfTime())
+            else if (session.ranOutOfTime() && known != Known::Leaving)
                 memory.remember(session, index, Known::Slow);
             auditStaying(ctx, "sin recibir", size);
             return Dealt::Troubled;
         }
         mail = parseMail(*bytes);
-        switch (fateOf(*mail)) {
-        case Fate::Leaves:
-            break;
-        case Fate::StaysForPeople:
-            return Dealt::Kept;
-        case Fate::StaysUnsaved:
-            auditStaying(ctx, "con adjuntos sin guardar", senderOf(*mail));
-            return Dealt::Kept;
-        case Fate::StaysUndated:
-            auditStaying(ctx, "sin fecha legible", senderOf(*mail));
-            return Dealt::Kept;
+        if (known != Known::Leaving || !memory.isTheOneSaved(id, *bytes)) {
+            switch (fateOf(*mail)) {
+            case Fate::Leaves:
+                break;
+            case Fate::StaysForPeople:
+                return Dealt::Kept;
+            case Fate::StaysUnsaved:
+                auditStaying(ctx, "con adjuntos sin guardar", senderOf(*mail));
+                return Dealt::Kept;
+            case Fate::StaysUndated:
+                auditStaying(ctx, "sin fecha legible", senderOf(*mail));
+                return Dealt::Kept;
+            }
+            memory.remember(session, index, Known::Leaving, *bytes);
         }
-        memory.remember(session, index, Known::Leaving, *bytes);
     }
     if (session.remove(index))
         return Dealt::Removed;

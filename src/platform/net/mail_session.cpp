@@ -341,7 +341,8 @@ bool Pop3Session::list(const MailLogin& login)
     };
     if (!m_connection->run({}, {}, {.eachLine = eachLine}))
         return false;
-    std::ranges::stable_sort(m_messages, {}, &Listed::number);
+    if (!std::ranges::is_sorted(m_messages, {}, &Listed::number))
+        std::ranges::stable_sort(m_messages, {}, &Listed::number);
     return true;
 }
 
