@@ -149,8 +149,8 @@ enum class Known {
     Slow,     ///< it did not come in time, and is taken last
 };
 
-/// What tells one message from another that the server later gives the same name: its header, with
-/// the stamp of our own server's arrival, and so nothing that a sender could make alike.
+/// What tells one message from another that the server later gives the same name: its header, which
+/// holds our own server's stamp of its arrival, so that two deliveries hardly ever share it.
 QByteArray headerDigestOf(const QByteArray& message)
 {
     const qsizetype end = message.startsWith("\r\n") ? 0 : message.indexOf("\r\n\r\n");
@@ -165,8 +165,8 @@ QByteArray headerDigestOf(const QByteArray& message)
 /// and one that did not come in time from barring the way to those behind it.
 ///
 /// A server may give a name again, to a new message, after a deletion or by the message's place: a
-/// name counts only with the size that the server lists, and a message is deleted unread only when
-/// its header is the one read before.
+/// name counts only with the size that the server lists, and a message is deleted without being read
+/// whole again only when its header is the one read before.
 ///
 /// Each fact is added to the end of the file as it is learnt, so that a stop in the middle of a pass
 /// loses none; the file is written whole once a pass, with only the messages still on the server,
@@ -181,7 +181,8 @@ public:
         lines.removeLast();
         if (lines.isEmpty() || lines.front() != m_mailbox.toUtf8())
             return;
-        m_appendable = true;
+        // What is added goes on a line of its own only after a line end.
+        m_appendable = text.endsWith('\n');
         for (const QByteArray& line : lines.sliced(1)) {
             const QByteArrayList words = line.split(' ');
             const auto what = std::ranges::find(marks, words.front(), &Mark::text);

@@ -96,10 +96,16 @@ MailProxy::MailProxy(int serverPort, std::vector<Tampering> tamperings)
         || ::getsockname(m_listener, asGeneric(address), &size) != 0)
         throw std::runtime_error("the proxy cannot listen");
     m_port = ntohs(address.sin_port);
+    // Each connection has a thread of its own, as a server serves a new session while an old one is
+    // still winding down.
     m_thread = std::thread([this] {
-        for (int client = 0; (client = ::accept(m_listener, nullptr, nullptr)) >= 0; ::close(client)) {
+        for (int client = 0; (client = ::accept(m_listener, nullptr, nullptr)) >= 0;) {
             ++m_connections;
-            relay(client);
+            const std::scoped_lock lock(m_mutex);
+            m_relays.emplace_back([this, client] {
+                relay(client);
+                ::close(client);
+            });
         }
     });
 }
@@ -109,6 +115,8 @@ MailProxy::~MailProxy()
     m_ending = true;
     ::shutdown(m_listener, SHUT_RDWR);
     m_thread.join();
+    for (std::thread& relay : m_relays)
+        relay.join();
     ::close(m_listener);
 }
 

@@ -39,7 +39,7 @@ struct Tampering {
     std::function<void()> meanwhile{};
 };
 
-/// Stands between the program and a mail server on loopback, on a thread of its own: it notes all that
+/// Stands between the program and a mail server on loopback, on threads of its own: it notes all that
 /// the program sends, and spoils the answers to some commands, each by the first tampering that names
 /// it and finds what it looks for. Every such answer is read whole from the server before it goes on.
 class MailProxy {
@@ -75,6 +75,7 @@ private:
     mutable std::mutex m_mutex;
     QByteArray m_sent;
     std::thread m_thread;
+    std::vector<std::thread> m_relays; ///< under the mutex while the proxy lives
 };
 
 } // namespace telvoran
