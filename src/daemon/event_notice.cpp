@@ -64,7 +64,8 @@ MailMessage composeNotice(Context& ctx, const Row& recipient, const Row& instanc
 
 } // namespace
 
-NoticeResult pkwysendevent(Context& ctx, const QString& eventCode, int instance, int user)
+NoticeResult pkwysendevent(Context& ctx, const QString& eventCode, int instance, int user,
+                           std::optional<MailDeadline> deadline)
 {
     const Row recipient = ctx.db.find({USUARI::UsuaCod(user)}, {USUARI::UsuaeMail, USUARI::UsuaNom});
     if (isBlank(recipient[USUARI::UsuaeMail]))
@@ -76,7 +77,8 @@ NoticeResult pkwysendevent(Context& ctx, const QString& eventCode, int instance,
     NoticeResult result = NoticeResult::BadSenderAddress;
     if (const auto account = companyMailAccount(ctx, company[EMPRES::Email_empr])) {
         const MailMessage notice = composeNotice(ctx, recipient, readInstance(ctx, eventCode, instance));
-        const bool sent = sendMail(ctx, *account, notice, SecondLogin::WithWholeAddress) == Delivery::Sent;
+        const Delivery delivery = sendMail(ctx, *account, notice, SecondLogin::WithWholeAddress, deadline);
+        const bool sent = delivery == Delivery::Sent || delivery == Delivery::Unanswered;
         result = sent ? NoticeResult::Sent : NoticeResult::SessionFailed;
     }
     ctx.op.status({});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/context.h"
+#include "platform/net/mail_session.h"
 
 namespace telvoran {
 
@@ -13,7 +14,9 @@ enum class NoticeResult {
     BadSenderAddress = 4,
 };
 
-/// Mails one user the notice of a stored event instance.
-NoticeResult pkwysendevent(Context& ctx, const QString& eventCode, int instance, int user);
+/// Mails one user the notice of a stored event instance. The notices of one event share a deadline
+/// (`mailDeadline`), so that however many they are, a slow mail server holds the daemon up once.
+NoticeResult pkwysendevent(Context& ctx, const QString& eventCode, int instance, int user,
+                           std::optional<MailDeadline> deadline = {});
 
 } // namespace telvoran

@@ -2,6 +2,7 @@
 
 #include "daemon/event_notice.h"
 #include "installation/audit.h"
+#include "installation/mail_account.h"
 #include "installation/workstation.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
@@ -87,11 +88,12 @@ void notifySubscribers(Context& ctx, const Event& event, int number)
                                         " JOIN USUARI U ON U.UsuaCod = S.UsuaCod"
                                         " WHERE S.EvenCod = ? ORDER BY S.UsuaCod",
                                         {SUSCRIP::EvenCod(event.code)});
+    const MailDeadline deadline = mailDeadline(ctx);
     for (const Row& subscriber : subscribers) {
         if (isBlank(subscriber[USUARI::UsuaeMail]))
             continue;
         const QString code = subscriber[SUSCRIP::EvenCod];
-        const NoticeResult result = pkwysendevent(ctx, code, number, subscriber[SUSCRIP::UsuaCod]);
+        const NoticeResult result = pkwysendevent(ctx, code, number, subscriber[SUSCRIP::UsuaCod], deadline);
         if (result != NoticeResult::Sent)
             paudit(ctx, event.account,
                    "Falló Notificación de Evento " + code + " a " + subscriber[USUARI::UsuaNom]

@@ -61,6 +61,12 @@ bool noteTlsTrouble(Context& ctx, TlsTrouble trouble)
     return true;
 }
 
+/// A password changed on the server and not in the program stops the mail without a word otherwise.
+void noteRefusedLogin(Context& ctx, const QString& what, const QString& user)
+{
+    auditOnceADay(ctx, erpDaemonUser, "El servidor de correo rechaza el ingreso " + what + " de " + user);
+}
+
 MailLogin loginAt(Context& ctx, const MailAccount& account, int port, MailDeadline deadline)
 {
     return {
@@ -84,11 +90,17 @@ bool logIn(Context& ctx, SmtpSession& session, const MailAccount& account, Secon
         login.user.reset();
     if (session.logIn(login))
         return true;
-    if (noteTlsTrouble(ctx, session.tlsTrouble()) || session.ranOutOfTime() || secondLogin == SecondLogin::No)
+    if (noteTlsTrouble(ctx, session.tlsTrouble()) || session.ranOutOfTime())
         return false;
-    if (login.user)
-        login.user = account.address;
-    return session.logIn(login);
+    if (secondLogin == SecondLogin::WithWholeAddress) {
+        if (login.user)
+            login.user = account.address;
+        if (session.logIn(login))
+            return true;
+    }
+    if (session.loginRefused())
+        noteRefusedLogin(ctx, "para enviar", login.user.value_or(QString()));
+    return false;
 }
 
 QDateTime zonedNow(const Clock& clock)
@@ -145,7 +157,11 @@ Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message,
     if (!session.ranOutOfTime())
         return Delivery::Refused;
     auditServerHeldUp(ctx);
-    return Delivery::HeldUp;
+    if (!session.answerMissing())
+        return Delivery::HeldUp;
+    const QString name = message.attachments.empty() ? message.subject : message.attachments.front().name;
+    auditOnceADay(ctx, erpDaemonUser, "Correo dado por enviado sin respuesta: " + name);
+    return Delivery::Unanswered;
 }
 
 void auditServerHeldUp(Context& ctx)
@@ -163,6 +179,8 @@ bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login)
     if (session.logIn(login))
         return true;
     noteTlsTrouble(ctx, session.tlsTrouble());
+    if (session.loginRefused())
+        noteRefusedLogin(ctx, "al buzón", login.user.value_or(QString()));
     return false;
 }
 

@@ -34,6 +34,9 @@ enum class Delivery {
     Sent,
     Refused, ///< the login or the message
     HeldUp,  ///< a transfer outlasted its bound: the server is not asked again in the same pass
+    /// The server had the message whole, and did not answer for it in time; it is taken as sent, since
+    /// sent again it would most likely arrive twice. The server is not asked again in the same pass.
+    Unanswered,
 };
 
 /// The deadline of a piece of work that starts now and may spend three times `MailTimeout` with mail
@@ -41,7 +44,8 @@ enum class Delivery {
 [[nodiscard]] MailDeadline mailDeadline(Context& ctx);
 
 /// Sends a message from the account; of `message.from`, only the name counts. Without a deadline
-/// the message has one of its own.
+/// the message has one of its own. A refused login, and a message taken as sent without an answer,
+/// are said in the trail once a day.
 [[nodiscard]] Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
                                 std::optional<MailDeadline> deadline = {});
 
@@ -51,8 +55,8 @@ void auditServerHeldUp(Context& ctx);
 /// How the account's mailbox is opened over POP3, until a deadline of its own.
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account);
 
-/// Opens the mailbox. A server with which TLS cannot be had, and so is not given the password, is
-/// said in the trail once a day.
+/// Opens the mailbox. A server with which TLS cannot be had, and so is not given the password, or
+/// that refuses the login, is said in the trail once a day.
 [[nodiscard]] bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login);
 
 } // namespace telvoran

@@ -11,6 +11,12 @@
 #include "tables/events.h"
 #include "tables/installation.h"
 
+#include <QScopeGuard>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace telvoran {
 namespace {
 
@@ -189,6 +195,34 @@ TEST_F(Events, SubscribersAreMailedAndEachFailureIsAudited)
                     "Adenda: \nSin latido\nArchivo Adjunto: \n.\\DETALLE.TXT\n");
     ASSERT_EQ(mail.attachments.size(), 1);
     EXPECT_EQ(mail.attachments[0].bytes, "adjunto");
+}
+
+TEST_F(Events, TheNoticesOfAnEventShareOneDeadlineWithTheMailServer)
+{
+    // A server that takes the connection and never says a word: each notice waits a whole MailTimeout.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const auto closing = qScopeGuard([&] { close(listener); });
+    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    settings.set("MailTimeout", "1");
+    setSender("]avisos@tienda.example", "127.0.0.1:" + QString::number(ntohs(address.sin_port)));
+    for (int user = 1; user <= 6; ++user)
+        subscribe(user, QStringLiteral("USUARIO %1").arg(user), QStringLiteral("u%1@tienda.example").arg(user));
+    clock.time.sinceMidnight = 3h;
+
+    pevento(ctx, late);
+
+    std::vector<int> connections;
+    for (int connection = 0; (connection = accept(listener, nullptr, nullptr)) >= 0;)
+        connections.push_back(connection);
+    for (const int connection : connections)
+        close(connection);
+    EXPECT_GE(connections.size(), 1U);
+    EXPECT_LE(connections.size(), 3U) << "three times MailTimeout in all";
+    EXPECT_EQ(auditTrail().filter("Falló Notificación de Evento DEMONIO").size(), 6);
 }
 
 TEST_F(Events, ANoticeSaysWhatItLacks)

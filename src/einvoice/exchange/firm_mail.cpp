@@ -65,6 +65,8 @@ MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin second
         return MailResult::Sent;
     case Delivery::HeldUp:
         return MailResult::HeldUp;
+    case Delivery::Unanswered:
+        return MailResult::Unanswered;
     case Delivery::Refused:
         break;
     }

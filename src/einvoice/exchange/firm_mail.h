@@ -19,6 +19,9 @@ enum class MailResult {
     BadSender = 4,
     NoFile = 5,
     HeldUp = 6, ///< the mail server outlasted a transfer's bound, and is not asked again in the same pass
+    /// The mail server had the file whole and did not answer for it in time: it counts as sent, and the
+    /// server is not asked again in the same pass.
+    Unanswered = 7,
 };
 
 /// Mails a customer the file of that name in ENVIADS, and records in the customer's rows since when

@@ -252,10 +252,11 @@ private:
             return;
 
         const MailResult result = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
-        m_mailHeldUp = result == MailResult::HeldUp;
-        if (result != MailResult::Sent)
+        m_mailHeldUp = result == MailResult::HeldUp || result == MailResult::Unanswered;
+        const bool sent = result == MailResult::Sent || result == MailResult::Unanswered;
+        if (!sent)
             m_store.mailed.remove(*mailedName);
-        if (result == MailResult::Sent || result == MailResult::NotAnIssuer || result == MailResult::NoAddress)
+        if (sent || result == MailResult::NotAnIssuer || result == MailResult::NoAddress)
             m_store.waiting.remove(name);
     }
 
@@ -266,8 +267,9 @@ private:
             return false;
         const MailResult result =
             pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailDeadline());
-        m_mailHeldUp = result == MailResult::HeldUp;
-        return result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
+        m_mailHeldUp = result == MailResult::HeldUp || result == MailResult::Unanswered;
+        const bool sent = result == MailResult::Sent || result == MailResult::Unanswered;
+        return sent && m_store.waiting.fileInto(m_store.mailed, name);
     }
 
     /// All the mail of a run shares one deadline, from its first message on.
@@ -283,7 +285,9 @@ private:
     Date m_today;
     StoreFolder m_month;
     OutboxResult m_result = OutboxResult::Done;
-    /// A mail server that held the pass up is left until the next one, and the files for it wait.
+    /// A mail server that held the pass up is left until the next one, and the files for it wait. One
+    /// that had a file whole and did not answer for it may well have taken it: that file counts as sent,
+    /// since one sent again in every pass would reach the firm again each time.
     bool m_mailHeldUp = false;
     std::optional<MailDeadline> m_mailDeadline;
 };

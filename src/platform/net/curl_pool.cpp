@@ -17,11 +17,20 @@ bool startCurl()
 size_t collect(char* data, size_t /*always 1*/, size_t size, void* target)
 {
     auto& sink = *static_cast<CurlSink*>(target);
-    if (sink.bytes.size() + static_cast<qsizetype>(size) > sink.limit) {
+    if (sink.received + static_cast<qsizetype>(size) > sink.limit) {
         sink.overflowed = true;
         return 0;
     }
+    sink.received += static_cast<qsizetype>(size);
+    // The line under way holds no line end, so only what has just come is looked through.
+    qsizetype end = sink.bytes.size();
     sink.bytes.append(data, static_cast<qsizetype>(size));
+    if (!sink.eachLine)
+        return size;
+    qsizetype start = 0;
+    for (; (end = sink.bytes.indexOf('\n', end)) >= 0; start = ++end)
+        sink.eachLine(QByteArrayView(sink.bytes).sliced(start, end - start));
+    sink.bytes.remove(0, start);
     return size;
 }
 

@@ -34,10 +34,16 @@ private:
 };
 
 /// Gathers what a transfer receives, and makes it fail beyond a limit.
+///
+/// With `eachLine`, it hands over every line as it comes, without its line end, and keeps only the
+/// line under way: a listing then costs no memory of its own however long it is, and is read within
+/// the transfer's time.
 struct CurlSink {
     qsizetype limit = 0;
     QByteArray bytes{};
     bool overflowed = false;
+    std::function<void(QByteArrayView)> eachLine{};
+    qsizetype received = 0;
 
     void attachTo(CURL* transfer);
 };

@@ -6,11 +6,18 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <climits>
-#include <map>
-#include <set>
 
 namespace telvoran {
+
+/// What a command's transfer asks beyond its options.
+struct CommandTransfer {
+    /// It fails when still under way then, as at the login's deadline.
+    MailDeadline until = MailDeadline::max();
+    /// Takes each line of the answer in its place.
+    std::function<void(QByteArrayView)> eachLine{};
+};
 
 /// One connection to a mail server, over which commands run until one of them fails.
 ///
@@ -30,12 +37,16 @@ public:
     MailConnection(const Protocol& protocol, MailLogin login) : m_protocol(protocol), m_login(std::move(login)) {}
 
     /// Gives what the server sent. Nothing once the deadline has come.
-    std::optional<QByteArray> run(const QString& path, const Options& options = {});
+    std::optional<QByteArray> run(const QString& path, const Options& options = {},
+                                  const CommandTransfer& transfer = CommandTransfer());
     /// Ends the session over what the server sent, which the caller found wanting.
     void abandon() { m_failed = true; }
     [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
     [[nodiscard]] bool overflowed() const { return m_overflowed; }
     [[nodiscard]] TlsTrouble tlsTrouble() const { return m_tlsTrouble; }
+    [[nodiscard]] bool loginRefused() const { return m_loginRefused; }
+    /// How much of what was to go the last transfer handed to the server.
+    [[nodiscard]] curl_off_t uploaded() const { return m_uploaded; }
     [[nodiscard]] const MailLogin& login() const { return m_login; }
 
 private:
@@ -48,6 +59,8 @@ private:
     bool m_failed = false;
     bool m_ranOutOfTime = false;
     bool m_overflowed = false;
+    bool m_loginRefused = false;
+    curl_off_t m_uploaded = 0;
     TlsTrouble m_tlsTrouble = TlsTrouble::None;
     CurlPool m_pool;
 };
@@ -124,6 +137,30 @@ bool fitsInCommand(const QString& address)
     });
 }
 
+/// The first three words of a line, empty where it has fewer.
+std::array<QByteArrayView, 3> wordsOf(QByteArrayView line)
+{
+    std::array<QByteArrayView, 3> words;
+    const auto isBlank = [](char each) { return each == ' ' || each == '\t' || each == '\r'; };
+    qsizetype at = 0;
+    for (QByteArrayView& word : words) {
+        while (at < line.size() && isBlank(line[at]))
+            ++at;
+        const qsizetype start = at;
+        while (at < line.size() && !isBlank(line[at]))
+            ++at;
+        word = line.sliced(start, at - start);
+    }
+    return words;
+}
+
+int numberIn(QByteArrayView word)
+{
+    bool read = false;
+    const int number = word.toInt(&read);
+    return read ? number : 0;
+}
+
 TlsTrouble tlsTroubleOf(CURL* curl, CURLcode outcome)
 {
     switch (outcome) {
@@ -148,21 +185,23 @@ TlsTrouble tlsTroubleOf(CURL* curl, CURLcode outcome)
 
 } // namespace
 
-std::optional<QByteArray> MailConnection::run(const QString& path, const Options& options)
+std::optional<QByteArray> MailConnection::run(const QString& path, const Options& options,
+                                              const CommandTransfer& transfer)
 {
     using namespace std::chrono;
-    const CurlTransfer transfer = verifyingTransfer(m_login.caFile);
+    const CurlTransfer handle = verifyingTransfer(m_login.caFile);
     const QByteArray url = urlOf(path);
-    CURL* curl = transfer.get();
+    CURL* curl = handle.get();
     if (m_failed || !curl || url.isEmpty())
         return std::nullopt;
-    const auto left = duration_cast<milliseconds>(m_login.deadline - steady_clock::now()).count();
+    const auto left =
+        duration_cast<milliseconds>(std::min(m_login.deadline, transfer.until) - steady_clock::now()).count();
     if (left <= 0) {
         m_failed = m_ranOutOfTime = true;
         return std::nullopt;
     }
 
-    CurlSink sink{.limit = Pop3Session::largestMessage};
+    CurlSink sink{.limit = Pop3Session::largestMessage, .eachLine = transfer.eachLine};
     sink.attachTo(curl);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     setLogin(curl);
@@ -176,6 +215,9 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
     m_failed = outcome != CURLE_OK;
     m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT || outcome == CURLE_ABORTED_BY_CALLBACK;
     m_overflowed = sink.overflowed;
+    m_loginRefused = outcome == CURLE_LOGIN_DENIED;
+    m_uploaded = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &m_uploaded);
     m_tlsTrouble = tlsTroubleOf(curl, outcome);
     return m_failed ? std::nullopt : std::optional(std::move(sink.bytes));
 }
@@ -220,6 +262,7 @@ bool SmtpSession::logIn(const MailLogin& login)
 
 bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
 {
+    m_answerMissing = false;
     if (!m_connection || !fitsInCommand(message.from.address) || !fitsInCommand(message.to.address))
         return false;
 
@@ -240,7 +283,11 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millisecondsUntil(login.deadline, login.timeout));
     };
-    return m_connection->run({}, options).has_value();
+    const bool sent = m_connection->run({}, options).has_value();
+    // What goes out counts its dots twice where a line begins with one, so it is never less.
+    m_answerMissing =
+        !sent && m_connection->ranOutOfTime() && upload.handedOver && m_connection->uploaded() >= upload.text.size();
+    return sent;
 }
 
 bool SmtpSession::ranOutOfTime() const
@@ -253,6 +300,11 @@ TlsTrouble SmtpSession::tlsTrouble() const
     return m_connection ? m_connection->tlsTrouble() : TlsTrouble::None;
 }
 
+bool SmtpSession::loginRefused() const
+{
+    return m_connection && m_connection->loginRefused();
+}
+
 Pop3Session::Pop3Session() = default;
 Pop3Session::~Pop3Session() = default;
 
@@ -260,12 +312,8 @@ bool Pop3Session::logIn(const MailLogin& login)
 {
     if (!list(login))
         return false;
-    if (m_withoutUniqueIds)
+    if (m_withoutUniqueIds || readUniqueIds())
         return true;
-    if (const auto ids = m_connection->run({}, command("UIDL"))) {
-        readUniqueIds(*ids);
-        return true;
-    }
     if (std::chrono::steady_clock::now() >= login.deadline)
         return false;
     // A server without lasting names refuses the command, or fails at it, and the session is over:
@@ -277,53 +325,74 @@ bool Pop3Session::logIn(const MailLogin& login)
 bool Pop3Session::list(const MailLogin& login)
 {
     m_messages.clear();
+    m_byUniqueId.clear();
     m_hasUniqueIds = false;
+    m_uniqueIdsClash = false;
     m_sizesDisagreed = false;
     m_tooLarge = false;
     m_connection = std::make_unique<MailConnection>(pop3, login);
-    const auto listing = m_connection->run({});
-    if (!listing)
-        return false;
-    for (const QByteArray& line : listing->split('\n')) {
+    const auto eachLine = [this](QByteArrayView line) {
         // A message whose size cannot be read could never be known to have come whole.
-        const auto words = line.simplified().split(' ');
+        const auto words = wordsOf(line);
         bool sized = false;
-        const qint64 size = words.value(1).toLongLong(&sized);
-        if (const int number = words.value(0).toInt(); number > 0 && sized && size >= 0)
+        const qint64 size = words[1].toLongLong(&sized);
+        if (const int number = numberIn(words[0]); number > 0 && sized && size >= 0)
             m_messages.push_back({number, size});
-    }
+    };
+    if (!m_connection->run({}, {}, {.eachLine = eachLine}))
+        return false;
+    if (!std::ranges::is_sorted(m_messages, {}, &Listed::number))
+        std::ranges::stable_sort(m_messages, {}, &Listed::number);
     return true;
 }
 
 /// Names count only when every message has one of its own, so that none is taken for another.
-void Pop3Session::readUniqueIds(const QByteArray& listing)
+bool Pop3Session::readUniqueIds()
 {
-    constexpr qsizetype longestId = 70;
-    std::map<int, QByteArray> ids;
-    std::set<QByteArray> taken;
-    for (const QByteArray& line : listing.split('\n')) {
-        const auto words = line.trimmed().split(' ');
-        const QByteArray& id = words.value(1);
-        const bool printable = std::ranges::all_of(id, [](char each) { return each > ' ' && each < 127; });
-        if (words.size() == 2 && !id.isEmpty() && id.size() <= longestId && printable && taken.insert(id).second)
-            ids.emplace(words.front().toInt(), id);
+    if (!m_connection->run({}, command("UIDL"), {.eachLine = [this](QByteArrayView line) { takeUniqueId(line); }}))
+        return false;
+    m_hasUniqueIds = !m_uniqueIdsClash
+                     && std::ranges::none_of(m_messages, [](const Listed& each) { return each.uniqueId.isEmpty(); });
+    if (!m_hasUniqueIds) {
+        m_byUniqueId.clear();
+        for (Listed& message : m_messages)
+            message.uniqueId.clear();
     }
-    const bool everyOne =
-        std::ranges::all_of(m_messages, [&](const Listed& each) { return ids.contains(each.number); });
-    if (!everyOne)
-        return;
-    for (Listed& message : m_messages)
-        message.uniqueId = ids.at(message.number);
-    m_hasUniqueIds = true;
+    return true;
 }
 
-std::optional<QByteArray> Pop3Session::receive(std::size_t index)
+void Pop3Session::takeUniqueId(QByteArrayView line)
+{
+    constexpr qsizetype longestId = 70;
+    const auto words = wordsOf(line);
+    const QByteArrayView id = words[1];
+    const bool printable = std::ranges::all_of(id, [](char each) { return each > ' ' && each < 127; });
+    if (!words[2].isEmpty() || id.isEmpty() || id.size() > longestId || !printable)
+        return;
+    const int number = numberIn(words[0]);
+    const auto listed = std::ranges::lower_bound(m_messages, number, {}, &Listed::number);
+    if (listed == m_messages.end() || listed->number != number || !listed->uniqueId.isEmpty())
+        return;
+    listed->uniqueId = id.toByteArray();
+    if (m_byUniqueId.contains(listed->uniqueId))
+        m_uniqueIdsClash = true;
+    else
+        m_byUniqueId.insert(listed->uniqueId, static_cast<std::size_t>(listed - m_messages.begin()));
+}
+
+std::optional<std::size_t> Pop3Session::indexOf(const QByteArray& uniqueId) const
+{
+    const auto found = m_byUniqueId.constFind(uniqueId);
+    return found == m_byUniqueId.cend() ? std::nullopt : std::optional(found.value());
+}
+
+std::optional<QByteArray> Pop3Session::receive(std::size_t index, MailDeadline until)
 {
     const Listed& message = m_messages.at(index);
     m_tooLarge = message.size > largestMessage;
     if (m_tooLarge)
         return std::nullopt;
-    auto bytes = m_connection->run(QString::number(message.number));
+    auto bytes = m_connection->run(QString::number(message.number), {}, {.until = until});
     m_tooLarge = m_connection->overflowed();
     if (!bytes)
         return std::nullopt;
@@ -340,6 +409,18 @@ std::optional<QByteArray> Pop3Session::receive(std::size_t index)
     return bytes;
 }
 
+std::optional<QByteArray> Pop3Session::header(std::size_t index)
+{
+    const QByteArray top = "TOP " + QByteArray::number(m_messages.at(index).number) + " 0";
+    auto bytes =
+        m_connection->run({}, [&](CURL* curl) { curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, top.constData()); });
+    if (bytes && !bytes->endsWith("\r\n")) {
+        m_connection->abandon();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 bool Pop3Session::ranOutOfTime() const
 {
     return m_connection && m_connection->ranOutOfTime();
@@ -348,6 +429,11 @@ bool Pop3Session::ranOutOfTime() const
 TlsTrouble Pop3Session::tlsTrouble() const
 {
     return m_connection ? m_connection->tlsTrouble() : TlsTrouble::None;
+}
+
+bool Pop3Session::loginRefused() const
+{
+    return m_connection && m_connection->loginRefused();
 }
 
 bool Pop3Session::remove(std::size_t index)

@@ -2,6 +2,8 @@
 
 #include "platform/net/mail_message.h"
 
+#include <QHash>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -70,11 +72,17 @@ public:
     /// Whether the session ended because a transfer was too slow, or the deadline came. Such a server
     /// is not worth trying again at once.
     [[nodiscard]] bool ranOutOfTime() const;
+    /// Whether the last message went whole to the server, which then did not answer for it in time.
+    /// The server may well have taken it, as one that looks through it at length does.
+    [[nodiscard]] bool answerMissing() const { return m_answerMissing; }
     /// Why the login failed for want of TLS, if it did.
     [[nodiscard]] TlsTrouble tlsTrouble() const;
+    /// Whether the server refused the user or the password.
+    [[nodiscard]] bool loginRefused() const;
 
 private:
     std::unique_ptr<MailConnection> m_connection;
+    bool m_answerMissing = false;
 };
 
 /// One POP3 session, from its login to its destruction, which is when deletions take effect.
@@ -96,8 +104,13 @@ public:
     [[nodiscard]] bool hasUniqueIds() const { return m_hasUniqueIds; }
     /// That name; empty when the server gives none.
     [[nodiscard]] const QByteArray& uniqueId(std::size_t index) const { return m_messages.at(index).uniqueId; }
-    /// The message, when it came whole, or nothing: a message cut short is not received.
-    [[nodiscard]] std::optional<QByteArray> receive(std::size_t index);
+    /// The message of that name, if there is one.
+    [[nodiscard]] std::optional<std::size_t> indexOf(const QByteArray& uniqueId) const;
+    /// The message, when it came whole, or nothing: a message cut short is not received. A transfer
+    /// still under way at `until` fails, as at the deadline.
+    [[nodiscard]] std::optional<QByteArray> receive(std::size_t index, MailDeadline until = MailDeadline::max());
+    /// The message's header, with the empty line after it, as the server gives it without the text (TOP).
+    [[nodiscard]] std::optional<QByteArray> header(std::size_t index);
     [[nodiscard]] bool remove(std::size_t index);
 
     /// Whether a message came whole with another size than the one listed.
@@ -109,6 +122,8 @@ public:
     [[nodiscard]] bool ranOutOfTime() const;
     /// Why the login failed for want of TLS, if it did.
     [[nodiscard]] TlsTrouble tlsTrouble() const;
+    /// Whether the server refused the user or the password.
+    [[nodiscard]] bool loginRefused() const;
 
 private:
     struct Listed {
@@ -118,10 +133,13 @@ private:
     };
 
     [[nodiscard]] bool list(const MailLogin& login);
-    void readUniqueIds(const QByteArray& listing);
+    [[nodiscard]] bool readUniqueIds();
+    void takeUniqueId(QByteArrayView line);
 
     std::unique_ptr<MailConnection> m_connection;
     std::vector<Listed> m_messages;
+    QHash<QByteArray, std::size_t> m_byUniqueId;
+    bool m_uniqueIdsClash = false;
     bool m_hasUniqueIds = false;
     bool m_withoutUniqueIds = false; ///< the server refused to give them
     bool m_sizesDisagreed = false;

@@ -57,10 +57,25 @@ QByteArray resized(const QByteArray& listing, qint64 by, int message)
 {
     static const QRegularExpression line(R"(^(\d+) (\d+)\r$)");
     QByteArrayList lines = listing.split('\n');
+    // The first line is the answer's own, and the last two the end and what follows it.
+    const int last = static_cast<int>(lines.size()) - 3;
     for (QByteArray& each : lines) {
         const auto match = line.match(QString::fromLatin1(each));
-        if (match.hasMatch() && (message == 0 || match.captured(1).toInt() == message))
+        const int number = match.captured(1).toInt();
+        if (match.hasMatch() && (message == 0 || number == message || (message < 0 && number == last + 1 + message)))
             each = (match.captured(1) + u' ' + QString::number(match.captured(2).toLongLong() + by) + u'\r').toLatin1();
+    }
+    return lines.join('\n');
+}
+
+QByteArray numbered(const QByteArray& listing)
+{
+    static const QRegularExpression line(R"(^(\d+) (\S+)\r$)");
+    QByteArrayList lines = listing.split('\n');
+    for (QByteArray& each : lines) {
+        const auto match = line.match(QString::fromLatin1(each));
+        if (match.hasMatch())
+            each = (match.captured(1) + u' ' + match.captured(1) + u'\r').toLatin1();
     }
     return lines.join('\n');
 }
@@ -81,10 +96,16 @@ MailProxy::MailProxy(int serverPort, std::vector<Tampering> tamperings)
         || ::getsockname(m_listener, asGeneric(address), &size) != 0)
         throw std::runtime_error("the proxy cannot listen");
     m_port = ntohs(address.sin_port);
+    // Each connection has a thread of its own, as a server serves a new session while an old one is
+    // still winding down.
     m_thread = std::thread([this] {
-        for (int client = 0; (client = ::accept(m_listener, nullptr, nullptr)) >= 0; ::close(client)) {
+        for (int client = 0; (client = ::accept(m_listener, nullptr, nullptr)) >= 0;) {
             ++m_connections;
-            relay(client);
+            const std::scoped_lock lock(m_mutex);
+            m_relays.emplace_back([this, client] {
+                relay(client);
+                ::close(client);
+            });
         }
     });
 }
@@ -94,7 +115,15 @@ MailProxy::~MailProxy()
     m_ending = true;
     ::shutdown(m_listener, SHUT_RDWR);
     m_thread.join();
+    for (std::thread& relay : m_relays)
+        relay.join();
     ::close(m_listener);
+}
+
+int MailProxy::spoilt(Tampering::Way way) const
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_spoiltIn.contains(way) ? m_spoiltIn.at(way) : 0;
 }
 
 QByteArray MailProxy::sent() const
@@ -113,7 +142,7 @@ void MailProxy::relay(int client)
     }
     std::array<pollfd, 2> ends{pollfd{.fd = client, .events = POLLIN}, pollfd{.fd = server, .events = POLLIN}};
     std::array<char, 4096> buffer{};
-    const Tampering* tampered = nullptr; // with the answer under way
+    std::vector<const Tampering*> tampered; // that may spoil the answer under way
     bool ofSeveralLines = false;
     QByteArray answer;
     while (!m_ending) {
@@ -127,19 +156,20 @@ void MailProxy::relay(int client)
             const std::scoped_lock lock(m_mutex);
             m_sent += command;
             // The line "." ends a message's text, which may come in the same piece as the text or apart.
-            const auto tampering = std::ranges::find_if(m_tamperings, [&](const Tampering& each) {
-                return each.way != Tampering::Way::None
-                       && (each.command == "." ? m_sent.endsWith("\r\n.\r\n") : command.startsWith(each.command));
-            });
-            tampered = tampering == m_tamperings.end() ? nullptr : &*tampering;
-            ofSeveralLines = command.startsWith("LIST\r") || command.startsWith("RETR") || command.startsWith("CAPA")
-                             || command.startsWith("UIDL\r");
+            tampered.clear();
+            for (const Tampering& each : m_tamperings) {
+                if (each.way != Tampering::Way::None
+                    && (each.command == "." ? m_sent.endsWith("\r\n.\r\n") : command.startsWith(each.command)))
+                    tampered.push_back(&each);
+            }
+            ofSeveralLines = command.startsWith("LIST\r") || command.startsWith("RETR") || command.startsWith("TOP")
+                             || command.startsWith("CAPA") || command.startsWith("UIDL\r");
         }
         if (ends[1].revents != 0) {
             const ssize_t size = ::recv(server, buffer.data(), buffer.size(), 0);
             if (size <= 0)
                 break;
-            if (!tampered) {
+            if (tampered.empty()) {
                 if (!sendAll(client, QByteArray(buffer.data(), size)))
                     break;
                 continue;
@@ -147,16 +177,27 @@ void MailProxy::relay(int client)
             answer.append(buffer.data(), size);
             if (!isWhole(answer, ofSeveralLines))
                 continue;
-            if (!pass(client, *std::exchange(tampered, nullptr), std::exchange(answer, {})))
+            if (!pass(client, std::exchange(tampered, {}), std::exchange(answer, {})))
                 break;
         }
     }
     ::close(server);
 }
 
-bool MailProxy::pass(int client, const Tampering& tampering, const QByteArray& answer)
+bool MailProxy::pass(int client, const std::vector<const Tampering*>& tamperings, const QByteArray& answer)
 {
+    const auto chosen = std::ranges::find_if(
+        tamperings, [&](const Tampering* each) { return each->holding.isEmpty() || answer.contains(each->holding); });
+    if (chosen == tamperings.end())
+        return sendAll(client, answer);
+    const Tampering& tampering = **chosen;
     ++m_spoilt;
+    {
+        const std::scoped_lock lock(m_mutex);
+        ++m_spoiltIn[tampering.way];
+    }
+    if (tampering.meanwhile)
+        tampering.meanwhile();
     switch (tampering.way) {
     case Tampering::Way::None:
         return sendAll(client, answer);
@@ -171,6 +212,8 @@ bool MailProxy::pass(int client, const Tampering& tampering, const QByteArray& a
         return !m_ending && sendAll(client, answer);
     case Tampering::Way::Refuse:
         return sendAll(client, "-ERR\r\n");
+    case Tampering::Way::Number:
+        return sendAll(client, numbered(answer));
     case Tampering::Way::Drip:
         break;
     }

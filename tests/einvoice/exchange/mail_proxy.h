@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,9 +18,11 @@ struct Tampering {
         None,
         Cut,    ///< breaks the connection after `bytes` bytes of it
         Drip,   ///< sends its first line, then two bytes a second
-        Resize, ///< adds `bytes` to the size that a listing gives every message, or only `message`
+        Resize, ///< adds `bytes` to the size that a listing gives every message, or only `message`, which
+                ///< counts from the listing's end when negative
         Delay,  ///< holds it back for `delay`, then sends it whole
         Refuse, ///< answers "-ERR" in its place
+        Number, ///< gives each message of a UIDL listing its place as its name, as some servers do
     };
 
     Way way = Way::None;
@@ -28,11 +32,16 @@ struct Tampering {
     qint64 bytes = 0;
     int message = 0;
     std::chrono::milliseconds delay{};
+    /// When given, only an answer that holds these bytes is spoilt: so a message is found wherever the
+    /// server numbers it.
+    QByteArray holding{};
+    /// Runs before the answer goes on, as the server would go on with its own work meanwhile.
+    std::function<void()> meanwhile{};
 };
 
-/// Stands between the program and a mail server on loopback, on a thread of its own: it notes all that
+/// Stands between the program and a mail server on loopback, on threads of its own: it notes all that
 /// the program sends, and spoils the answers to some commands, each by the first tampering that names
-/// it. Every answer is read whole from the server before it goes on.
+/// it and finds what it looks for. Every such answer is read whole from the server before it goes on.
 class MailProxy {
 public:
     MailProxy(int serverPort, Tampering tampering = {});
@@ -44,15 +53,16 @@ public:
     [[nodiscard]] int port() const { return m_port; }
     /// How many connections the program has made.
     [[nodiscard]] int connections() const { return m_connections; }
-    /// How many answers it has spoilt.
+    /// How many answers it has spoilt, in all or in one way.
     [[nodiscard]] int spoilt() const { return m_spoilt; }
+    [[nodiscard]] int spoilt(Tampering::Way way) const;
     /// All that the program has sent, over every connection.
     [[nodiscard]] QByteArray sent() const;
 
 private:
     void relay(int client);
     /// Hands the answer on as the tampering says. False when the connection is to end.
-    bool pass(int client, const Tampering& tampering, const QByteArray& answer);
+    bool pass(int client, const std::vector<const Tampering*>& tamperings, const QByteArray& answer);
 
     std::vector<Tampering> m_tamperings;
     int m_serverPort;
@@ -60,10 +70,12 @@ private:
     int m_port = 0;
     std::atomic<int> m_connections = 0;
     std::atomic<int> m_spoilt = 0;
+    std::map<Tampering::Way, int> m_spoiltIn; ///< under the mutex
     std::atomic<bool> m_ending = false;
     mutable std::mutex m_mutex;
     QByteArray m_sent;
     std::thread m_thread;
+    std::vector<std::thread> m_relays; ///< under the mutex while the proxy lives
 };
 
 } // namespace telvoran

@@ -172,6 +172,35 @@ TEST_F(MailSessions, SayOnceADayWhyTlsCouldNotBeHad)
     }
 }
 
+TEST_F(MailSessions, SayOnceADayThatTheServerRefusesTheLogin)
+{
+    const sandbox::MailServerSetup setup{"yo", "secreto", sandbox::writeServerCertificate(folder.path("correo"))};
+    const sandbox::SmtpServer smtp(setup);
+    sandbox::Pop3Server pop3(setup);
+    settings.set("CaFile", setup.tls->certificateFile);
+    settings.set("Pop3Port", QString::number(pop3.port()));
+    MailAccount account = mailAccountOf("yo@casa.example", smtp.hostAndPort()).value();
+    const auto bothTried = [&](Delivery delivered, bool received) {
+        EXPECT_EQ(sendMail(ctx, account, greeting, SecondLogin::WithWholeAddress), delivered);
+        Pop3Session session;
+        EXPECT_EQ(logInToMailbox(ctx, session, mailboxLogin(ctx, account)), received);
+    };
+
+    account.password = "la de antes";
+    bothTried(Delivery::Refused, false);
+    bothTried(Delivery::Refused, false);
+    const QStringList refused{"El servidor de correo rechaza el ingreso para enviar de yo@casa.example",
+                              "El servidor de correo rechaza el ingreso al buzón de yo"};
+    EXPECT_EQ(auditTrail(), refused);
+
+    account.password = "secreto";
+    bothTried(Delivery::Sent, true);
+    account.host = "127.0.0.2";
+    settings.set("Pop3Port", "1");
+    bothTried(Delivery::Refused, false);
+    EXPECT_EQ(auditTrail(), refused) << "only a refusal is said";
+}
+
 TEST_F(MailSessions, DeleteNothingByTheNumbersOfABrokenSession)
 {
     sandbox::Pop3Server server({"yo", "secreto"});

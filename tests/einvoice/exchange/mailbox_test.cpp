@@ -261,10 +261,11 @@ TEST_F(Mailbox, EndsItsPartOfThePassByADeadlineThatNeitherTheMessagesNorTheirSiz
     deliverEnvelopes(11);
     settings.set("MailTimeout", "1");
     // Each of the first ten comes well inside its own bound, but ten of them take twice the deadline;
-    // the last is announced at nearly the largest size that the reader takes, and then drips.
-    const auto slow = proxy({{Tampering::Way::Drip, "RETR 11"},
+    // the last is announced at nearly the largest size that the reader takes, and then drips. The
+    // server numbers the messages anew as the deletions take effect, so the last is found by its name.
+    const auto slow = proxy({{.way = Tampering::Way::Drip, .command = "RETR", .holding = "Sob_11.xml"},
                              {.way = Tampering::Way::Delay, .command = "RETR", .delay = 600ms},
-                             {.way = Tampering::Way::Resize, .command = "LIST", .bytes = 99'990'000, .message = 11}});
+                             {.way = Tampering::Way::Resize, .command = "LIST", .bytes = 99'990'000, .message = -1}});
     const auto envelopesSent = [&] { return standIn.received(sandbox::Service::Envelope).size(); };
 
     issue({"FCTIK A", 1});
@@ -272,21 +273,76 @@ TEST_F(Mailbox, EndsItsPartOfThePassByADeadlineThatNeitherTheMessagesNorTheirSiz
     EXPECT_EQ(envelopesSent(), 1U);
     EXPECT_GE(namesIn(store.accepted).size(), 1);
     EXPECT_LT(namesIn(store.accepted).size(), 10);
+    EXPECT_EQ(pop3().messages().size() + namesIn(store.accepted).size(), 11U) << "what was filed has left";
     EXPECT_TRUE(auditTrail().contains("El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada"));
 
     // Each pass takes up behind the messages that it saved, and leaves for last those that did not
-    // come in time, until only the one that drips is left.
-    for (int passes = 1; namesIn(store.accepted).size() < 10 || !slow->sent().contains("RETR 11\r\n"); ++passes) {
-        ASSERT_LT(passes, 8);
+    // come in time, until only the one that drips is left. However loaded the machine, each pass
+    // saves one at least, or is held up by the one that drips.
+    for (int passes = 1; namesIn(store.accepted).size() < 10 || slow->spoilt(Tampering::Way::Drip) == 0; ++passes) {
+        ASSERT_LT(passes, 11);
         issue({"FCTIK A", 1 + passes});
         pass(MailboxResult::ServerRefused);
         EXPECT_EQ(envelopesSent(), passes + 1U);
     }
+    ASSERT_EQ(pop3().messages().size(), 1U);
+    EXPECT_TRUE(pop3().messages().front().contains("Sob_11.xml"));
 
     withoutProxy();
     pass();
     pass();
     expectEachAnsweredOnce(11);
+}
+
+TEST_F(Mailbox, DeletesInThePassWhatItDealtWithThoughAMessageBehindNeverComes)
+{
+    smtp();
+    deliverEnvelopes(3);
+    deliver("lento", {{"Sob_4.xml", supplierEnvelope(4, {{}})}});
+    settings.set("MailTimeout", "1");
+    {
+        const auto dripping = proxy({.way = Tampering::Way::Drip, .command = "RETR", .holding = "Sob_4.xml"});
+        pass(MailboxResult::ServerRefused);
+        EXPECT_EQ(subjectsOnServer(), QStringList{"lento"});
+        pass(MailboxResult::ServerRefused);
+        EXPECT_EQ(dripping->spoilt(), 2);
+    }
+    EXPECT_EQ(subjectsOnServer(), QStringList{"lento"});
+    withoutProxy();
+    pass();
+    pass();
+    expectEachAnsweredOnce(4);
+}
+
+TEST_F(Mailbox, ReadsANewMessageThatTheServerNamesLikeOneDealtWith)
+{
+    smtp();
+    deliverEnvelopes(2);
+    // Once the first walk's deletions take effect, a new envelope and a letter come, and the server
+    // names them by their places, as it named the two envelopes before them. The envelope is the size
+    // of the first, and only its arrival tells them apart.
+    std::atomic<bool> delivered = false;
+    const auto meanwhile = [&] {
+        if (delivered.exchange(true))
+            return;
+        deliver("sobre", {{"Sob_9.xml", supplierEnvelope(9, {{}})}}, "10 Mar 2026 09:05:00 -0300");
+        deliver("carta", {});
+    };
+    const auto numbering = proxy(
+        {{Tampering::Way::Number, "UIDL"}, {.way = Tampering::Way::Delay, .command = "QUIT", .meanwhile = meanwhile}});
+
+    pass();
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(subjectsOnServer(), (QStringList{"sobre", "carta"}));
+    pass();
+    pass();
+
+    EXPECT_GT(numbering->spoilt(Tampering::Way::Number), 0);
+    EXPECT_EQ(subjectsOnServer(), QStringList{"carta"});
+    const QStringList answers = answersMailed();
+    for (const QString id : {"1", "2", "9"})
+        EXPECT_EQ(answers.count("ACKSobre" + id), 1) << id.toStdString();
+    EXPECT_EQ(answers.size(), 6);
 }
 
 TEST_F(Mailbox, TakesLastAMessageThatDidNotComeInTime)

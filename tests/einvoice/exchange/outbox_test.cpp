@@ -503,5 +503,29 @@ TEST_F(Outbox, WaitsForTheAnswerToAMessageThatTheServerHadWholeWhenTheDeadlineCa
     EXPECT_EQ(namesIn(store.mailed), QStringList{"m_1_sob_a.xml"});
 }
 
+TEST_F(Outbox, CountsSentAMailThatTheServerHadWholeButAnsweredTooLateAndMailsTheOthers)
+{
+    const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
+    settings.set("MailTimeout", "2");
+    // A server that looks through each message for longer than the client waits, and then takes it.
+    const MailProxy scanning(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2500ms});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(scanning.port()))});
+    const QStringList names{"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"};
+    for (const QString& name : names)
+        leaveAcknowledgement(name, supplierTaxId);
+
+    for (int passes = 0; passes < 3; ++passes)
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(scanning.spoilt(), 3);
+    QStringList received;
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        received << parseMail(mail.bytes).attachments.at(0).name;
+    EXPECT_EQ(received, names) << "each once, and in order";
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", "m_2_sob_b.xml", "m_3_sob_c.xml"}));
+    EXPECT_TRUE(auditTrail().contains("Correo dado por enviado sin respuesta: M_2_sob_b.xml"));
+}
+
 } // namespace
 } // namespace telvoran
