@@ -168,9 +168,10 @@ bool writeWhole(int handle, const QByteArray& bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t written = ::write(handle, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno != EINTR)
+        if (written > 0)
+            done += written;
+        else if (written == 0 || errno != EINTR)
             return false;
-        done += std::max<ssize_t>(written, 0);
     }
     return true;
 }
