@@ -2,13 +2,18 @@
 #include "platform/os/files.h"
 #include "support/fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +44,36 @@ TEST_F(Files, PathsComeWithBackslashesAndInAnyCase)
     ASSERT_EQ(listed.size(), 2U);
     EXPECT_EQ(listed[0].name, "Sob_1.xml");
     EXPECT_EQ(listed[1].size, 5);
+}
+
+TEST_F(Files, AnAbsentNameIsLookedForAgainOnceItsFolderHasChanged)
+{
+    // A folder unchanged for an hour has its listing kept, until it changes.
+    const auto settle = [] {
+        const timespec anHourAgo{time(nullptr) - 3600, 0};
+        const std::array times{anHourAgo, anHourAgo};
+        return utimensat(AT_FDCWD, ".", times.data(), 0) == 0;
+    };
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(fileExists("_Flag.txt"));
+
+    ASSERT_TRUE(writeFile("_flag.TXT", "x"));
+    EXPECT_TRUE(fileExists("_Flag.txt"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(realPath("_FLAG.txt"), "_flag.TXT");
+
+    ASSERT_TRUE(moveFile("_flag.TXT", "_Flag.old"));
+    EXPECT_FALSE(fileExists("_Flag.txt"));
+    EXPECT_EQ(realPath("_FLAG.OLD"), "_Flag.old");
+}
+
+TEST_F(Files, AWriteTakesThePlaceOfOneThatAnEarlierProcessOfTheSameNumberLeft)
+{
+    ASSERT_TRUE(QFile(QString(".~%1.tmp").arg(QCoreApplication::applicationPid())).open(QIODevice::WriteOnly));
+
+    EXPECT_TRUE(writeFile("a.xml", "new"));
+    EXPECT_EQ(readFile("a.xml"), "new");
+    EXPECT_EQ(everythingIn("."), QStringList{"a.xml"});
 }
 
 TEST_F(Files, AShortWriteLeavesTheOldFileAndNothingElse)

@@ -113,6 +113,9 @@ Finding measureIssue(Dialect dialect)
         rounds, [&] { return issuing.pass(); }, [&] { return issuing.floor(); });
     return {sides,
             {shownAsRate(sides.subject) + " signed and filed",
+             // A slow disk lengthens the floor, and hides in the ratio what the program adds to it.
+             QString::asprintf("%.2f ms a document of the program's own beyond the floor",
+                               std::chrono::duration<double, std::milli>(sides.subject - sides.baseline).count()),
              QString::number(issuing.statementsPerDocument(), 'f', 1) + " statements a document, commits included"}};
 }
 

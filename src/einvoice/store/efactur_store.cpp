@@ -46,6 +46,11 @@ Place placeFor(const StoreFolder& folder, const QString& name, const QByteArray&
     }
 }
 
+StoreFolder rootFolder(const QString& root)
+{
+    return StoreFolder(QDir::cleanPath(realPath(root)));
+}
+
 } // namespace
 
 StoreFolder StoreFolder::subFolder(const QString& name) const
@@ -126,7 +131,7 @@ bool StoreFolder::remove(const QString& name) const
 }
 
 EfacturStore::EfacturStore(const QString& root)
-    : waiting(QDir::cleanPath(realPath(root))), accepted(waiting.subFolder(QStringLiteral("ACEPTADS"))),
+    : waiting(rootFolder(root)), accepted(waiting.subFolder(QStringLiteral("ACEPTADS"))),
       rejected(waiting.subFolder(QStringLiteral("RECHAZDS"))), mailed(waiting.subFolder(QStringLiteral("ENVIADS"))),
       received(waiting.subFolder(QStringLiteral("RECIBIDS")))
 {}
@@ -155,6 +160,11 @@ void EfacturStore::removeUnfinished(Date today) const
 EfacturStore efacturStore(Context& ctx)
 {
     return EfacturStore(ppathimag(ctx, "EFACTUR"));
+}
+
+StoreFolder efacturFolder(Context& ctx)
+{
+    return rootFolder(ppathimag(ctx, "EFACTUR"));
 }
 
 } // namespace telvoran

@@ -79,5 +79,7 @@ struct EfacturStore {
 
 /// This workstation's tree. Whether it exists is not tested: ask `waiting.exists()`.
 EfacturStore efacturStore(Context& ctx);
+/// Its EFACTUR folder alone, for a caller that needs none of the sub-folders, which are then not looked for.
+StoreFolder efacturFolder(Context& ctx);
 
 } // namespace telvoran

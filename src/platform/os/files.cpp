@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -46,18 +47,83 @@ QString orWorkingFolder(const QString& folder)
     return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
+/// The folder's own time of change; none when it is no folder.
+QDateTime changeStamp(const QString& folder)
+{
+    const QFileInfo entry(folder);
+    return entry.isDir() ? entry.lastModified().toUTC() : QDateTime();
+}
+
+/// Whether a folder that bore `stamp` when it was listed at `listedAt`, and bears `now`, may differ from that
+/// listing. A file system may stamp changes less finely than a listing follows them, so a folder changed shortly
+/// before its listing may have changed again since under the same stamp.
+bool mayDifferFromListing(const QDateTime& stamp, const QDateTime& listedAt, const QDateTime& now)
+{
+    constexpr qint64 settledMilliseconds = 2000;
+    return !stamp.isValid() || !now.isValid() || now != stamp || stamp.msecsTo(listedAt) < settledMilliseconds;
+}
+
+/// The names in a few folders, as last listed. Absent flag files are looked for at every document and every
+/// call of a web service, so a folder is listed again only once it may have changed: looking at the folder
+/// itself costs a fraction of a listing.
+class Spellings {
+public:
+    /// `folder` is spelt as the system spells it.
+    QString in(const QString& folder, const QString& name)
+    {
+        const QString path = orWorkingFolder(folder);
+        const std::lock_guard lock(m_mutex);
+        auto listing = std::ranges::find(m_listings, path, &Listing::folder);
+        if (listing == m_listings.end()) {
+            if (m_listings.size() == mostFolders)
+                m_listings.pop_back();
+            listing = m_listings.insert(m_listings.begin(), Listing{path});
+        }
+        if (mayDifferFromListing(listing->stamp, listing->listedAt, changeStamp(path)))
+            list(*listing);
+        const auto found = std::ranges::find_if(
+            listing->names, [&](const QString& each) { return each.compare(name, Qt::CaseInsensitive) == 0; });
+        return found == listing->names.end() ? name : *found;
+    }
+
+private:
+    /// Kept small, as a folder of archived files may hold thousands.
+    static constexpr std::size_t mostFolders = 4;
+    static constexpr qsizetype mostNames = 4096;
+
+    struct Listing {
+        QString folder;
+        QDateTime stamp;
+        QDateTime listedAt;
+        QStringList names;
+    };
+
+    static void list(Listing& listing)
+    {
+        listing.listedAt = QDateTime::currentDateTimeUtc();
+        listing.stamp = changeStamp(listing.folder);
+        listing.names.clear();
+        QDirIterator entries(listing.folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            entries.next();
+            listing.names << entries.fileName();
+        }
+        // Too many to keep: such a folder is listed afresh at each look.
+        if (listing.names.size() > mostNames)
+            listing.stamp = QDateTime();
+    }
+
+    std::mutex m_mutex;
+    std::vector<Listing> m_listings;
+};
+
 QString spellingIn(const QString& folder, const QString& name)
 {
-    // Windows has tried every spelling already, and each call of a web service looks for absent flag files.
+    // Windows has tried every spelling already.
     if constexpr (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
         return name;
-    QDirIterator entries(orWorkingFolder(folder), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        if (entries.fileName().compare(name, Qt::CaseInsensitive) == 0)
-            return entries.fileName();
-    }
-    return name;
+    static Spellings spellings;
+    return spellings.in(folder, name);
 }
 
 FileEntry entryOf(const QFileInfo& file)
@@ -88,9 +154,26 @@ Renamed renameDurably(const QString& from, const QString& to, IfTaken ifTaken)
 
 #else
 
-bool flushToDisk(QFile& file)
+/// A file that nobody else has open. One that a stopped process of the same number left is taken away first.
+int createUnfinished(const QByteArray& name)
 {
-    return file.flush() && ::fsync(file.handle()) == 0;
+    const int handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle >= 0 || errno != EEXIST)
+        return handle;
+    ::unlink(name.constData());
+    return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+bool writeWhole(int handle, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(handle, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written > 0)
+            done += written;
+        else if (written == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 void flushFolder(const QString& folder)
@@ -129,9 +212,12 @@ QString realPath(const QString& path)
     if (mapped.endsWith(u'/'))
         return realPath(mapped.chopped(1)) + u'/';
 
-    const QString folder = realPath(folderOf(mapped));
+    const QString givenFolder = folderOf(mapped);
+    const QString folder = realPath(givenFolder);
     const QString name = mapped.mid(mapped.lastIndexOf(u'/') + 1);
-    return folder + (QFileInfo::exists(folder + name) ? name : spellingIn(folder, name));
+    // Under the folder as given, the name was looked for already.
+    const bool isThere = folder != givenFolder && QFileInfo::exists(folder + name);
+    return folder + (isThere ? name : spellingIn(folder, name));
 }
 
 QString inRealFolder(const QString& path)
@@ -172,15 +258,28 @@ bool makeFolder(const QString& path)
 bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
 {
     const QString target = inRealFolder(path);
-    QFile file(folderOf(target) + unfinishedName(QString::number(QCoreApplication::applicationPid())));
+    const QString unfinished = folderOf(target) + unfinishedName(QString::number(QCoreApplication::applicationPid()));
+#ifdef Q_OS_WIN
+    QFile file(unfinished);
     file.remove(); // left by an earlier process of this number
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     const bool written = file.write(bytes) == bytes.size() && flushToDisk(file);
     file.close();
-    if (written && file.error() == QFile::NoError && renameDurably(file.fileName(), target, ifTaken) == Renamed::Done)
+    if (written && file.error() == QFile::NoError && renameDurably(unfinished, target, ifTaken) == Renamed::Done)
         return true;
     file.remove();
+#else
+    // By the system's own calls: a document's envelope costs one file made, written, flushed and renamed.
+    const QByteArray name = QFile::encodeName(unfinished);
+    const int handle = createUnfinished(name);
+    if (handle < 0)
+        return false;
+    const bool written = writeWhole(handle, bytes) && ::fsync(handle) == 0;
+    if (::close(handle) == 0 && written && renameDurably(unfinished, target, ifTaken) == Renamed::Done)
+        return true;
+    ::unlink(name.constData());
+#endif
     return false;
 }
 
@@ -228,9 +327,7 @@ std::vector<FileEntry> listFiles(const QString& folder, const QString& mask)
 
 bool FolderWatch::mayHaveChanged() const
 {
-    constexpr qint64 settledMilliseconds = 2000;
-    const QDateTime now = stamp();
-    return !m_stamp.isValid() || !now.isValid() || now != m_stamp || m_stamp.msecsTo(m_listedAt) < settledMilliseconds;
+    return mayDifferFromListing(m_stamp, m_listedAt, stamp());
 }
 
 void FolderWatch::listing()
@@ -241,8 +338,7 @@ void FolderWatch::listing()
 
 QDateTime FolderWatch::stamp() const
 {
-    const QFileInfo folder(orWorkingFolder(realPath(m_folder)));
-    return folder.isDir() ? folder.lastModified().toUTC() : QDateTime();
+    return changeStamp(orWorkingFolder(realPath(m_folder)));
 }
 
 } // namespace telvoran
