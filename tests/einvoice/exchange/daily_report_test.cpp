@@ -1,8 +1,10 @@
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/report_review.h"
 #include "einvoice/exchange/report_sending.h"
+#include "einvoice/issuing/issuing.h"
 #include "einvoice/store/efactur_store.h"
 #include "support/einvoice/authority_fixture.h"
+#include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
 #include "tables/documents.h"
 #include "tables/installation.h"
@@ -151,7 +153,8 @@ TEST_F(DailyReports, AmountsGoByBranchAndIssueDateInPesos)
     db.update({DOCUME::DocuFchEmi(day - 1)}, {DOCUME::DocuNro(2)});
     addDocument("FCCRE A", 3, {DOCUME::Nro_deudor(7), DOCUME::SucuCod(2), DOCUME::DocuDto1(10), DOCUME::DocuDto2(5)});
     for (const int line : {0, 1, 2})
-        add({DOCULI::DocuTip("FCCRE A"), DOCULI::DocuNro(3), DOCULI::DocuNroLin(line), DOCULI::DocuNetoLi(500)});
+        add({DOCULI::DocuTip("FCCRE A"), DOCULI::DocuNro(3), DOCULI::DocuNroLin(line), DOCULI::Cod_prod(1),
+             DOCULI::DocuCantid(1), DOCULI::Precio(500), DOCULI::DocuNetoLi(500)});
 
     QStringList totals;
     for (const ParsedXml& item : build().find("Rsmn_Fac").all("Mnts_FyT_Item"))
@@ -396,6 +399,43 @@ TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
                                                          "</Ackconsultaenviosreporte>");
     }
     EXPECT_EQ(pstatrep(ctx, last).sequence, 1);
+}
+
+using ReportedCfes = InvoicingTest;
+
+// The report adds up what the accepted CFEs say. An export remittance's item is its quantity times its price to the
+// cent, deposits included: 2.25999 less 12.5 % is 1.977491 to six decimals, and 11,529 of them are 22,798.49, where
+// the line holds 22,798.50; with a deposit of 10, 22,808.49. A ticket's line without a product is in no CFE.
+TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
+{
+    const DocumentKey remittance{"REMIX A", 1};
+    const DocumentKey ticket{"FCTIK A", 1};
+    addDocument(
+        remittance, foreignCustomer,
+        {{.quantity = 11'529, .price = 2.25999_dec, .discount = 12.5_dec}, {.price = 10, .rate = 0, .indicator = 6}});
+    addDocument(ticket, walkInCustomer, {TestLine(), {.price = 50, .product = 0}});
+    QHash<QString, QString> filed;
+    for (const DocumentKey& key : {remittance, ticket}) {
+        ASSERT_EQ(penviacfe(ctx, key), IssueError::None);
+        const Row row = stored(key);
+        const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(row[DOCUME::DocuSobre]) + ".xml");
+        const ParsedXml totals = ParsedXml::parse(QString::fromUtf8(file.value_or(""))).find("Totales");
+        filed[key.type] = totals.text("MntExpoyAsim") + ' ' + totals.text("MntNetoIVATasaBasica") + ' '
+                          + totals.text("MntIVATasaBasica");
+        ASSERT_EQ(row[DOCUME::DocuFirmaF], clock.today());
+    }
+    EXPECT_EQ(filed["REMIX A"], "22808.49  ");
+    EXPECT_EQ(filed["FCTIK A"], " 100 22");
+
+    const DailyReport built = prepdiar(ctx, clock.today());
+    ASSERT_EQ(built.outcome, ReportOutcome::Written);
+    const ParsedXml report = ParsedXml::parse(QString::fromUtf8(readFile(built.file).value_or("")));
+    const ParsedXml exported = report.find("Rsmn_Rem_Exp").find("Mnts_Rem_Exp_Item");
+    EXPECT_EQ(exported.text("TotMntExpyAsim"), "22808.49");
+    EXPECT_EQ(exported.text("TotMntTotal"), "22808.49");
+    const ParsedXml sold = report.find("Rsmn_Tck").find("Mnts_FyT_Item");
+    EXPECT_EQ(sold.text("TotMntIVATasaBas") + ' ' + sold.text("MntIVATasaBas") + ' ' + sold.text("TotMntTotal"),
+              "100 22 122");
 }
 
 } // namespace
