@@ -419,7 +419,9 @@ TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
         ASSERT_EQ(penviacfe(ctx, key), IssueError::None);
         const Row row = stored(key);
         const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(row[DOCUME::DocuSobre]) + ".xml");
-        const ParsedXml totals = ParsedXml::parse(QString::fromUtf8(file.value_or(""))).find("Totales");
+        const QString envelope = QString::fromUtf8(file.value_or(""));
+        EXPECT_TRUE(authority.receiveEnvelope(envelope, false).answer.contains("<Estado>AS</Estado>"));
+        const ParsedXml totals = ParsedXml::parse(envelope).find("Totales");
         filed[key.type] = totals.text("MntExpoyAsim") + ' ' + totals.text("MntNetoIVATasaBasica") + ' '
                           + totals.text("MntIVATasaBasica");
         ASSERT_EQ(row[DOCUME::DocuFirmaF], clock.today());
@@ -429,7 +431,9 @@ TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
 
     const DailyReport built = prepdiar(ctx, clock.today());
     ASSERT_EQ(built.outcome, ReportOutcome::Written);
-    const ParsedXml report = ParsedXml::parse(QString::fromUtf8(readFile(built.file).value_or("")));
+    const QString text = QString::fromUtf8(readFile(built.file).value_or(""));
+    EXPECT_EQ(authority.receiveReport(text, false).complaint, "") << "the stand-in adds up what it accepted";
+    const ParsedXml report = ParsedXml::parse(text);
     const ParsedXml exported = report.find("Rsmn_Rem_Exp").find("Mnts_Rem_Exp_Item");
     EXPECT_EQ(exported.text("TotMntExpyAsim"), "22808.49");
     EXPECT_EQ(exported.text("TotMntTotal"), "22808.49");
