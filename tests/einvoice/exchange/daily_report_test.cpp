@@ -414,8 +414,27 @@ TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
         remittance, foreignCustomer,
         {{.quantity = 11'529, .price = 2.25999_dec, .discount = 12.5_dec}, {.price = 10, .rate = 0, .indicator = 6}});
     addDocument(ticket, walkInCustomer, {TestLine(), {.price = 50, .product = 0}});
+    // The other classes, that the stand-in adds up too. A withholding and its return share a type.
+    const std::vector<TestLine> everyRate{{.quantity = 3, .price = 1.05_dec},
+                                          {.quantity = 2, .price = 3.33_dec, .rate = 10},
+                                          {.price = 7.77_dec, .rate = 5},
+                                          {.price = 9.99_dec, .rate = 0},
+                                          {.price = 0.15_dec, .rate = 0, .indicator = 6},
+                                          {.price = 0.06_dec, .rate = 0, .indicator = 7}};
+    const std::vector<DocumentKey> others{
+        addDocument({"FCFAC A", 1}, companyCustomer, everyRate, {DOCUME::DocuDto1(7)}),
+        addDocument({"NCFAC A", 1}, companyCustomer, everyRate, {DOCUME::DocuComent("Devolución")}),
+        addDocument({"FCEXP A", 1}, foreignCustomer, everyRate, {DOCUME::DocuDto1(3)}),
+        addDocument({"REMIT A", 1}, companyCustomer, everyRate),
+        addDocument({"ERESG A", 1}, companyCustomer,
+                    {{.price = 100.05_dec, .rate = 10, .product = withholdingProduct}}),
+        addDocument({"ERDEV A", 2}, companyCustomer, {{.price = 100.05_dec, .rate = 7, .product = withholdingProduct}}),
+    };
     QHash<QString, QString> filed;
-    for (const DocumentKey& key : {remittance, ticket}) {
+    std::vector<DocumentKey> all{remittance, ticket};
+    all.insert(all.end(), others.begin(), others.end());
+    for (const DocumentKey& key : all) {
+        SCOPED_TRACE(key.type.toStdString());
         ASSERT_EQ(penviacfe(ctx, key), IssueError::None);
         const Row row = stored(key);
         const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(row[DOCUME::DocuSobre]) + ".xml");
