@@ -107,7 +107,7 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
 
         const Date rateDate = rateDateOf(row);
         if (std::exchange(vatDate, rateDate) != rateDate)
-            vat = pcargar(ctx, rateDate, vat);
+            vat = pcargar(ctx, rateDate);
         documents.push_back({
             .key = key,
             .state = row.as<DgiState>(DOCUME::DocuStatDG),

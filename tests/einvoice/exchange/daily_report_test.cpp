@@ -163,6 +163,18 @@ TEST_F(DailyReports, AmountsGoByBranchAndIssueDateInPesos)
         << "122 at the day's 40; 122 at the document's own 39, for want of a rate; 1000 less 10 % and 5 %";
 }
 
+// A note's rates are those of the date of the document that it corrects, before any rate here: as its CFE, the
+// report takes its 22 % for a rate other than the basic one, whatever the document before it had.
+TEST_F(DailyReports, ARateMissingAtADocumentsDateIsNotTheDocumentBeforesRate)
+{
+    add({DEUDOR::Nro_deudor(7), DEUDOR::Ruc_deudor("211111110013"), DEUDOR::CateTip(1)});
+    addDocument("FCCRE A", 1, {DOCUME::Nro_deudor(7)});
+    addDocument("NCRFA A", 2, {DOCUME::Nro_deudor(7), DOCUME::DocuAfcFch(Date(2007, 1, 1))});
+    const ParsedXml item = build().find("Rsmn_Fac_Nota_Credito").find("Mnts_FyT_Item");
+    EXPECT_EQ(item.text("TotMntIVATasaBas") + ' ' + item.text("TotMntIVAOtra") + ' ' + item.text("MntIVAOtra"),
+              " 100 22");
+}
+
 TEST_F(DailyReports, ASilentAuthorityIsAskedOnceAndTheStoredStatesAreReported)
 {
     addDocument("FCCON A", 1, {DOCUME::DocuStatDG(DgiState::Signed)});
