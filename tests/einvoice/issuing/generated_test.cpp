@@ -17,8 +17,9 @@
 // the program reads of a document of their kind, customer and currency; one in ten is also written to the
 // database, signed, checked against the schemas and sent to the stand-in authority.
 //
-// Through the database a ticket goes now and then as a third kind of its CFE type whose range its own overlaps,
-// at a number that the other kind has taken: it waits when the other signed it, and no CFE is signed twice.
+// One FCTIK ticket in five goes through the database, now and then as a third kind of its CFE type whose range its
+// own overlaps, at a number that the other kind has taken: it waits when the other signed it, and no CFE is signed
+// twice.
 //
 // A failing document is printed with its seed, as lines that a test of its own can keep.
 
@@ -526,7 +527,8 @@ protected:
     QString sentFault(const Made& made, IssueError expected, quint64 seed)
     {
         const DocumentKey key = addDocument(keyToSend(made, seed), made.customer, made.lines, made.header());
-        const auto holder = m_signedCfes.find(cfeOfTicket(key));
+        const bool mayBeHeld = key.type == QLatin1String(overlappingKind) || key.type == QLatin1String(overlappedKind);
+        const auto holder = mayBeHeld ? m_signedCfes.find(cfeOfTicket(key)) : m_signedCfes.end();
         if (holder != m_signedCfes.end())
             expected = IssueError::NumberHeld;
         const IssueError error = penviacfe(ctx, key);
