@@ -6,6 +6,8 @@
 #include "sandbox/markup.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace telvoran::sandbox {
 
@@ -45,6 +47,42 @@ QString later(const QString& stamp, std::chrono::seconds delay)
 {
     constexpr int zoneStart = 19;
     return (DateTime::fromIso(stamp) + delay).toIso() + characterData(stamp.mid(zoneStart));
+}
+
+/// Each amount of a daily report's summary, and the total of the CFEs that it adds up.
+constexpr std::array<std::pair<const char*, const char*>, 9> reportedTotals{{
+    {"TotMntIVATasaBas", "MntNetoIVATasaBasica"},
+    {"MntIVATasaBas", "MntIVATasaBasica"},
+    {"TotMntIVATasaMin", "MntNetoIvaTasaMin"},
+    {"MntIVATasaMin", "MntIVATasaMin"},
+    {"TotMntNoGrv", "MntNoGrv"},
+    {"TotMntIVAOtra", "MntNetoIVAOtra"},
+    {"MntIVAOtra", "MntIVAOtra"},
+    {"TotMntExpyAsim", "MntExpoyAsim"},
+    {"TotMntRetenido", "MntTotRetenido"},
+}};
+
+/// More numbers than a range of a day's report could hold, which is not looked into.
+constexpr qint64 widestRange = 100'000;
+
+Decimal amountIn(const ParsedXml& parent, const char* name)
+{
+    return Decimal::parse(parent.text(name).trimmed()).value_or(Decimal());
+}
+
+/// The numbers of a collection of ranges, as keys of CFEs of that type; nothing when a range is too wide to look at.
+std::optional<QSet<QString>> numbersIn(const ParsedXml& ranges, const char* item, int type)
+{
+    QSet<QString> keys;
+    for (const ParsedXml& range : ranges.all(item)) {
+        const qint64 from = range.text("NroDesde").toLongLong();
+        const qint64 to = range.text("NroHasta").toLongLong();
+        if (to - from > widestRange)
+            return std::nullopt;
+        for (qint64 number = from; number <= to; ++number)
+            keys.insert(keyOf({type, range.text("Serie"), number}));
+    }
+    return keys;
 }
 
 /// The stated count of CFEs is checked here, since no schema can.
@@ -212,8 +250,17 @@ Ruling TaxAuthority::receiveEnvelope(const QString& xml, bool refuse)
     }
 
     std::vector<Line> lines;
-    for (const ParsedXml& cfe : cfes)
+    for (const ParsedXml& cfe : cfes) {
         lines.push_back(judge(cfe, complaint));
+        const ParsedXml totals = cfe.find("Totales");
+        // In another currency the report's pesos come from a rate of its own, which is not checked.
+        if (lines.back().state != accepted || totals.text("TpoMoneda") != u"UYU")
+            continue;
+        Filed& filed = m_filed[keyOf(lines.back().cfe)];
+        filed.place = cfe.find("Emisor").text("CdgDGISucur") + u'/' + cfe.text("FchEmis");
+        for (const auto& [reported, total] : reportedTotals)
+            filed.amounts[QString::fromLatin1(reported)] = amountIn(totals, total);
+    }
     const Receipt receipt = remember(std::move(lines), cover.text("Fecha"));
     const QString query =
         element("ParamConsulta",
@@ -232,6 +279,8 @@ Ruling TaxAuthority::receiveReport(const QString& xml, bool refuse)
         complaint = report.name() == u"Reporte" ? signatureFault(report) : u"not a report"_s;
 
     const std::scoped_lock lock(m_mutex);
+    if (complaint.isEmpty())
+        complaint = reportAmountsFault(report);
     auto& ofDate = m_reports[cover.text("FechaResumen")];
     const bool repeated = std::ranges::any_of(
         ofDate, [&](const Report& known) { return known.sequence == sequence && known.state != u"BR"; });
@@ -249,6 +298,51 @@ Ruling TaxAuthority::receiveReport(const QString& xml, bool refuse)
     const QString detail = element("Estado", entry.state) + (why.isEmpty() ? why : element("MotivosRechazo", why));
     return {element("ACKRepDiario", element("Caratula", heading) + element("Detalle", detail), ackAttributes),
             complaint};
+}
+
+/// A summary's amounts unlike the sum of the accepted CFEs in its ranges, less those that it annuls. A summary
+/// that counts a CFE that came in another currency, that came without its content or that is not known, or one of
+/// contingency CFEs, whose numbers it does not give, is not checked.
+QString TaxAuthority::reportAmountsFault(const ParsedXml& report) const
+{
+    for (const ParsedXml& summary : report.children()) {
+        const ParsedXml data = summary.find("RsmnData");
+        const int type = summary.text("TipoComp").toInt();
+        constexpr int firstContingencyType = 200;
+        if (!data || type >= firstContingencyType)
+            continue;
+        const auto used = numbersIn(data.find("RngDocsUtil"), "RDU_Item", type);
+        const auto annulled = numbersIn(data.find("RngDocsAnulados"), "RDA_Item", type);
+        if (!used || !annulled)
+            continue;
+        std::map<QString, std::map<QString, Decimal>> expected;
+        const bool known = std::ranges::all_of(*used, [&](const QString& key) {
+            if (annulled->contains(key))
+                return true;
+            const auto filed = m_filed.constFind(key);
+            if (filed == m_filed.cend())
+                return false;
+            for (const auto& [name, amount] : filed->amounts)
+                expected[filed->place][name] += amount;
+            return true;
+        });
+        if (!known)
+            continue;
+        for (const ParsedXml& item : data.find("Montos").children()) {
+            const QString place = item.text("CodSuc") + u'/' + item.text("Fecha");
+            for (const auto& [name, total] : reportedTotals) {
+                if (!item.find(name))
+                    continue;
+                const Decimal reported = amountIn(item, name);
+                const Decimal sum = expected[place][QString::fromLatin1(name)];
+                if (reported != sum) {
+                    return u"%1 %2 of %3: %4 where its accepted CFEs make %5"_s.arg(
+                        summary.name(), QString::fromLatin1(name), place, reported.toString(), sum.toString());
+                }
+            }
+        }
+    }
+    return {};
 }
 
 Ruling TaxAuthority::envelopeState(const QString& xml) const

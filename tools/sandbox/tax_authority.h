@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/values/date.h"
+#include "platform/values/decimal.h"
 #include "sandbox/parsed_xml.h"
 
 #include <QHash>
@@ -101,8 +102,16 @@ private:
         QString mail;
     };
 
+    /// What an accepted CFE in pesos adds to its daily report, under the report's names, and where:
+    /// "branch/issue date".
+    struct Filed {
+        QString place;
+        std::map<QString, Decimal> amounts;
+    };
+
     QString nextId();
     Line judge(const ParsedXml& cfe, QString& complaint) const;
+    QString reportAmountsFault(const ParsedXml& report) const;
     Receipt remember(std::vector<Line> lines, const QString& date);
 
     mutable std::mutex m_mutex;
@@ -115,6 +124,7 @@ private:
     QHash<QString, Envelope> m_envelopes;
     QHash<QString, Carried> m_cfes;
     QHash<QString, QSet<QString>> m_signatures;
+    QHash<QString, Filed> m_filed;
     QHash<QString, std::vector<Report>> m_reports;
 };
 

@@ -2,95 +2,63 @@
 
 #include "einvoice/issuing/amounts.h"
 
+#include <algorithm>
+
 namespace telvoran {
 
 namespace {
 
 constexpr int cents = 2;
 
-/// The amount that a net at this rate of VAT belongs to; null for any other rate.
-Decimal* taxedAt(const Decimal& rate, const ReportedDocument& document, ReportedAmounts& sums)
+/// The document as its CFE was filled from it, with the lines that its CFE carries: those of a product.
+SalesDocument asSigned(const ReportedDocument& document)
 {
-    if (rate == document.basicRate)
-        return &sums.basic;
-    if (rate == document.minimumRate)
-        return &sums.minimum;
-    return rate.isZero() ? &sums.exempt : nullptr;
+    SalesDocument sale{.key = document.key,
+                       .cfeClass = document.cfeClass,
+                       .cfeType = document.cfeType,
+                       .issued = document.issued,
+                       .basicRate = document.basicRate,
+                       .minimumRate = document.minimumRate,
+                       .goods = document.goods,
+                       .goodsRate = document.goodsRate,
+                       .firstDiscount = document.firstDiscount,
+                       .secondDiscount = document.secondDiscount};
+    std::ranges::copy_if(document.lines, std::back_inserter(sale.lines),
+                         [](const SalesLine& line) { return line.product > 0; });
+    return sale;
 }
 
-bool isNonBillableRate(const Decimal& rate)
+/// Of all its lines, what is not billed too, after the discounts on the whole.
+Decimal netOf(const ReportedDocument& document)
 {
-    return rate == nonBillableRate() || rate == nonBillableNegativeRate();
-}
-
-void addAtOtherRate(ReportedAmounts& sums, const Decimal& net, const Decimal& rate)
-{
-    sums.otherRate += net;
-    sums.otherRateVat += net * rate / 100;
-}
-
-/// Each line goes where its item in the CFE put it: a withholding by its rounded amount, as the receipt's items
-/// show it, and a ticket's or invoice's line at another rate of VAT to that rate.
-void addLine(ReportedAmounts& sums, const SalesLine& line, const ReportedDocument& document, bool isExport)
-{
-    sums.net += line.net;
-    if (line.indicator == BillingIndicator::NonBillable || line.indicator == BillingIndicator::NonBillableNegative)
-        return;
-    const bool isWithholding = document.cfeClass == CfeClass::Withholding;
-    // A withholding's rate may equal a rate of VAT by chance.
-    Decimal* taxed = isWithholding ? nullptr : taxedAt(line.rate, document, sums);
-    if (isExport) {
-        sums.exported += line.net;
-    } else if (taxed) {
-        *taxed += line.net;
-    } else if (isNonBillableRate(line.rate)) {
-        return;
-    } else if (isWithholding) {
-        const Decimal withheld = withheldOn(line).rounded(cents);
-        sums.withheld += document.key.type.startsWith(u"ERDE") ? -withheld : withheld;
-    } else {
-        addAtOtherRate(sums, line.net, line.rate);
-    }
-}
-
-ReportedAmounts sumsOf(const ReportedDocument& document, bool isExport)
-{
-    ReportedAmounts sums;
+    Decimal net = document.lines.empty() ? document.goods : Decimal{};
     for (const SalesLine& line : document.lines)
-        addLine(sums, line, document, isExport);
-    if (document.lines.empty()) {
-        sums.net = document.goods;
-        if (Decimal* amount = isExport ? &sums.exported : taxedAt(document.goodsRate, document, sums))
-            *amount = document.goods;
-        else if (document.cfeClass != CfeClass::Withholding && !isNonBillableRate(document.goodsRate))
-            addAtOtherRate(sums, document.goods, document.goodsRate);
-    }
-    return sums;
+        net += line.net;
+    return net * discountFactor(document.firstDiscount, document.secondDiscount);
 }
 
 } // namespace
 
-ReportedAmounts reportedAmounts(const ReportedDocument& document, bool isExport)
+ReportedAmounts reportedAmounts(const ReportedDocument& document)
 {
     if (document.isAnnulled())
         return {};
-    const ReportedAmounts sums = sumsOf(document, isExport);
+    // Each figure is the one that the CFE carries, in national currency at the report's rate, so that the
+    // report adds up what the authority accepted.
+    const Amounts filed = workOutAmounts(asSigned(document));
     const auto converted = [&](const Decimal& amount) { return (amount * document.currencyFactor).rounded(cents); };
-    const auto discounted = [&](const Decimal& amount) { return converted(amount * document.discountFactor); };
-    const Decimal basic = discounted(sums.basic);
-    const Decimal minimum = discounted(sums.minimum);
+    // The one figure that is not the CFE's: it only decides whether a ticket is above the threshold.
     return {
-        .net = discounted(sums.net),
-        .basic = basic,
-        .basicVat = (basic * document.basicRate / 100).rounded(cents),
-        .minimum = minimum,
-        .minimumVat = (minimum * document.minimumRate / 100).rounded(cents),
-        .exempt = discounted(sums.exempt),
-        .otherRate = discounted(sums.otherRate),
-        .otherRateVat = discounted(sums.otherRateVat),
-        .withheld = converted(sums.withheld),
-        // An export invoice's items show the discount, and its totals and the report follow them.
-        .exported = document.cfeClass == CfeClass::Invoice ? discounted(sums.exported) : converted(sums.exported),
+        .net = converted(netOf(document)),
+        .basic = converted(filed.basic),
+        .basicVat = converted(filed.basicVat),
+        .minimum = converted(filed.minimum),
+        .minimumVat = converted(filed.minimumVat),
+        .exempt = converted(filed.exempt),
+        .otherRate = converted(filed.otherRate),
+        .otherRateVat = converted(filed.otherRateVat),
+        .withheld = converted(filed.withheld),
+        .exported = converted(filed.exported),
     };
 }
 

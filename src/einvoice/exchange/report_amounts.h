@@ -13,13 +13,13 @@ struct ReportedAmounts {
     Decimal minimum{};
     Decimal minimumVat{};
     Decimal exempt{};
-    Decimal otherRate{}; ///< at a rate of VAT that is neither basic, minimum nor 0, as its CFE files it
+    Decimal otherRate{}; ///< at a rate of VAT that is neither basic, minimum nor 0
     Decimal otherRateVat{};
     Decimal withheld{};
     Decimal exported{};
 };
 
-/// All 0 for an annulled document.
-ReportedAmounts reportedAmounts(const ReportedDocument& document, bool isExport);
+/// The totals of its CFE in national currency; all 0 for an annulled document.
+ReportedAmounts reportedAmounts(const ReportedDocument& document);
 
 } // namespace telvoran

@@ -50,11 +50,17 @@ Decimal currencyFactor(Context& ctx, const Row& row)
 std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
 {
     std::vector<SalesLine> lines;
-    for (const Row& row : ctx.db.all("SELECT DocuCantid, Precio, DocuNetoLi, Por_iva, DLinIndFac FROM DOCULI"
-                                     " WHERE DocuTip = ? AND DocuNro = ? AND DocuNroLin > 0 ORDER BY DocuNroLin",
-                                     {DOCULI::DocuTip(key.type), key.number})) {
-        lines.push_back({.quantity = row[DOCULI::DocuCantid],
+    for (const Row& row :
+         ctx.db.all("SELECT DocuNroLin, Cod_prod, DocuCantid, Precio, DocuDescLi, DocuBoniLi, DocuNetoLi,"
+                    " Por_iva, DLinIndFac FROM DOCULI"
+                    " WHERE DocuTip = ? AND DocuNro = ? AND DocuNroLin > 0 ORDER BY DocuNroLin",
+                    {DOCULI::DocuTip(key.type), key.number})) {
+        lines.push_back({.number = row[DOCULI::DocuNroLin],
+                         .product = row[DOCULI::Cod_prod],
+                         .quantity = row[DOCULI::DocuCantid],
                          .price = row[DOCULI::Precio],
+                         .discount = row[DOCULI::DocuDescLi],
+                         .bonus = row[DOCULI::DocuBoniLi],
                          .net = row[DOCULI::DocuNetoLi],
                          .rate = row[DOCULI::Por_iva],
                          .indicator = row.as<BillingIndicator>(DOCULI::DLinIndFac)});
@@ -101,7 +107,7 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
 
         const Date rateDate = rateDateOf(row);
         if (std::exchange(vatDate, rateDate) != rateDate)
-            vat = pcargar(ctx, rateDate, vat);
+            vat = pcargar(ctx, rateDate);
         documents.push_back({
             .key = key,
             .state = row.as<DgiState>(DOCUME::DocuStatDG),
@@ -112,7 +118,8 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
             .basicRate = vat.basic.rate,
             .minimumRate = vat.minimum.rate,
             .currencyFactor = currencyFactor(ctx, row),
-            .discountFactor = discountFactor(row[DOCUME::DocuDto1], row[DOCUME::DocuDto2]),
+            .firstDiscount = row[DOCUME::DocuDto1],
+            .secondDiscount = row[DOCUME::DocuDto2],
             .lines = readLines(ctx, key),
             .goods = row[DOCUME::DocuMerca],
             .goodsRate = row[DOCUME::DocuPorIva],

@@ -5,8 +5,7 @@
 #include <map>
 #include <vector>
 
-// What a daily report reads. Its line filter, and the date and source of its exchange rate, differ from
-// those of the CFE on purpose.
+// What a daily report reads. The date and source of its exchange rate differ from those of the CFE on purpose.
 
 namespace telvoran {
 
@@ -22,8 +21,9 @@ struct ReportedDocument {
     Decimal minimumRate{};
     /// National currency per unit of the document's.
     Decimal currencyFactor = 1;
-    Decimal discountFactor = 1;
-    /// Only their amounts, rates and indicators are read.
+    Decimal firstDiscount{};
+    Decimal secondDiscount{};
+    /// All of them, also those without a product, which count only towards the net amount of the threshold.
     std::vector<SalesLine> lines{};
     /// The net amount and its VAT rate, which stand in for missing lines.
     Decimal goods{};

@@ -88,7 +88,7 @@ struct Summariser {
     {
         if (!is(CfeClass::Ticket) && !is(CfeClass::Invoice))
             return;
-        const ReportedAmounts amounts = reportedAmounts(document, false);
+        const ReportedAmounts amounts = reportedAmounts(document);
         // The schema has this count only in the summaries of tickets.
         if (is(CfeClass::Ticket) && isTicketType(document.cfeType) && amounts.net > ticketThreshold)
             summary.rsmndata.cantdocsmay_topeui += 1;
@@ -117,7 +117,7 @@ struct Summariser {
         // The schema names the item by the summary that it stands in, whatever the document's class.
         if (CfeType::ordinary(document.cfeType) == CfeType::exportRemittance)
             summary.rsmndata.montos._xmlname = "Mnts_Rem_Exp_Item";
-        const Decimal exported = reportedAmounts(document, true).exported;
+        const Decimal exported = reportedAmounts(document).exported;
         Mnts_FExp_Item& item = enter(summary, document);
         item.totmntexpyasim += exported;
         item.totmnttotal += exported;
@@ -133,7 +133,7 @@ struct Summariser {
     {
         if (!is(CfeClass::Withholding))
             return;
-        const ReportedAmounts amounts = reportedAmounts(document, false);
+        const ReportedAmounts amounts = reportedAmounts(document);
         enter(summary, document).totmntretenido += amounts.basicVat + amounts.minimumVat + amounts.withheld;
     }
 };

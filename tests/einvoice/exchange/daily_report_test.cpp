@@ -1,8 +1,10 @@
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/report_review.h"
 #include "einvoice/exchange/report_sending.h"
+#include "einvoice/issuing/issuing.h"
 #include "einvoice/store/efactur_store.h"
 #include "support/einvoice/authority_fixture.h"
+#include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
 #include "tables/documents.h"
 #include "tables/installation.h"
@@ -151,13 +153,26 @@ TEST_F(DailyReports, AmountsGoByBranchAndIssueDateInPesos)
     db.update({DOCUME::DocuFchEmi(day - 1)}, {DOCUME::DocuNro(2)});
     addDocument("FCCRE A", 3, {DOCUME::Nro_deudor(7), DOCUME::SucuCod(2), DOCUME::DocuDto1(10), DOCUME::DocuDto2(5)});
     for (const int line : {0, 1, 2})
-        add({DOCULI::DocuTip("FCCRE A"), DOCULI::DocuNro(3), DOCULI::DocuNroLin(line), DOCULI::DocuNetoLi(500)});
+        add({DOCULI::DocuTip("FCCRE A"), DOCULI::DocuNro(3), DOCULI::DocuNroLin(line), DOCULI::Cod_prod(1),
+             DOCULI::DocuCantid(1), DOCULI::Precio(500), DOCULI::DocuNetoLi(500)});
 
     QStringList totals;
     for (const ParsedXml& item : build().find("Rsmn_Fac").all("Mnts_FyT_Item"))
         totals << item.text("Fecha") + ' ' + item.text("CodSuc") + ' ' + item.text("TotMntTotal");
     EXPECT_THAT(totals, ElementsAre("2026-03-09 1 4880", "2026-03-08 1 4758", "2026-03-09 31 855"))
         << "122 at the day's 40; 122 at the document's own 39, for want of a rate; 1000 less 10 % and 5 %";
+}
+
+// A note's rates are those of the date of the document that it corrects, before any rate here: as its CFE, the
+// report takes its 22 % for a rate other than the basic one, whatever the document before it had.
+TEST_F(DailyReports, ARateMissingAtADocumentsDateIsNotTheDocumentBeforesRate)
+{
+    add({DEUDOR::Nro_deudor(7), DEUDOR::Ruc_deudor("211111110013"), DEUDOR::CateTip(1)});
+    addDocument("FCCRE A", 1, {DOCUME::Nro_deudor(7)});
+    addDocument("NCRFA A", 2, {DOCUME::Nro_deudor(7), DOCUME::DocuAfcFch(Date(2007, 1, 1))});
+    const ParsedXml item = build().find("Rsmn_Fac_Nota_Credito").find("Mnts_FyT_Item");
+    EXPECT_EQ(item.text("TotMntIVATasaBas") + ' ' + item.text("TotMntIVAOtra") + ' ' + item.text("MntIVAOtra"),
+              " 100 22");
 }
 
 TEST_F(DailyReports, ASilentAuthorityIsAskedOnceAndTheStoredStatesAreReported)
@@ -396,6 +411,66 @@ TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
                                                          "</Ackconsultaenviosreporte>");
     }
     EXPECT_EQ(pstatrep(ctx, last).sequence, 1);
+}
+
+using ReportedCfes = InvoicingTest;
+
+// The report adds up what the accepted CFEs say. An export remittance's item is its quantity times its price to the
+// cent, deposits included: 2.25999 less 12.5 % is 1.977491 to six decimals, and 11,529 of them are 22,798.49, where
+// the line holds 22,798.50; with a deposit of 10, 22,808.49. A ticket's line without a product is in no CFE.
+TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
+{
+    const DocumentKey remittance{"REMIX A", 1};
+    const DocumentKey ticket{"FCTIK A", 1};
+    addDocument(
+        remittance, foreignCustomer,
+        {{.quantity = 11'529, .price = 2.25999_dec, .discount = 12.5_dec}, {.price = 10, .rate = 0, .indicator = 6}});
+    addDocument(ticket, walkInCustomer, {TestLine(), {.price = 50, .product = 0}});
+    // The other classes, that the stand-in adds up too. A withholding and its return share a type.
+    const std::vector<TestLine> everyRate{{.quantity = 3, .price = 1.05_dec},
+                                          {.quantity = 2, .price = 3.33_dec, .rate = 10},
+                                          {.price = 7.77_dec, .rate = 5},
+                                          {.price = 9.99_dec, .rate = 0},
+                                          {.price = 0.15_dec, .rate = 0, .indicator = 6},
+                                          {.price = 0.06_dec, .rate = 0, .indicator = 7}};
+    const std::vector<DocumentKey> others{
+        addDocument({"FCFAC A", 1}, companyCustomer, everyRate, {DOCUME::DocuDto1(7)}),
+        addDocument({"NCFAC A", 1}, companyCustomer, everyRate, {DOCUME::DocuComent("Devolución")}),
+        addDocument({"FCEXP A", 1}, foreignCustomer, everyRate, {DOCUME::DocuDto1(3)}),
+        addDocument({"REMIT A", 1}, companyCustomer, everyRate),
+        addDocument({"ERESG A", 1}, companyCustomer,
+                    {{.price = 100.05_dec, .rate = 10, .product = withholdingProduct}}),
+        addDocument({"ERDEV A", 2}, companyCustomer, {{.price = 100.05_dec, .rate = 7, .product = withholdingProduct}}),
+    };
+    QHash<QString, QString> filed;
+    std::vector<DocumentKey> all{remittance, ticket};
+    all.insert(all.end(), others.begin(), others.end());
+    for (const DocumentKey& key : all) {
+        SCOPED_TRACE(key.type.toStdString());
+        ASSERT_EQ(penviacfe(ctx, key), IssueError::None);
+        const Row row = stored(key);
+        const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(row[DOCUME::DocuSobre]) + ".xml");
+        const QString envelope = QString::fromUtf8(file.value_or(""));
+        EXPECT_TRUE(authority.receiveEnvelope(envelope, false).answer.contains("<Estado>AS</Estado>"));
+        const ParsedXml totals = ParsedXml::parse(envelope).find("Totales");
+        filed[key.type] = totals.text("MntExpoyAsim") + ' ' + totals.text("MntNetoIVATasaBasica") + ' '
+                          + totals.text("MntIVATasaBasica");
+        ASSERT_EQ(row[DOCUME::DocuFirmaF], clock.today());
+    }
+    EXPECT_EQ(filed["REMIX A"], "22808.49  ");
+    EXPECT_EQ(filed["FCTIK A"], " 100 22");
+
+    const DailyReport built = prepdiar(ctx, clock.today());
+    ASSERT_EQ(built.outcome, ReportOutcome::Written);
+    const QString text = QString::fromUtf8(readFile(built.file).value_or(""));
+    EXPECT_EQ(authority.receiveReport(text, false).complaint, "") << "the stand-in adds up what it accepted";
+    const ParsedXml report = ParsedXml::parse(text);
+    const ParsedXml exported = report.find("Rsmn_Rem_Exp").find("Mnts_Rem_Exp_Item");
+    EXPECT_EQ(exported.text("TotMntExpyAsim"), "22808.49");
+    EXPECT_EQ(exported.text("TotMntTotal"), "22808.49");
+    const ParsedXml sold = report.find("Rsmn_Tck").find("Mnts_FyT_Item");
+    EXPECT_EQ(sold.text("TotMntIVATasaBas") + ' ' + sold.text("MntIVATasaBas") + ' ' + sold.text("TotMntTotal"),
+              "100 22 122");
 }
 
 } // namespace

@@ -33,32 +33,43 @@ QStringList texts(const sdtCollection<RDU_Item>& ranges)
     return all;
 }
 
-TEST(ReportedAmounts, AreDiscountedAndConvertedBeforeTheyAreRoundedOnce)
+SalesLine line(const Decimal& price, const Decimal& rate, BillingIndicator indicator = None)
+{
+    return {.product = 1, .quantity = 1, .price = price, .net = price, .rate = rate, .indicator = indicator};
+}
+
+// The CFE's totals in dollars, less 14.5 %: 8.55 at 22 % with 1.88 of VAT, 1.71 at 10 % with 0.17, 2.57 exempt;
+// each at 40.5 pesos. A line without a product is not in the CFE, and counts only towards the net amount.
+TEST(ReportedAmounts, AreTheTotalsOfTheCfeInPesos)
 {
     ReportedDocument invoice = document(111, CfeClass::Invoice);
-    invoice.discountFactor = 0.855_dec;
+    invoice.firstDiscount = 14.5_dec;
     invoice.currencyFactor = 40.5_dec;
-    invoice.lines = {{.net = 6, .rate = 22},
-                     {.net = 4, .rate = 22},
-                     {.net = 2, .rate = 10},
-                     {.net = 3, .rate = 0},
-                     {.net = 5, .rate = 22, .indicator = NonBillable},
-                     {.net = -1, .rate = 0, .indicator = NonBillableNegative},
-                     {.quantity = 1, .price = 7, .net = 7, .rate = 99.99_dec}};
+    invoice.lines = {line(6, 22),
+                     line(4, 22),
+                     line(2, 10),
+                     line(3, 0),
+                     line(5, 22, NonBillable),
+                     line(-1, 0, NonBillableNegative),
+                     line(7, 99.99_dec),
+                     {.net = 100, .rate = 22}};
 
-    // Each is its sum times 34.6275.
-    const ReportedAmounts amounts = reportedAmounts(invoice, false);
-    EXPECT_EQ(amounts.net, 900.32_dec);
+    const ReportedAmounts amounts = reportedAmounts(invoice);
+    EXPECT_EQ(amounts.net, 4363.07_dec) << "126 less 14.5 % is 107.73";
     EXPECT_EQ(amounts.basic, 346.28_dec);
-    EXPECT_EQ(amounts.basicVat, 76.18_dec);
+    EXPECT_EQ(amounts.basicVat, 76.14_dec);
     EXPECT_EQ(amounts.minimum, 69.26_dec);
-    EXPECT_EQ(amounts.minimumVat, 6.93_dec);
-    EXPECT_EQ(amounts.exempt, 103.88_dec);
+    EXPECT_EQ(amounts.minimumVat, 6.89_dec);
+    EXPECT_EQ(amounts.exempt, 104.09_dec);
     EXPECT_EQ(amounts.withheld, 0);
-    EXPECT_EQ(reportedAmounts(invoice, true).exported, 761.81_dec) << "22 at 34.6275, as its items show";
-    ReportedDocument remittance = invoice;
-    remittance.cfeClass = CfeClass::Remittance;
-    EXPECT_EQ(reportedAmounts(remittance, true).exported, 891) << "22 at 40.5: its items show no discount";
+    EXPECT_EQ(amounts.exported, 0);
+
+    ReportedDocument exported = invoice;
+    exported.cfeType = 121;
+    EXPECT_EQ(reportedAmounts(exported).exported, 761.81_dec) << "22 less 14.5 % is 18.81, as its items show";
+    exported.cfeType = 124;
+    exported.cfeClass = CfeClass::Remittance;
+    EXPECT_EQ(reportedAmounts(exported).exported, 1053) << "26 with the deposits: its items show no discount";
 }
 
 TEST(ReportedAmounts, AWithholdingGoesByPriceAndItsReturnSubtractsAtEveryRate)
@@ -66,7 +77,7 @@ TEST(ReportedAmounts, AWithholdingGoesByPriceAndItsReturnSubtractsAtEveryRate)
     for (const auto& [type, total] : {std::pair{"ERESG A", 395_dec}, {"ERDEV A", -395_dec}}) {
         ReportedDocument receipt = document(182, CfeClass::Withholding, type);
         for (const Decimal& rate : {22_dec, 10_dec, 7.5_dec, 0_dec})
-            receipt.lines.push_back({.quantity = 2, .price = 500, .net = 1, .rate = rate});
+            receipt.lines.push_back({.product = 1, .quantity = 2, .price = 500, .net = 1, .rate = rate});
         ReporteDefType report;
         addToReport(report, receipt, threshold);
         EXPECT_EQ(report.rsmn_resg.rsmndata.montos.Item(1)->totmntretenido, total);
@@ -78,8 +89,8 @@ TEST(ReportedAmounts, AWithholdingGoesByPriceAndItsReturnSubtractsAtEveryRate)
 TEST(ReportedAmounts, FollowWhatTheCfeFiled)
 {
     ReportedDocument ticket = document(101, CfeClass::Ticket);
-    ticket.discountFactor = 0.855_dec;
-    ticket.lines = {{.net = 100, .rate = 22}, {.net = 100, .rate = 5}};
+    ticket.firstDiscount = 14.5_dec;
+    ticket.lines = {line(100, 22), line(100, 5)};
     ReporteDefType report;
     addToReport(report, ticket, threshold);
     const Mnts_FyT_Item& item = *report.resm_tck.rsmndata.montos.Item(1);
@@ -91,12 +102,12 @@ TEST(ReportedAmounts, FollowWhatTheCfeFiled)
 
     ReportedDocument withoutLines = document(101, CfeClass::Ticket, "FCCON A", 2);
     withoutLines.goodsRate = 5;
-    EXPECT_EQ(reportedAmounts(withoutLines, false).otherRateVat, 5);
+    EXPECT_EQ(reportedAmounts(withoutLines).otherRateVat, 5);
 
     ReportedDocument receipt = document(182, CfeClass::Withholding, "ERESG A");
-    const SalesLine withheld{.quantity = 1, .price = 100.05_dec, .net = 100.05_dec, .rate = 10};
+    const SalesLine withheld = line(100.05_dec, 10);
     receipt.lines = {withheld, withheld};
-    EXPECT_EQ(reportedAmounts(receipt, false).withheld, 20.02_dec) << "10.005 twice, shown as 10.01 each";
+    EXPECT_EQ(reportedAmounts(receipt).withheld, 20.02_dec) << "10.005 twice, shown as 10.01 each";
 }
 
 TEST(ReportSummaries, RangesGrowUpwardsWithinASeriesAndAreNeverJoined)
@@ -143,8 +154,7 @@ TEST_F(ReportSchema, EveryTypeWithEveryClassGivesAValidReport)
             for (int cfeType = 100; cfeType < 300; ++cfeType) {
                 ReportedDocument each = document(cfeType, cfeClass);
                 each.state = state;
-                each.lines = {{.quantity = 1, .price = 100, .net = 100, .rate = 22},
-                              {.quantity = 1, .price = 50, .net = 50, .rate = 5}};
+                each.lines = {line(100, 22), line(50, 5)};
                 addToReport(report, each, 0);
             }
 

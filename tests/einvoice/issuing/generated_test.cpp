@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 
 // Ordinary documents made up from a seed, as shops issue them every day: each is signed, with every item its
 // line's price and its quantity times that price less its discount and with its surcharge, and every total what
@@ -15,6 +16,10 @@
 // from the document and the authority's rules on receivers and totals. The documents are filled in memory from what
 // the program reads of a document of their kind, customer and currency; one in ten is also written to the
 // database, signed, checked against the schemas and sent to the stand-in authority.
+//
+// One FCTIK ticket in five goes through the database, now and then as a third kind of its CFE type whose range its
+// own overlaps, at a number that the other kind has taken: it waits when the other signed it, and no CFE is signed
+// twice.
 //
 // A failing document is printed with its seed, as lines that a test of its own can keep.
 
@@ -26,6 +31,7 @@ using sandbox::ParsedXml;
 constexpr int documentCount = 10'000;
 constexpr int shardCount = 4; // run side by side
 constexpr int sentEvery = 10;
+constexpr int ticketSentEvery = 5;
 constexpr quint64 defaultSeed = 20'260'310;
 constexpr int lineNumberStep = 2;           // as the fixture numbers them
 constexpr qint64 withholdingProduct = 2183; // the fixture's
@@ -37,6 +43,10 @@ const std::array kinds{"FCTIK A", "NCTIK A", "DCTIK A", "FCFAC A", "NCFAC A", "D
 constexpr const char* sharedKind = "FCTIX";
 constexpr int sharedRangeStart = 2'000'000;
 constexpr int mostLines = 200;
+
+/// A third kind of ticket, whose range is that of FCTIK: a set-up error that lets two documents reach one CFE.
+constexpr const char* overlappingKind = "FCTIY A";
+constexpr const char* overlappedKind = "FCTIK A";
 
 /// A made-up document.
 struct Made {
@@ -427,7 +437,14 @@ protected:
         add({CAETIPO::VDTiTip(sharedKind), CAETIPO::CAETSerie(" A"), CAETIPO::CAETInicio(sharedRangeStart),
              CAETIPO::CAETFinal(sharedRangeStart + 999'999), CAETIPO::CAETNro(90'260'000'999),
              CAETIPO::CAETDFch(Date(2026, 1, 1)), CAETIPO::CAETHFch(Date(2028, 1, 1))});
+        add({VDTIPO::VDTiTip(kindOf(overlappingKind)), VDTIPO::VDocuDGI(101)});
+        add({CAETIPO::VDTiTip(kindOf(overlappingKind)), CAETIPO::CAETSerie(" A"), CAETIPO::CAETInicio(1),
+             CAETIPO::CAETFinal(999'999), CAETIPO::CAETNro(90'260'000'998), CAETIPO::CAETDFch(Date(2026, 1, 1)),
+             CAETIPO::CAETHFch(Date(2028, 1, 1))});
     }
+
+    /// How many documents found their CFE number held by another, and were kept unsigned.
+    int heldNumbers = 0;
 
     /// A document of that kind, customer and currency, as the program reads it, with a line of each product.
     SalesDocument templateOf(const Made& made)
@@ -507,21 +524,59 @@ protected:
     }
 
     /// Through the database, the signature, the schemas and the stand-in authority, as the daemon issues it.
-    QString sentFault(const Made& made, IssueError expected)
+    QString sentFault(const Made& made, IssueError expected, quint64 seed)
     {
-        const DocumentKey key =
-            addDocument({made.type, nextNumber(made.type)}, made.customer, made.lines, made.header());
+        const DocumentKey key = addDocument(keyToSend(made, seed), made.customer, made.lines, made.header());
+        const bool mayBeHeld = key.type == QLatin1String(overlappingKind) || key.type == QLatin1String(overlappedKind);
+        const auto holder = mayBeHeld ? m_signedCfes.find(cfeOfTicket(key)) : m_signedCfes.end();
+        if (holder != m_signedCfes.end())
+            expected = IssueError::NumberHeld;
         const IssueError error = penviacfe(ctx, key);
         if (error != expected)
-            return QString("issued with error %1, filled in memory with %2").arg(int(error)).arg(int(expected));
+            return QString("issued with error %1, expected %2").arg(int(error)).arg(int(expected));
+        if (holder != m_signedCfes.end()) {
+            ++heldNumbers;
+            const QString mark = "Sin Firmar " + keyText(key) + ": su CFE " + holder->first + " ya es de "
+                                 + trimBlanks(holder->second.type) + ' ' + QString::number(holder->second.number);
+            if (stored(key).as<DgiState>(DOCUME::DocuStatDG) != DgiState::Unsigned || !auditTrail().contains(mark))
+                return "not kept unsigned with the mark: " + mark;
+        }
         if (error != IssueError::None)
             return {};
         const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(stored(key)[DOCUME::DocuSobre]) + ".xml");
         const QString envelope = QString::fromUtf8(file.value_or(""));
         if (const auto judgement = judged(envelope); !judgement)
             return judgement.message();
+        const ParsedXml id = ParsedXml::parse(envelope).find("IdDoc");
+        const QString cfe = id.text("TipoCFE") + ' ' + id.text("Serie") + ' ' + id.text("Nro");
+        if (const auto [other, isNew] = m_signedCfes.emplace(cfe, key); !isNew)
+            return "CFE " + cfe + " signed again, after " + keyText(other->second);
         const sandbox::Ruling ruling = authority.receiveEnvelope(envelope, false);
         return ruling.answer.contains("<Estado>AS</Estado>") ? QString() : ruling.complaint + ruling.answer;
+    }
+
+    /// Half of the tickets go as the overlapping kind; half of the time at a number that the other kind has
+    /// taken and this one has not, signed or not.
+    DocumentKey keyToSend(const Made& made, quint64 seed)
+    {
+        if (made.type != QLatin1String(overlappedKind))
+            return {made.type, nextNumber(made.type)};
+        std::mt19937_64 random(~seed);
+        const auto below = [&](size_t bound) { return std::uniform_int_distribution<size_t>(0, bound - 1)(random); };
+        const QString type = below(2) == 0 ? overlappingKind : overlappedKind;
+        std::set<int>& own = m_taken[type];
+        std::vector<int> others;
+        std::ranges::set_difference(m_taken[type == overlappingKind ? overlappedKind : overlappingKind], own,
+                                    std::back_inserter(others));
+        const int number = !others.empty() && below(2) == 0 ? others[below(others.size())] : nextNumber(type);
+        own.insert(number);
+        return {type, number};
+    }
+
+    /// The CFE that a document of a kind of ticket would be signed as.
+    static QString cfeOfTicket(const DocumentKey& key)
+    {
+        return "101 " + seriesOf(key.type) + ' ' + QString::number(key.number);
     }
 
     /// Beyond the numbers that the certification set fixes values for, and within each kind's range.
@@ -531,6 +586,10 @@ protected:
     }
 
     std::map<std::tuple<QString, int, bool>, SalesDocument> m_templates;
+    /// Every CFE signed, as "type series number", and its document.
+    std::map<QString, DocumentKey> m_signedCfes;
+    /// The numbers that each kind of ticket has taken through the database.
+    std::map<QString, std::set<int>> m_taken;
     int m_lastNumber = 1000;
     int m_lastSharedNumber = sharedRangeStart;
 };
@@ -560,8 +619,10 @@ TEST_P(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
                                 : QString(db.find(documentRow(document.key), {DOCUME::DocuXML})[DOCUME::DocuXML]);
         db.rollback(); // the motive that a refusal writes on the document whose reading it borrowed
         QString fault = faultOf(made, filled, log);
-        if (fault.isEmpty() && index % sentEvery == 0)
-            fault = sentFault(made, filled.error);
+        const bool isSent =
+            index % sentEvery == 0 || (made.type == QLatin1String(overlappedKind) && index % ticketSentEvery == 0);
+        if (fault.isEmpty() && isSent)
+            fault = sentFault(made, filled.error, seed);
         if (!fault.isEmpty()) {
             ++failures;
             ADD_FAILURE() << "seed " << seed << ": " << fault.toStdString() << "\n" << made.shown();
@@ -580,6 +641,7 @@ TEST_P(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
     EXPECT_GT(deposits, perShard / 50);
     for (const Outcome outcome : {Outcome::MissingCustomerData, Outcome::ReceiverRefused, Outcome::BelowZero})
         EXPECT_GT(outcomes[outcome], 0) << int(outcome);
+    EXPECT_GT(heldNumbers, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Generated, testing::Range(0, shardCount));
