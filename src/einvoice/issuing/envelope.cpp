@@ -220,9 +220,7 @@ StoredEnvelope store(Context& ctx, const DocumentKey& key, const Cover& cover, c
     parameters.insert(parameters.end(), {DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number),
                                          DOCUME::DocuStatDG(document.as<DgiState>(DOCUME::DocuStatDG)),
                                          DOCUME::DocuXML(document[DOCUME::DocuXML])});
-    const bool written = static_cast<bool>(ctx.db.execute(statement, parameters));
-    const bool committed = ctx.db.commit() == DataStatus::Ok;
-    if (!written || !committed)
+    if (!ctx.db.executeAndCommit(statement, parameters))
         return {IssueError::NoEnvelope};
     return {.envelope = envelope, .digest = digest};
 }

@@ -77,6 +77,9 @@ public:
     Rows all(const Sql& query, const Parameters& parameters = {});
     /// A statement that writes.
     Outcome execute(const Sql& statement, const Parameters& parameters = {});
+    /// A statement that writes, and the commit of all that is pending; the status is the commit's where that
+    /// fails. With nothing pending, on SQLite and PostgreSQL the statement commits by itself, in one round trip.
+    Outcome executeAndCommit(const Sql& statement, const Parameters& parameters = {});
     /// Makes all pending writes durable, and frees every row read for update.
     DataStatus commit();
     /// Drops all pending writes, whoever made them, and frees every row read for update.
@@ -147,6 +150,7 @@ private:
     };
     DataStatus run(const QString& text, OnLock onLock, const Attempt& attempt, Effect effect = Effect::Reads);
     std::optional<DriverError> beginWriting();
+    void endWriting();
     std::optional<DriverError> fence();
     void undoFailed();
     [[nodiscard]] QString withoutPassword(QString message) const;
