@@ -141,7 +141,8 @@ TEST_P(DatabaseTest, ALoneWriteCommitsAsItRunsAndOneAfterOthersCommitsThemToo)
     const Sql raise = "UPDATE SAMPLE SET Amount = Amount + ? WHERE Code = ?";
     const qint64 before = db.statements();
     ASSERT_TRUE(db.executeAndCommit(raise, {5, 1}));
-    EXPECT_EQ(db.statements() - before, 1) << "no transaction is begun or ended for it";
+    // SQLite's driver cannot tell what a write changed, which is asked of the engine.
+    EXPECT_EQ(db.statements() - before, GetParam() == Dialect::Sqlite ? 2 : 1) << "no transaction is begun or ended";
     EXPECT_EQ(amountSeenBy(other(), 1), 5);
     EXPECT_EQ(db.executeAndCommit(raise, {5, 9}).status, DataStatus::NoRow);
     EXPECT_EQ(db.executeAndCommit("INSERT INTO SAMPLE (Code, Account) VALUES (?, 0)", {1}).status,

@@ -185,7 +185,7 @@ Outcome Database::execute(const Sql& statement, const Parameters& parameters)
         text, statement.lockPolicy,
         [&] {
             const auto error = beginWriting();
-            return error ? error : m_connection->run(text, parameters, 0, result);
+            return error ? error : write(text, parameters, result);
         },
         Effect::Holds);
     return outcomeOf(text, status, result.rowsAffected);
@@ -227,7 +227,7 @@ Outcome Database::executeAndCommit(const Sql& statement, const Parameters& param
     forgetReadsOf(text);
     odbc::Result result;
     const DataStatus status = run(
-        text, statement.lockPolicy, [&] { return m_connection->run(text, parameters, 0, result); }, Effect::Ends);
+        text, statement.lockPolicy, [&] { return write(text, parameters, result); }, Effect::Ends);
     return outcomeOf(text, status, result.rowsAffected);
 }
 
@@ -266,6 +266,20 @@ std::optional<DriverError> Database::beginWriting()
     ++m_statements;
     auto error = m_connection->run(QStringLiteral("BEGIN IMMEDIATE"));
     m_writing = !error;
+    return error;
+}
+
+std::optional<DriverError> Database::write(const QString& text, const Parameters& parameters, odbc::Result& result)
+{
+    const QString sent = writeAsSent(m_dialect, text);
+    auto error = m_connection->run(sent, parameters, 0, result);
+    if (error || sent == text)
+        return error;
+    odbc::Result changed;
+    ++m_statements;
+    error = m_connection->run(QStringLiteral("SELECT changes()"), {}, 1, changed);
+    if (!error)
+        result.rowsAffected = changed.rows.front().number().toInteger();
     return error;
 }
 

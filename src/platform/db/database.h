@@ -19,7 +19,8 @@ class Settings;
 
 namespace odbc {
 class Connection;
-}
+struct Result;
+} // namespace odbc
 
 /// Where the database is, and who we are to it.
 struct DataSource {
@@ -151,6 +152,8 @@ private:
     DataStatus run(const QString& text, OnLock onLock, const Attempt& attempt, Effect effect = Effect::Reads);
     std::optional<DriverError> beginWriting();
     void endWriting();
+    /// Runs a write, and counts the rows that it changed.
+    std::optional<DriverError> write(const QString& text, const Parameters& parameters, odbc::Result& result);
     std::optional<DriverError> fence();
     void undoFailed();
     [[nodiscard]] QString withoutPassword(QString message) const;

@@ -149,6 +149,16 @@ QString statementText(Dialect dialect, const Sql& sql)
     return text;
 }
 
+// SQLite's driver prepares a statement that is no query again at each run, which for a write of one row
+// to a wide table costs more than the write. It keeps a query prepared, and takes for one any statement
+// that begins with a common table expression; but then it counts no rows changed.
+QString writeAsSent(Dialect dialect, const QString& write)
+{
+    const bool isPlainWrite = write.startsWith(u"UPDATE ") || write.startsWith(u"DELETE ")
+                              || (write.startsWith(u"INSERT ") && !write.contains(u" WITH "));
+    return dialect == Dialect::Sqlite && isPlainWrite ? "WITH kept AS (SELECT 1) " + write : write;
+}
+
 std::vector<QString> sessionStatements(Dialect dialect)
 {
     std::vector<QString> statements;
