@@ -132,16 +132,16 @@ void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& r
     auditOnceADay(ctx, workstationUser, "Sin Firmar " + keyText(key) + ": " + reason);
 }
 
-PaymentForm pgetforma(Context& ctx, const DocumentKey& key)
+PaymentForm pgetforma(Context& ctx, const DocumentKey& key, const Row& document)
 {
-    DocumentKey invoice = key;
-    if (key.type.startsWith(u"NC")) {
-        const Row note = ctx.db.find(documentRow(key), {DOCUME::DocuAfcTip, DOCUME::DocuAfcNro});
-        invoice = {note[DOCUME::DocuAfcTip], note[DOCUME::DocuAfcNro]};
-    } else if (!key.type.startsWith(u"FC") && !key.type.startsWith(u"DC")) {
-        return PaymentForm::Cash;
+    if (key.type.startsWith(u"FC") || key.type.startsWith(u"DC")) {
+        const Date lastDue = document[VENCIM::DocuFchVto];
+        return lastDue > document[DOCUME::DocuFchEmi] ? PaymentForm::Credit : PaymentForm::Cash;
     }
+    if (!key.type.startsWith(u"NC"))
+        return PaymentForm::Cash;
 
+    const DocumentKey invoice{document[DOCUME::DocuAfcTip], document[DOCUME::DocuAfcNro]};
     const Row laterInstalment = ctx.db.first(
         "SELECT V.DocuFchVto FROM VENCIM V JOIN DOCUME D ON D.DocuTip = V.DocuTip AND D.DocuNro = V.DocuNro"
         " WHERE V.DocuTip = ? AND V.DocuNro = ? AND V.DocuMonto > 0 AND V.DocuFchVto > D.DocuFchEmi",
