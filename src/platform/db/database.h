@@ -7,9 +7,9 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace telvoran {
 
@@ -179,7 +179,7 @@ private:
     int m_failures = 0;
     qint64 m_statements = 0;
     bool m_inPass = false;
-    std::map<QString, Remembered> m_remembered;
+    std::unordered_map<QString, Remembered> m_remembered;
     Watcher m_watcher;
 };
 

@@ -139,11 +139,13 @@ QString statementText(Dialect dialect, const Sql& sql)
     QString text = sql.text;
     if (text.contains(u" LIKE ?") && !text.contains(u" ESCAPE "))
         text.replace(QLatin1String(" LIKE ?"), QString::fromUtf16(rules.like));
-    if (sql.rowLimit > 0) {
+    // Most reads of a pass come this way, remembered ones too: a clause that a dialect lacks costs nothing.
+    if (sql.rowLimit > 0 && *rules.limitAfterSelect != u'\0') {
         constexpr QStringView select = u"SELECT";
         text.insert(text.indexOf(select) + select.size(), filled(rules.limitAfterSelect));
-        text += filled(rules.limitAtEnd);
     }
+    if (sql.rowLimit > 0 && *rules.limitAtEnd != u'\0')
+        text += filled(rules.limitAtEnd);
     if (!sql.lockedColumns.isEmpty())
         text += filled(rules.forUpdate);
     return text;
