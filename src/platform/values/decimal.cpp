@@ -202,11 +202,6 @@ int Decimal::compare(const Decimal& other) const
     return bid128_quiet_less(Bits::of(other), Bits::of(*this), &flags) ? 1 : 0;
 }
 
-Decimal operator""_dec(const char* digits)
-{
-    return Decimal::parse(QString::fromLatin1(digits).remove(u'\'')).value();
-}
-
 std::ostream& operator<<(std::ostream& out, const Decimal& value)
 {
     return out << value.toString().toStdString();
