@@ -318,6 +318,7 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
                                    DOCUME::DocuFirmaF(signedOn), DOCUME::DocuSobre(QString())},
                                   document);
     stored.signedOn = signedOn;
+    stored.number = cover.number;
     return stored;
 }
 
@@ -338,6 +339,7 @@ StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover,
     StoredEnvelope stored =
         store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {}, document);
     stored.signedOn = document[DOCUME::DocuFirmaF];
+    stored.number = cover.number;
     return stored;
 }
 
