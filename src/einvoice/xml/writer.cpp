@@ -20,7 +20,7 @@ QString attribute(QLatin1String name, const QString& value)
 
 void appendEndTag(QString& xml, const auto& name)
 {
-    xml.append(QLatin1String("</")).append(name).append(QLatin1String(">\n"));
+    xml.append(u"</").append(name).append(u">\n");
 }
 
 void appendElement(QString& xml, QLatin1String name, const QString& content)
