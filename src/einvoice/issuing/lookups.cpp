@@ -107,11 +107,14 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int bra
 std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType)
 {
     // Read once a pass; a document is read only where a set-up lets two kinds reach one number.
+    const QString ownKind = kindOf(key.type);
     for (const Row& kindRow : ctx.db.allRemembered("SELECT VDTiTip, VDocuDGI FROM VDTIPO")) {
         const QString kind = kindOf(kindRow[VDTIPO::VDTiTip]);
         const int code = kindRow[VDTIPO::VDocuDGI];
+        if (!mayBeSignedAs(kind, code, cfeType) || sameText(kind, ownKind))
+            continue;
         const DocumentKey other{kind + storedSeriesOf(key.type), key.number};
-        if (sameText(kind, kindOf(key.type)) || !mayBeSignedAs(kind, code, cfeType) || !everInRange(ctx, other))
+        if (!everInRange(ctx, other))
             continue;
         const Row row = ctx.db.first("SELECT X.DocuStatDG, C.Ruc_deudor, C.CateTip FROM DOCUME X"
                                      " LEFT JOIN DEUDOR C ON C.Nro_deudor = X.Nro_deudor"
