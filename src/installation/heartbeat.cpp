@@ -27,18 +27,18 @@ int pdaemts(Context& ctx, int user, int escalationCode)
     // Nearly every beat finds no mark, and is one write: on a server, a round trip less than reading first.
     Parameters parameters(values.begin(), values.end());
     parameters.insert(parameters.end(), {key.front(), USUARI::UsuaNoLogi(beatAwaited)});
-    const Outcome unmarked = ctx.db.execute("UPDATE USUARI SET " + equalities(values, ", ")
-                                                + " WHERE UsuaCod = ? AND (UsuaNoLogi IS NULL OR UsuaNoLogi <> ?)",
-                                            parameters);
-    bool wasMarked = false;
-    if (unmarked.status == DataStatus::NoRow) {
-        const Row row = ctx.db.findForUpdate(key, {USUARI::UsuaNoLogi});
-        wasMarked = row[USUARI::UsuaNoLogi] == beatAwaited;
-        if (wasMarked)
-            values.push_back(USUARI::UsuaNoLogi({}));
-        if (row)
-            ctx.db.update(values, key);
-    }
+    const Outcome unmarked =
+        ctx.db.executeAndCommit("UPDATE USUARI SET " + equalities(values, ", ")
+                                    + " WHERE UsuaCod = ? AND (UsuaNoLogi IS NULL OR UsuaNoLogi <> ?)",
+                                parameters);
+    if (unmarked.status != DataStatus::NoRow)
+        return escalationCode;
+    const Row row = ctx.db.findForUpdate(key, {USUARI::UsuaNoLogi});
+    const bool wasMarked = row[USUARI::UsuaNoLogi] == beatAwaited;
+    if (wasMarked)
+        values.push_back(USUARI::UsuaNoLogi({}));
+    if (row)
+        ctx.db.update(values, key);
     ctx.db.commit();
     return wasMarked ? -1 : escalationCode;
 }

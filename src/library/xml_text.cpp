@@ -2,6 +2,8 @@
 
 #include "platform/values/text.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 
 namespace telvoran {
@@ -10,21 +12,44 @@ namespace {
 
 constexpr qsizetype notFound = -1;
 
+/// The tags of a name, each searched by skipping: a tag of a short name, such as "<CFE ", is otherwise
+/// compared at every character of a long text.
 struct Tags {
     explicit Tags(const QString& name)
         : attributed(u'<' + name + u' '), bare(u'<' + name + u'>'), end("</" + name + u'>')
     {}
 
-    QString attributed;
-    QString bare;
-    QString end;
+    QStringMatcher attributed;
+    QStringMatcher bare;
+    QStringMatcher end;
 };
+
+/// How many times the tag occurs in the text.
+qsizetype countOf(const QStringMatcher& tag, QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype at = tag.indexIn(text); at != notFound; at = tag.indexIn(text, at + 1))
+        ++count;
+    return count;
+}
 
 qsizetype nthIndex(QStringView text, QStringView needle, int occurrence, qsizetype from = 0)
 {
     qsizetype at = notFound;
     for (int seen = 0; seen < occurrence; ++seen, from = at + 1) {
         at = text.indexOf(needle, from);
+        if (at == notFound)
+            break;
+    }
+    return at;
+}
+
+qsizetype nthIndex(QStringView text, const QStringMatcher& tag, int occurrence)
+{
+    qsizetype at = notFound;
+    qsizetype from = 0;
+    for (int seen = 0; seen < occurrence; ++seen, from = at + 1) {
+        at = tag.indexIn(text, from);
         if (at == notFound)
             break;
     }
@@ -54,13 +79,13 @@ QString nameOfEndTag(const QString& text, qsizetype endTag)
 qsizetype enclosingStart(const QString& text, const Tags& tags, qsizetype key, int level)
 {
     qsizetype start = key + 1;
-    qsizetype closed = lastIndexBefore(text, tags.end, key + 1);
+    qsizetype closed = lastIndexBefore(text, tags.end.pattern(), key + 1);
     while (level > 0) {
-        start = lastIndexBefore(text, tags.attributed, start);
+        start = lastIndexBefore(text, tags.attributed.pattern(), start);
         if (start == notFound)
             break;
         if (closed > start)
-            closed = lastIndexBefore(text, tags.end, closed);
+            closed = lastIndexBefore(text, tags.end.pattern(), closed);
         else
             --level;
     }
@@ -70,13 +95,13 @@ qsizetype enclosingStart(const QString& text, const Tags& tags, qsizetype key, i
 qsizetype enclosingEnd(const QString& text, const Tags& tags, qsizetype key, int level)
 {
     qsizetype end = key - 1;
-    qsizetype opened = text.indexOf(tags.attributed, key);
+    qsizetype opened = tags.attributed.indexIn(text, key);
     while (level > 0) {
-        end = text.indexOf(tags.end, end + 1);
+        end = tags.end.indexIn(text, end + 1);
         if (end == notFound)
             break;
         if (opened != notFound && opened < end)
-            opened = text.indexOf(tags.attributed, opened + 1);
+            opened = tags.attributed.indexIn(text, opened + 1);
         else
             --level;
     }
@@ -91,15 +116,15 @@ QString elementAt(const QString& text, const Tags& tags, qsizetype start)
     qsizetype bare = 0;
     qsizetype closed = 0;
     for (qsizetype from = start;;) {
-        const qsizetype end = text.indexOf(tags.end, from);
+        const qsizetype end = tags.end.indexIn(text, from);
         if (end == notFound)
             return {};
         const QStringView passed = QStringView(text).sliced(from, end - from);
-        attributed += passed.count(tags.attributed);
-        bare += passed.count(tags.bare);
+        attributed += countOf(tags.attributed, passed);
+        bare += countOf(tags.bare, passed);
         if (std::max(attributed, bare) <= ++closed)
             return between(text, start, end);
-        from = end + tags.end.size();
+        from = end + tags.end.pattern().size();
     }
 }
 
@@ -120,10 +145,10 @@ QStringList firstElements(const QString& text, const QString& name, qsizetype co
     QStringList elements;
     // Past the last start tag with attributes, the n-th element is the n-th bare one: the bare tags
     // before it are passed over, as many as elements have been taken.
-    for (const QString* form : {&tags.attributed, &tags.bare}) {
+    for (const QStringMatcher* form : {&tags.attributed, &tags.bare}) {
         qsizetype passed = 0;
-        for (qsizetype at = text.indexOf(*form); at != notFound && elements.size() < count;
-             at = text.indexOf(*form, at + 1)) {
+        for (qsizetype at = form->indexIn(text); at != notFound && elements.size() < count;
+             at = form->indexIn(text, at + 1)) {
             if (passed++ < elements.size())
                 continue;
             QString element = elementAt(text, tags, at);
@@ -152,11 +177,26 @@ QString valueOf(const QString& text, const QString& name)
     return getValue(gettoken(text, name));
 }
 
-QString escapeXml(QString text)
+QString escapeXml(QStringView text)
 {
-    return text.replace(u'&', QLatin1String("&amp;"))
-        .replace(u'<', QLatin1String("&lt;"))
-        .replace(u'>', QLatin1String("&gt;"));
+    QString escaped;
+    appendEscapedXml(escaped, text);
+    return escaped;
+}
+
+void appendEscapedXml(QString& xml, QStringView text)
+{
+    const auto isMarkup = [](QChar each) { return each == u'&' || each == u'<' || each == u'>'; };
+    for (auto run = text.begin();;) {
+        const auto markup = std::find_if(run, text.end(), isMarkup);
+        xml.append(QStringView(run, markup));
+        if (markup == text.end())
+            return;
+        xml.append(*markup == u'&'   ? QLatin1String("&amp;")
+                   : *markup == u'<' ? QLatin1String("&lt;")
+                                     : QLatin1String("&gt;"));
+        run = markup + 1;
+    }
 }
 
 QString getEnvToken(const QString& text, const QString& key, const QString& name, int level)
@@ -182,7 +222,7 @@ QString getNextToken(const QString& text, const QString& key, int occurrence, co
     const qsizetype at = nthIndex(text, key, occurrence);
     if (at == notFound)
         return {};
-    return between(text, lastIndexBefore(text, QString(u'<' + name), at + 1), text.indexOf(Tags(name).end, at));
+    return between(text, lastIndexBefore(text, QString(u'<' + name), at + 1), Tags(name).end.indexIn(text, at));
 }
 
 QString getInToken(const QString& text, const QString& key)
@@ -199,7 +239,7 @@ QString getInToken(const QString& text, const QString& key)
 int getDepth(const QString& text, const QString& name)
 {
     const Tags tags(name);
-    return static_cast<int>(std::max(text.count(tags.attributed), text.count(tags.bare))) + 1;
+    return static_cast<int>(std::max(countOf(tags.attributed, text), countOf(tags.bare, text))) + 1;
 }
 
 QString xCleanNS(QString text, const QString& name)

@@ -23,7 +23,9 @@ QString getValue(const QString& element);
 QString valueOf(const QString& text, const QString& name);
 
 /// A text as character data: its "&", "<" and ">" are escaped, and nothing else.
-QString escapeXml(QString text);
+QString escapeXml(QStringView text);
+/// The same at the end of a text.
+void appendEscapedXml(QString& xml, QStringView text);
 
 /// The element with attributes that encloses the first `key`, level 1 being the innermost of that name.
 QString getEnvToken(const QString& text, const QString& key, const QString& name, int level = 1);

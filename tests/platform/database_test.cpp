@@ -136,6 +136,32 @@ TEST_P(DatabaseTest, CountsAffectedRowsAndLimitsQueries)
     EXPECT_EQ(db.first("SELECT s.Code FROM SAMPLE s ORDER BY s.Code DESC")[SAMPLE::Code], 2);
 }
 
+TEST_P(DatabaseTest, ALoneWriteCommitsAsItRunsAndOneAfterOthersCommitsThemToo)
+{
+    const Sql raise = "UPDATE SAMPLE SET Amount = Amount + ? WHERE Code = ?";
+    const qint64 before = db.statements();
+    ASSERT_TRUE(db.executeAndCommit(raise, {5, 1}));
+    // SQLite's driver cannot tell what a write changed, which is asked of the engine.
+    EXPECT_EQ(db.statements() - before, GetParam() == Dialect::Sqlite ? 2 : 1) << "no transaction is begun or ended";
+    EXPECT_EQ(amountSeenBy(other(), 1), 5);
+    EXPECT_EQ(db.executeAndCommit(raise, {5, 9}).status, DataStatus::NoRow);
+    EXPECT_EQ(db.executeAndCommit("INSERT INTO SAMPLE (Code, Account) VALUES (?, 0)", {1}).status,
+              DataStatus::Duplicate);
+
+    db.update({SAMPLE::Amount(7)}, row(2));
+    EXPECT_TRUE(db.executeAndCommit(raise, {5, 1}));
+    db.rollback();
+    EXPECT_EQ(amountSeenBy(other(), 1), 10);
+    EXPECT_EQ(amountSeenBy(other(), 2), 7);
+
+    // What a lone write changed is read again in a pass.
+    const Database::Pass pass(db);
+    const auto remembered = [&] { return db.findRemembered(row(3), {SAMPLE::Amount})[SAMPLE::Amount]; };
+    EXPECT_EQ(remembered(), 0);
+    ASSERT_TRUE(db.executeAndCommit(raise, {4, 3}));
+    EXPECT_EQ(remembered(), 4);
+}
+
 TEST_P(DatabaseTest, RowsOutliveCommitsAndTheSameStatementRunMeanwhile)
 {
     const Sql query = "SELECT Code FROM SAMPLE WHERE Code >= ? ORDER BY Code";
@@ -337,6 +363,26 @@ TEST_F(PostgresTest, AFailureUndoesItsStatementAloneBeforeAndAfterTheFirstWrite)
     EXPECT_TRUE(other().exists({SAMPLE::Code(2)}));
 }
 
+TEST_F(PostgresTest, AReadHoldsNothingUntilTheFirstWrite)
+{
+    createTable(db, SAMPLE::table);
+    db.commit();
+    const Sql lockTheTable = Sql("LOCK TABLE SAMPLE IN ACCESS EXCLUSIVE MODE").onLock(OnLock::Report);
+
+    db.all("SELECT Code FROM SAMPLE");
+    EXPECT_TRUE(other().execute(lockTheTable)) << "the read left no transaction open";
+    other().rollback();
+
+    db.insert(SAMPLE::table, {SAMPLE::Code(1)});
+    db.all("SELECT Code FROM SAMPLE");
+    EXPECT_EQ(other().execute(lockTheTable).status, DataStatus::Locked);
+    other().rollback();
+    db.commit();
+    EXPECT_TRUE(other().execute(lockTheTable));
+    other().rollback();
+    EXPECT_TRUE(other().exists({SAMPLE::Code(1)}));
+}
+
 TEST_F(PostgresTest, AStatementPlannedOnceKeepsOnePlanForAnyValues)
 {
     createTable(db, SAMPLE::table);
@@ -372,8 +418,12 @@ TEST_F(PostgresTest, ALostConnectionIsToldInTheDriversWordsOnce)
     db.commit();
     other().first("SELECT pg_terminate_backend(" + QString::number(session.number().toInteger()) + ")");
     EXPECT_THROW(db.first("SELECT 1 WHERE 1 = ?", {1}), ProgramAborted);
-    // The driver gives the text of the statement and that of the connection, which are the same.
-    EXPECT_EQ(op.errors, QStringList{"The connection has been lost Aborting."});
+    // The driver gives the server's reason with the statement, then that the connection is lost.
+    ASSERT_EQ(op.errors.size(), 1);
+    EXPECT_TRUE(op.errors.front().startsWith("FATAL:  terminating connection due to administrator command"))
+        << op.errors.front().toStdString();
+    EXPECT_EQ(op.errors.front().count("The connection has been lost"), 1);
+    EXPECT_TRUE(op.errors.front().endsWith("The connection has been lost Aborting."));
 }
 
 TEST_F(ErpTest, NoMessageHoldsThePassword)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 namespace telvoran {
 namespace {
 
@@ -49,6 +51,40 @@ TEST(Decimal, ReadsAndWritesPlainNumerals)
     for (const QString text : {"", "-", ".", "1,5", "1.2.3", "NaN", "Inf", "1e", "1e9999", "1 2"})
         EXPECT_FALSE(Decimal::parse(text)) << text.toStdString();
     EXPECT_EQ((1e30_dec).toInteger(), std::numeric_limits<qint64>::max());
+}
+
+// A literal that the compiler encodes is the very number that reading its text gives, exponent and all: a
+// sum or a product takes the exponent of its operands, so a literal of another form would change the result's.
+TEST(Decimal, ALiteralIsTheNumberThatItsTextReads)
+{
+#define LITERAL(digits)                                                                                                \
+    std::pair                                                                                                          \
+    {                                                                                                                  \
+        digits##_dec, QStringLiteral(#digits)                                                                          \
+    }
+    const std::pair<Decimal, QString> cases[] = {
+        LITERAL(0),
+        LITERAL(7),
+        LITERAL(100),
+        LITERAL(0.50),
+        LITERAL(0.0000005),
+        LITERAL(1.005),
+        LITERAL(999999.995),
+        LITERAL(1'000'000.50),
+        LITERAL(1e15),
+        LITERAL(1e30),
+        LITERAL(1.5e-3),
+        LITERAL(12345678901.23455),
+        LITERAL(0.8333333333333333333333333333333),
+        LITERAL(9999999999999999999999999999999999),
+    };
+#undef LITERAL
+    using Words = std::array<std::uint64_t, 2>;
+    for (const auto& [literal, text] : cases) {
+        const Decimal read = Decimal::parse(QString(text).remove(u'\'')).value();
+        EXPECT_EQ(std::bit_cast<Words>(literal), std::bit_cast<Words>(read)) << text.toStdString();
+        EXPECT_EQ(literal.toString(), read.toString());
+    }
 }
 
 TEST(Text, OnlyBlanksAreTrimmedOrIgnored)

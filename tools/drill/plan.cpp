@@ -27,10 +27,11 @@ struct Share {
 constexpr int killsPerRound = 40;
 constexpr int mostAttemptsDefeated = 30;
 
-template <int Each>
+/// `Each` moments in every `Of` documents.
+template <int Each, int Of = 1>
 int perDocument(const Size& size)
 {
-    return Each * size.documents;
+    return Each * size.documents / Of;
 }
 
 template <int Each>
@@ -47,18 +48,18 @@ int inAll(const Size&)
 
 // clang-format off
 const std::vector<Share> shares{
-    // work           name         moments          kills  silences  read-only  locks                  daemons
-    {Work::Signing,   "signing",   perDocument<1>,  4,     0,        0,         {"DOCUME"},            1},
-    {Work::Filing,    "filing",    perDocument<9>,  7,     0,        3,         {"DOCUME"},            1},
-    {Work::Sending,   "sending",   perDocument<8>,  7,     3,        1,         {"DOCUME"},            2},
-    {Work::Querying,  "querying",  perDocument<3>,  2,     1,        0,         {"DOCUME"}},
-    {Work::Receiving, "receiving", perEnvelope<5>,  2,     0,        1,         {},                    1},
-    {Work::Answering, "answering", perEnvelope<10>, 3,     0,        1,         {},                    1},
-    {Work::Mailing,   "mailing",   perDocument<4>,  5,     2,        1,         {"DEUDOR"},            1},
-    {Work::Adjusting, "adjusting", perDocument<1>,  1},
-    {Work::Reporting, "reporting", inAll<7>,        1},
-    {Work::Queueing,  "queueing",  perDocument<4>,  1},
-    {Work::Posting,   "posting",   perDocument<40>, 7,     0,        0,         {"CABAST", "COSAME"},  1},
+    // work           name         moments             kills  silences  read-only  locks                  daemons
+    {Work::Signing,   "signing",   perDocument<2, 3>,  4,     0,        0,         {"DOCUME"},            1},
+    {Work::Filing,    "filing",    perDocument<9>,     7,     0,        3,         {"DOCUME"},            1},
+    {Work::Sending,   "sending",   perDocument<8>,     7,     3,        1,         {"DOCUME"},            2},
+    {Work::Querying,  "querying",  perDocument<3>,     2,     1,        0,         {"DOCUME"}},
+    {Work::Receiving, "receiving", perEnvelope<5>,     2,     0,        1,         {},                    1},
+    {Work::Answering, "answering", perEnvelope<10>,    3,     0,        1,         {},                    1},
+    {Work::Mailing,   "mailing",   perDocument<4>,     5,     2,        1,         {"DEUDOR"},            1},
+    {Work::Adjusting, "adjusting", perDocument<1>,     1},
+    {Work::Reporting, "reporting", inAll<7>,           1},
+    {Work::Queueing,  "queueing",  perDocument<4>,     1},
+    {Work::Posting,   "posting",   perDocument<40>,    7,     0,        0,         {"CABAST", "COSAME"},  1},
 };
 // clang-format on
 

@@ -33,6 +33,7 @@ const std::map<QString, Whereabouts> landmarks{
 
     {"Database::execute", {.effect = Effect::RowWrite}},
     {"Database::commit", {.effect = Effect::Commit}},
+    {"Database::executeAndCommit", {.effect = Effect::Commit}},
     {"SoapTransport::post", {.effect = Effect::WebCall}},
     {"SmtpSession::send", {.effect = Effect::MailCommand}},
 };

@@ -116,7 +116,8 @@ void Saboteur::begin(const Mishap& mishap)
     if (mishap.trouble == Trouble::Silence)
         m_standIn.alwaysAtAuthority(mishap.silence);
     else if (mishap.trouble == Trouble::LockedRows)
-        m_rival.all("SELECT 1 FROM " + mishap.lockedTable + " FOR UPDATE SKIP LOCKED");
+        // Taken as a write is, so that the locks last until the spell ends.
+        m_rival.execute("SELECT 1 FROM " + mishap.lockedTable + " FOR UPDATE SKIP LOCKED");
     else
         setWritable(false);
 }

@@ -37,12 +37,12 @@ bool hasGrossPrices(const SalesDocument& document)
 
 // Tickets, invoices and e-Boletas
 
-QString saleItemName(const SalesDocument& document, const SalesLine& line)
+QString saleItemName(const SalesDocument& document, const SalesLine& line, const Product& product)
 {
     if (line.description.startsWith(u"Dto."))
         return trimBlanks(line.description);
     const auto prescribed = fixed::valueFor<fixed::ItemName>(document);
-    return prescribed ? prescribed->name : trimBlanks(productOf(line).name);
+    return prescribed ? prescribed->name : trimBlanks(product.name);
 }
 
 /// A unit price is never negative in a CFE: a negative price becomes a negative quantity, so that the amount
@@ -73,15 +73,15 @@ void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line
 
 void fillCodes(auto& item, const SalesLine& line)
 {
-    const auto add = [&](const char* kind, const QString& code) {
-        if (leadingNumber(code) <= highestOmittedCode)
+    const auto add = [&](const char* kind, const Decimal& number, const QString& code) {
+        if (number <= highestOmittedCode)
             return;
         auto& entry = item.coditems.add();
         entry.tpocod = kind;
         entry.cod = code;
     };
-    add("Interno", QString::number(line.product));
-    add("Alternativ", line.alternativeCode);
+    add("Interno", line.product, QString::number(line.product));
+    add("Alternativ", leadingNumber(line.alternativeCode), line.alternativeCode);
 }
 
 /// The schemas require an item, so the document's own amount becomes one.
@@ -169,11 +169,12 @@ void fillSaleItems(auto& items, const SalesDocument& document, const Amounts& am
         if (!isCounted(document, line))
             continue;
         const BillingIndicator indicator = indicatorOf(document, line);
+        const Product product = productOf(line);
         auto& item = items.add();
         item.nrolindet = items.count();
         item.indfact = coded(indicator);
-        item.nomitem = saleItemName(document, line);
-        item.unimed = productOf(line).unit;
+        item.nomitem = saleItemName(document, line, product);
+        item.unimed = product.unit;
         fillPrices(item, document, line, indicator);
         fillCodes(item, line);
     }

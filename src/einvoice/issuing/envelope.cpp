@@ -176,7 +176,7 @@ Columns signingColumns()
             DOCUME::DocuSobre,  DOCUME::DocuDigest, DOCUME::DocuXML};
 }
 
-QString newEnvelope(const Cover& cover, const FilledCfe& filled)
+QString newEnvelope(const Cover& cover, dgi_CFEDefType&& cfe, const QString& stamp)
 {
     dgi_EnvioCFE envelope;
     envelope.version = formatVersion;
@@ -185,9 +185,9 @@ QString newEnvelope(const Cover& cover, const FilledCfe& filled)
     envelope.caratula.rucemisor = cover.issuerTaxId;
     envelope.caratula.idemisor = cover.number;
     envelope.caratula.cantcfe = 1;
-    envelope.caratula.fecha = filled.stamp;
+    envelope.caratula.fecha = stamp;
     envelope.caratula.x509certificate = cover.certificate;
-    envelope.cfes.add(filled.cfe);
+    envelope.cfes.add(std::move(cfe));
     return envelope.toXml();
 }
 
@@ -220,9 +220,7 @@ StoredEnvelope store(Context& ctx, const DocumentKey& key, const Cover& cover, c
     parameters.insert(parameters.end(), {DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number),
                                          DOCUME::DocuStatDG(document.as<DgiState>(DOCUME::DocuStatDG)),
                                          DOCUME::DocuXML(document[DOCUME::DocuXML])});
-    const bool written = static_cast<bool>(ctx.db.execute(statement, parameters));
-    const bool committed = ctx.db.commit() == DataStatus::Ok;
-    if (!written || !committed)
+    if (!ctx.db.executeAndCommit(statement, parameters))
         return {IssueError::NoEnvelope};
     return {.envelope = envelope, .digest = digest};
 }
@@ -286,7 +284,7 @@ bool awaitsFile(const Row& document)
 
 StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document)
 {
-    const FilledCfe filled = fillCfe(ctx, key, document);
+    FilledCfe filled = fillCfe(ctx, key, document);
     if (filled.error != IssueError::None)
         return {filled.error};
     const Date signedOn = pgetisodate(filled.stamp);
@@ -302,7 +300,7 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
             return {IssueError::NoEnvelope};
         cover.number = *drawn;
     }
-    const QString envelope = xCryptoSign(ctx, newEnvelope(cover, filled), "CFE");
+    const QString envelope = xCryptoSign(ctx, newEnvelope(cover, std::move(filled.cfe), filled.stamp), "CFE");
     if (xGetDigest(envelope).isEmpty())
         return {IssueError::NoCertificate};
     if (!DOCUME::DocuXML.fits(envelope)) {
@@ -318,6 +316,7 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
                                    DOCUME::DocuFirmaF(signedOn), DOCUME::DocuSobre(QString())},
                                   document);
     stored.signedOn = signedOn;
+    stored.number = cover.number;
     return stored;
 }
 
@@ -338,6 +337,7 @@ StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover,
     StoredEnvelope stored =
         store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {}, document);
     stored.signedOn = document[DOCUME::DocuFirmaF];
+    stored.number = cover.number;
     return stored;
 }
 

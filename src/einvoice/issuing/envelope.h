@@ -47,6 +47,7 @@ struct StoredEnvelope {
     QString envelope{};
     QString digest{};
     Date signedOn{};
+    qint64 number = 0; ///< the envelope's, which its cover gives
 };
 
 /// Fills and signs the CFE of a document read by `readDocumentToIssue`, and commits it in its envelope as the

@@ -125,8 +125,6 @@ void writeMotive(Context& ctx, const DocumentKey& key, const QString& motive)
 
 FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& row)
 {
-    if (pgetcertemp(ctx).isEmpty())
-        return {IssueError::NoCertificate};
     ctx.op.status("Procesando Comprobante " + keyText(key));
     if (!hasEmptyLog(row))
         return {IssueError::NotFillable};
@@ -189,7 +187,8 @@ FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
 
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key)
 {
-    FilledCfe filled = fillCfe(ctx, key, readDocumentToIssue(ctx, key));
+    FilledCfe filled = pgetcertemp(ctx).isEmpty() ? FilledCfe{IssueError::NoCertificate}
+                                                  : fillCfe(ctx, key, readDocumentToIssue(ctx, key));
     ctx.db.commit();
     return filled;
 }

@@ -25,7 +25,8 @@ struct FilledCfe {
 /// once a rate is stored, it goes.
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key);
 
-/// The same from the document's row as read, all its columns, without the commit.
+/// The same from the document's row as read, all its columns, without the commit, once the company's certificate
+/// has been found.
 FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& document);
 /// The same from the document as read, with all that it refers to.
 FilledCfe fillCfe(Context& ctx, const SalesDocument& document);

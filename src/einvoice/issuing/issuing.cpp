@@ -31,7 +31,7 @@ public:
     Filing(Context& ctx, DocumentKey key, Cover cover, StoredEnvelope stored, const Row& document)
         : m_ctx(ctx), m_failuresBefore(ctx.db.failures()), m_key(std::move(key)), m_cover(std::move(cover)),
           m_folder(efacturFolder(ctx)), m_stored(std::move(stored)), m_comment(document[DOCUME::DocuComent]),
-          m_addendum(document[DOCUME::DocuAdenda]), m_number(envelopeNumberIn(m_stored.envelope)),
+          m_addendum(document[DOCUME::DocuAdenda]), m_number(m_stored.number),
           m_needsCopy(isTaxId(trimBlanks(valueOf(m_stored.envelope, "DocRecep"))))
     {}
 

@@ -107,11 +107,14 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int bra
 std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType)
 {
     // Read once a pass; a document is read only where a set-up lets two kinds reach one number.
+    const QString ownKind = kindOf(key.type);
     for (const Row& kindRow : ctx.db.allRemembered("SELECT VDTiTip, VDocuDGI FROM VDTIPO")) {
         const QString kind = kindOf(kindRow[VDTIPO::VDTiTip]);
         const int code = kindRow[VDTIPO::VDocuDGI];
+        if (!mayBeSignedAs(kind, code, cfeType) || sameText(kind, ownKind))
+            continue;
         const DocumentKey other{kind + storedSeriesOf(key.type), key.number};
-        if (sameText(kind, kindOf(key.type)) || !mayBeSignedAs(kind, code, cfeType) || !everInRange(ctx, other))
+        if (!everInRange(ctx, other))
             continue;
         const Row row = ctx.db.first("SELECT X.DocuStatDG, C.Ruc_deudor, C.CateTip FROM DOCUME X"
                                      " LEFT JOIN DEUDOR C ON C.Nro_deudor = X.Nro_deudor"
@@ -132,16 +135,16 @@ void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& r
     auditOnceADay(ctx, workstationUser, "Sin Firmar " + keyText(key) + ": " + reason);
 }
 
-PaymentForm pgetforma(Context& ctx, const DocumentKey& key)
+PaymentForm pgetforma(Context& ctx, const DocumentKey& key, const Row& document)
 {
-    DocumentKey invoice = key;
-    if (key.type.startsWith(u"NC")) {
-        const Row note = ctx.db.find(documentRow(key), {DOCUME::DocuAfcTip, DOCUME::DocuAfcNro});
-        invoice = {note[DOCUME::DocuAfcTip], note[DOCUME::DocuAfcNro]};
-    } else if (!key.type.startsWith(u"FC") && !key.type.startsWith(u"DC")) {
-        return PaymentForm::Cash;
+    if (key.type.startsWith(u"FC") || key.type.startsWith(u"DC")) {
+        const Date lastDue = document[VENCIM::DocuFchVto];
+        return lastDue > document[DOCUME::DocuFchEmi] ? PaymentForm::Credit : PaymentForm::Cash;
     }
+    if (!key.type.startsWith(u"NC"))
+        return PaymentForm::Cash;
 
+    const DocumentKey invoice{document[DOCUME::DocuAfcTip], document[DOCUME::DocuAfcNro]};
     const Row laterInstalment = ctx.db.first(
         "SELECT V.DocuFchVto FROM VENCIM V JOIN DOCUME D ON D.DocuTip = V.DocuTip AND D.DocuNro = V.DocuNro"
         " WHERE V.DocuTip = ? AND V.DocuNro = ? AND V.DocuMonto > 0 AND V.DocuFchVto > D.DocuFchEmi",

@@ -34,7 +34,8 @@ void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& r
 enum class PaymentForm { Cash = 1, Credit = 2 };
 
 /// Credit when an instalment falls due after the issue date. A credit note goes by the invoice it affects.
-PaymentForm pgetforma(Context& ctx, const DocumentKey& key);
+/// `document` is the row as `readDocumentToIssue` reads it, with the due date of its last instalment.
+PaymentForm pgetforma(Context& ctx, const DocumentKey& key, const Row& document);
 
 /// The check digit of a national identity card, given as a number or, when that is 0, as text.
 int pchdced(const QString& text, qint64 number = 0);

@@ -196,9 +196,12 @@ bool SalesDocument::needsReceiver() const
 
 Row readDocumentToIssue(Context& ctx, const DocumentKey& key)
 {
-    // On a server each read is a round trip, and a document is issued at each pass.
+    // On a server each read is a round trip, and a document is issued at each pass. Its last instalment that
+    // charges something tells its payment form.
     return ctx.db.first("SELECT X.*, C.CateTip, C.Ruc_deudor, C.DeuRazSoc, C.Nom_deudor, C.Dir_deudor, D.Des_dep,"
-                        " L.Des_loc, P.Des_pais, P.PaisSufijo, F.CarpDes2, F.CarpNro4, F.CarpViaTra FROM DOCUME X"
+                        " L.Des_loc, P.Des_pais, P.PaisSufijo, F.CarpDes2, F.CarpNro4, F.CarpViaTra,"
+                        " (SELECT MAX(V.DocuFchVto) FROM VENCIM V WHERE V.DocuTip = X.DocuTip AND V.DocuNro = X.DocuNro"
+                        " AND V.DocuMonto > 0) AS DocuFchVto FROM DOCUME X"
                         " LEFT JOIN DEUDOR C ON C.Nro_deudor = X.Nro_deudor"
                         " LEFT JOIN DEPART D ON D.Cod_dep = C.Cod_dep"
                         " LEFT JOIN LOCALI L ON L.Cod_loc = C.Cod_loc"
@@ -229,7 +232,7 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
         .stamp = firstGiven(header[DOCUME::DocuFirmaT], Iso_DateString(ctx.clock)),
         .additionalText = additionalText(key, header[DOCUME::Nro_deudor]),
         .authorisation = pgetcae(ctx, key, header[DOCUME::DocuFchEmi], header[DOCUME::SucuCod]),
-        .paymentForm = pgetforma(ctx, key),
+        .paymentForm = pgetforma(ctx, key, header),
         .issuer = readIssuer(ctx),
         .branchCode = readBranchCode(ctx, header[DOCUME::SucuCod]),
         .customer = customerIn(header),

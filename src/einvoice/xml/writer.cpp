@@ -20,7 +20,7 @@ QString attribute(QLatin1String name, const QString& value)
 
 void appendEndTag(QString& xml, const auto& name)
 {
-    xml.append(QLatin1String("</")).append(name).append(QLatin1String(">\n"));
+    xml.append(u"</").append(name).append(u">\n");
 }
 
 void appendElement(QString& xml, QLatin1String name, const QString& content)
@@ -29,54 +29,90 @@ void appendElement(QString& xml, QLatin1String name, const QString& content)
     appendEndTag(xml, name);
 }
 
-void append(QString& xml, const SdtRow& row, const QString* text)
+// Each `append` says whether its member holds a value, as `esNulo` judges it, so that an element is judged
+// by the one walk that writes it: an element found empty is taken back out of the text.
+
+bool append(QString& xml, const SdtRow& row, const QString* text)
 {
-    if (!isBlank(*text))
-        appendElement(xml, row.element, escapeXml(*text));
+    if (isBlank(*text))
+        return false;
+    xml.append(u'<').append(row.element).append(u'>');
+    appendEscapedXml(xml, *text);
+    appendEndTag(xml, row.element);
+    return true;
 }
 
-void append(QString& xml, const SdtRow& row, const Decimal* number)
+bool append(QString& xml, const SdtRow& row, const Decimal* number)
 {
-    if (!number->isZero() || row.form == Form::Required)
+    const bool isZero = number->isZero();
+    if (!isZero || row.form == Form::Required)
         appendElement(xml, row.element, number->toString());
+    return !isZero;
 }
 
-void append(QString& xml, const SdtRow& /*row*/, const xsdt* nested)
+bool append(QString& xml, const SdtRow& /*row*/, const xsdt* nested)
 {
-    if (!nested->esNulo())
-        nested->appendTo(xml);
+    return nested->appendUnlessEmpty(xml);
 }
 
-void append(QString& xml, const SdtRow& row, const SdtItems* items)
+bool append(QString& xml, const SdtRow& row, const SdtItems* items)
 {
-    if (row.form == Form::Wrapped && !items->esNulo())
-        appendElement(xml, row.element, items->toString());
-    else
-        items->appendTo(xml);
+    if (items->esNulo())
+        return false;
+    if (row.form == Form::Wrapped)
+        xml.append(u'<').append(row.element).append(u'>');
+    items->appendTo(xml);
+    if (row.form == Form::Wrapped)
+        appendEndTag(xml, row.element);
+    return true;
 }
 
-void append(QString& xml, const SdtRow& row, const QStringList* texts)
+bool append(QString& xml, const SdtRow& row, const QStringList* texts)
 {
     for (const QString& text : *texts)
         append(xml, row, &text);
+    return !texts->isEmpty();
 }
 
 } // namespace
 
 void xsdt::appendTo(QString& xml, const QString& moreAttributes) const
 {
+    appendJudged(xml, moreAttributes, true);
+}
+
+bool xsdt::appendUnlessEmpty(QString& xml) const
+{
+    return appendJudged(xml, {}, false);
+}
+
+bool xsdt::appendJudged(QString& xml, const QString& moreAttributes, bool evenIfEmpty) const
+{
+    const qsizetype start = xml.size();
     const std::vector<SdtRow> members = viewRows();
+    bool holdsValue = false;
     xml.append(u'<').append(_xmlname);
     for (const SdtRow& row : members) {
-        if (row.form == Form::Attribute)
-            xml += attribute(row.element, *std::get<QString*>(row.member));
+        if (row.form == Form::Attribute) {
+            const QString& value = *std::get<QString*>(row.member);
+            holdsValue = holdsValue || !isBlank(value);
+            xml += attribute(row.element, value);
+        }
     }
     xml.append(moreAttributes).append(u'>');
     for (const SdtRow& row : members) {
-        if (row.form != Form::Attribute && row.form != Form::ReadOnly)
-            std::visit([&](const auto* member) { append(xml, row, member); }, row.member);
+        if (row.form == Form::ReadOnly)
+            holdsValue = holdsValue || !isBlank(*std::get<QString*>(row.member));
+        else if (row.form != Form::Attribute)
+            holdsValue =
+                std::visit([&](const auto* member) { return append(xml, row, member); }, row.member) || holdsValue;
+    }
+    if (!holdsValue && !evenIfEmpty) {
+        xml.truncate(start);
+        return false;
     }
     appendEndTag(xml, _xmlname);
+    return holdsValue;
 }
 
 QString xsdt::toString() const

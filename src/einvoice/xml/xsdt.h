@@ -62,6 +62,8 @@ public:
     [[nodiscard]] QString toString() const;
     /// The same at the end of a text.
     void appendTo(QString& xml, const QString& moreAttributes = {}) const;
+    /// The same, but nothing when `esNulo` would say that every member is empty; whether it was written.
+    bool appendUnlessEmpty(QString& xml) const;
 
     /// Reads a file into this object, whatever its root is called. Prefixes and unknown elements are
     /// ignored, and nothing outside the file is loaded. A file that does not parse, or has far more
@@ -84,6 +86,9 @@ protected:
 private:
     /// For walks that only look.
     [[nodiscard]] std::vector<SdtRow> viewRows() const;
+    /// Writes the element, judging on the way whether any member holds a value; an element that holds none is
+    /// taken back out unless it is wanted even so. Says whether one held a value.
+    bool appendJudged(QString& xml, const QString& moreAttributes, bool evenIfEmpty) const;
 };
 
 /// The operations whose type is the object's own.

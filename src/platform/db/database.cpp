@@ -60,6 +60,15 @@ QStringList tablesIn(const QString& statement)
     return tables;
 }
 
+/// A write that was to change rows and found none ends `NoRow`.
+Outcome outcomeOf(const QString& statement, DataStatus status, qint64 rowsAffected)
+{
+    const bool seeksRows = statement.startsWith(u"UPDATE") || statement.startsWith(u"DELETE");
+    if (status == DataStatus::Ok && seeksRows && rowsAffected == 0)
+        return {DataStatus::NoRow};
+    return {status, rowsAffected};
+}
+
 /// A read and the values given to it, as one text.
 QString readKey(const QString& text, const Parameters& parameters)
 {
@@ -176,13 +185,10 @@ Outcome Database::execute(const Sql& statement, const Parameters& parameters)
         text, statement.lockPolicy,
         [&] {
             const auto error = beginWriting();
-            return error ? error : m_connection->run(text, parameters, 0, result);
+            return error ? error : write(text, parameters, result);
         },
         Effect::Holds);
-    const bool seeksRows = text.startsWith(u"UPDATE") || text.startsWith(u"DELETE");
-    if (status == DataStatus::Ok && seeksRows && result.rowsAffected == 0)
-        return {DataStatus::NoRow};
-    return {status, result.rowsAffected};
+    return outcomeOf(text, status, result.rowsAffected);
 }
 
 DataStatus Database::commit()
@@ -204,8 +210,25 @@ DataStatus Database::commit()
     if (status == DataStatus::Locked)
         AbortProgram("La base de datos no pudo confirmar la transacción.");
     if (status == DataStatus::Ok)
-        m_writing = m_holding = m_fenced = false;
+        endWriting();
     return status;
+}
+
+Outcome Database::executeAndCommit(const Sql& statement, const Parameters& parameters)
+{
+    if (m_writing || m_dialect == Dialect::Installation) {
+        const Outcome outcome = execute(statement, parameters);
+        const DataStatus committed = commit();
+        return committed == DataStatus::Ok ? outcome : Outcome{committed};
+    }
+    // Nothing is pending, so the statement is a transaction of its own, which the server commits as it runs
+    // it; a failure leaves nothing behind.
+    const QString text = statementText(m_dialect, statement);
+    forgetReadsOf(text);
+    odbc::Result result;
+    const DataStatus status = run(
+        text, statement.lockPolicy, [&] { return write(text, parameters, result); }, Effect::Ends);
+    return outcomeOf(text, status, result.rowsAffected);
 }
 
 void Database::rollback()
@@ -219,22 +242,53 @@ void Database::rollback()
         error = m_connection->rollback();
     else if (m_writing)
         error = m_connection->run(QStringLiteral("ROLLBACK"));
-    m_writing = m_holding = m_fenced = false;
     // Writes that cannot be dropped must not reach a later commit.
     if (error)
         EndConnection();
+    else
+        endWriting();
 }
 
 /// A SQLite connection that has read inside a transaction can never write once another has
-/// committed. So it reads outside any, and takes the lock when it first means to write.
+/// committed. So it reads outside any, and takes the lock when it first means to write. PostgreSQL
+/// reads outside transactions too, which spares each transaction a round trip for its `BEGIN`
+/// before the first read and lets a lone write commit as it runs; its driver begins the
+/// transaction with the first write or read for update.
 std::optional<DriverError> Database::beginWriting()
 {
-    if (m_dialect != Dialect::Sqlite || m_writing)
+    if (m_writing || m_dialect == Dialect::Installation)
         return std::nullopt;
+    if (m_dialect == Dialect::PostgreSql) {
+        auto error = m_connection->commitOnlyWhenTold();
+        m_writing = !error;
+        return error;
+    }
     ++m_statements;
     auto error = m_connection->run(QStringLiteral("BEGIN IMMEDIATE"));
     m_writing = !error;
     return error;
+}
+
+std::optional<DriverError> Database::write(const QString& text, const Parameters& parameters, odbc::Result& result)
+{
+    const QString sent = writeAsSent(m_dialect, text);
+    auto error = m_connection->run(sent, parameters, 0, result);
+    if (error || sent == text)
+        return error;
+    odbc::Result changed;
+    ++m_statements;
+    error = m_connection->run(QStringLiteral("SELECT changes()"), {}, 1, changed);
+    if (!error)
+        result.rowsAffected = changed.rows.front().number().toInteger();
+    return error;
+}
+
+void Database::endWriting()
+{
+    // Not in a transaction, the driver sends nothing for this.
+    if (m_writing && m_dialect == Dialect::PostgreSql && m_connection->commitEachStatement())
+        EndConnection();
+    m_writing = m_holding = m_fenced = false;
 }
 
 /// PostgreSQL spoils the whole transaction at a statement that fails, where the other servers drop

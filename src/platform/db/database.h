@@ -7,9 +7,9 @@
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace telvoran {
 
@@ -19,7 +19,8 @@ class Settings;
 
 namespace odbc {
 class Connection;
-}
+struct Result;
+} // namespace odbc
 
 /// Where the database is, and who we are to it.
 struct DataSource {
@@ -77,6 +78,9 @@ public:
     Rows all(const Sql& query, const Parameters& parameters = {});
     /// A statement that writes.
     Outcome execute(const Sql& statement, const Parameters& parameters = {});
+    /// A statement that writes, and the commit of all that is pending; the status is the commit's where that
+    /// fails. With nothing pending, on SQLite and PostgreSQL the statement commits by itself, in one round trip.
+    Outcome executeAndCommit(const Sql& statement, const Parameters& parameters = {});
     /// Makes all pending writes durable, and frees every row read for update.
     DataStatus commit();
     /// Drops all pending writes, whoever made them, and frees every row read for update.
@@ -147,6 +151,9 @@ private:
     };
     DataStatus run(const QString& text, OnLock onLock, const Attempt& attempt, Effect effect = Effect::Reads);
     std::optional<DriverError> beginWriting();
+    void endWriting();
+    /// Runs a write, and counts the rows that it changed.
+    std::optional<DriverError> write(const QString& text, const Parameters& parameters, odbc::Result& result);
     std::optional<DriverError> fence();
     void undoFailed();
     [[nodiscard]] QString withoutPassword(QString message) const;
@@ -172,7 +179,7 @@ private:
     int m_failures = 0;
     qint64 m_statements = 0;
     bool m_inPass = false;
-    std::map<QString, Remembered> m_remembered;
+    std::unordered_map<QString, Remembered> m_remembered;
     Watcher m_watcher;
 };
 

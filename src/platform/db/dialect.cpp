@@ -139,14 +139,26 @@ QString statementText(Dialect dialect, const Sql& sql)
     QString text = sql.text;
     if (text.contains(u" LIKE ?") && !text.contains(u" ESCAPE "))
         text.replace(QLatin1String(" LIKE ?"), QString::fromUtf16(rules.like));
-    if (sql.rowLimit > 0) {
+    // Most reads of a pass come this way, remembered ones too: a clause that a dialect lacks costs nothing.
+    if (sql.rowLimit > 0 && *rules.limitAfterSelect != u'\0') {
         constexpr QStringView select = u"SELECT";
         text.insert(text.indexOf(select) + select.size(), filled(rules.limitAfterSelect));
-        text += filled(rules.limitAtEnd);
     }
+    if (sql.rowLimit > 0 && *rules.limitAtEnd != u'\0')
+        text += filled(rules.limitAtEnd);
     if (!sql.lockedColumns.isEmpty())
         text += filled(rules.forUpdate);
     return text;
+}
+
+// SQLite's driver prepares a statement that is no query again at each run, which for a write of one row
+// to a wide table costs more than the write. It keeps a query prepared, and takes for one any statement
+// that begins with a common table expression; but then it counts no rows changed.
+QString writeAsSent(Dialect dialect, const QString& write)
+{
+    const bool isPlainWrite = write.startsWith(u"UPDATE ") || write.startsWith(u"DELETE ")
+                              || (write.startsWith(u"INSERT ") && !write.contains(u" WITH "));
+    return dialect == Dialect::Sqlite && isPlainWrite ? "WITH kept AS (SELECT 1) " + write : write;
 }
 
 std::vector<QString> sessionStatements(Dialect dialect)

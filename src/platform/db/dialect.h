@@ -15,6 +15,10 @@ Dialect dialectOf(const QString& productName);
 /// The statement as that server takes it.
 QString statementText(Dialect dialect, const Sql& sql);
 
+/// A write as it goes to that server's driver. Where it differs from the write, the driver cannot tell how
+/// many rows it changed, and the engine must be asked.
+QString writeAsSent(Dialect dialect, const QString& write);
+
 /// What is run once, at connect; above all, that the session never waits for a lock.
 std::vector<QString> sessionStatements(Dialect dialect);
 

@@ -205,7 +205,11 @@ MaybeError readCell(SQLHANDLE statement, SQLUSMALLINT column, bool asUtf8, QStri
     std::array<char, 8192> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init): the driver fills it
     const auto capacity = static_cast<SQLLEN>(buffer.size());
     const SQLLEN room = capacity - (asUtf8 ? 1 : 2); // less the terminator
-    QByteArray bytes;
+    const auto decoded = [asUtf8](const char* bytes, qsizetype size) {
+        return asUtf8 ? QString::fromUtf8(bytes, size) : QString(reinterpret_cast<const QChar*>(bytes), size / 2);
+    };
+    // Only a value longer than the buffer is gathered here first.
+    QByteArray parts;
     for (;;) {
         SQLLEN left = 0;
         const SQLRETURN code =
@@ -215,12 +219,15 @@ MaybeError readCell(SQLHANDLE statement, SQLUSMALLINT column, bool asUtf8, QStri
         if (code == SQL_NO_DATA || left == SQL_NULL_DATA)
             break;
         const bool isLast = left != SQL_NO_TOTAL && left <= room;
-        bytes.append(buffer.data(), isLast ? left : room);
+        if (isLast && parts.isEmpty()) {
+            cell = decoded(buffer.data(), left);
+            return std::nullopt;
+        }
+        parts.append(buffer.data(), isLast ? left : room);
         if (isLast)
             break;
     }
-    cell = asUtf8 ? QString::fromUtf8(bytes)
-                  : QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    cell = asUtf8 ? QString::fromUtf8(parts) : decoded(parts.constData(), parts.size());
     return std::nullopt;
 }
 
@@ -262,7 +269,8 @@ MaybeError Connection::open(const QString& connectionString)
     }
     // PostgreSQL's driver would set a savepoint before each statement of a transaction, a round trip
     // each, so that a failure spoils no more than its statement; the database layer sets those that
-    // matter, and the driver is told to set none.
+    // matter, and the driver is told to set none. Like SQLite, it reads outside transactions, and the
+    // database layer has the driver begin one at the first write.
     if (m_dialect == Dialect::PostgreSql) {
         SQLDisconnect(m_connection);
         if (auto error = connect(connectionString + ";Protocol=7.4-0"))
@@ -270,8 +278,7 @@ MaybeError Connection::open(const QString& connectionString)
     }
     // A server without this level keeps its own, which only reads more strictly.
     SQLSetConnectAttr(m_connection, SQL_ATTR_TXN_ISOLATION, attribute(SQL_TXN_READ_UNCOMMITTED), 0);
-    return check(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, attribute(SQL_AUTOCOMMIT_OFF), 0), SQL_HANDLE_DBC,
-                 m_connection);
+    return m_dialect == Dialect::PostgreSql ? std::nullopt : commitOnlyWhenTold();
 }
 
 MaybeError Connection::connect(QString connectionString)
@@ -350,6 +357,12 @@ MaybeError Connection::commit()
 MaybeError Connection::commitEachStatement()
 {
     return check(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, attribute(SQL_AUTOCOMMIT_ON), 0), SQL_HANDLE_DBC,
+                 m_connection);
+}
+
+MaybeError Connection::commitOnlyWhenTold()
+{
+    return check(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT, attribute(SQL_AUTOCOMMIT_OFF), 0), SQL_HANDLE_DBC,
                  m_connection);
 }
 

@@ -47,6 +47,8 @@ public:
     MaybeError commit();
     /// From now on the driver begins no transaction: each statement stands alone, unless one begins it.
     MaybeError commitEachStatement();
+    /// From now on the driver begins a transaction at the next statement, and each commit or rollback ends it.
+    MaybeError commitOnlyWhenTold();
     /// Has the driver check a statement without running it.
     MaybeError tryPreparing(const QString& text);
     MaybeError rollback();

@@ -1,6 +1,7 @@
 #include "platform/values/decimal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -134,24 +135,39 @@ QString Decimal::toString() const
     if (isZero())
         return QStringLiteral("0");
 
-    // The library writes a sign, the coefficient and the exponent: "+1250E-2".
+    // The library writes a sign, the coefficient and the exponent: "+1250E-2". Infinity has no exponent.
     std::array<char, 64> buffer{};
     _IDEC_flags flags = 0;
     bid128_to_string(buffer.data(), Bits::of(*this), &flags);
-    const QString scientific = QString::fromLatin1(buffer.data());
-    const qsizetype mark = scientific.indexOf(u'E');
-    QString digits = scientific.mid(1, mark - 1);
-    int exponent = QStringView(scientific).mid(mark + 1).toInt();
+    const std::string_view scientific(buffer.data());
+    const auto mark = scientific.find('E');
+    std::string_view digits = scientific.substr(1, mark == std::string_view::npos ? mark : mark - 1);
+    int exponent = 0;
+    if (mark != std::string_view::npos)
+        std::from_chars(scientific.data() + mark + (scientific[mark + 1] == '+' ? 2 : 1),
+                        scientific.data() + scientific.size(), exponent);
 
-    for (; exponent < 0 && digits.endsWith(u'0'); ++exponent)
-        digits.chop(1);
+    for (; exponent < 0 && digits.ends_with('0'); ++exponent)
+        digits.remove_suffix(1);
+    const auto places = static_cast<std::size_t>(exponent < 0 ? -exponent : 0);
+    const auto latin1 = [](std::string_view part) { return QLatin1String(part.data(), qsizetype(part.size())); };
+    QString text;
+    text.reserve(qsizetype(digits.size() + places) + 3 + std::max(exponent, 0));
+    if (scientific.front() == '-')
+        text += u'-';
     if (exponent >= 0) {
-        digits += QString(exponent, u'0');
+        text += latin1(digits);
+        text.resize(text.size() + exponent, u'0');
+    } else if (digits.size() <= places) {
+        text += QLatin1String("0.");
+        text.resize(text.size() + qsizetype(places - digits.size()), u'0');
+        text += latin1(digits);
     } else {
-        digits = digits.rightJustified(1 - exponent, u'0');
-        digits.insert(digits.size() + exponent, u'.');
+        text += latin1(digits.substr(0, digits.size() - places));
+        text += u'.';
+        text += latin1(digits.substr(digits.size() - places));
     }
-    return scientific.startsWith(u'-') ? u'-' + digits : digits;
+    return text;
 }
 
 QString Decimal::toString(int places) const
@@ -200,11 +216,6 @@ int Decimal::compare(const Decimal& other) const
     if (bid128_quiet_less(Bits::of(*this), Bits::of(other), &flags))
         return -1;
     return bid128_quiet_less(Bits::of(other), Bits::of(*this), &flags) ? 1 : 0;
-}
-
-Decimal operator""_dec(const char* digits)
-{
-    return Decimal::parse(QString::fromLatin1(digits).remove(u'\'')).value();
 }
 
 std::ostream& operator<<(std::ostream& out, const Decimal& value)
