@@ -33,27 +33,27 @@ qsizetype countOf(const QStringMatcher& tag, QStringView text)
     return count;
 }
 
-qsizetype nthIndex(QStringView text, QStringView needle, int occurrence, qsizetype from = 0)
+/// The n-th place, from `from` on, that `find` finds, each search starting past the last place found.
+template <typename Find>
+qsizetype nthFound(const Find& find, int occurrence, qsizetype from)
 {
     qsizetype at = notFound;
     for (int seen = 0; seen < occurrence; ++seen, from = at + 1) {
-        at = text.indexOf(needle, from);
+        at = find(from);
         if (at == notFound)
             break;
     }
     return at;
 }
 
+qsizetype nthIndex(QStringView text, QStringView needle, int occurrence, qsizetype from = 0)
+{
+    return nthFound([&](qsizetype start) { return text.indexOf(needle, start); }, occurrence, from);
+}
+
 qsizetype nthIndex(QStringView text, const QStringMatcher& tag, int occurrence)
 {
-    qsizetype at = notFound;
-    qsizetype from = 0;
-    for (int seen = 0; seen < occurrence; ++seen, from = at + 1) {
-        at = tag.indexIn(text, from);
-        if (at == notFound)
-            break;
-    }
-    return at;
+    return nthFound([&](qsizetype start) { return tag.indexIn(text, start); }, occurrence, 0);
 }
 
 /// The last occurrence that lies wholly before `limit`.
