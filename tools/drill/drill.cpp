@@ -142,7 +142,7 @@ void Drill::settle(const DateTime& time, int passes, const char* story, std::chr
             return;
         }
         if (m_daemon->isRunning())
-            throw Breakdown{"The program hangs"};
+            throw Breakdown{"The program hangs. " + m_saboteur.whereItStands()};
         if (m_saboteur.kills() != ++m_deaths)
             throw Breakdown{"The program ended without being killed"};
         // The clock must not go back, or the documents just sent could not be asked about yet.

@@ -25,6 +25,23 @@ const std::map<Trouble, QString> spellTexts{
     {Trouble::SecondDaemon, "Another daemon of the company was started %1 times, and turned away %2 times."},
 };
 
+const std::map<Trouble, QString> spellNames{
+    {Trouble::Silence, "the authority's silence"},
+    {Trouble::LockedRows, "another connection's locks"},
+    {Trouble::ReadOnlyFolder, "a read-only EFACTUR"},
+};
+
+const std::map<Act, QString> actNames{
+    {Act::Send, "sent on a socket"},
+    {Act::Create, "opened a file to write"},
+    {Act::Write, "wrote a file"},
+    {Act::Flush, "flushed a file"},
+    {Act::Rename, "renamed a file"},
+    {Act::Remove, "removed a file"},
+    {Act::WasRefusedFile, "was refused a file"},
+    {Act::WasRefusedRow, "was refused a row"},
+};
+
 void printRow(std::ostream& out, const QString& heading, const QStringList& cells)
 {
     out << "  " << fit(heading, 10).toStdString();
@@ -53,6 +70,7 @@ Fate Saboteur::decide(const Step& step)
 {
     const std::scoped_lock lock(m_mutex);
     const Whereabouts here = m_map.locate(step);
+    m_lastStep = {step.act, here, std::chrono::steady_clock::now()};
     notePass(here.opensPass);
     if (step.act == Act::WasRefusedRow) {
         m_waitsForRow = m_spells.contains(Trouble::LockedRows);
@@ -179,6 +197,26 @@ void Saboteur::countPassesAnew()
 {
     const std::scoped_lock lock(m_mutex);
     m_calmPassesBegun = 0;
+}
+
+QString Saboteur::whereItStands() const
+{
+    const std::scoped_lock lock(m_mutex);
+    QString text = "It has taken no step";
+    if (m_lastStep) {
+        const auto ago =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_lastStep->when);
+        const Whereabouts& here = m_lastStep->here;
+        const QString effect = here.effect ? " (" + effectNames.at(*here.effect) + u')' : QString();
+        text = QString("It last %1%2 in %3, %4 s ago, after %5 calm passes")
+                   .arg(actNames.at(m_lastStep->act), effect, here.work ? nameOf(*here.work) : "no work")
+                   .arg(ago.count())
+                   .arg(std::max(m_calmPassesBegun - 1, 0));
+    }
+    QStringList spells;
+    for (const auto& [trouble, spell] : m_spells)
+        spells << QString("%1, with %2 attempts left").arg(spellNames.at(trouble)).arg(spell.attemptsLeft);
+    return text + (spells.isEmpty() ? QString(", and no spell lasts.") : "; lasting: " + spells.join("; ") + u'.');
 }
 
 QStringList Saboteur::report(std::ostream& out) const

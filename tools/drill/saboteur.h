@@ -23,6 +23,8 @@ public:
     /// The whole passes that the program has made since the last trouble, or since `countPassesAnew`.
     [[nodiscard]] int calmPasses() const;
     void countPassesAnew();
+    /// For a program that hangs: what it did last, how long ago, and which spells still last.
+    [[nodiscard]] QString whereItStands() const;
 
     /// Prints where the kills landed and what the spells did. Gives what kept the drill from being as hard as planned.
     QStringList report(std::ostream& out) const;
@@ -35,6 +37,11 @@ private:
     struct Score {
         int spells = 0;
         int attemptsDefeated = 0;
+    };
+    struct LastStep {
+        Act act;
+        Whereabouts here;
+        std::chrono::steady_clock::time_point when;
     };
 
     void notePass(bool opensPass);
@@ -57,6 +64,7 @@ private:
     Database m_rival;
 
     std::map<Trouble, Spell> m_spells;
+    std::optional<LastStep> m_lastStep;
     bool m_waitsForRow = false;
     bool m_isOpeningPass = false;
     int m_calmPassesBegun = 0;
