@@ -18,23 +18,44 @@ QString auditTime(const DateTime& instant)
     return instant.timeText() + QString::asprintf(":%03d", static_cast<int>((instant.sinceMidnight % 1s).count()));
 }
 
+/// The line at the given instant.
+Write lineAt(Context& ctx, int user, const QString& text, const DateTime& instant)
+{
+    if (user <= 0 || user > highestUserCode)
+        user = loggedInUser(ctx);
+    return Database::insertion(AUDITO::table,
+                               {AUDITO::AudiFecha(instant.date), AUDITO::AudiHora(auditTime(instant)),
+                                AUDITO::UsuaCod(user), AUDITO::LogiWkSt(workstationKey(ctx)), AUDITO::AudiTexto(text)});
+}
+
+/// The time is part of the key: a line that meets another in its millisecond takes the next free one. A
+/// write that goes with the line may meet a key of its own, which no later instant frees.
+Outcome writeAtFreeInstant(Context& ctx, const std::function<Outcome(const DateTime&)>& write)
+{
+    constexpr int mostTries = 1000;
+    DateTime instant = ctx.clock.now();
+    Outcome outcome;
+    for (int tries = 1; (outcome = write(instant)).status == DataStatus::Duplicate && tries < mostTries; ++tries)
+        instant = std::max(instant + 1ms, ctx.clock.now());
+    return outcome;
+}
+
 } // namespace
 
 void paudit(Context& ctx, int user, const QString& text)
 {
-    if (user <= 0 || user > highestUserCode)
-        user = loggedInUser(ctx);
-
-    // The time is part of the key: a line that meets another in its millisecond takes the next free one.
-    const auto insertAt = [&](const DateTime& instant) {
-        return ctx.db.insert(AUDITO::table,
-                             {AUDITO::AudiFecha(instant.date), AUDITO::AudiHora(auditTime(instant)),
-                              AUDITO::UsuaCod(user), AUDITO::LogiWkSt(workstationKey(ctx)), AUDITO::AudiTexto(text)});
-    };
-    DateTime instant = ctx.clock.now();
-    while (insertAt(instant).status == DataStatus::Duplicate)
-        instant = std::max(instant + 1ms, ctx.clock.now());
+    writeAtFreeInstant(ctx, [&](const DateTime& instant) {
+        const Write line = lineAt(ctx, user, text, instant);
+        return ctx.db.execute(line.statement, line.parameters);
+    });
     ctx.db.commit();
+}
+
+Outcome paudit(Context& ctx, int user, const QString& text, const Write& alongside)
+{
+    return writeAtFreeInstant(ctx, [&](const DateTime& instant) {
+        return ctx.db.executeAndCommit({alongside, lineAt(ctx, user, text, instant)});
+    });
 }
 
 void auditOnceADay(Context& ctx, int user, const QString& text)

@@ -11,6 +11,9 @@ inline constexpr int workstationUser = 0;
 
 /// Writes one line of the audit trail, cut at 80 characters, and commits all that is pending.
 void paudit(Context& ctx, int user, const QString& text);
+/// Writes the line with `alongside`, the two kept together or not at all, and commits them as
+/// `Database::executeAndCommit` does: the failure, `NoRow` where `alongside` found no row to change, or Ok.
+Outcome paudit(Context& ctx, int user, const QString& text, const Write& alongside);
 
 /// The lines that this program has written or found in today's trail, so that a line wanted at every
 /// pass reads the trail once a day.

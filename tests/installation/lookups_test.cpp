@@ -57,6 +57,34 @@ TEST_F(Installation, AuditLinesOfOneMillisecondAreAllKeptAndCommitWhatIsPending)
     EXPECT_EQ(committedLogin()[LOGIN::SucuCod], 4);
 }
 
+class AuditAlongside : public ErpTest, public testing::WithParamInterface<Dialect> {
+protected:
+    AuditAlongside() : ErpTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(On, AuditAlongside, testing::Values(Dialect::Sqlite, Dialect::PostgreSql),
+                         [](const auto& info) { return info.param == Dialect::Sqlite ? "Sqlite" : "PostgreSql"; });
+
+TEST_P(AuditAlongside, AWriteThatGoesWithALineIsMadeOnceWhereverTheLineLands)
+{
+    add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstUsua(12), LOGIN::SucuCod(1)});
+    clock.time.sinceMidnight = 9h + 5min + 3s + 7ms;
+    paudit(ctx, 12, "primera");
+    paudit(ctx, 12, "segunda");
+    const auto raise = [](const QString& workstation) {
+        return Write{"UPDATE LOGIN SET SucuCod = SucuCod + 1 WHERE LogiWkSt = ?", {workstation}};
+    };
+    EXPECT_TRUE(paudit(ctx, 12, "tercera", raise("CAJA1")));
+    EXPECT_EQ(other().find({LOGIN::LogiWkSt("CAJA1")})[LOGIN::SucuCod], 2);
+    EXPECT_EQ(paudit(ctx, 12, "cuarta", raise("NADIE")).status, DataStatus::NoRow);
+
+    QStringList lines;
+    for (const Row& row : other().all("SELECT * FROM AUDITO ORDER BY AudiHora"))
+        lines << row[AUDITO::AudiHora] + " " + trimBlanks(row[AUDITO::AudiTexto]);
+    EXPECT_EQ(lines, QStringList({"09:05:03:007 primera", "09:05:03:008 segunda", "09:05:03:009 tercera",
+                                  "09:05:03:010 cuarta"}));
+}
+
 TEST_F(Installation, ALineOnceADayIsWrittenOnceADayByAnyRunOfTheProgram)
 {
     const QString waits = "Documento FCCON A 12 sin Rango de CAE";

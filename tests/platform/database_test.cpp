@@ -21,6 +21,10 @@ TELVORAN_TABLE(SAMPLE,
     (Due,     date()),
     (Stamp,   dateTime()),
     (Journal, longText(120832)))
+
+TELVORAN_TABLE(SAMPLE_LOG,
+    (Code,    bigInteger(15).key()),
+    (Line,    text(40)))
 // clang-format on
 
 class DatabaseTest : public ErpTest, public testing::WithParamInterface<Dialect> {
@@ -160,6 +164,41 @@ TEST_P(DatabaseTest, ALoneWriteCommitsAsItRunsAndOneAfterOthersCommitsThemToo)
     EXPECT_EQ(remembered(), 0);
     ASSERT_TRUE(db.executeAndCommit(raise, {4, 3}));
     EXPECT_EQ(remembered(), 4);
+}
+
+TEST_P(DatabaseTest, WritesThatGoTogetherAreKeptTogetherOrNotAtAll)
+{
+    createTable(db, SAMPLE_LOG::table);
+    db.commit();
+    const auto raise = [](int amount, qint64 code) {
+        return Write{"UPDATE SAMPLE SET Amount = Amount + ? WHERE Code = ?", {amount, code}};
+    };
+    const auto log = [](qint64 code) { return Database::insertion(SAMPLE_LOG::table, {SAMPLE_LOG::Code(code)}); };
+
+    const qint64 before = db.statements();
+    ASSERT_TRUE(db.executeAndCommit({raise(5, 1), log(1)}));
+    if (GetParam() == Dialect::PostgreSql) {
+        EXPECT_EQ(db.statements() - before, 1) << "one round trip";
+    }
+    EXPECT_EQ(amountSeenBy(other(), 1), 5);
+    EXPECT_TRUE(other().exists({SAMPLE_LOG::Code(1)}));
+
+    // The key that the line meets undoes the raise, but not what was pending before.
+    db.update({SAMPLE::Amount(7)}, row(2));
+    EXPECT_EQ(db.executeAndCommit({raise(5, 1), log(1)}).status, DataStatus::Duplicate);
+    EXPECT_EQ(amountSeenBy(other(), 1), 5);
+    EXPECT_EQ(amountSeenBy(other(), 2), 7);
+
+    // A write that finds no row is no failure of the others.
+    EXPECT_EQ(db.executeAndCommit({raise(5, 9), log(2)}).status, DataStatus::NoRow);
+    EXPECT_TRUE(other().exists({SAMPLE_LOG::Code(2)}));
+    // Two writes of one row see each other, as in any transaction.
+    EXPECT_TRUE(db.executeAndCommit({raise(1, 3), raise(1, 3), log(3)}));
+    EXPECT_EQ(amountSeenBy(other(), 3), 2);
+    EXPECT_EQ(db.executeAndCommit({raise(1, 3), raise(1, 3), log(3)}).status, DataStatus::Duplicate);
+    db.commit();
+    EXPECT_EQ(amountSeenBy(other(), 3), 2) << "nothing was left pending";
+    EXPECT_EQ(amountSeenBy(other(), 1), 5);
 }
 
 TEST_P(DatabaseTest, RowsOutliveCommitsAndTheSameStatementRunMeanwhile)

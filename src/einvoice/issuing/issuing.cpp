@@ -102,12 +102,10 @@ private:
         if (free == references.end() || !writeFiles(fileName(*free)))
             return IssueError::FileNotWritten;
 
-        if (!m_ctx.db.update({DOCUME::DocuSobre(*free)}, documentRow(m_key)))
-            return IssueError::FileNotWritten;
-        paudit(m_ctx, workstationUser,
-               "ENVIA A DGI " + fit(m_key.type, DOCUME::DocuTip.width) + formatNumber(m_key.number, 7) + u' '
-                   + trimBlanks(m_stored.digest));
-        return IssueError::None;
+        const Write mark = Database::updating({DOCUME::DocuSobre(*free)}, documentRow(m_key));
+        const QString line = "ENVIA A DGI " + fit(m_key.type, DOCUME::DocuTip.width) + formatNumber(m_key.number, 7)
+                             + u' ' + trimBlanks(m_stored.digest);
+        return paudit(m_ctx, workstationUser, line, mark) ? IssueError::None : IssueError::FileNotWritten;
     }
 
     Context& m_ctx;

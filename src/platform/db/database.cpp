@@ -231,6 +231,67 @@ Outcome Database::executeAndCommit(const Sql& statement, const Parameters& param
     return outcomeOf(text, status, result.rowsAffected);
 }
 
+Outcome Database::executeAndCommit(const std::vector<Write>& writes)
+{
+    if (writes.size() == 1)
+        return executeAndCommit(writes.front().statement, writes.front().parameters);
+    // A failure drops the transaction, which must hold these alone.
+    if (m_writing || m_dialect == Dialect::Installation) {
+        if (const DataStatus committed = commit(); committed != DataStatus::Ok)
+            return {committed};
+    }
+    // The parts of one statement see the rows as they were before it, and cannot change a row twice.
+    QStringList written;
+    for (const Write& write : writes)
+        written << tablesIn(write.statement.text).mid(0, 1);
+    const bool asOneStatement = m_dialect == Dialect::PostgreSql && written.removeDuplicates() == 0;
+    if (!asOneStatement) {
+        Outcome found;
+        for (const Write& write : writes) {
+            const Outcome outcome = execute(write.statement, write.parameters);
+            if (outcome.status != DataStatus::Ok && outcome.status != DataStatus::NoRow) {
+                rollback();
+                return outcome;
+            }
+            if (found.status == DataStatus::Ok)
+                found = outcome;
+        }
+        const DataStatus committed = commit();
+        return committed == DataStatus::Ok ? found : Outcome{committed};
+    }
+
+    // Each write is a common table expression, and the statement counts what each changed.
+    QStringList texts;
+    QStringList named;
+    QStringList counts;
+    Parameters parameters;
+    OnLock onLock = OnLock::Retry;
+    for (const Write& write : writes) {
+        const QString name = u'w' + QString::number(texts.size() + 1);
+        texts << statementText(m_dialect, write.statement);
+        named << name + " AS (" + texts.back() + " RETURNING 1)";
+        counts << "(SELECT COUNT(*) FROM " + name + u')';
+        parameters.insert(parameters.end(), write.parameters.begin(), write.parameters.end());
+        if (write.statement.lockPolicy == OnLock::Report)
+            onLock = OnLock::Report;
+        forgetReadsOf(texts.back());
+    }
+    const QString text = "WITH " + named.join(", ") + " SELECT " + counts.join(", ");
+    odbc::Result result;
+    const DataStatus status = run(
+        text, onLock, [&] { return m_connection->run(text, parameters, 1, result); }, Effect::Ends);
+    if (status != DataStatus::Ok)
+        return {status};
+    Outcome found;
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        const Outcome outcome =
+            outcomeOf(texts[index], status, result.rows.front().number(static_cast<std::size_t>(index)).toInteger());
+        if (found.status == DataStatus::Ok)
+            found = outcome;
+    }
+    return found;
+}
+
 void Database::rollback()
 {
     if (!isConnected())
@@ -488,7 +549,7 @@ bool Database::exists(const ColumnValues& where)
     return static_cast<bool>(find(where, {where.at(0).column}));
 }
 
-Outcome Database::insert(const Table& table, const ColumnValues& values, OnLock onLock)
+Write Database::insertion(const Table& table, const ColumnValues& values, OnLock onLock)
 {
     const Columns columns(table.columns.begin(), table.columns.end());
     Parameters parameters;
@@ -502,13 +563,25 @@ Outcome Database::insert(const Table& table, const ColumnValues& values, OnLock 
     }
     const QString marks = QStringLiteral("?, ").repeated(std::ssize(columns)).chopped(2);
     const Sql sql("INSERT INTO " + QLatin1String(table.name) + " (" + columnList(columns) + ") VALUES (" + marks + ")");
-    return execute(sql.onLock(onLock), parameters);
+    return {sql.onLock(onLock), std::move(parameters)};
+}
+
+Write Database::updating(const ColumnValues& values, const ColumnValues& where, OnLock onLock)
+{
+    const Sql sql("UPDATE " + tableOf(where) + " SET " + equalities(values, ", ") + " WHERE " + equalities(where));
+    return {sql.onLock(onLock), parametersOf(values, where)};
+}
+
+Outcome Database::insert(const Table& table, const ColumnValues& values, OnLock onLock)
+{
+    const Write insert = insertion(table, values, onLock);
+    return execute(insert.statement, insert.parameters);
 }
 
 Outcome Database::update(const ColumnValues& values, const ColumnValues& where, OnLock onLock)
 {
-    const Sql sql("UPDATE " + tableOf(where) + " SET " + equalities(values, ", ") + " WHERE " + equalities(where));
-    return execute(sql.onLock(onLock), parametersOf(values, where));
+    const Write update = updating(values, where, onLock);
+    return execute(update.statement, update.parameters);
 }
 
 Outcome Database::remove(const ColumnValues& where, OnLock onLock)

@@ -45,6 +45,12 @@ struct Guard {
     QString holder;
 };
 
+/// A statement that writes, with its values, to go with others.
+struct Write {
+    Sql statement;
+    Parameters parameters{};
+};
+
 /// Thrown by `AbortProgram`, once the operator has been told. Only a program's outermost frame
 /// catches it; it is no std::exception, so that nothing on the way swallows it.
 struct ProgramAborted {};
@@ -81,6 +87,11 @@ public:
     /// A statement that writes, and the commit of all that is pending; the status is the commit's where that
     /// fails. With nothing pending, on SQLite and PostgreSQL the statement commits by itself, in one round trip.
     Outcome executeAndCommit(const Sql& statement, const Parameters& parameters = {});
+    /// Writes that are kept together or not at all, in one transaction that this commits; what was pending
+    /// is committed before them, whatever becomes of them. A failure leaves none written, and is the outcome;
+    /// otherwise it is that of the first that found no row to change, or of the last. On PostgreSQL, writes
+    /// to tables each their own go as one statement, which commits as it runs, in one round trip.
+    Outcome executeAndCommit(const std::vector<Write>& writes);
     /// Makes all pending writes durable, and frees every row read for update.
     DataStatus commit();
     /// Drops all pending writes, whoever made them, and frees every row read for update.
@@ -107,6 +118,9 @@ public:
     Outcome insert(const Table& table, const ColumnValues& values, OnLock onLock = OnLock::Retry);
     Outcome update(const ColumnValues& values, const ColumnValues& where, OnLock onLock = OnLock::Retry);
     Outcome remove(const ColumnValues& where, OnLock onLock = OnLock::Retry);
+    /// The statements of `insert` and `update`, to go with others.
+    static Write insertion(const Table& table, const ColumnValues& values, OnLock onLock = OnLock::Retry);
+    static Write updating(const ColumnValues& values, const ColumnValues& where, OnLock onLock = OnLock::Retry);
 
     /// Master rows for the length of one pass of work: while a `Pass` lasts, the same remembered read is
     /// made once. A write of this connection to a table makes its reads be made again; what other programs
