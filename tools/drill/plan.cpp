@@ -50,7 +50,7 @@ int inAll(const Size&)
 const std::vector<Share> shares{
     // work           name         moments             kills  silences  read-only  locks                  daemons
     {Work::Signing,   "signing",   perDocument<2, 3>,  4,     0,        0,         {"DOCUME"},            1},
-    {Work::Filing,    "filing",    perDocument<9>,     7,     0,        3,         {"DOCUME"},            1},
+    {Work::Filing,    "filing",    perDocument<5>,     7,     0,        3,         {"DOCUME"},            1},
     {Work::Sending,   "sending",   perDocument<8>,     7,     3,        1,         {"DOCUME"},            2},
     {Work::Querying,  "querying",  perDocument<3>,     2,     1,        0,         {"DOCUME"}},
     {Work::Receiving, "receiving", perEnvelope<5>,     2,     0,        1,         {},                    1},
