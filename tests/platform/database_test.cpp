@@ -195,6 +195,9 @@ TEST_P(DatabaseTest, WritesThatGoTogetherAreKeptTogetherOrNotAtAll)
     // Two writes of one row see each other, as in any transaction.
     EXPECT_TRUE(db.executeAndCommit({raise(1, 3), raise(1, 3), log(3)}));
     EXPECT_EQ(amountSeenBy(other(), 3), 2);
+    const Write countLines{"UPDATE SAMPLE SET Amount = (SELECT COUNT(*) FROM SAMPLE_LOG) WHERE Code = ?", {2}};
+    EXPECT_TRUE(db.executeAndCommit({log(4), countLines}));
+    EXPECT_EQ(amountSeenBy(other(), 2), 4) << "the count sees the line written before it";
     EXPECT_EQ(db.executeAndCommit({raise(1, 3), raise(1, 3), log(3)}).status, DataStatus::Duplicate);
     db.commit();
     EXPECT_EQ(amountSeenBy(other(), 3), 2) << "nothing was left pending";

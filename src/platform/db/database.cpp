@@ -60,6 +60,26 @@ QStringList tablesIn(const QString& statement)
     return tables;
 }
 
+/// Whether each of the writes is a plain one on a table that none of the others names. The parts of one
+/// statement see the rows as they were before it, and cannot change a row twice.
+bool areApart(const std::vector<Write>& writes)
+{
+    std::vector<QStringList> named;
+    for (const Write& write : writes) {
+        const QString& text = write.statement.text;
+        if (!text.startsWith(u"INSERT ") && !text.startsWith(u"UPDATE ") && !text.startsWith(u"DELETE "))
+            return false;
+        named.push_back(tablesIn(text));
+    }
+    for (std::size_t one = 0; one < named.size(); ++one) {
+        for (std::size_t other = 0; other < named.size(); ++other) {
+            if (one != other && named[other].contains(named[one].value(0)))
+                return false;
+        }
+    }
+    return true;
+}
+
 /// A write that was to change rows and found none ends `NoRow`.
 Outcome outcomeOf(const QString& statement, DataStatus status, qint64 rowsAffected)
 {
@@ -240,12 +260,7 @@ Outcome Database::executeAndCommit(const std::vector<Write>& writes)
         if (const DataStatus committed = commit(); committed != DataStatus::Ok)
             return {committed};
     }
-    // The parts of one statement see the rows as they were before it, and cannot change a row twice.
-    QStringList written;
-    for (const Write& write : writes)
-        written << tablesIn(write.statement.text).mid(0, 1);
-    const bool asOneStatement = m_dialect == Dialect::PostgreSql && written.removeDuplicates() == 0;
-    if (!asOneStatement) {
+    if (m_dialect != Dialect::PostgreSql || !areApart(writes)) {
         Outcome found;
         for (const Write& write : writes) {
             const Outcome outcome = execute(write.statement, write.parameters);
