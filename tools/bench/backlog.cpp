@@ -72,7 +72,13 @@ private:
     {
         m_daemon->waitUntil([&] { return !m_daemon->complaints().isEmpty() || isDone(); }, patience);
         const QString complaints = m_daemon->complaints();
-        ensure(m_daemon->isRunning() && complaints.isEmpty(), "the program runs and shows no box. " + complaints);
+        QString end;
+        if (!m_daemon->isRunning()) {
+            const auto code = m_daemon->exitCode();
+            end = code ? QString(" It ended with %1.").arg(*code) : QString(" It crashed.");
+        }
+        ensure(m_daemon->isRunning() && complaints.isEmpty(),
+               "the program runs and shows no box." + end + ' ' + complaints);
     }
 
     bool hasAny(DgiState state) { return m_site.db().exists({DOCUME::DocuStatDG(state)}); }
