@@ -260,22 +260,29 @@ Outcome Database::executeAndCommit(const std::vector<Write>& writes)
         if (const DataStatus committed = commit(); committed != DataStatus::Ok)
             return {committed};
     }
-    if (m_dialect != Dialect::PostgreSql || !areApart(writes)) {
-        Outcome found;
-        for (const Write& write : writes) {
-            const Outcome outcome = execute(write.statement, write.parameters);
-            if (outcome.status != DataStatus::Ok && outcome.status != DataStatus::NoRow) {
-                rollback();
-                return outcome;
-            }
-            if (found.status == DataStatus::Ok)
-                found = outcome;
-        }
-        const DataStatus committed = commit();
-        return committed == DataStatus::Ok ? found : Outcome{committed};
-    }
+    return m_dialect == Dialect::PostgreSql && areApart(writes) ? executeAsOneStatement(writes)
+                                                                : executeAsOneTransaction(writes);
+}
 
-    // Each write is a common table expression, and the statement counts what each changed.
+Outcome Database::executeAsOneTransaction(const std::vector<Write>& writes)
+{
+    Outcome found;
+    for (const Write& write : writes) {
+        const Outcome outcome = execute(write.statement, write.parameters);
+        if (outcome.status != DataStatus::Ok && outcome.status != DataStatus::NoRow) {
+            rollback();
+            return outcome;
+        }
+        if (found.status == DataStatus::Ok)
+            found = outcome;
+    }
+    const DataStatus committed = commit();
+    return committed == DataStatus::Ok ? found : Outcome{committed};
+}
+
+/// Each write is a common table expression, and the statement counts what each changed.
+Outcome Database::executeAsOneStatement(const std::vector<Write>& writes)
+{
     QStringList texts;
     QStringList named;
     QStringList counts;

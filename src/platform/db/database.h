@@ -168,6 +168,9 @@ private:
     void endWriting();
     /// Runs a write, and counts the rows that it changed.
     std::optional<DriverError> write(const QString& text, const Parameters& parameters, odbc::Result& result);
+    /// The two forms of `executeAndCommit` for several writes, with nothing pending.
+    Outcome executeAsOneTransaction(const std::vector<Write>& writes);
+    Outcome executeAsOneStatement(const std::vector<Write>& writes);
     std::optional<DriverError> fence();
     void undoFailed();
     [[nodiscard]] QString withoutPassword(QString message) const;
