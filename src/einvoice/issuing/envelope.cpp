@@ -202,14 +202,14 @@ QString envelopeAround(const QString& signedCfe, const Cover& cover, const QStri
         .arg(cfeNamespace, coverText, signedCfe);
 }
 
-/// Commits the envelope with further values, unless another program has changed the row since it was read:
-/// the write itself locks the row and tests it. An envelope that the log would cut is not stored.
+/// Commits the envelope, whose signature has that digest, with further values, unless another program has changed
+/// the row since it was read: the write itself locks the row and tests it. An envelope that the log would cut is not
+/// stored.
 StoredEnvelope store(Context& ctx, const DocumentKey& key, const Cover& cover, const QString& envelope,
-                     ColumnValues values, const Row& document)
+                     const QString& digest, ColumnValues values, const Row& document)
 {
     if (!DOCUME::DocuXML.fits(envelope))
         return {IssueError::NoEnvelope};
-    const QString digest = xGetDigest(envelope);
     values.insert(values.end(),
                   {DOCUME::DocuXML(envelope), DOCUME::DocuDigest(digest), DOCUME::DocuIdResp(cover.number)});
     const bool completes = document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed;
@@ -301,7 +301,8 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
         cover.number = *drawn;
     }
     const QString envelope = xCryptoSign(ctx, newEnvelope(cover, std::move(filled.cfe), filled.stamp), "CFE");
-    if (xGetDigest(envelope).isEmpty())
+    const QString digest = xGetDigest(envelope);
+    if (digest.isEmpty())
         return {IssueError::NoCertificate};
     if (!DOCUME::DocuXML.fits(envelope)) {
         writeMotive(ctx, key,
@@ -311,7 +312,7 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
         ctx.db.commit();
         return {IssueError::NoEnvelope};
     }
-    StoredEnvelope stored = store(ctx, key, cover, envelope,
+    StoredEnvelope stored = store(ctx, key, cover, envelope, digest,
                                   {DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuFirmaT(filled.stamp),
                                    DOCUME::DocuFirmaF(signedOn), DOCUME::DocuSobre(QString())},
                                   document);
@@ -334,8 +335,8 @@ StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover,
         cover.number = drawEnvelopeNumber(ctx, document[DOCUME::DocuFirmaF]).value_or(0);
     if (cover.number == 0)
         return {IssueError::NoEnvelope};
-    StoredEnvelope stored =
-        store(ctx, key, cover, envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT])), {}, document);
+    const QString envelope = envelopeAround(cfe, cover, trimBlanks(document[DOCUME::DocuFirmaT]));
+    StoredEnvelope stored = store(ctx, key, cover, envelope, xGetDigest(envelope), {}, document);
     stored.signedOn = document[DOCUME::DocuFirmaF];
     stored.number = cover.number;
     return stored;

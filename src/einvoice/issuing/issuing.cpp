@@ -27,11 +27,10 @@ constexpr int daysOfOwnFiles = 31;
 /// copy of its own, which names it as its receiver: the copy's schema admits no other.
 class Filing {
 public:
-    /// The comment and the addendum come from the document's row as read.
+    /// The comment and the addendum of a copy come from the document's row as read, which outlasts the filing.
     Filing(Context& ctx, DocumentKey key, Cover cover, StoredEnvelope stored, const Row& document)
         : m_ctx(ctx), m_failuresBefore(ctx.db.failures()), m_key(std::move(key)), m_cover(std::move(cover)),
-          m_folder(efacturFolder(ctx)), m_stored(std::move(stored)), m_comment(document[DOCUME::DocuComent]),
-          m_addendum(document[DOCUME::DocuAdenda]), m_number(m_stored.number),
+          m_folder(efacturFolder(ctx)), m_stored(std::move(stored)), m_document(document), m_number(m_stored.number),
           m_needsCopy(isTaxId(trimBlanks(valueOf(m_stored.envelope, "DocRecep"))))
     {}
 
@@ -90,7 +89,9 @@ private:
     [[nodiscard]] bool writeFiles(const QString& name) const
     {
         const QString& envelope = m_stored.envelope;
-        const auto copy = [&] { return addendumCopy(envelope, m_comment, m_addendum); };
+        const auto copy = [&] {
+            return addendumCopy(envelope, m_document[DOCUME::DocuComent], m_document[DOCUME::DocuAdenda]);
+        };
         return (!m_needsCopy || put(addendumFileName(name), copy())) && put(name, envelope);
     }
 
@@ -114,8 +115,7 @@ private:
     Cover m_cover;
     StoreFolder m_folder;
     StoredEnvelope m_stored;
-    QString m_comment;
-    QString m_addendum;
+    const Row& m_document;
     qint64 m_number;
     bool m_needsCopy;
 };
