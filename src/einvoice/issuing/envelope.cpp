@@ -213,8 +213,11 @@ StoredEnvelope store(Context& ctx, const DocumentKey& key, const Cover& cover, c
     values.insert(values.end(),
                   {DOCUME::DocuXML(envelope), DOCUME::DocuDigest(digest), DOCUME::DocuIdResp(cover.number)});
     const bool completes = document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed;
+    // The row is compared as it was read, where a null is zero or blank. Compared as it stands, the state would
+    // also lead a server without statistics to walk all documents of that state rather than go by the key.
     const Sql statement = "UPDATE DOCUME SET " + equalities(values, ", ")
-                          + " WHERE DocuTip = ? AND DocuNro = ? AND DocuStatDG = ? AND COALESCE(DocuXML, '') = ?"
+                          + " WHERE DocuTip = ? AND DocuNro = ? AND COALESCE(DocuStatDG, 0) = ?"
+                            " AND COALESCE(DocuXML, '') = ?"
                           + (completes ? " AND RTRIM(COALESCE(DocuSobre, '')) = ''" : "");
     Parameters parameters(values.begin(), values.end());
     parameters.insert(parameters.end(), {DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number),
