@@ -3,8 +3,10 @@
 #include "platform/values/text.h"
 
 #include <QStringMatcher>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <optional>
 
 namespace telvoran {
 
@@ -13,25 +15,43 @@ namespace {
 constexpr qsizetype notFound = -1;
 
 /// The tags of a name, each searched by skipping: a tag of a short name, such as "<CFE ", is otherwise
-/// compared at every character of a long text.
-struct Tags {
-    explicit Tags(const QString& name)
-        : attributed(u'<' + name + u' '), bare(u'<' + name + u'>'), end("</" + name + u'>')
-    {}
+/// compared at every character of a long text. A start tag is found by its "<" and name alone, and the
+/// character after them tells its form, so that one pass finds both.
+class Tags {
+public:
+    enum class Form { Attributed, Bare, Neither };
 
-    QStringMatcher attributed;
-    QStringMatcher bare;
-    QStringMatcher end;
+    explicit Tags(const QString& name) : m_start(u'<' + name), m_end("</" + name + u'>') {}
+
+    /// `<name ` of one with attributes.
+    [[nodiscard]] QString attributedPattern() const { return m_start.pattern() + u' '; }
+    [[nodiscard]] const QStringMatcher& end() const { return m_end; }
+
+    /// The next "<" with the name, from `from` on.
+    [[nodiscard]] qsizetype nextStart(QStringView text, qsizetype from) const { return m_start.indexIn(text, from); }
+
+    /// The form of the start tag found there, judged within the text.
+    [[nodiscard]] Form formAt(QStringView text, qsizetype at) const
+    {
+        const qsizetype after = at + m_start.pattern().size();
+        if (after >= text.size())
+            return Form::Neither;
+        return text[after] == u' ' ? Form::Attributed : text[after] == u'>' ? Form::Bare : Form::Neither;
+    }
+
+    /// The next start tag of that form, from `from` on.
+    [[nodiscard]] qsizetype next(QStringView text, Form form, qsizetype from) const
+    {
+        qsizetype at = nextStart(text, from);
+        while (at != notFound && formAt(text, at) != form)
+            at = nextStart(text, at + 1);
+        return at;
+    }
+
+private:
+    QStringMatcher m_start;
+    QStringMatcher m_end;
 };
-
-/// How many times the tag occurs in the text.
-qsizetype countOf(const QStringMatcher& tag, QStringView text)
-{
-    qsizetype count = 0;
-    for (qsizetype at = tag.indexIn(text); at != notFound; at = tag.indexIn(text, at + 1))
-        ++count;
-    return count;
-}
 
 /// The n-th place, from `from` on, that `find` finds, each search starting past the last place found.
 template <typename Find>
@@ -51,9 +71,40 @@ qsizetype nthIndex(QStringView text, QStringView needle, int occurrence, qsizety
     return nthFound([&](qsizetype start) { return text.indexOf(needle, start); }, occurrence, from);
 }
 
-qsizetype nthIndex(QStringView text, const QStringMatcher& tag, int occurrence)
+struct StartTag {
+    qsizetype at = 0;
+    Tags::Form form = Tags::Form::Neither;
+};
+
+/// The start tags of a name in a text, in order. They are found in one pass, since the end of each element is
+/// judged by how many open before it.
+using StartTags = QVarLengthArray<StartTag, 16>;
+
+StartTags startTagsIn(QStringView text, const Tags& tags)
 {
-    return nthFound([&](qsizetype start) { return tag.indexIn(text, start); }, occurrence, 0);
+    StartTags found;
+    for (qsizetype at = tags.nextStart(text, 0); at != notFound; at = tags.nextStart(text, at + 1)) {
+        if (const Tags::Form form = tags.formAt(text, at); form != Tags::Form::Neither)
+            found.push_back({at, form});
+    }
+    return found;
+}
+
+/// The n-th start tag with attributes or, when there are fewer, the n-th bare one; `starts.size()` for none.
+qsizetype nthStartTag(const StartTags& starts, int occurrence)
+{
+    if (occurrence < 1)
+        return starts.size();
+    int attributed = 0;
+    int bare = 0;
+    qsizetype nthBare = starts.size();
+    for (qsizetype index = 0; index < starts.size(); ++index) {
+        if (starts[index].form == Tags::Form::Attributed && ++attributed == occurrence)
+            return index;
+        if (starts[index].form == Tags::Form::Bare && ++bare == occurrence)
+            nthBare = index;
+    }
+    return nthBare;
 }
 
 /// The last occurrence that lies wholly before `limit`.
@@ -78,14 +129,16 @@ QString nameOfEndTag(const QString& text, qsizetype endTag)
 
 qsizetype enclosingStart(const QString& text, const Tags& tags, qsizetype key, int level)
 {
+    const QString attributed = tags.attributedPattern();
+    const QString& end = tags.end().pattern();
     qsizetype start = key + 1;
-    qsizetype closed = lastIndexBefore(text, tags.end.pattern(), key + 1);
+    qsizetype closed = lastIndexBefore(text, end, key + 1);
     while (level > 0) {
-        start = lastIndexBefore(text, tags.attributed.pattern(), start);
+        start = lastIndexBefore(text, attributed, start);
         if (start == notFound)
             break;
         if (closed > start)
-            closed = lastIndexBefore(text, tags.end.pattern(), closed);
+            closed = lastIndexBefore(text, end, closed);
         else
             --level;
     }
@@ -95,37 +148,52 @@ qsizetype enclosingStart(const QString& text, const Tags& tags, qsizetype key, i
 qsizetype enclosingEnd(const QString& text, const Tags& tags, qsizetype key, int level)
 {
     qsizetype end = key - 1;
-    qsizetype opened = tags.attributed.indexIn(text, key);
+    qsizetype opened = tags.next(text, Tags::Form::Attributed, key);
     while (level > 0) {
-        end = tags.end.indexIn(text, end + 1);
+        end = tags.end().indexIn(text, end + 1);
         if (end == notFound)
             break;
         if (opened != notFound && opened < end)
-            opened = tags.attributed.indexIn(text, opened + 1);
+            opened = tags.next(text, Tags::Form::Attributed, opened + 1);
         else
             --level;
     }
     return end;
 }
 
-/// The element whose start tag is at `start`, through its end tag.
-QString elementAt(const QString& text, const Tags& tags, qsizetype start)
+/// The end tag of the element whose start tag is that one.
+qsizetype endTagOf(const QString& text, const Tags& tags, const StartTags& starts, qsizetype first)
 {
     // Each end tag is ours unless one of the two forms has opened more elements than have closed.
     qsizetype attributed = 0;
     qsizetype bare = 0;
     qsizetype closed = 0;
-    for (qsizetype from = start;;) {
-        const qsizetype end = tags.end.indexIn(text, from);
+    qsizetype next = first;
+    for (qsizetype from = starts[first].at;;) {
+        const qsizetype end = tags.end().indexIn(text, from);
         if (end == notFound)
-            return {};
-        const QStringView passed = QStringView(text).sliced(from, end - from);
-        attributed += countOf(tags.attributed, passed);
-        bare += countOf(tags.bare, passed);
+            return notFound;
+        for (; next < starts.size() && starts[next].at < end; ++next)
+            ++(starts[next].form == Tags::Form::Attributed ? attributed : bare);
         if (std::max(attributed, bare) <= ++closed)
-            return between(text, start, end);
-        from = end + tags.end.pattern().size();
+            return end;
+        from = end + tags.end().pattern().size();
     }
+}
+
+/// The element whose start tag is that one, through its end tag.
+std::optional<ElementPlace> elementAt(const QString& text, const Tags& tags, const StartTags& starts, qsizetype first)
+{
+    const qsizetype end = endTagOf(text, tags, starts, first);
+    if (end == notFound)
+        return std::nullopt;
+    const qsizetype start = starts[first].at;
+    return ElementPlace{start, end + tags.end().pattern().size() - start};
+}
+
+QString textAt(const QString& text, const std::optional<ElementPlace>& place)
+{
+    return place ? text.sliced(place->start, place->size) : QString();
 }
 
 } // namespace
@@ -133,30 +201,37 @@ QString elementAt(const QString& text, const Tags& tags, qsizetype start)
 QString gettoken(const QString& text, const QString& name, int occurrence)
 {
     const Tags tags(name);
-    qsizetype start = nthIndex(text, tags.attributed, occurrence);
-    if (start == notFound)
-        start = nthIndex(text, tags.bare, occurrence);
-    return start == notFound ? QString() : elementAt(text, tags, start);
+    const StartTags starts = startTagsIn(text, tags);
+    const qsizetype first = nthStartTag(starts, occurrence);
+    return first == starts.size() ? QString() : textAt(text, elementAt(text, tags, starts, first));
+}
+
+std::vector<ElementPlace> firstElementPlaces(const QString& text, const QString& name, qsizetype count)
+{
+    const Tags tags(name);
+    const StartTags starts = startTagsIn(text, tags);
+    std::vector<ElementPlace> places;
+    // Past the last start tag with attributes, the n-th element is the n-th bare one: the bare tags
+    // before it are passed over, as many as elements have been taken.
+    for (const Tags::Form form : {Tags::Form::Attributed, Tags::Form::Bare}) {
+        qsizetype passed = 0;
+        for (qsizetype index = 0; index < starts.size() && qsizetype(places.size()) < count; ++index) {
+            if (starts[index].form != form || passed++ < qsizetype(places.size()))
+                continue;
+            const auto place = elementAt(text, tags, starts, index);
+            if (!place)
+                return places;
+            places.push_back(*place);
+        }
+    }
+    return places;
 }
 
 QStringList firstElements(const QString& text, const QString& name, qsizetype count)
 {
-    const Tags tags(name);
     QStringList elements;
-    // Past the last start tag with attributes, the n-th element is the n-th bare one: the bare tags
-    // before it are passed over, as many as elements have been taken.
-    for (const QStringMatcher* form : {&tags.attributed, &tags.bare}) {
-        qsizetype passed = 0;
-        for (qsizetype at = form->indexIn(text); at != notFound && elements.size() < count;
-             at = form->indexIn(text, at + 1)) {
-            if (passed++ < elements.size())
-                continue;
-            QString element = elementAt(text, tags, at);
-            if (element.isEmpty())
-                return elements;
-            elements << std::move(element);
-        }
-    }
+    for (const ElementPlace& place : firstElementPlaces(text, name, count))
+        elements << text.sliced(place.start, place.size);
     return elements;
 }
 
@@ -222,7 +297,7 @@ QString getNextToken(const QString& text, const QString& key, int occurrence, co
     const qsizetype at = nthIndex(text, key, occurrence);
     if (at == notFound)
         return {};
-    return between(text, lastIndexBefore(text, QString(u'<' + name), at + 1), Tags(name).end.indexIn(text, at));
+    return between(text, lastIndexBefore(text, QString(u'<' + name), at + 1), Tags(name).end().indexIn(text, at));
 }
 
 QString getInToken(const QString& text, const QString& key)
@@ -238,8 +313,9 @@ QString getInToken(const QString& text, const QString& key)
 
 int getDepth(const QString& text, const QString& name)
 {
-    const Tags tags(name);
-    return static_cast<int>(std::max(countOf(tags.attributed, text), countOf(tags.bare, text))) + 1;
+    const StartTags starts = startTagsIn(text, Tags(name));
+    const qsizetype attributed = std::ranges::count(starts, Tags::Form::Attributed, &StartTag::form);
+    return static_cast<int>(std::max(attributed, starts.size() - attributed)) + 1;
 }
 
 QString xCleanNS(QString text, const QString& name)

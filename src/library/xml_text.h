@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 // XML read by plain text search, so that what is cut out of a signed message keeps every byte.
 // Names are matched exactly, with their prefix. What is not found gives the empty text.
 
@@ -11,9 +13,17 @@ namespace telvoran {
 /// apart, the former first; a self-closing element is not found.
 QString gettoken(const QString& text, const QString& name, int occurrence = 1);
 
+/// Where an element stands in a text, from the "<" of its start tag through the ">" of its end tag.
+struct ElementPlace {
+    qsizetype start = 0;
+    qsizetype size = 0;
+};
+
 /// The elements that `gettoken` gives for the occurrences 1 to `count`, up to the first that it finds
 /// not, read in one pass over the text.
 QStringList firstElements(const QString& text, const QString& name, qsizetype count);
+/// The places of the same.
+std::vector<ElementPlace> firstElementPlaces(const QString& text, const QString& name, qsizetype count);
 
 /// What stands between an element's start tag and its last end tag, as it stands. The start tag is
 /// taken to be bare: of one with attributes, the result begins with them.

@@ -6,7 +6,7 @@
 
 namespace telvoran {
 
-std::optional<SignatureParts> signText(const QString& text, const SignatureForm& form, const RsaKey& key)
+std::optional<SignatureParts> signText(QStringView text, const SignatureForm& form, const RsaKey& key)
 {
     const QByteArray digest = sha1(text.toUtf8());
     const QString signedInfo =

@@ -33,7 +33,7 @@ struct SignatureParts {
 };
 
 /// Digests the text's UTF-8 form and signs the digest; nothing when either step fails.
-std::optional<SignatureParts> signText(const QString& text, const SignatureForm& form, const RsaKey& key);
+std::optional<SignatureParts> signText(QStringView text, const SignatureForm& form, const RsaKey& key);
 
 /// Text as character data in its canonical form.
 QString canonicalText(const QString& text);

@@ -2,6 +2,8 @@
 #include "library/xml_text.h"
 #include "platform/values/text.h"
 
+#include <QStringBuilder>
+
 // The signing step digests this text as it stands, so it must be its own canonical form: no
 // self-closing tags, attributes in double quotes, and only "&", "<" and ">" escaped.
 
@@ -11,108 +13,87 @@ namespace {
 
 using Form = SdtRow::Form;
 
-QString attribute(QLatin1String name, const QString& value)
-{
-    return u' ' + name + "=\"" + value.toHtmlEscaped() + u'"';
-}
+// The whole document grows in one text, or a line would be copied once for each element around it. Each tag
+// is appended whole, as one builder expression, since every separate append costs a call and a capacity check.
 
-// The whole document grows in one text, or a line would be copied once for each element around it.
+void appendAttribute(QString& xml, QLatin1String name, const QString& value)
+{
+    xml += u' ' % name % u"=\"" % value.toHtmlEscaped() % u'"';
+}
 
 void appendEndTag(QString& xml, const auto& name)
 {
-    xml.append(u"</").append(name).append(u">\n");
+    xml += u"</" % name % u">\n";
 }
 
-void appendElement(QString& xml, QLatin1String name, const QString& content)
-{
-    xml.append(u'<').append(name).append(u'>').append(content);
-    appendEndTag(xml, name);
-}
-
-// Each `append` says whether its member holds a value, as `esNulo` judges it, so that an element is judged
-// by the one walk that writes it: an element found empty is taken back out of the text.
-
-bool append(QString& xml, const SdtRow& row, const QString* text)
+void append(QString& xml, const SdtRow& row, const QString* text)
 {
     if (isBlank(*text))
-        return false;
-    xml.append(u'<').append(row.element).append(u'>');
+        return;
+    xml += u'<' % row.element % u'>';
     appendEscapedXml(xml, *text);
     appendEndTag(xml, row.element);
-    return true;
 }
 
-bool append(QString& xml, const SdtRow& row, const Decimal* number)
+void append(QString& xml, const SdtRow& row, const Decimal* number)
 {
-    const bool isZero = number->isZero();
-    if (!isZero || row.form == Form::Required)
-        appendElement(xml, row.element, number->toString());
-    return !isZero;
+    if (row.form == Form::Required || !number->isZero())
+        xml += u'<' % row.element % u'>' % number->toString() % u"</" % row.element % u">\n";
 }
 
-bool append(QString& xml, const SdtRow& /*row*/, const xsdt* nested)
+void append(QString& xml, const SdtRow& /*row*/, const xsdt* nested)
 {
-    return nested->appendUnlessEmpty(xml);
+    nested->appendUnlessEmpty(xml);
 }
 
-bool append(QString& xml, const SdtRow& row, const SdtItems* items)
+void append(QString& xml, const SdtRow& row, const SdtItems* items)
 {
     if (items->esNulo())
-        return false;
+        return;
     if (row.form == Form::Wrapped)
-        xml.append(u'<').append(row.element).append(u'>');
+        xml += u'<' % row.element % u'>';
     items->appendTo(xml);
     if (row.form == Form::Wrapped)
         appendEndTag(xml, row.element);
-    return true;
 }
 
-bool append(QString& xml, const SdtRow& row, const QStringList* texts)
+void append(QString& xml, const SdtRow& row, const QStringList* texts)
 {
     for (const QString& text : *texts)
         append(xml, row, &text);
-    return !texts->isEmpty();
 }
 
 } // namespace
 
 void xsdt::appendTo(QString& xml, const QString& moreAttributes) const
 {
-    appendJudged(xml, moreAttributes, true);
+    appendElement(xml, viewRows(), moreAttributes);
 }
 
-bool xsdt::appendUnlessEmpty(QString& xml) const
+void xsdt::appendElement(QString& xml, const std::vector<SdtRow>& members, const QString& moreAttributes) const
 {
-    return appendJudged(xml, {}, false);
-}
-
-bool xsdt::appendJudged(QString& xml, const QString& moreAttributes, bool evenIfEmpty) const
-{
-    const qsizetype start = xml.size();
-    const std::vector<SdtRow> members = viewRows();
-    bool holdsValue = false;
-    xml.append(u'<').append(_xmlname);
+    xml += u'<' % _xmlname;
     for (const SdtRow& row : members) {
-        if (row.form == Form::Attribute) {
-            const QString& value = *std::get<QString*>(row.member);
-            holdsValue = holdsValue || !isBlank(value);
-            xml += attribute(row.element, value);
-        }
+        if (row.form == Form::Attribute)
+            appendAttribute(xml, row.element, *std::get<QString*>(row.member));
     }
-    xml.append(moreAttributes).append(u'>');
+    xml += moreAttributes % u'>';
     for (const SdtRow& row : members) {
-        if (row.form == Form::ReadOnly)
-            holdsValue = holdsValue || !isBlank(*std::get<QString*>(row.member));
-        else if (row.form != Form::Attribute)
-            holdsValue =
-                std::visit([&](const auto* member) { return append(xml, row, member); }, row.member) || holdsValue;
-    }
-    if (!holdsValue && !evenIfEmpty) {
-        xml.truncate(start);
-        return false;
+        if (row.form != Form::Attribute && row.form != Form::ReadOnly)
+            std::visit([&](const auto* member) { append(xml, row, member); }, row.member);
     }
     appendEndTag(xml, _xmlname);
-    return holdsValue;
+}
+
+// Judging first costs less than writing an empty element and taking it back out: the judgement stops at the
+// first value, and most of a CFE's kinds and their parts are empty.
+bool xsdt::appendUnlessEmpty(QString& xml) const
+{
+    const std::vector<SdtRow> members = viewRows();
+    if (areEmpty(members))
+        return false;
+    appendElement(xml, members, {});
+    return true;
 }
 
 QString xsdt::toString() const
@@ -125,7 +106,9 @@ QString xsdt::toString() const
 QString xsdt::toXml() const
 {
     QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-    appendTo(xml, attribute(QLatin1String("xmlns"), _xmlnspace()));
+    QString declaration;
+    appendAttribute(declaration, QLatin1String("xmlns"), _xmlnspace());
+    appendTo(xml, declaration);
     xml.chop(1);
     return xml;
 }

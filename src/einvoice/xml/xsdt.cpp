@@ -63,7 +63,12 @@ void xsdt::Clear()
 
 bool xsdt::esNulo() const
 {
-    return std::ranges::all_of(viewRows(), [](const SdtRow& row) {
+    return areEmpty(viewRows());
+}
+
+bool xsdt::areEmpty(const std::vector<SdtRow>& members)
+{
+    return std::ranges::all_of(members, [](const SdtRow& row) {
         return std::visit([](const auto* member) { return isEmptyMember(member); }, row.member);
     });
 }

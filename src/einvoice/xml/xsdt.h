@@ -86,9 +86,10 @@ protected:
 private:
     /// For walks that only look.
     [[nodiscard]] std::vector<SdtRow> viewRows() const;
-    /// Writes the element, judging on the way whether any member holds a value; an element that holds none is
-    /// taken back out unless it is wanted even so. Says whether one held a value.
-    bool appendJudged(QString& xml, const QString& moreAttributes, bool evenIfEmpty) const;
+    /// Whether every one of these members is blank, 0 or without items.
+    [[nodiscard]] static bool areEmpty(const std::vector<SdtRow>& members);
+    /// Writes the element of these members, this object's own.
+    void appendElement(QString& xml, const std::vector<SdtRow>& members, const QString& moreAttributes) const;
 };
 
 /// The operations whose type is the object's own.
