@@ -6,7 +6,6 @@
 #include "platform/os/settings.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <stdexcept>
 
@@ -58,9 +57,11 @@ QStringList tablesIn(const QString& statement)
         return at;
     };
     const auto namesTable = [](QStringView word) {
-        return std::ranges::any_of(std::array{u"FROM", u"JOIN", u"INTO", u"UPDATE"}, [&](const char16_t* keyword) {
-            return word.compare(QStringView(keyword), Qt::CaseInsensitive) == 0;
-        });
+        const auto is = [&word](QLatin1StringView keyword) {
+            return word.size() == keyword.size() && word.compare(keyword, Qt::CaseInsensitive) == 0;
+        };
+        return is(QLatin1StringView("FROM")) || is(QLatin1StringView("JOIN")) || is(QLatin1StringView("INTO"))
+               || is(QLatin1StringView("UPDATE"));
     };
     QStringList tables;
     for (qsizetype at = 0; at < statement.size();) {
