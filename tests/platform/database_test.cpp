@@ -78,6 +78,23 @@ TEST_P(DatabaseTest, ValuesSurviveARoundTrip)
     EXPECT_EQ(count("SAMPLE WHERE Due = '0001-01-01' AND Due = ? AND Stamp = ?", {Date(), stamp}), 1);
 }
 
+// SQLite keeps whatever another program wrote, however wide its column is declared.
+TEST_F(ErpTest, ACellWiderThanItsColumnComesWholeBesideTheOthersOfItsRow)
+{
+    createTable(db, SAMPLE::table);
+    const QString wide = QString("ñ€%1").repeated(3000).arg(7);
+    const QString journal = QString("<ñ/>").repeated(30000);
+    db.execute("INSERT INTO SAMPLE (Code, Tag, Name, Journal) VALUES (1, ?, 'Ana', ?)", {wide, journal});
+    db.commit();
+
+    for (int read = 0; read < 2; ++read) {
+        const Row found = db.find({SAMPLE::Code(1)}, {SAMPLE::Tag, SAMPLE::Journal, SAMPLE::Name});
+        EXPECT_TRUE(found[SAMPLE::Tag] == wide);
+        EXPECT_TRUE(found[SAMPLE::Journal] == journal);
+        EXPECT_EQ(found[SAMPLE::Name], "Ana" + blanks(221));
+    }
+}
+
 TEST_P(DatabaseTest, ARollbackDropsWhatIsPendingAndLeavesTheConnectionUsable)
 {
     db.update({SAMPLE::Amount(5)}, row(1));
@@ -371,6 +388,35 @@ TEST_P(DatabaseTest, AGuardTakenByManyAtOnceIsNamedToEachOfTheOthersByItsHolder)
     }
 }
 
+TEST_F(PostgresTest, ASessionStoresWideValuesByTheFasterCompressionUnlessTheServerRefusesIt)
+{
+    const auto methodOf = [](Database& session) { return session.first("SHOW default_toast_compression").text(); };
+    const bool hasIt = db.first("SELECT COUNT(*) FROM pg_settings WHERE name = 'default_toast_compression'"
+                                " AND 'lz4' = ANY(enumvals)")
+                           .number()
+                       == 1;
+    EXPECT_EQ(methodOf(db), hasIt ? "lz4" : "pglz");
+
+    Database refusing(source, op);
+    refusing.watch([](const QString& statement) -> std::optional<DriverError> {
+        if (statement.startsWith(u"SET default_toast_compression"))
+            return DriverError{"22023", 0, "invalid value for parameter \"default_toast_compression\": \"lz4\""};
+        return std::nullopt;
+    });
+    refusing.ConnectOnce();
+    EXPECT_EQ(methodOf(refusing), "pglz");
+    // Each reads what the other stored.
+    createTable(db, SAMPLE::table);
+    db.commit();
+    const QString journal = QString("<ñ/>").repeated(30000);
+    EXPECT_TRUE(refusing.insert(SAMPLE::table, {SAMPLE::Code(1), SAMPLE::Journal(journal)}));
+    EXPECT_TRUE(db.insert(SAMPLE::table, {SAMPLE::Code(2), SAMPLE::Journal(journal + "2")}));
+    refusing.commit();
+    db.commit();
+    EXPECT_TRUE(db.find({SAMPLE::Code(1)})[SAMPLE::Journal] == journal);
+    EXPECT_TRUE(refusing.find({SAMPLE::Code(2)})[SAMPLE::Journal] == journal + "2");
+}
+
 TEST_F(PostgresTest, PendingWritesSurviveALockedRow)
 {
     createTable(db, SAMPLE::table);
@@ -475,6 +521,17 @@ TEST_F(ErpTest, NoMessageHoldsThePassword)
     EXPECT_THROW(missing.ConnectOnce(), ProgramAborted);
     ASSERT_EQ(op.errors.size(), 1);
     EXPECT_TRUE(op.errors[0].contains("/none/***.so")) << op.errors[0].toStdString();
+}
+
+TEST(Row, ATextComesWithoutItsTrailingBlanksPaddedToItsWidth)
+{
+    const Row::Heading heading = std::make_shared<const std::vector<std::uint64_t>>(1, SAMPLE::Tag.id);
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "      "},         {"Ab", "Ab    "},       {"Ab  ", "Ab    "},       {"Abcdef", "Abcdef"},
+        {"Ab      ", "Ab    "}, {"Abcdef  ", "Abcdef"}, {"Abcdefg  ", "Abcdefg"}, {" Ab ñ", " Ab ñ "},
+    };
+    for (const auto& [cell, read] : cases)
+        EXPECT_EQ(Row(heading, {cell})[SAMPLE::Tag], read) << cell;
 }
 
 TEST(InstallationDialect, WritesItsOwnClauses)

@@ -44,13 +44,21 @@ TEST(Decimal, ReadsAndWritesPlainNumerals)
         {"7.", "7"},
         {"-0", "0"},
         {"100", "100"},
+        {" 007 ", "7"},
+        {"-42", "-42"},
+        {"999999999999999999", "999999999999999999"},
+        {"-12345678901234567890", "-12345678901234567890"},
         {"123456789012345678901234567890.1", "123456789012345678901234567890.1"},
     };
     for (const auto& [text, shortest] : cases)
         EXPECT_EQ(Decimal::parse(text).value().toString(), shortest);
-    for (const QString text : {"", "-", ".", "1,5", "1.2.3", "NaN", "Inf", "1e", "1e9999", "1 2"})
+    for (const QString text : {"", "-", ".", "1,5", "1.2.3", "NaN", "Inf", "1e", "1e9999", "1 2", "--1", "1-"})
         EXPECT_FALSE(Decimal::parse(text)) << text.toStdString();
     EXPECT_EQ((1e30_dec).toInteger(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(Decimal(std::numeric_limits<qint64>::min()).toInteger(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(Decimal(-42).toInteger(), -42);
+    EXPECT_EQ((-42.99_dec).toInteger(), -42);
+    EXPECT_EQ((1.2e3_dec).toInteger(), 1200);
 }
 
 // A literal that the compiler encodes is the very number that reading its text gives, exponent and all: a
@@ -66,6 +74,7 @@ TEST(Decimal, ALiteralIsTheNumberThatItsTextReads)
         LITERAL(0),
         LITERAL(7),
         LITERAL(100),
+        LITERAL(123456789012345678),
         LITERAL(0.50),
         LITERAL(0.0000005),
         LITERAL(1.005),
@@ -123,6 +132,8 @@ TEST(Date, CenturyWindowAndInvalidTexts)
     EXPECT_EQ(Date::fromText(u"29/02/2024").toText(), "29/02/24");
     for (const QString text : {"29/02/23", "  /  /  ", "", "1/2", "01/01/-1"})
         EXPECT_TRUE(Date::fromText(text).isEmpty()) << text.toStdString();
+    EXPECT_EQ(Date(2039, 12, 31).toIso(), "2039-12-31");
+    EXPECT_EQ(Date(987, 6, 5).toIso(), "0987-06-05");
 }
 
 TEST(Date, TheEmptyDateComesFirstAndStaysEmpty)

@@ -5,8 +5,6 @@
 #include "platform/os/file_lock.h"
 #include "platform/os/settings.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -52,11 +50,36 @@ Parameters parametersOf(const ColumnValues& first, const ColumnValues& second = 
 /// The tables that a statement names after FROM, JOIN, INTO or UPDATE, in upper case.
 QStringList tablesIn(const QString& statement)
 {
-    static const QRegularExpression named(QStringLiteral(R"(\b(?:FROM|JOIN|INTO|UPDATE)\s+(\w+))"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    const auto endOfWord = [&](qsizetype at) {
+        while (at < statement.size() && isWordCharacter(statement[at]))
+            ++at;
+        return at;
+    };
+    const auto namesTable = [](QStringView word) {
+        const auto is = [&word](QLatin1StringView keyword) {
+            return word.size() == keyword.size() && word.compare(keyword, Qt::CaseInsensitive) == 0;
+        };
+        return is(QLatin1StringView("FROM")) || is(QLatin1StringView("JOIN")) || is(QLatin1StringView("INTO"))
+               || is(QLatin1StringView("UPDATE"));
+    };
     QStringList tables;
-    for (const auto& match : named.globalMatch(statement))
-        tables << match.captured(1).toUpper();
+    for (qsizetype at = 0; at < statement.size();) {
+        const qsizetype end = endOfWord(at);
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        const bool isKeyword = namesTable(QStringView(statement).sliced(at, end - at));
+        at = end;
+        qsizetype name = at;
+        while (isKeyword && name < statement.size() && statement[name].isSpace())
+            ++name;
+        if (name == at || endOfWord(name) == name)
+            continue;
+        at = endOfWord(name);
+        tables << statement.sliced(name, at - name).toUpper();
+    }
     return tables;
 }
 
@@ -89,16 +112,30 @@ Outcome outcomeOf(const QString& statement, DataStatus status, qint64 rowsAffect
     return {status, rowsAffected};
 }
 
-/// A read and the values given to it, as one text.
-QString readKey(const QString& text, const Parameters& parameters)
+/// "SELECT a, b FROM t WHERE c = ? AND d = ?", or every column when none is given.
+QString selection(const ColumnValues& where, const Columns& columns)
 {
-    QString key = text;
-    for (const Parameter& parameter : parameters)
-        key += u'\x1f' + QString::number(parameter.value.index()) + u':' + toText(parameter.value);
-    return key;
+    QString text;
+    text.reserve(128);
+    text.append(QLatin1String("SELECT ")).append(columns.empty() ? QStringLiteral("*") : columnList(columns));
+    text.append(QLatin1String(" FROM ")).append(tableOf(where)).append(QLatin1String(" WHERE "));
+    return text.append(equalities(where));
 }
 
 } // namespace
+
+std::size_t Database::ReadKeyHash::operator()(const ReadKey& key) const
+{
+    std::size_t hash = qHashMulti(0, key.text, key.rowLimit, key.values.size());
+    // Equal numbers of any exponent are one double; a date or an instant is rarely all that tells reads apart.
+    for (const Value& value : key.values) {
+        if (const auto* text = std::get_if<QString>(&value))
+            hash = qHashMulti(hash, *text);
+        else if (const auto* number = std::get_if<Decimal>(&value))
+            hash = qHashMulti(hash, number->toDouble());
+    }
+    return hash;
+}
 
 DataSource DeclareConnection(const QString& dataSourceName, const Settings& settings)
 {
@@ -129,6 +166,12 @@ void Database::InitSession()
 {
     for (const QString& statement : sessionStatements(m_dialect))
         run(statement, OnLock::Retry, [&] { return m_connection->run(statement); });
+    // Outside any transaction, a refusal leaves nothing behind.
+    for (const QString& statement : sessionPreferences(m_dialect)) {
+        ++m_statements;
+        if (!m_watcher || !m_watcher(statement))
+            m_connection->run(statement);
+    }
     commit();
 }
 
@@ -406,6 +449,7 @@ void Database::undoFailed()
         AbortProgram(error->message);
 }
 
+template <typename Attempt>
 DataStatus Database::run(const QString& text, OnLock onLock, const Attempt& attempt, Effect effect)
 {
     const bool fenced = effect != Effect::Ends;
@@ -457,13 +501,16 @@ Rows Database::allRemembered(const Sql& query, const Parameters& parameters)
 {
     if (!m_inPass)
         return all(query, parameters);
-    const QString key = readKey(statementText(m_dialect, query), parameters);
+    ReadKey key{query.text, query.rowLimit, query.lockedColumns, {}};
+    key.values.reserve(parameters.size());
+    for (const Parameter& parameter : parameters)
+        key.values.push_back(parameter.value);
     if (const auto known = m_remembered.find(key); known != m_remembered.end())
         return known->second.rows;
     Rows rows = all(query, parameters);
     // A read that failed is tried again by the next that asks.
     if (rows.status == DataStatus::Ok)
-        m_remembered[key] = {tablesIn(query.text), rows};
+        m_remembered.emplace(std::move(key), Remembered{tablesIn(query.text), rows});
     return rows;
 }
 
@@ -480,9 +527,7 @@ Row Database::firstRemembered(const Sql& query, const Parameters& parameters)
 
 Row Database::findRemembered(const ColumnValues& where, const Columns& columns)
 {
-    const QString selected = columns.empty() ? QStringLiteral("*") : columnList(columns);
-    return firstRemembered("SELECT " + selected + " FROM " + tableOf(where) + " WHERE " + equalities(where),
-                           parametersOf(where));
+    return firstRemembered(selection(where, columns), parametersOf(where));
 }
 
 void Database::forgetReadsOf(const QString& statement)
@@ -559,8 +604,7 @@ Row Database::findForUpdate(const ColumnValues& where, const Columns& columns, O
 
 Row Database::findRow(const ColumnValues& where, const Columns& columns, OnLock onLock, bool forUpdate)
 {
-    const QString selected = columns.empty() ? QStringLiteral("*") : columnList(columns);
-    Sql sql = Sql("SELECT " + selected + " FROM " + tableOf(where) + " WHERE " + equalities(where)).onLock(onLock);
+    Sql sql = Sql(selection(where, columns)).onLock(onLock);
     if (forUpdate)
         sql = sql.forUpdateOf(columns.empty() ? Columns{where.front().column} : columns);
     return first(sql, parametersOf(where));

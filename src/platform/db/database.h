@@ -150,8 +150,6 @@ public:
     void watch(Watcher watcher) { m_watcher = std::move(watcher); }
 
 private:
-    using Attempt = std::function<std::optional<DriverError>()>;
-
     void OpenConnection();
     void InitSession();
     Rows query(const Sql& sql, const Parameters& parameters, bool firstOnly);
@@ -163,6 +161,8 @@ private:
         Holds,
         Ends,
     };
+    /// Makes the attempt, which returns the driver's error, until it meets no lock or may not wait.
+    template <typename Attempt>
     DataStatus run(const QString& text, OnLock onLock, const Attempt& attempt, Effect effect = Effect::Reads);
     std::optional<DriverError> beginWriting();
     void endWriting();
@@ -176,6 +176,18 @@ private:
     [[nodiscard]] QString withoutPassword(QString message) const;
     void forgetReadsOf(const QString& statement);
 
+    /// A read of a pass: what decides its statement's text, and the values given to it.
+    struct ReadKey {
+        QString text;
+        int rowLimit = 0;
+        QString lockedColumns;
+        std::vector<Value> values;
+
+        friend bool operator==(const ReadKey&, const ReadKey&) = default;
+    };
+    struct ReadKeyHash {
+        std::size_t operator()(const ReadKey& key) const;
+    };
     /// A read of a pass, with the tables whose writes make it stale.
     struct Remembered {
         QStringList tables;
@@ -196,7 +208,7 @@ private:
     int m_failures = 0;
     qint64 m_statements = 0;
     bool m_inPass = false;
-    std::unordered_map<QString, Remembered> m_remembered;
+    std::unordered_map<ReadKey, Remembered, ReadKeyHash> m_remembered;
     Watcher m_watcher;
 };
 

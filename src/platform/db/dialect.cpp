@@ -59,6 +59,7 @@ struct Rules {
     const char16_t* forUpdate;
     const char16_t* like;
     std::array<const char16_t*, 3> atConnect;
+    std::array<const char16_t*, 1> preferredAtConnect;
     std::optional<DataStatus> (*status)(const DriverError&);
     GuardRules guard;
 };
@@ -88,6 +89,9 @@ constexpr Rules postgreSql{
         {u"SET lock_timeout = '1ms'",
          u"SELECT set_config('tcp_keepalives_idle', '60', false), set_config('tcp_keepalives_interval', '10', false),"
          u" set_config('tcp_keepalives_count', '6', false)"},
+    // The server compresses a wide value, such as a signed envelope, as it stores its row; this method takes
+    // little more than half the time of the default. A server before version 14, or built without it, refuses.
+    .preferredAtConnect = {u"SET default_toast_compression = 'lz4'"},
     .status = postgreSqlStatus,
     // An advisory lock of the session, which outlives its transactions.
     .guard = {.take =
@@ -161,14 +165,29 @@ QString writeAsSent(Dialect dialect, const QString& write)
     return dialect == Dialect::Sqlite && isPlainWrite ? "WITH kept AS (SELECT 1) " + write : write;
 }
 
+namespace {
+
+template <std::size_t count>
+std::vector<QString> given(const std::array<const char16_t*, count>& statements)
+{
+    std::vector<QString> texts;
+    for (const char16_t* statement : statements) {
+        if (statement)
+            texts.push_back(QString::fromUtf16(statement));
+    }
+    return texts;
+}
+
+} // namespace
+
 std::vector<QString> sessionStatements(Dialect dialect)
 {
-    std::vector<QString> statements;
-    for (const char16_t* statement : rulesOf(dialect).atConnect) {
-        if (statement)
-            statements.push_back(QString::fromUtf16(statement));
-    }
-    return statements;
+    return given(rulesOf(dialect).atConnect);
+}
+
+std::vector<QString> sessionPreferences(Dialect dialect)
+{
+    return given(rulesOf(dialect).preferredAtConnect);
 }
 
 const GuardRules& guardRules(Dialect dialect)

@@ -22,6 +22,9 @@ QString writeAsSent(Dialect dialect, const QString& write);
 /// What is run once, at connect; above all, that the session never waits for a lock.
 std::vector<QString> sessionStatements(Dialect dialect);
 
+/// What is asked once, at connect, and that a server may refuse, working as well without it.
+std::vector<QString> sessionPreferences(Dialect dialect);
+
 /// How a session makes sure that it alone holds a guard (see `Database::takeGuard`). A dialect has
 /// `take`, `earlier` or `file`; the statements bind the guard's two numbers, or its program.
 struct GuardRules {

@@ -1,9 +1,12 @@
 #include "platform/db/odbc.h"
 
 #include <QScopeGuard>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #ifdef Q_OS_WIN
@@ -17,6 +20,7 @@ namespace telvoran::odbc {
 namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(QChar));
+static_assert(std::is_same_v<SQLLEN, std::ptrdiff_t> && std::is_same_v<SQLSMALLINT, short>);
 
 SQLWCHAR* wide(QString& text)
 {
@@ -64,50 +68,82 @@ MaybeError checkStatement(SQLRETURN code, SQLHANDLE statement)
     return check(code, SQL_HANDLE_STMT, statement);
 }
 
-/// A parameter in the form that the driver reads at execution.
+/// A parameter in the form that the driver reads at execution. A text for a driver that takes UTF-16 is
+/// the parameter's own; anything else is made here.
 struct Binding {
     SQLSMALLINT cType = SQL_C_CHAR;
     SQLSMALLINT sqlType = SQL_VARCHAR;
     SQLULEN size = 0;
     SQLSMALLINT scale = 0;
-    QByteArray bytes;
+    const QChar* wide = nullptr;
+    QByteArray made;
+    /// A number, date or instant in the driver's own form.
+    std::array<char, sizeof(SQL_TIMESTAMP_STRUCT)> plain{};
+    bool isPlain = false;
     SQLLEN length = 0;
+
+    SQLPOINTER data()
+    {
+        if (wide)
+            return const_cast<QChar*>(wide); // NOLINT(cppcoreguidelines-pro-type-const-cast): read, never written
+        return isPlain ? plain.data() : made.data();
+    }
 };
 
 template <typename Plain>
-Binding bindingOf(SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, const Plain& plain)
+void setPlain(Binding& binding, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, const Plain& plain)
 {
-    return {cType, sqlType, size, 0, QByteArray(reinterpret_cast<const char*>(&plain), sizeof plain)};
+    static_assert(sizeof plain <= sizeof binding.plain);
+    binding.cType = cType;
+    binding.sqlType = sqlType;
+    binding.size = size;
+    binding.isPlain = true;
+    binding.length = sizeof plain;
+    std::memcpy(binding.plain.data(), &plain, sizeof plain);
 }
 
-Binding bindingOf(const QString& text, bool asUtf8)
+void setText(Binding& binding, const QString& text)
 {
     constexpr qsizetype longestVarchar = 255;
-    const bool isLong = text.size() > longestVarchar;
-    const auto size = static_cast<SQLULEN>(std::max(text.size(), longestVarchar));
-    if (asUtf8)
-        return {SQL_C_CHAR, SQL_VARCHAR, size, 0, text.toUtf8()};
-    return {SQL_C_WCHAR, static_cast<SQLSMALLINT>(isLong ? SQL_LONGVARCHAR : SQL_VARCHAR), size, 0,
-            QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)};
+    binding.size = static_cast<SQLULEN>(std::max(text.size(), longestVarchar));
+    binding.made = text.toUtf8();
+    binding.length = binding.made.size();
+}
+
+/// Borrows the text, which must outlive the run.
+void setWideText(Binding& binding, const QString& text)
+{
+    constexpr qsizetype longestVarchar = 255;
+    binding.cType = SQL_C_WCHAR;
+    binding.sqlType = static_cast<SQLSMALLINT>(text.size() > longestVarchar ? SQL_LONGVARCHAR : SQL_VARCHAR);
+    binding.size = static_cast<SQLULEN>(std::max(text.size(), longestVarchar));
+    binding.wide = text.constData();
+    binding.length = text.size() * 2;
 }
 
 /// A whole number goes as an integer, so that the server can use the index of an integer column.
-Binding bindingOf(const Decimal& number)
+void setNumber(Binding& binding, const Decimal& number)
 {
-    if (const qint64 whole = number.toInteger(); number == whole)
-        return bindingOf(SQL_C_SBIGINT, SQL_BIGINT, 19, whole);
+    if (const qint64 whole = number.toInteger(); number == whole) {
+        setPlain(binding, SQL_C_SBIGINT, SQL_BIGINT, 19, whole);
+        return;
+    }
     constexpr int places = 16;
-    return {SQL_C_CHAR, SQL_DECIMAL, 32, places, number.rounded(places).toString().toLatin1()};
+    binding.sqlType = SQL_DECIMAL;
+    binding.size = 32;
+    binding.scale = places;
+    binding.made = number.rounded(places).toString().toLatin1();
+    binding.length = binding.made.size();
 }
 
-Binding bindingOf(Date date)
+void setDate(Binding& binding, Date date)
 {
     const SQL_DATE_STRUCT plain{static_cast<SQLSMALLINT>(date.year()), static_cast<SQLUSMALLINT>(date.month()),
                                 static_cast<SQLUSMALLINT>(date.day())};
-    return bindingOf(SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, plain);
+    setPlain(binding, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, plain);
 }
 
-Binding bindingOf(const DateTime& instant)
+void setInstant(Binding& binding, const DateTime& instant)
 {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(instant.sinceMidnight).count();
     const SQL_TIMESTAMP_STRUCT plain{static_cast<SQLSMALLINT>(instant.date.year()),
@@ -117,30 +153,35 @@ Binding bindingOf(const DateTime& instant)
                                      static_cast<SQLUSMALLINT>(seconds / 60 % 60),
                                      static_cast<SQLUSMALLINT>(seconds % 60),
                                      0};
-    return bindingOf(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, plain);
+    setPlain(binding, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, plain);
 }
 
 /// SQLite keeps dates as text and compares them so: they must always be written the same way.
-Binding bindingOf(const Value& value, bool forSqlite)
+void setValue(Binding& binding, const Value& value, bool forSqlite)
 {
     if (const auto* text = std::get_if<QString>(&value))
-        return bindingOf(*text, forSqlite);
-    if (const auto* number = std::get_if<Decimal>(&value))
-        return bindingOf(*number);
-    if (const auto* date = std::get_if<Date>(&value))
-        return forSqlite ? bindingOf(date->toIso(), true) : bindingOf(*date);
-    const auto& instant = std::get<DateTime>(value);
-    return forSqlite ? bindingOf(instant.toIso(u' '), true) : bindingOf(instant);
+        forSqlite ? setText(binding, *text) : setWideText(binding, *text);
+    else if (const auto* number = std::get_if<Decimal>(&value))
+        setNumber(binding, *number);
+    else if (const auto* date = std::get_if<Date>(&value))
+        forSqlite ? setText(binding, date->toIso()) : setDate(binding, *date);
+    else if (const auto& instant = std::get<DateTime>(value); forSqlite)
+        setText(binding, instant.toIso(u' '));
+    else
+        setInstant(binding, instant);
 }
 
-MaybeError bind(SQLHANDLE statement, std::vector<Binding>& bindings)
+/// The parameters of one run. Each binding stays where it is made, since the driver reads its bytes
+/// at execution; few statements have more parameters than are kept here without a heap.
+using Bindings = QVarLengthArray<Binding, 24>;
+
+MaybeError bind(SQLHANDLE statement, Bindings& bindings)
 {
     SQLUSMALLINT position = 0;
     for (Binding& binding : bindings) {
-        binding.length = binding.bytes.size();
         const SQLRETURN code =
             SQLBindParameter(statement, ++position, SQL_PARAM_INPUT, binding.cType, binding.sqlType, binding.size,
-                             binding.scale, binding.bytes.data(), binding.length, &binding.length);
+                             binding.scale, binding.data(), binding.length, &binding.length);
         if (auto error = checkStatement(code, statement))
             return error;
     }
@@ -199,15 +240,17 @@ Row::Heading headingOf(const QList<ResultColumn>& columns)
     return std::make_shared<const std::vector<std::uint64_t>>(std::move(ids));
 }
 
+QString decoded(const char* bytes, qsizetype size, bool asUtf8)
+{
+    return asUtf8 ? QString::fromUtf8(bytes, size) : QString(reinterpret_cast<const QChar*>(bytes), size / 2);
+}
+
 /// Reads a cell as text of any length, a buffer at a time.
 MaybeError readCell(SQLHANDLE statement, SQLUSMALLINT column, bool asUtf8, QString& cell)
 {
     std::array<char, 8192> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init): the driver fills it
     const auto capacity = static_cast<SQLLEN>(buffer.size());
     const SQLLEN room = capacity - (asUtf8 ? 1 : 2); // less the terminator
-    const auto decoded = [asUtf8](const char* bytes, qsizetype size) {
-        return asUtf8 ? QString::fromUtf8(bytes, size) : QString(reinterpret_cast<const QChar*>(bytes), size / 2);
-    };
     // Only a value longer than the buffer is gathered here first.
     QByteArray parts;
     for (;;) {
@@ -220,14 +263,14 @@ MaybeError readCell(SQLHANDLE statement, SQLUSMALLINT column, bool asUtf8, QStri
             break;
         const bool isLast = left != SQL_NO_TOTAL && left <= room;
         if (isLast && parts.isEmpty()) {
-            cell = decoded(buffer.data(), left);
+            cell = decoded(buffer.data(), left, asUtf8);
             return std::nullopt;
         }
         parts.append(buffer.data(), isLast ? left : room);
         if (isLast)
             break;
     }
-    cell = asUtf8 ? QString::fromUtf8(parts) : decoded(parts.constData(), parts.size());
+    cell = asUtf8 ? QString::fromUtf8(parts) : decoded(parts.constData(), parts.size(), false);
     return std::nullopt;
 }
 
@@ -235,7 +278,7 @@ MaybeError readCell(SQLHANDLE statement, SQLUSMALLINT column, bool asUtf8, QStri
 
 Connection::~Connection()
 {
-    for (const Prepared& statement : std::as_const(m_statements))
+    for (const auto& [text, statement] : m_statements)
         SQLFreeHandle(SQL_HANDLE_STMT, statement.handle);
     if (m_isOpen) {
         SQLEndTran(SQL_HANDLE_DBC, m_connection, SQL_ROLLBACK);
@@ -260,6 +303,10 @@ MaybeError Connection::open(const QString& connectionString)
     std::array<char, 128> product{};
     SQLGetInfo(m_connection, SQL_DBMS_NAME, product.data(), static_cast<SQLSMALLINT>(product.size()), nullptr);
     m_dialect = dialectOf(QString::fromLatin1(product.data()));
+    SQLUINTEGER readable = 0;
+    SQLGetInfo(m_connection, SQL_GETDATA_EXTENSIONS, &readable, sizeof readable, nullptr);
+    constexpr SQLUINTEGER anywhere = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND;
+    m_canMixBoundAndRead = (readable & anywhere) == anywhere;
 
     // SQLite's transactions are begun by hand, at the first write, so its driver must begin none.
     // That driver also waits for a lock by itself, unless it is told otherwise when it connects.
@@ -295,20 +342,25 @@ MaybeError Connection::run(const QString& text, const Parameters& parameters, st
 {
     result = {};
 
-    // A server may fix the types of the parameters when it prepares, so they are part of the key.
-    std::vector<Binding> bindings;
-    QString key = text;
-    for (const Parameter& parameter : parameters) {
-        bindings.push_back(bindingOf(parameter.value, isNarrow()));
-        key += QChar(static_cast<char16_t>(bindings.back().sqlType));
-    }
+    Bindings bindings(std::ssize(parameters));
+    for (qsizetype place = 0; place < bindings.size(); ++place)
+        setValue(bindings[place], parameters[static_cast<std::size_t>(place)].value, isNarrow());
 
-    auto statement = m_statements.find(key);
-    if (statement == m_statements.end()) {
+    // A server may fix the types of the parameters when it prepares, so a text is prepared for each of theirs.
+    const auto sameTypes = [&bindings](const Prepared& prepared) {
+        return std::ranges::equal(prepared.parameterTypes, bindings,
+                                  [](short type, const Binding& binding) { return type == binding.sqlType; });
+    };
+    const auto [first, last] = m_statements.equal_range(text);
+    const auto known = std::find_if(first, last, [&](const auto& each) { return sameTypes(each.second); });
+    Prepared* statement = known == last ? nullptr : &known->second;
+    if (!statement) {
         Prepared prepared;
+        for (const Binding& binding : bindings)
+            prepared.parameterTypes.push_back(binding.sqlType);
         if (auto error = prepare(text, prepared))
             return error;
-        statement = m_statements.insert(key, prepared);
+        statement = &m_statements.emplace(text, std::move(prepared))->second;
     }
 
     if (m_openCursors.removeOne(statement->handle))
@@ -390,11 +442,47 @@ MaybeError Connection::prepare(const QString& text, Prepared& statement)
     return error;
 }
 
+/// Binds, once, each column whose values a buffer of its declared width holds, so that one call fetches
+/// all their cells; a longer value is then read by itself. A long column is always read by itself.
+void Connection::bindColumns(Prepared& statement) const
+{
+    if (!m_canMixBoundAndRead || statement.columns.isEmpty())
+        return;
+    constexpr int widest = 1024;
+    // Enough for a number, a date or an instant as text.
+    constexpr int narrowest = 40;
+    // A UTF-8 character, or two UTF-16 units; and the terminator.
+    constexpr int mostBytes = 4;
+    statement.cells.resize(static_cast<std::size_t>(statement.columns.size()));
+    std::size_t size = 0;
+    for (qsizetype place = 0; place < statement.columns.size(); ++place) {
+        const int width = statement.columns[place].info.width;
+        if (width <= 0 || width > widest)
+            continue;
+        BoundCell& cell = statement.cells[static_cast<std::size_t>(place)];
+        cell.offset = size;
+        cell.capacity = static_cast<SQLLEN>((std::max(width, narrowest) + 1) * mostBytes);
+        size += (static_cast<std::size_t>(cell.capacity) + 7) / 8 * 8;
+    }
+    statement.buffer.resize(size);
+    SQLUSMALLINT column = 0;
+    for (BoundCell& cell : statement.cells) {
+        ++column;
+        if (cell.capacity == 0)
+            continue;
+        const SQLRETURN bound = SQLBindCol(statement.handle, column, isNarrow() ? SQL_C_CHAR : SQL_C_WCHAR,
+                                           statement.buffer.data() + cell.offset, cell.capacity, &cell.length);
+        if (!SQL_SUCCEEDED(bound))
+            cell.capacity = 0;
+    }
+}
+
 MaybeError Connection::fetch(Prepared& statement, std::size_t mostRows, Result& result) const
 {
     if (statement.columns.isEmpty()) {
         statement.columns = columnsOf(statement.handle);
         statement.heading = headingOf(statement.columns);
+        bindColumns(statement);
     }
     result.columns = statement.columns;
     if (result.columns.isEmpty()) {
@@ -404,6 +492,7 @@ MaybeError Connection::fetch(Prepared& statement, std::size_t mostRows, Result& 
         return std::nullopt;
     }
 
+    const SQLLEN terminator = isNarrow() ? 1 : 2;
     while (result.rows.size() < mostRows) {
         const SQLRETURN fetched = SQLFetch(statement.handle);
         if (fetched == SQL_NO_DATA)
@@ -411,9 +500,17 @@ MaybeError Connection::fetch(Prepared& statement, std::size_t mostRows, Result& 
         if (auto error = checkStatement(fetched, statement.handle))
             return error;
         std::vector<QString> cells(statement.heading->size());
-        SQLUSMALLINT column = 0;
-        for (QString& cell : cells) {
-            if (auto error = readCell(statement.handle, ++column, isNarrow(), cell))
+        for (std::size_t place = 0; place < cells.size(); ++place) {
+            const bool isBound = place < statement.cells.size() && statement.cells[place].capacity > 0;
+            const BoundCell* bound = isBound ? &statement.cells[place] : nullptr;
+            // NULL reads as the empty text.
+            if (bound && bound->length == SQL_NULL_DATA)
+                continue;
+            if (bound && bound->length != SQL_NO_TOTAL && bound->length <= bound->capacity - terminator) {
+                cells[place] = decoded(statement.buffer.data() + bound->offset, bound->length, isNarrow());
+                continue;
+            }
+            if (auto error = readCell(statement.handle, static_cast<SQLUSMALLINT>(place + 1), isNarrow(), cells[place]))
                 return error;
         }
         result.rows.emplace_back(statement.heading, std::move(cells));

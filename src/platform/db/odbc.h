@@ -3,9 +3,10 @@
 #include "platform/db/dialect.h"
 #include "platform/db/row.h"
 
-#include <QHash>
-
+#include <cstddef>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 // The calls of the ODBC driver manager, and nothing else: no retry, no message, no policy.
 
@@ -56,15 +57,29 @@ public:
 private:
     using Handle = void*;
 
+    /// Where the driver leaves a column's cell at each fetch, when the column is bound.
+    struct BoundCell {
+        std::size_t offset = 0;
+        std::ptrdiff_t capacity = 0;
+        std::ptrdiff_t length = 0;
+    };
+
+    /// A statement prepared for one text and the types of its parameters. It stays where it is made,
+    /// since the driver writes into its buffer.
     struct Prepared {
         Handle handle = nullptr;
+        std::vector<short> parameterTypes;
         QList<ResultColumn> columns;
         Row::Heading heading;
+        /// One a column; a column of no capacity is not bound, and is read piece by piece.
+        std::vector<BoundCell> cells;
+        std::vector<char> buffer;
     };
 
     MaybeError connect(QString connectionString);
     MaybeError prepare(const QString& text, Prepared& statement);
     MaybeError fetch(Prepared& statement, std::size_t mostRows, Result& result) const;
+    void bindColumns(Prepared& statement) const;
     void closeCursors();
 
     /// SQLite's driver speaks UTF-8 through the narrow calls; all others get UTF-16.
@@ -74,7 +89,9 @@ private:
     Handle m_connection = nullptr;
     bool m_isOpen = false;
     Dialect m_dialect = Dialect::Installation;
-    QHash<QString, Prepared> m_statements;
+    /// The driver can read any column by itself, bound or not, in any order.
+    bool m_canMixBoundAndRead = false;
+    std::unordered_multimap<QString, Prepared> m_statements;
     QList<Handle> m_openCursors;
 };
 

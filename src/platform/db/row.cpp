@@ -19,6 +19,18 @@ Decimal numberIn(const QString& cell)
     throw std::runtime_error("La base de datos entregó un número ilegible: " + cell.toStdString());
 }
 
+/// Without its trailing blanks and padded back to the width, which most cells already are.
+QString paddedText(const QString& cell, qsizetype width)
+{
+    // Only blanks beyond the width can change the result.
+    qsizetype end = cell.size();
+    while (end > width && cell[end - 1] == u' ')
+        --end;
+    if (end < width)
+        return cell.leftJustified(width);
+    return end == cell.size() ? cell : cell.left(end);
+}
+
 } // namespace
 
 Row::Row(Heading heading, std::vector<QString> cells) : m_heading(std::move(heading)), m_cells(std::move(cells)) {}
@@ -34,7 +46,7 @@ Value Row::value(const ColumnInfo& column) const
 
     switch (column.type) {
     case ColumnType::Text:
-        return trimRight(cell).leftJustified(column.width);
+        return paddedText(cell, column.width);
     case ColumnType::LongText:
         return cell;
     case ColumnType::Date: {

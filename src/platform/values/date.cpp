@@ -82,7 +82,19 @@ QDate Date::toQDate() const
 
 QString Date::toIso() const
 {
-    return QString::asprintf("%04d-%02d-%02d", year(), month(), day());
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    toQDate().getDate(&year, &month, &day);
+    QString text(10, u'-');
+    const auto write = [&text](qsizetype start, qsizetype digits, int number) {
+        for (qsizetype at = start + digits - 1; at >= start; --at, number /= 10)
+            text[at] = QChar(u'0' + number % 10);
+    };
+    write(0, 4, year);
+    write(5, 2, month);
+    write(8, 2, day);
+    return text;
 }
 
 QString Date::toCompact() const

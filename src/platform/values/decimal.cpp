@@ -1,5 +1,7 @@
 #include "platform/values/decimal.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -54,29 +56,51 @@ BID_UINT128 withoutGuardDigits(BID_UINT128 value)
     return toPlaces(value, places, bid128_round_integral_nearest_away);
 }
 
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 /// An optional sign, digits with at most one point, and an optional exponent of one or two digits.
 bool isNumeral(QStringView text)
 {
     qsizetype at = 0;
-    const auto skip = [&](QStringView anyOf, qsizetype most) {
+    const auto skip = [&](auto matches, qsizetype most) {
         const qsizetype start = at;
-        while (at < text.size() && at - start < most && anyOf.contains(text[at]))
+        while (at < text.size() && at - start < most && matches(text[at]))
             ++at;
         return at - start;
     };
-    constexpr QStringView digits = u"0123456789";
+    const auto sign = [](QChar c) { return c == u'+' || c == u'-'; };
     constexpr qsizetype mostDigits = 200;
 
-    skip(u"+-", 1);
-    qsizetype digitCount = skip(digits, mostDigits);
-    if (skip(u".", 1) > 0)
-        digitCount += skip(digits, mostDigits);
-    if (skip(u"eE", 1) > 0) {
-        skip(u"+-", 1);
-        if (skip(digits, 2) == 0)
+    skip(sign, 1);
+    qsizetype digitCount = skip(isDigit, mostDigits);
+    if (skip([](QChar c) { return c == u'.'; }, 1) > 0)
+        digitCount += skip(isDigit, mostDigits);
+    if (skip([](QChar c) { return c == u'e' || c == u'E'; }, 1) > 0) {
+        skip(sign, 1);
+        if (skip(isDigit, 2) == 0)
             return false;
     }
     return digitCount > 0 && at == text.size();
+}
+
+/// The value of a whole number of up to 18 digits, such as most codes and counts are; nothing for any
+/// other numeral, or for -0, whose sign only the full reading keeps.
+std::optional<qint64> plainWhole(QStringView text)
+{
+    const bool negative = text.startsWith(u'-');
+    const QStringView digits = text.sliced(negative ? 1 : 0);
+    constexpr qsizetype mostDigits = 18;
+    if (digits.isEmpty() || digits.size() > mostDigits || !std::ranges::all_of(digits, isDigit))
+        return std::nullopt;
+    qint64 whole = 0;
+    for (const QChar digit : digits)
+        whole = whole * 10 + (digit.unicode() - u'0');
+    if (negative && whole == 0)
+        return std::nullopt;
+    return negative ? -whole : whole;
 }
 
 } // namespace
@@ -89,10 +113,16 @@ Decimal Decimal::fromInteger(qint64 whole)
 std::optional<Decimal> Decimal::parse(QStringView text)
 {
     text = text.trimmed();
+    if (const auto whole = plainWhole(text))
+        return fromInteger(*whole);
     if (!isNumeral(text))
         return std::nullopt;
+    // A numeral is ASCII.
+    QVarLengthArray<char, 64> latin1(text.size() + 1);
+    std::ranges::transform(text, latin1.begin(), [](QChar c) { return static_cast<char>(c.unicode()); });
+    latin1.back() = '\0';
     _IDEC_flags flags = 0;
-    return Bits::from(bid128_from_string(text.toLatin1().data(), nearest, &flags));
+    return Bits::from(bid128_from_string(latin1.data(), nearest, &flags));
 }
 
 Decimal Decimal::rounded(int places) const
@@ -117,6 +147,14 @@ bool Decimal::isZero() const
 
 qint64 Decimal::toInteger() const
 {
+    // Most numbers are whole ones as `fromInteger` encodes them: a coefficient of one word and exponent 0,
+    // which is the high word of zero but for the sign.
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    constexpr std::uint64_t ofWholeNumbers = Decimal().m_words[1];
+    if ((m_words[1] & ~sign) == ofWholeNumbers && m_words[0] <= std::numeric_limits<qint64>::max()) {
+        const auto whole = static_cast<qint64>(m_words[0]);
+        return (m_words[1] & sign) != 0 ? -whole : whole;
+    }
     _IDEC_flags flags = 0;
     const qint64 whole = bid128_to_int64_int(withoutGuardDigits(Bits::of(*this)), &flags);
     if ((flags & BID_INVALID_EXCEPTION) == 0)
