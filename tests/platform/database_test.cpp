@@ -261,6 +261,20 @@ TEST_P(DatabaseTest, APassRemembersWhatItReadUntilItWritesThatTable)
     EXPECT_EQ(costOf(tag), 1) << "the next pass reads again";
 }
 
+TEST_P(DatabaseTest, APassTellsApartReadsWhoseValuesReadAlike)
+{
+    // Written as the ERP shows dates, both days would be 01/03/26.
+    db.update({SAMPLE::Due(Date(1926, 3, 1))}, row(1));
+    db.update({SAMPLE::Due(Date(2026, 3, 1))}, row(2));
+    db.commit();
+    const Database::Pass pass(db);
+    const auto codeDue = [&](Date day) {
+        return db.firstRemembered("SELECT Code FROM SAMPLE WHERE Due = ?", {day})[SAMPLE::Code];
+    };
+    EXPECT_EQ(codeDue(Date(1926, 3, 1)), 1);
+    EXPECT_EQ(codeDue(Date(2026, 3, 1)), 2);
+}
+
 TEST_P(DatabaseTest, ADuplicateLeavesTheTransactionUsable)
 {
     other().insert(SAMPLE::table, row(7));
