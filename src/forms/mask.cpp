@@ -16,11 +16,6 @@ constexpr QStringView shortDatePicture = u"99/99/99";
 constexpr QStringView longDatePicture = u"99/99/9999";
 constexpr QStringView dateTimePicture = u"99/99/99 99:99";
 
-bool isDigit(QChar character)
-{
-    return character >= u'0' && character <= u'9';
-}
-
 bool consistsOf(const QString& text, QStringView characters)
 {
     return std::ranges::all_of(text, [&](QChar character) { return characters.contains(character); });

@@ -1,6 +1,7 @@
 #include "labels/bar_code.h"
 
 #include "library/basics.h"
+#include "platform/values/text.h"
 
 #include <algorithm>
 #include <array>
@@ -19,11 +20,6 @@ std::vector<bool> modulesOf(const QString& widths)
         dark = !dark;
     }
     return modules;
-}
-
-bool isDigit(QChar character)
-{
-    return character >= u'0' && character <= u'9';
 }
 
 QString eanWidths(QChar digit, bool mirrored)

@@ -266,7 +266,7 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
 bool isIdentityCard(const QString& text)
 {
     constexpr int longestCard = 8; // seven digits and the check digit
-    const bool isDigits = std::ranges::all_of(text, [](QChar each) { return each >= u'0' && each <= u'9'; });
+    const bool isDigits = std::ranges::all_of(text, isDigit);
     if (!isDigits || text.size() < 2 || text.size() > longestCard)
         return false;
     return pchdced(text.chopped(1)) == text.back().digitValue();

@@ -1,5 +1,7 @@
 #include "platform/values/decimal.h"
 
+#include "platform/values/text.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -54,11 +56,6 @@ BID_UINT128 withoutGuardDigits(BID_UINT128 value)
     const int wholeDigits = bid128_ilogb(value, &flags) + 1;
     const int places = std::clamp(trustedDigits - wholeDigits, 0, trustedPlaces);
     return toPlaces(value, places, bid128_round_integral_nearest_away);
-}
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
 }
 
 /// An optional sign, digits with at most one point, and an optional exponent of one or two digits.

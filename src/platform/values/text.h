@@ -27,6 +27,12 @@ QString trimRight(const QString& text);
 /// Empty, or blanks only.
 bool isBlank(QStringView text);
 
+/// "0" to "9" alone, where `QChar::isDigit` takes the digits of every script.
+constexpr bool isDigit(QChar character)
+{
+    return character >= u'0' && character <= u'9';
+}
+
 /// Whole comparison: equal but for trailing blanks.
 bool sameText(const QString& a, const QString& b);
 
