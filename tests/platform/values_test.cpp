@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <random>
 
 namespace telvoran {
 namespace {
@@ -86,6 +87,12 @@ TEST(Decimal, ALiteralIsTheNumberThatItsTextReads)
         LITERAL(12345678901.23455),
         LITERAL(0.8333333333333333333333333333333),
         LITERAL(9999999999999999999999999999999999),
+        LITERAL(-0),
+        LITERAL(-0.50),
+        LITERAL(007.50),
+        LITERAL(9999999999999999999),
+        LITERAL(-1844674407370955161.5),
+        LITERAL(18446744073709551615),
     };
 #undef LITERAL
     using Words = std::array<std::uint64_t, 2>;
@@ -93,6 +100,199 @@ TEST(Decimal, ALiteralIsTheNumberThatItsTextReads)
         const Decimal read = Decimal::parse(QString(text).remove(u'\'')).value();
         EXPECT_EQ(std::bit_cast<Words>(literal), std::bit_cast<Words>(read)) << text.toStdString();
         EXPECT_EQ(literal.toString(), read.toString());
+    }
+}
+
+// Most amounts, quantities and rates have a coefficient of one word, and are worked out without the decimal
+// library, which must not show: each result here, exponent and sign of a zero included, is what a 34-digit decimal
+// context with halves away from zero gives, on either side of the edges of that shortcut: a coefficient of
+// 2^63, 2^64, 10^19 and 10^34, exponents far apart or at the ends of its range, and zeros of either sign.
+TEST(Decimal, WorksOutOneWordNumbersAsTheFullFormatDoes)
+{
+    using Words = std::array<std::uint64_t, 2>;
+    const auto same = [](const Decimal& result, const Decimal& expected) {
+        return std::bit_cast<Words>(result) == std::bit_cast<Words>(expected);
+    };
+    struct Arithmetic {
+        Decimal a, b, sum, difference, product;
+    };
+    const Arithmetic arithmetic[] = {
+        {1.50_dec, 0.5_dec, 2.00_dec, 1.00_dec, 0.750_dec},
+        {0.50_dec, -0.50_dec, 0.00_dec, 1.00_dec, -0.2500_dec},
+        {-0_dec, -0_dec, -0_dec, 0_dec, 0_dec},
+        {-0_dec, 0_dec, 0_dec, -0_dec, -0_dec},
+        {0_dec, -0.00_dec, 0.00_dec, 0.00_dec, -0.00_dec},
+        {-5_dec, 5_dec, 0_dec, -10_dec, -25_dec},
+        {12345678901234567.89_dec, 0.11_dec, 12345678901234568.00_dec, 12345678901234567.78_dec,
+         1358024679135802.4679_dec},
+        {18446744073709551615_dec, 1_dec, 18446744073709551616_dec, 18446744073709551614_dec, 18446744073709551615_dec},
+        {9223372036854775807_dec, 1_dec, 9223372036854775808_dec, 9223372036854775806_dec, 9223372036854775807_dec},
+        {9999999999999999999_dec, 1_dec, 10000000000000000000_dec, 9999999999999999998_dec, 9999999999999999999_dec},
+        {18446744073709551615_dec, 18446744073709551615_dec, 36893488147419103230_dec, 0_dec,
+         3402823669209384634264811192843491e5_dec},
+        {-18446744073709551615_dec, 0.01_dec, -18446744073709551614.99_dec, -18446744073709551615.01_dec,
+         -184467440737095516.15_dec},
+        {1e19_dec, 0.000000000000001_dec, 10000000000000000000.00000000000000_dec,
+         9999999999999999999.999999999999999_dec, 1e4_dec},
+        {1e18_dec, 0.000000000000001_dec, 1000000000000000000.000000000000001_dec,
+         999999999999999999.999999999999999_dec, 1e3_dec},
+        {0.1_dec, 0.2_dec, 0.3_dec, -0.1_dec, 0.02_dec},
+        {123.456_dec, -123.4560_dec, 0.0000_dec, 246.9120_dec, -15241.3839360_dec},
+        {15e2_dec, 25e1_dec, 175e1_dec, 125e1_dec, 375e3_dec},
+        {1e3000_dec, 1e3000_dec, 2e3000_dec, 0e3000_dec, 1e6000_dec},
+        {1e3001_dec, 1_dec, 1000000000000000000000000000000000e2968_dec, 1000000000000000000000000000000000e2968_dec,
+         1e3001_dec},
+        {4294967296_dec, 4294967296_dec, 8589934592_dec, 0_dec, 18446744073709551616_dec},
+        {4294967295_dec, 4294967297_dec, 8589934592_dec, -2_dec, 18446744073709551615_dec},
+        {99999999999999999_dec, 100000000000000000_dec, 199999999999999999_dec, -1_dec,
+         9999999999999999900000000000000000_dec},
+        {100000000000000000_dec, 100000000000000000_dec, 200000000000000000_dec, 0_dec,
+         1000000000000000000000000000000000e1_dec},
+        {9999999999999999999_dec, 9999999999999999999_dec, 19999999999999999998_dec, 0_dec,
+         9999999999999999998000000000000000e4_dec},
+        {-1.25_dec, 0.5_dec, -0.75_dec, -1.75_dec, -0.625_dec},
+        {-0_dec, 5_dec, 5_dec, -5_dec, -0_dec},
+        {0.00_dec, -3.5_dec, -3.50_dec, 3.50_dec, -0.000_dec},
+        {1.05_dec, 1.05_dec, 2.10_dec, 0.00_dec, 1.1025_dec},
+        {-0.001_dec, 0.001_dec, 0.000_dec, -0.002_dec, -0.000001_dec},
+        {9999999999999999999999999999999999_dec, 1_dec, 1000000000000000000000000000000000e1_dec,
+         9999999999999999999999999999999998_dec, 9999999999999999999999999999999999_dec},
+    };
+    for (const auto& [a, b, sum, difference, product] : arithmetic) {
+        EXPECT_TRUE(same(a + b, sum)) << a << " + " << b << " = " << a + b;
+        EXPECT_TRUE(same(a - b, difference)) << a << " - " << b << " = " << a - b;
+        EXPECT_TRUE(same(a * b, product)) << a << " * " << b << " = " << a * b;
+    }
+
+    struct Places {
+        Decimal value;
+        int places;
+        Decimal rounded, truncated;
+    };
+    const Places places[] = {
+        {2.5_dec, 0, 3_dec, 2_dec},
+        {-2.5_dec, 0, -3_dec, -2_dec},
+        {0.125_dec, 2, 0.13_dec, 0.12_dec},
+        {-0.125_dec, 2, -0.13_dec, -0.12_dec},
+        {1.005_dec, 2, 1.01_dec, 1.00_dec},
+        {0.0049_dec, 2, 0.00_dec, 0.00_dec},
+        {-0.004_dec, 2, -0.00_dec, -0.00_dec},
+        {1250_dec, -2, 13e2_dec, 12e2_dec},
+        {1300_dec, -2, 13e2_dec, 13e2_dec},
+        {1249.99_dec, -1, 125e1_dec, 124e1_dec},
+        {1844674407370955161.5_dec, 0, 1844674407370955162_dec, 1844674407370955161_dec},
+        {-1844674407370955161.5_dec, 0, -1844674407370955162_dec, -1844674407370955161_dec},
+        {9999999999999999999.5_dec, 0, 10000000000000000000_dec, 9999999999999999999_dec},
+        {0.00000000000000000005_dec, 19, 0.0000000000000000001_dec, 0.0000000000000000000_dec},
+        {0.000000000000000000005_dec, 20, 0.00000000000000000001_dec, 0.00000000000000000001_dec},
+        {0.000000000000000000015_dec, 20, 0.00000000000000000002_dec, 0.00000000000000000002_dec},
+        {12.5_dec, 2, 12.5_dec, 12.5_dec},
+        {12e2_dec, 0, 12e2_dec, 12e2_dec},
+        {0.5_dec, 0, 1_dec, 0_dec},
+        {0.4_dec, 0, 0_dec, 0_dec},
+        {-0.4_dec, 0, -0_dec, -0_dec},
+        {-0_dec, 2, -0_dec, -0_dec},
+        {0.00_dec, 0, 0_dec, 0_dec},
+        {123456789012345678901234.5678_dec, 2, 123456789012345678901234.57_dec, 123456789012345678901234.56_dec},
+        {18446744073709551615_dec, -19, 2e19_dec, 1e19_dec},
+        {18446744073709551615_dec, -20, 0e20_dec, 0e20_dec},
+        {1.99999999999999999999_dec, 19, 2.0000000000000000000_dec, 1.9999999999999999999_dec},
+        {7.45_dec, 1, 7.5_dec, 7.4_dec},
+    };
+    for (const auto& [value, count, rounded, truncated] : places) {
+        EXPECT_TRUE(same(value.rounded(count), rounded)) << value << " to " << count << ": " << value.rounded(count);
+        EXPECT_TRUE(same(value.truncated(count), truncated))
+            << value << " to " << count << ": " << value.truncated(count);
+    }
+
+    struct Order {
+        Decimal a, b;
+        int order;
+    };
+    const Order orders[] = {
+        {1.50_dec, 1.5_dec, 0},
+        {-0_dec, 0_dec, 0},
+        {0.00_dec, -0_dec, 0},
+        {1e20_dec, 99999999999999999999_dec, 1},
+        {-1e20_dec, -99999999999999999999_dec, -1},
+        {18446744073709551615_dec, 18446744073709551616_dec, -1},
+        {0.1_dec, 0.09999999999999999999_dec, 1},
+        {1e-3000_dec, 0_dec, 1},
+        {-1e-3000_dec, 0_dec, -1},
+        {1e3001_dec, 1e3000_dec, 1},
+        {5_dec, -5_dec, 1},
+        {-0.01_dec, 0_dec, -1},
+        {9223372036854775808_dec, 9223372036854775807_dec, 1},
+        {1844674407370955161.5_dec, 1844674407370955161.50_dec, 0},
+        {1e19_dec, 10000000000000000000_dec, 0},
+        {-0.0000000000000000000000003_dec, -0.0000000000000000000000002_dec, -1},
+        {12.30_dec, 12.3000000000000000000001_dec, -1},
+    };
+    for (const auto& [a, b, order] : orders) {
+        EXPECT_EQ(a <=> b, order <=> 0) << a << " against " << b;
+        EXPECT_EQ(b <=> a, 0 <=> order) << b << " against " << a;
+        EXPECT_EQ(a == b, order == 0) << a << " against " << b;
+    }
+
+    const std::pair<Decimal, QString> texts[] = {
+        {1844674407370955161.5_dec, "1844674407370955161.5"},
+        {0.00000000000000000001_dec, "0.00000000000000000001"},
+        {-0_dec, "0"},
+        {0.00_dec, "0"},
+        {12e2_dec, "1200"},
+        {1.50_dec, "1.5"},
+        {-0.5_dec, "-0.5"},
+        {0.0000018446744073709551615_dec, "0.0000018446744073709551615"},
+        {18446744073709551615e3_dec, "18446744073709551615000"},
+        {0.9999999999999999999999999999999999_dec, "0.9999999999999999999999999999999999"},
+        {-1.000_dec, "-1"},
+        {-18446744073709551615_dec, "-18446744073709551615"},
+        {0.9223372036854775808_dec, "0.9223372036854775808"},
+        {0e5_dec, "0"},
+    };
+    for (const auto& [value, text] : texts)
+        EXPECT_EQ(value.toString(), text);
+}
+
+// The same numbers, written with enough trailing zeros that their coefficients take two words, are worked out by the
+// decimal library itself: what either way shows must agree.
+TEST(Decimal, OneWordNumbersAgreeWithTheirWiderForms)
+{
+    std::mt19937 random(40);
+    const auto below = [&](unsigned limit) { return random() % limit; };
+    // Up to 8 digits and 4 places, so that every sum and product of the wide forms stays exact.
+    const auto numeral = [&] {
+        QString digits = QString::number(below(2) == 0 ? below(100) : below(100'000'000));
+        const auto places = qsizetype(below(5));
+        digits = digits.rightJustified(places + 1, u'0');
+        digits.insert(digits.size() - places, u'.');
+        return (below(2) == 0 ? QStringLiteral("-") : QString()) + digits;
+    };
+    const auto widened = [](const QString& text) {
+        const qsizetype digits = text.size() - (text.startsWith(u'-') ? 2 : 1);
+        return Decimal::parse(text + QString(21 - digits, u'0')).value();
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const QString aText = numeral();
+        const QString bText = numeral();
+        const Decimal a = Decimal::parse(aText).value();
+        const Decimal b = Decimal::parse(bText).value();
+        const Decimal wideA = widened(aText);
+        const Decimal wideB = widened(bText);
+        ASSERT_EQ(a, wideA) << aText.toStdString();
+        const auto agree = [&](const Decimal& narrow, const Decimal& wide, const char* what) {
+            EXPECT_EQ(narrow, wide) << aText.toStdString() << what << bText.toStdString();
+            EXPECT_EQ(narrow.toString(), wide.toString()) << aText.toStdString() << what << bText.toStdString();
+        };
+        agree(a + b, wideA + wideB, " + ");
+        agree(a - b, wideA - wideB, " - ");
+        agree(a * b, wideA * b, " * ");
+        const int places = int(below(7)) - 2;
+        agree(a.rounded(places), wideA.rounded(places), " rounded ");
+        agree(a.truncated(places), wideA.truncated(places), " truncated ");
+        EXPECT_EQ(a <=> b, wideA <=> wideB) << aText.toStdString() << " against " << bText.toStdString();
+        EXPECT_EQ((a * b).toInteger(), (wideA * b).toInteger()) << aText.toStdString() << " * " << bText.toStdString();
+        EXPECT_EQ((a - b).isZero(), (wideA - wideB).isZero()) << aText.toStdString() << " - " << bText.toStdString();
     }
 }
 
