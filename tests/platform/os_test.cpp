@@ -39,6 +39,11 @@ TEST_F(Files, PathsComeWithBackslashesAndInAnyCase)
     EXPECT_EQ(readFile("efactur\\aceptads\\Sob_1.xml"), "one");
     EXPECT_EQ(readFile("efactur\\aceptads\\sob_1.xml"), "other");
     EXPECT_FALSE(readFile("EFACTUR"));
+    // A file is no folder, and the other way round, spelt as it is or not.
+    EXPECT_TRUE(fileExists("EFACTUR/Aceptads/Rep_1.xml") && fileExists("efactur\\aceptads\\REP_1.XML"));
+    EXPECT_FALSE(folderExists("EFACTUR/Aceptads/Rep_1.xml") || folderExists("efactur\\aceptads\\REP_1.XML"));
+    EXPECT_TRUE(folderExists("EFACTUR/Aceptads") && folderExists("efactur\\ACEPTADS\\"));
+    EXPECT_FALSE(fileExists("EFACTUR") || fileExists("efactur\\aceptads") || fileExists(""));
 
     const auto listed = listFiles("efactur\\aceptads\\", "SOB*.xml");
     ASSERT_EQ(listed.size(), 2U);

@@ -19,6 +19,7 @@
 #include <qt_windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -47,11 +48,40 @@ QString orWorkingFolder(const QString& folder)
     return folder.isEmpty() ? QStringLiteral(".") : folder;
 }
 
+enum class Entry { None, File, Folder, Other };
+
+/// What is at a path as it is spelt, links followed.
+Entry entryAt(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo entry(path);
+    if (!entry.exists())
+        return Entry::None;
+    return entry.isFile() ? Entry::File : entry.isDir() ? Entry::Folder : Entry::Other;
+#else
+    struct stat entry {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &entry) != 0)
+        return Entry::None;
+    return S_ISREG(entry.st_mode) ? Entry::File : S_ISDIR(entry.st_mode) ? Entry::Folder : Entry::Other;
+#endif
+}
+
 /// The folder's own time of change; none when it is no folder.
 QDateTime changeStamp(const QString& folder)
 {
+#ifdef Q_OS_WIN
     const QFileInfo entry(folder);
     return entry.isDir() ? entry.lastModified().toUTC() : QDateTime();
+#else
+    // Straight from the system, in universal time: the file's stamp taken through the local zone costs more than
+    // the look itself, and a flag file is looked for at every document.
+    struct stat entry {};
+    if (::stat(QFile::encodeName(folder).constData(), &entry) != 0 || !S_ISDIR(entry.st_mode))
+        return {};
+    constexpr qint64 nanosecondsInAMillisecond = 1'000'000;
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64{entry.st_mtim.tv_sec} * 1000 + entry.st_mtim.tv_nsec / nanosecondsInAMillisecond, Qt::UTC);
+#endif
 }
 
 /// Whether a folder that bore `stamp` when it was listed at `listedAt`, and bears `now`, may differ from that
@@ -207,7 +237,7 @@ Renamed renameDurably(const QString& from, const QString& to, IfTaken ifTaken)
 QString realPath(const QString& path)
 {
     QString mapped = withSlashes(path);
-    if (mapped.isEmpty() || QFileInfo::exists(mapped))
+    if (mapped.isEmpty() || entryAt(mapped) != Entry::None)
         return mapped;
     if (mapped.endsWith(u'/'))
         return realPath(mapped.chopped(1)) + u'/';
@@ -228,12 +258,15 @@ QString inRealFolder(const QString& path)
 
 bool fileExists(const QString& path)
 {
-    return QFileInfo(realPath(path)).isFile();
+    // The name is nearly always right as given, and then one look at the system tells.
+    const Entry given = entryAt(withSlashes(path));
+    return (given == Entry::None ? entryAt(realPath(path)) : given) == Entry::File;
 }
 
 bool folderExists(const QString& path)
 {
-    return QFileInfo(realPath(path)).isDir();
+    const Entry given = entryAt(withSlashes(path));
+    return (given == Entry::None ? entryAt(realPath(path)) : given) == Entry::Folder;
 }
 
 std::optional<QByteArray> readFile(const QString& path)
