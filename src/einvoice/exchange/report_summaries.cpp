@@ -116,7 +116,7 @@ struct Summariser {
             return;
         // The schema names the item by the summary that it stands in, whatever the document's class.
         if (CfeType::ordinary(document.cfeType) == CfeType::exportRemittance)
-            summary.rsmndata.montos._xmlname = "Mnts_Rem_Exp_Item";
+            summary.rsmndata.montos._xmlname = QLatin1String("Mnts_Rem_Exp_Item");
         const Decimal exported = reportedAmounts(document).exported;
         Mnts_FExp_Item& item = enter(summary, document);
         item.totmntexpyasim += exported;

@@ -56,31 +56,35 @@ private:
     std::map<BillingIndicator, Decimal> m_sums;
 };
 
-/// The first total that differs from what it adds up.
+/// The first total that differs from what it adds up. The names of the elements become text only in a refusal.
 class Check {
 public:
-    void equal(const QString& element, const Decimal& written, const Decimal& added)
+    void equal(const char* element, const Decimal& written, const Decimal& added)
     {
-        if (!m_refusal && written != added) {
-            m_refusal = QString("Error en Totales del Comprobante: %1 %2 de %3")
-                            .arg(element, written.toString(), added.toString());
-        }
+        if (!m_refusal && written != added)
+            refuse(QLatin1String(element), written, added);
     }
 
     /// The net amount of a rate, with its VAT where the items include it, and the VAT at that rate.
-    void vat(const QString& net, const QString& vat, const Decimal& netAmount, const Decimal& vatAmount,
-             const Decimal& rate, const Decimal& items, bool itemsIncludeVat)
+    void vat(const char* net, const char* vat, const Decimal& netAmount, const Decimal& vatAmount, const Decimal& rate,
+             const Decimal& items, bool itemsIncludeVat)
     {
-        if (itemsIncludeVat)
-            equal(net + u'+' + vat, netAmount + vatAmount, items);
-        else
+        if (!itemsIncludeVat)
             equal(net, netAmount, items);
+        else if (const Decimal gross = netAmount + vatAmount; !m_refusal && gross != items)
+            refuse(QLatin1String(net) + u'+' + QLatin1String(vat), gross, items);
         equal(vat, vatAmount, (netAmount * rate / 100).rounded(2));
     }
 
     [[nodiscard]] const std::optional<QString>& refusal() const { return m_refusal; }
 
 private:
+    void refuse(const QString& element, const Decimal& written, const Decimal& added)
+    {
+        m_refusal =
+            QString("Error en Totales del Comprobante: %1 %2 de %3").arg(element, written.toString(), added.toString());
+    }
+
     std::optional<QString> m_refusal;
 };
 
@@ -159,21 +163,38 @@ Decimal lineAllowance(const SalesLine& line)
     return 0.01_dec + (line.quantity.abs() * 0.000005_dec + line.price.abs() * 0.00005_dec) * factor;
 }
 
+/// What the checks of the lines and of their items both go by, worked out once for each line.
+struct LineFigures {
+    Decimal unitPrice{}; ///< after the line's own discounts
+    Decimal allowance{}; ///< `lineAllowance`
+};
+
+/// In the order of the document's lines.
+std::vector<LineFigures> figuresOf(const SalesDocument& document)
+{
+    std::vector<LineFigures> figures;
+    figures.reserve(document.lines.size());
+    for (const SalesLine& line : document.lines)
+        figures.push_back({unitPriceOf(line), lineAllowance(line)});
+    return figures;
+}
+
 /// A line's net amount, from which the totals come, against its quantity times its price after its own
 /// discounts. No rounding explains more than the allowance, and the items, which show quantity times price,
 /// would hide it.
-std::optional<QString> lineRefusal(const SalesDocument& document)
+std::optional<QString> lineRefusal(const SalesDocument& document, const std::vector<LineFigures>& figures)
 {
     if (!hasPricedItems(document))
         return std::nullopt;
-    for (const SalesLine& line : document.lines) {
+    for (std::size_t at = 0; at < document.lines.size(); ++at) {
+        const SalesLine& line = document.lines[at];
         if (!isCounted(document, line))
             continue;
-        const Decimal priced = line.quantity * unitPriceOf(line);
+        const Decimal priced = line.quantity * figures[at].unitPrice;
         // The totals subtract such a line whatever its sign.
         const bool isSubtracted = indicatorOf(document, line) == NonBillableNegative;
         const Decimal difference = isSubtracted ? line.net.abs() - priced.abs() : line.net - priced;
-        if (difference.abs() > lineAllowance(line)) {
+        if (difference.abs() > figures[at].allowance) {
             return QString("Error en Totales del Comprobante: Línea %1 DocuNetoLi %2 de %3")
                 .arg(line.number)
                 .arg(line.net.toString(), priced.rounded(2).toString());
@@ -188,11 +209,13 @@ struct PriceOfItem {
     Decimal vatFactor = 1;
 };
 
-PriceOfItem priceOfItem(const SalesDocument& document, const SalesLine& line, bool isRemittance)
+PriceOfItem priceOfItem(const SalesDocument& document, const SalesLine& line, const LineFigures& figures,
+                        bool isRemittance)
 {
-    const bool withVat = !isRemittance && includesVat(document, indicatorOf(document, line));
-    const Decimal vatFactor = withVat ? raisedBy(1, line.rate) : Decimal(1);
-    return {(unitPriceOf(line) * vatFactor).abs(), vatFactor};
+    if (isRemittance || !includesVat(document, indicatorOf(document, line)))
+        return {figures.unitPrice.abs()};
+    const Decimal vatFactor = raisedBy(1, line.rate);
+    return {(figures.unitPrice * vatFactor).abs(), vatFactor};
 }
 
 QString itemMark(const SalesLine& line, const char* element, const Decimal& written, const Decimal& own)
@@ -202,16 +225,17 @@ QString itemMark(const SalesLine& line, const char* element, const Decimal& writ
         .arg(element, written.toString(), own.toString());
 }
 
-/// Calls `each` with every item and its line, the lines whose items stand for them, until it finds fault.
+/// Calls `each` with every item, its line and the line's figures, the lines whose items stand for them, until it
+/// finds fault.
 template <typename Items>
-std::optional<QString> forEachItem(const Items& items, const SalesDocument& document, bool isRemittance,
-                                   const auto& each)
+std::optional<QString> forEachItem(const Items& items, const SalesDocument& document,
+                                   const std::vector<LineFigures>& figures, bool isRemittance, const auto& each)
 {
-    auto line = document.lines.begin();
+    std::size_t line = 0;
     for (const auto& item : items) {
-        while (!isRemittance && !isCounted(document, *line))
+        while (!isRemittance && !isCounted(document, document.lines[line]))
             ++line;
-        if (auto refusal = each(item, *line))
+        if (auto refusal = each(item, document.lines[line], figures[line]))
             return refusal;
         ++line;
     }
@@ -223,7 +247,8 @@ std::optional<QString> forEachItem(const Items& items, const SalesDocument& docu
 /// its class spread over their items: at most the average of what rounding explains on those items, and a cent.
 /// Anything more would show the customer a sale that did not take place.
 template <typename Part>
-std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& document)
+std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& document,
+                                    const std::vector<LineFigures>& figures)
 {
     using Item = std::ranges::range_value_t<decltype(part.detalle.items)>;
     constexpr bool isRemittance = std::is_same_v<Item, dgi_Item_Rem_Exp>;
@@ -244,26 +269,32 @@ std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& docum
     const auto allowanceOf = [&](const Item& item) -> Allowance& {
         return allowances.at(static_cast<size_t>(item.indfact.toInteger()) % allowances.size());
     };
-    auto refusal = forEachItem(items, document, isRemittance, [&](const Item& item, const SalesLine& line) {
-        const PriceOfItem own = priceOfItem(document, line, isRemittance);
-        if ((item.preciounitario - own.price).abs() > priceRounding)
-            return std::optional(itemMark(line, "PrecioUnitario", item.preciounitario, own.price));
-        Allowance& allowance = allowanceOf(item);
-        allowance.sum += 0.03_dec + item.preciounitario * 0.0005_dec + item.cantidad.abs() * 0.00005_dec
-                         + lineAllowance(line) * own.vatFactor;
-        ++allowance.count;
-        return std::optional<QString>();
-    });
+    auto refusal =
+        forEachItem(items, document, figures, isRemittance,
+                    [&](const Item& item, const SalesLine& line, const LineFigures& ofLine) {
+                        const PriceOfItem own = priceOfItem(document, line, ofLine, isRemittance);
+                        if ((item.preciounitario - own.price).abs() > priceRounding)
+                            return std::optional(itemMark(line, "PrecioUnitario", item.preciounitario, own.price));
+                        Allowance& allowance = allowanceOf(item);
+                        allowance.sum += 0.03_dec + item.preciounitario * 0.0005_dec + item.cantidad.abs() * 0.00005_dec
+                                         + ofLine.allowance * own.vatFactor;
+                        ++allowance.count;
+                        return std::optional<QString>();
+                    });
     if constexpr (!isRemittance) {
         if (!refusal) {
-            refusal = forEachItem(items, document, false, [&](const Item& item, const SalesLine& line) {
-                const Decimal own = (item.cantidad * item.preciounitario * (1 - document.globalFactor())).rounded(2);
-                const Decimal moved = item.descuentomonto - item.recargomnt - own;
-                const Allowance& allowance = allowanceOf(item);
-                if (moved.abs() > (allowance.sum + 0.02_dec) / allowance.count + 0.01_dec)
-                    return std::optional(itemMark(line, "DescuentoMonto", item.descuentomonto - item.recargomnt, own));
-                return std::optional<QString>();
-            });
+            const Decimal discountLeft = 1 - document.globalFactor();
+            refusal =
+                forEachItem(items, document, figures, false,
+                            [&](const Item& item, const SalesLine& line, const LineFigures& /*ofLine*/) {
+                                const Decimal own = (item.cantidad * item.preciounitario * discountLeft).rounded(2);
+                                const Decimal moved = item.descuentomonto - item.recargomnt - own;
+                                const Allowance& allowance = allowanceOf(item);
+                                if (moved.abs() > (allowance.sum + 0.02_dec) / allowance.count + 0.01_dec)
+                                    return std::optional(
+                                        itemMark(line, "DescuentoMonto", item.descuentomonto - item.recargomnt, own));
+                                return std::optional<QString>();
+                            });
         }
     }
     return refusal;
@@ -349,13 +380,21 @@ std::optional<QString> firstOf(const auto&... checks)
     return refusal;
 }
 
-/// The receiver, the lines against their own amounts, the totals that cannot be negative, and the totals
-/// against the items.
+/// The receiver, the lines against their own amounts, the items against their lines, and the totals against
+/// the items.
+std::optional<QString> pricedRefusal(const auto& part, const SalesDocument& document, const auto& totalsRefusal)
+{
+    const auto figures = figuresOf(document);
+    return firstOf([&] { return receiverOf(part, document); }, [&] { return lineRefusal(document, figures); },
+                   [&] { return itemsRefusal(part, document, figures); }, [&] { return totalsRefusal(part); });
+}
+
+/// The same, with the totals that cannot be negative before the totals against the items.
 std::optional<QString> saleRefusal(const auto& part, const SalesDocument& document, const auto& totalsRefusal)
 {
-    return firstOf([&] { return receiverOf(part, document); }, [&] { return lineRefusal(document); },
-                   [&] { return itemsRefusal(part, document); }, [&] { return negativeOf(part.encabezado.totales); },
-                   [&] { return totalsRefusal(part); });
+    return pricedRefusal(part, document, [&](const auto& same) {
+        return firstOf([&] { return negativeOf(same.encabezado.totales); }, [&] { return totalsRefusal(same); });
+    });
 }
 
 } // namespace
@@ -384,14 +423,11 @@ std::optional<QString> refusalOf(const dgi_CFEDefType& cfe, const SalesDocument&
     case CfeClass::Remittance:
         if (CfeType::ordinary(document.cfeType) == CfeType::remittance)
             return receiverOf(cfe.erem, document);
-        return firstOf([&] { return receiverOf(cfe.erem_exp, document); }, [&] { return lineRefusal(document); },
-                       [&] { return itemsRefusal(cfe.erem_exp, document); },
-                       [&] { return remittanceTotals(cfe.erem_exp); });
+        return pricedRefusal(cfe.erem_exp, document, remittanceTotals);
     case CfeClass::Withholding:
         return receiverOf(cfe.eresg, document);
     case CfeClass::Boleta:
-        return firstOf([&] { return receiverOf(cfe.eboleta, document); }, [&] { return lineRefusal(document); },
-                       [&] { return itemsRefusal(cfe.eboleta, document); }, [&] { return boletaTotals(cfe.eboleta); });
+        return pricedRefusal(cfe.eboleta, document, boletaTotals);
     case CfeClass::None:
         break;
     }

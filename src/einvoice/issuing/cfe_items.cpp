@@ -21,13 +21,30 @@ struct Product {
     QString unit;
 };
 
+/// `QString::toLower`, which looks up every character in Qt's case tables. Names are Latin-1, where every letter
+/// has a single lower case: the plain ASCII letters, most of them, need no look-up.
+QString lowered(const QString& text)
+{
+    constexpr char16_t lastOfLatin1 = 0xff;
+    if (!std::ranges::all_of(text, [](QChar character) { return character.unicode() <= lastOfLatin1; }))
+        return text.toLower();
+    QString lower(text.size(), Qt::Uninitialized);
+    std::ranges::transform(text, lower.begin(), [](QChar character) {
+        if (character.unicode() >= 0x80)
+            return character.toLower();
+        return character >= u'A' && character <= u'Z' ? QChar(character.unicode() + (u'a' - u'A')) : character;
+    });
+    return lower;
+}
+
 Product productOf(const SalesLine& line)
 {
     const QString name = without(line.description, u"\"&'ªº");
     const QString unit = trimBlanks(line.unit.left(unitWidth));
+    const QString anyUnit = QStringLiteral("UNID");
     if (isBlank(name))
-        return {"hijo natural", "UNID"};
-    return {name.toLower(), unit.isEmpty() ? "UNID" : unit};
+        return {QStringLiteral("hijo natural"), anyUnit};
+    return {lowered(name), unit.isEmpty() ? anyUnit : unit};
 }
 
 bool hasGrossPrices(const SalesDocument& document)
@@ -50,7 +67,9 @@ QString saleItemName(const SalesDocument& document, const SalesLine& line, const
 /// its four decimals where two would make the quantity times the price another amount, and the six that the schema
 /// admits where four would, as they do on thousands of units. Every item shows the discount on the whole document,
 /// since the totals take it from every class.
-void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line, BillingIndicator indicator)
+/// `discountLeft` is what the discount on the whole document leaves of 1.
+void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line, BillingIndicator indicator,
+                const Decimal& discountLeft)
 {
     const Decimal price = unitPriceOf(line);
     const Decimal exact = includesVat(document, indicator) ? raisedBy(price, line.rate) : price;
@@ -60,28 +79,32 @@ void fillPrices(auto& item, const SalesDocument& document, const SalesLine& line
     item.cantidad = indicator == NonBillableNegative ? quantity.abs() : isNegative ? -quantity : quantity;
     const Decimal positive = unit.abs();
     const Decimal finest = exact.abs().rounded(6);
-    const auto amountAt = [&](const Decimal& unitPrice) { return (item.cantidad * unitPrice).rounded(2); };
+    const Decimal finestAmount = (item.cantidad * finest).rounded(2);
+    const auto amountsToFinest = [&](const Decimal& unitPrice) {
+        return (item.cantidad * unitPrice).rounded(2) == finestAmount;
+    };
     const bool rateIsOnlyAMark = hasGrossPrices(document) && line.rate >= 99;
-    const bool centsWillDo = !rateIsOnlyAMark && amountAt(positive.rounded(2)) == amountAt(finest);
-    item.preciounitario = centsWillDo                              ? positive.rounded(2)
-                          : amountAt(positive) == amountAt(finest) ? positive
-                                                                   : finest;
+    const Decimal cents = positive.rounded(2);
+    item.preciounitario = !rateIsOnlyAMark && amountsToFinest(cents) ? cents
+                          : amountsToFinest(positive)                ? positive
+                                                                     : finest;
     const Decimal amount = item.cantidad * item.preciounitario;
-    item.descuentomonto = (amount * (1 - document.globalFactor())).rounded(2);
-    item.montoitem = amount.rounded(2) - item.descuentomonto;
+    item.descuentomonto = (amount * discountLeft).rounded(2);
+    // Whichever price was taken, it comes to the finest price's amount.
+    item.montoitem = finestAmount - item.descuentomonto;
 }
 
 void fillCodes(auto& item, const SalesLine& line)
 {
-    const auto add = [&](const char* kind, const Decimal& number, const QString& code) {
-        if (number <= highestOmittedCode)
-            return;
+    const auto add = [&](const QString& kind, const QString& code) {
         auto& entry = item.coditems.add();
         entry.tpocod = kind;
         entry.cod = code;
     };
-    add("Interno", line.product, QString::number(line.product));
-    add("Alternativ", leadingNumber(line.alternativeCode), line.alternativeCode);
+    if (line.product > highestOmittedCode)
+        add(QStringLiteral("Interno"), QString::number(line.product));
+    if (leadingNumber(line.alternativeCode) > highestOmittedCode)
+        add(QStringLiteral("Alternativ"), line.alternativeCode);
 }
 
 /// The schemas require an item, so the document's own amount becomes one.
@@ -160,9 +183,10 @@ void settleRounding(auto& items, const SalesDocument& document, const Amounts& a
 
 void fillSaleItems(auto& items, const SalesDocument& document, const Amounts& amounts)
 {
+    const Decimal discountLeft = 1 - document.globalFactor();
     if (amounts.countedLines == 0) {
         auto& item = addSummaryItem(items, document);
-        item.descuentomonto = (item.montoitem * (1 - document.globalFactor())).rounded(2);
+        item.descuentomonto = (item.montoitem * discountLeft).rounded(2);
         item.montoitem = item.montoitem - item.descuentomonto;
     }
     for (const SalesLine& line : document.lines) {
@@ -175,7 +199,7 @@ void fillSaleItems(auto& items, const SalesDocument& document, const Amounts& am
         item.indfact = coded(indicator);
         item.nomitem = saleItemName(document, line, product);
         item.unimed = product.unit;
-        fillPrices(item, document, line, indicator);
+        fillPrices(item, document, line, indicator, discountLeft);
         fillCodes(item, line);
     }
     settleRounding(items, document, amounts);

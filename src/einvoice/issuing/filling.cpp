@@ -182,7 +182,7 @@ FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
         writeMotive(ctx, key, *refusal);
         return {IssueError::Refused};
     }
-    return {IssueError::None, std::move(cfe), document.stamp};
+    return {std::move(cfe), document.stamp};
 }
 
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key)

@@ -72,12 +72,13 @@ bool everInRange(Context& ctx, const DocumentKey& key)
     return anyHolds(companyRanges, CAETIPO::VDTiTip) || anyHolds(branchRanges, VTIPSUC::VDTiTip);
 }
 
-/// Whether documents of a kind of that code may be signed with that type.
-bool mayBeSignedAs(const QString& kind, int codeOfKind, int cfeType)
+/// Whether documents of a kind of that code may be signed with that type. The kind's name, which `kind` gives, is
+/// looked at only where the code does not settle it, as for most kinds it does.
+bool mayBeSignedAs(int codeOfKind, int cfeType, const auto& kind)
 {
-    const bool creditsTickets =
-        cfeType == CfeType::ticketCreditNote && codeOfKind == CfeType::invoiceCreditNote && kind.startsWith(u"NCRF");
-    return codeOfKind == cfeType || creditsTickets;
+    return codeOfKind == cfeType
+           || (cfeType == CfeType::ticketCreditNote && codeOfKind == CfeType::invoiceCreditNote
+               && kind().startsWith(u"NCRF"));
 }
 
 } // namespace
@@ -109,9 +110,12 @@ std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& ke
     // Read once a pass; a document is read only where a set-up lets two kinds reach one number.
     const QString ownKind = kindOf(key.type);
     for (const Row& kindRow : ctx.db.allRemembered("SELECT VDTiTip, VDocuDGI FROM VDTIPO")) {
-        const QString kind = kindOf(kindRow[VDTIPO::VDTiTip]);
+        const auto kindOfRow = [&] { return kindOf(kindRow[VDTIPO::VDTiTip]); };
         const int code = kindRow[VDTIPO::VDocuDGI];
-        if (!mayBeSignedAs(kind, code, cfeType) || sameText(kind, ownKind))
+        if (!mayBeSignedAs(code, cfeType, kindOfRow))
+            continue;
+        const QString kind = kindOfRow();
+        if (sameText(kind, ownKind))
             continue;
         const DocumentKey other{kind + storedSeriesOf(key.type), key.number};
         if (!everInRange(ctx, other))

@@ -14,6 +14,8 @@
 #include "tables/places.h"
 #include "tables/products.h"
 
+#include <algorithm>
+
 namespace telvoran {
 
 namespace {
@@ -105,7 +107,9 @@ void readRates(Context& ctx, const Row& header, SalesDocument& document)
     const VatClasses vat = pcargar(ctx, day);
     document.basicRate = vat.basic.rate;
     document.minimumRate = vat.minimum.rate;
-    document.receiverThreshold = receiverThreshold(ctx, ctx.clock.today());
+    // Only a ticket names its customer by its amount.
+    if (document.cfeClass == CfeClass::Ticket)
+        document.receiverThreshold = receiverThreshold(ctx, ctx.clock.today());
 }
 
 void takeFolder(const Row& header, SalesDocument& document)
@@ -274,7 +278,8 @@ bool isIdentityCard(const QString& text)
 
 QString without(QString text, QStringView characters)
 {
-    return text.removeIf([&](QChar character) { return characters.contains(character); });
+    // QStringView::contains searches as for a text, which costs a call for every character.
+    return text.removeIf([&](QChar character) { return std::ranges::find(characters, character) != characters.end(); });
 }
 
 } // namespace telvoran

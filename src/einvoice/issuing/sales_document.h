@@ -89,7 +89,7 @@ struct SalesDocument {
     int branchCode = 0;
     Customer customer{};
     std::optional<Party> principal{}; ///< of a sale on its behalf
-    Decimal receiverThreshold{};
+    Decimal receiverThreshold{};      ///< of a ticket: above it, its CFE names the customer
     /// While the installation works with the authority's test or certification services, whose test set
     /// prescribes values of its own.
     bool forCertification = false;

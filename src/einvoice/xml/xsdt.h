@@ -43,8 +43,9 @@ class xsdt {
 public:
     virtual ~xsdt() = default;
 
-    /// The element that this object is written as. Its owner names it, so no assignment changes it.
-    QString _xmlname;
+    /// The element that this object is written as. Its owner names it, so no assignment changes it. A name is
+    /// always a literal, of the catalogue or of the code that renames an element, so it is kept as a view of one.
+    QLatin1String _xmlname;
 
     /// The namespace, written only when this object is the root of a document.
     [[nodiscard]] virtual QLatin1String _xmlnspace() const = 0;
@@ -117,8 +118,8 @@ class SdtItems {
 public:
     virtual ~SdtItems() = default;
 
-    /// The element name given to every item that is added.
-    QString _xmlname;
+    /// The element name given to every item that is added: a literal, as an object's own.
+    QLatin1String _xmlname;
 
     /// The slots in use. One that was freed below the last still counts.
     [[nodiscard]] int count() const { return static_cast<int>(m_taken.size()); }

@@ -63,7 +63,7 @@ Decimal leadingNumber(QStringView text)
 {
     qsizetype end = 0;
     const auto skipOne = [&](QStringView anyOf) {
-        const bool found = end < text.size() && anyOf.contains(text[end]);
+        const bool found = end < text.size() && std::ranges::find(anyOf, text[end]) != anyOf.end();
         end += found ? 1 : 0;
         return found;
     };

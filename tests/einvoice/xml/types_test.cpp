@@ -54,7 +54,7 @@ TEST(XmlWriter, TheOwnerNamesAnElementUnlessTheCallerRenamesIt)
     range.nrohasta = 7;
     Rsmn_Export summary;
     summary.tipocomp = 124;
-    summary.rsmndata.montos.add()._xmlname = "Mnts_Rem_Exp_Item";
+    summary.rsmndata.montos.add()._xmlname = QLatin1String("Mnts_Rem_Exp_Item");
     summary.rsmndata.rngdocsanulados.add(range);
     ReporteDefType report;
     report.rrem_exp = summary;

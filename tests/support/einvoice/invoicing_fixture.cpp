@@ -102,7 +102,7 @@ void InvoicingTest::addProducts()
 {
     add({MEDIDA::Cod_medida(1), MEDIDA::Des_medida("KILOGRAMO")});
     add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(1), SUBFAM::Cod_medida(1)});
-    add({PRODUC::Cod_prod(TestLine().product), PRODUC::Des_prod("Yerba \"Montaña\" Nº1"),
+    add({PRODUC::Cod_prod(TestLine().product), PRODUC::Des_prod("Yerba \"MONTAÑA\" Nº1"),
          PRODUC::ProdCodAlt("7730000000017"), PRODUC::Cod_famili(1), PRODUC::SFamCod(1)});
     add({PRODUC::Cod_prod(withholdingProduct), PRODUC::Des_prod("Dto. \"Socio\""), PRODUC::ProdDetAbr("2183114")});
 }
