@@ -171,13 +171,16 @@ public:
         return *this;
     }
 
-    /// Appends an item, by default an empty one, and returns it under this collection's element name.
-    T& add(T item = {})
+    /// Appends an item, by default an empty one, and returns it under this collection's element name. An item is
+    /// moved in once: a CFE holds every kind of CFE, and moving one costs as much as filling it.
+    T& add(T&& item = {})
     {
-        item._xmlname = _xmlname;
         m_taken.push_back(true);
-        return m_items.emplace_back(std::move(item));
+        T& added = m_items.emplace_back(std::move(item));
+        added._xmlname = _xmlname;
+        return added;
     }
+    T& add(const T& item) { return add(T(item)); }
 
     /// Frees a slot, counted from 1; 0 means the last.
     void remove(int slot = 0)
