@@ -16,7 +16,8 @@ dgi_CFEDefType cfeOf(const SalesDocument& document);
 struct FilledCfe {
     // Constructors rather than an aggregate's braces, for which the compiler clears all 15 kB before it fills them.
     FilledCfe(IssueError why) : error(why) {}
-    FilledCfe(dgi_CFEDefType filled, QString signatureStamp) : cfe(std::move(filled)), stamp(std::move(signatureStamp))
+    FilledCfe(dgi_CFEDefType&& filled, QString signatureStamp)
+        : cfe(std::move(filled)), stamp(std::move(signatureStamp))
     {}
 
     IssueError error = IssueError::None;

@@ -20,7 +20,7 @@ constexpr QLatin1String Unqualified;
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define Type(space, name, element)                           \
     QLatin1String name::_xmlnspace() const { return space; } \
-    std::vector<SdtRow> name::rows() { return {
+    SdtRows name::rows() { return {
 #define End }; }
 #define Same(name, element, other)
 #define ROW(member, element, form)           SdtRow{QLatin1String(element), &member, SdtRow::Form::form},

@@ -21,7 +21,7 @@ inline namespace sdt {
         name() : name(QLatin1String(element)) {}                                    \
         explicit name(QLatin1String xmlname) : SdtType(xmlname) {}                  \
         [[nodiscard]] QLatin1String _xmlnspace() const override;                    \
-        [[nodiscard]] std::vector<SdtRow> rows() override;
+        [[nodiscard]] SdtRows rows() override;
 #define End };
 #define Same(name, element, other)                                                  \
     struct name : SdtType<name, other> {                                            \

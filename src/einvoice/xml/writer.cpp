@@ -70,7 +70,7 @@ void xsdt::appendTo(QString& xml, const QString& moreAttributes) const
     appendElement(xml, viewRows(), moreAttributes);
 }
 
-void xsdt::appendElement(QString& xml, const std::vector<SdtRow>& members, const QString& moreAttributes) const
+void xsdt::appendElement(QString& xml, const SdtRows& members, const QString& moreAttributes) const
 {
     xml += u'<' % _xmlname;
     for (const SdtRow& row : members) {
@@ -89,7 +89,7 @@ void xsdt::appendElement(QString& xml, const std::vector<SdtRow>& members, const
 // first value, and most of a CFE's kinds and their parts are empty.
 bool xsdt::appendUnlessEmpty(QString& xml) const
 {
-    const std::vector<SdtRow> members = viewRows();
+    const SdtRows members = viewRows();
     if (areEmpty(members))
         return false;
     appendElement(xml, members, {});

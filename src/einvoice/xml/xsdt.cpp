@@ -50,7 +50,7 @@ bool isEmptyMember(const QStringList* texts)
 
 } // namespace
 
-std::vector<SdtRow> xsdt::viewRows() const
+SdtRows xsdt::viewRows() const
 {
     return const_cast<xsdt*>(this)->rows(); // NOLINT(cppcoreguidelines-pro-type-const-cast)
 }
@@ -66,7 +66,7 @@ bool xsdt::esNulo() const
     return areEmpty(viewRows());
 }
 
-bool xsdt::areEmpty(const std::vector<SdtRow>& members)
+bool xsdt::areEmpty(const SdtRows& members)
 {
     return std::ranges::all_of(members, [](const SdtRow& row) {
         return std::visit([](const auto* member) { return isEmptyMember(member); }, row.member);
@@ -77,7 +77,7 @@ void xsdt::copyMembersTo(xsdt& target) const
 {
     const auto sourceRows = viewRows();
     const auto targetRows = target.rows();
-    for (std::size_t index = 0; index < sourceRows.size(); ++index) {
+    for (qsizetype index = 0; index < sourceRows.size(); ++index) {
         const auto copy = [&]<typename Member>(Member* from) {
             Member& to = *std::get<Member*>(targetRows[index].member);
             if constexpr (std::is_same_v<Member, xsdt>) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <list>
@@ -35,6 +36,10 @@ struct SdtRow {
     Form form = Form::Element;
 };
 
+/// The members of an object, in the schema's order. Objects are walked member by member at every write and
+/// every judgement of emptiness, so a list of the usual length is kept where it is made, not on the heap.
+using SdtRows = QVarLengthArray<SdtRow, 24>;
+
 /// How reading a document ended.
 enum class XmlRead { Done, NoFile, Malformed };
 
@@ -50,7 +55,7 @@ public:
     /// The namespace, written only when this object is the root of a document.
     [[nodiscard]] virtual QLatin1String _xmlnspace() const = 0;
     /// The members, in the schema's order.
-    [[nodiscard]] virtual std::vector<SdtRow> rows() = 0;
+    [[nodiscard]] virtual SdtRows rows() = 0;
 
     /// Empties every member.
     void Clear();
@@ -86,11 +91,11 @@ protected:
 
 private:
     /// For walks that only look.
-    [[nodiscard]] std::vector<SdtRow> viewRows() const;
+    [[nodiscard]] SdtRows viewRows() const;
     /// Whether every one of these members is blank, 0 or without items.
-    [[nodiscard]] static bool areEmpty(const std::vector<SdtRow>& members);
+    [[nodiscard]] static bool areEmpty(const SdtRows& members);
     /// Writes the element of these members, this object's own.
-    void appendElement(QString& xml, const std::vector<SdtRow>& members, const QString& moreAttributes) const;
+    void appendElement(QString& xml, const SdtRows& members, const QString& moreAttributes) const;
 };
 
 /// The operations whose type is the object's own.
@@ -166,13 +171,16 @@ public:
         return *this;
     }
 
-    /// Appends an item, by default an empty one, and returns it under this collection's element name.
-    T& add(T item = {})
+    /// Appends an item, by default an empty one, and returns it under this collection's element name. An item is
+    /// moved in once: a CFE holds every kind of CFE, and moving one costs as much as filling it.
+    T& add(T&& item = {})
     {
-        item._xmlname = _xmlname;
         m_taken.push_back(true);
-        return m_items.emplace_back(std::move(item));
+        T& added = m_items.emplace_back(std::move(item));
+        added._xmlname = _xmlname;
+        return added;
     }
+    T& add(const T& item) { return add(T(item)); }
 
     /// Frees a slot, counted from 1; 0 means the last.
     void remove(int slot = 0)
