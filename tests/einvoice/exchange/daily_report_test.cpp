@@ -47,6 +47,8 @@ class DailyReports : public AuthorityTest {
 protected:
     explicit DailyReports(Dialect dialect = Dialect::Sqlite) : AuthorityTest(dialect)
     {
+        if (!db.isConnected())
+            return;
         add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstDGIPat(folder.path())});
         makeFolder("EFACTUR");
         for (const auto& [code, name, rate] : {std::tuple{1, "BASICA", 22}, {2, "MINIMA", 10}}) {
