@@ -24,6 +24,9 @@ class ProductRecord : public ScreenFixture<Erp> {
 protected:
     ProductRecord()
     {
+        // Without a server the tests on PostgreSQL are skipped, and nothing is set up for them.
+        if (!this->db.isConnected())
+            return;
         this->add({PRODUC::Cod_prod(7), PRODUC::Des_prod("TORNILLO"), PRODUC::Cosmn_prod(10_dec)});
         this->open(productScreen());
         this->enter({"7"});

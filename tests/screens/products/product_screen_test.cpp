@@ -29,6 +29,9 @@ class ProductScreen : public ScreenFixture<Erp> {
 protected:
     ProductScreen()
     {
+        // Without a server the tests on PostgreSQL are skipped, and nothing is set up for them.
+        if (!this->db.isConnected())
+            return;
         this->add({FAMILI::Cod_famili(1), FAMILI::Des_famili("TIENDA")});
         this->add({SUBFAM::Cod_famili(1), SUBFAM::SFamCod(10), SUBFAM::SFamDesc("VESTIMENTA"), SUBFAM::StkActua("S"),
                    SUBFAM::ComActua("S"), SUBFAM::VenActua("S"), SUBFAM::CstActua("S"), SUBFAM::LoteActua("N"),
@@ -331,6 +334,9 @@ class ProductWindowsOn : public ProductScreen<Erp> {
 protected:
     ProductWindowsOn()
     {
+        // Without a server the tests on PostgreSQL are skipped, and nothing is set up for them.
+        if (!this->db.isConnected())
+            return;
         registerPanels(this->forms);
         registerScreens(this->forms);
         this->add({EMPRES::Cod_empres(0), EMPRES::Des_empres("TIENDAS DEL PLATA S.A.")});
