@@ -25,12 +25,13 @@ struct Product {
 /// has a single lower case: the plain ASCII letters, most of them, need no look-up.
 QString lowered(const QString& text)
 {
+    constexpr char16_t lastOfAscii = 0x7f;
     constexpr char16_t lastOfLatin1 = 0xff;
     if (!std::ranges::all_of(text, [](QChar character) { return character.unicode() <= lastOfLatin1; }))
         return text.toLower();
     QString lower(text.size(), Qt::Uninitialized);
     std::ranges::transform(text, lower.begin(), [](QChar character) {
-        if (character.unicode() >= 0x80)
+        if (character.unicode() > lastOfAscii)
             return character.toLower();
         return character >= u'A' && character <= u'Z' ? QChar(character.unicode() + (u'a' - u'A')) : character;
     });

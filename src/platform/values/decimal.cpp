@@ -333,13 +333,11 @@ bool Decimal::isZero() const
 
 qint64 Decimal::toInteger() const
 {
-    // Most numbers are whole ones as `fromInteger` encodes them: a coefficient of one word and exponent 0,
-    // which is the high word of zero but for the sign.
-    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
-    constexpr std::uint64_t ofWholeNumbers = Decimal().m_words[1];
-    if ((m_words[1] & ~sign) == ofWholeNumbers && m_words[0] <= std::numeric_limits<qint64>::max()) {
-        const auto whole = static_cast<qint64>(m_words[0]);
-        return (m_words[1] & sign) != 0 ? -whole : whole;
+    // Most numbers are whole ones as `fromInteger` encodes them: a coefficient of one word and exponent 0.
+    if (const auto small = Small::of(Bits::of(*this));
+        small && small->exponent == 0 && small->coefficient <= std::uint64_t{std::numeric_limits<qint64>::max()}) {
+        const auto whole = static_cast<qint64>(small->coefficient);
+        return small->negative ? -whole : whole;
     }
     _IDEC_flags flags = 0;
     const qint64 whole = bid128_to_int64_int(withoutGuardDigits(Bits::of(*this)), &flags);
@@ -354,33 +352,39 @@ double Decimal::toDouble() const
     return bid128_to_binary64(Bits::of(*this), BID_ROUNDING_TO_NEAREST, &flags);
 }
 
-QString Decimal::toString() const
-{
-    if (isZero())
-        return QStringLiteral("0");
+namespace {
 
-    std::array<char, 64> buffer{};
+/// A finite number as its digits, the power of ten that they are multiplied by, and its sign.
+struct Scientific {
     std::string_view digits;
     int exponent = 0;
     bool negative = false;
-    if (const auto small = Small::of(Bits::of(*this))) {
-        const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), small->coefficient);
-        digits = std::string_view(buffer.data(), written.ptr);
-        exponent = small->exponent;
-        negative = small->negative;
-    } else {
-        // The library writes a sign, the coefficient and the exponent: "+1250E-2". Infinity has no exponent.
-        _IDEC_flags flags = 0;
-        bid128_to_string(buffer.data(), Bits::of(*this), &flags);
-        const std::string_view scientific(buffer.data());
-        const auto mark = scientific.find('E');
-        digits = scientific.substr(1, mark == std::string_view::npos ? mark : mark - 1);
-        if (mark != std::string_view::npos)
-            std::from_chars(scientific.data() + mark + (scientific[mark + 1] == '+' ? 2 : 1),
-                            scientific.data() + scientific.size(), exponent);
-        negative = scientific.front() == '-';
-    }
+};
 
+/// `buffer` holds the digits.
+Scientific scientificOf(BID_UINT128 bits, std::array<char, 64>& buffer)
+{
+    if (const auto small = Small::of(bits)) {
+        const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), small->coefficient);
+        return {std::string_view(buffer.data(), written.ptr), small->exponent, small->negative};
+    }
+    // The library writes a sign, the coefficient and the exponent: "+1250E-2". Infinity has no exponent.
+    _IDEC_flags flags = 0;
+    bid128_to_string(buffer.data(), bits, &flags);
+    const std::string_view scientific(buffer.data());
+    const auto mark = scientific.find('E');
+    Scientific number{scientific.substr(1, mark == std::string_view::npos ? mark : mark - 1), 0,
+                      scientific.front() == '-'};
+    if (mark != std::string_view::npos)
+        std::from_chars(scientific.data() + mark + (scientific[mark + 1] == '+' ? 2 : 1),
+                        scientific.data() + scientific.size(), number.exponent);
+    return number;
+}
+
+/// "12.5", "0.001" or "1200": without an exponent, and without zeros at the end of a fraction.
+QString plainText(Scientific number)
+{
+    auto& [digits, exponent, negative] = number;
     for (; exponent < 0 && digits.ends_with('0'); ++exponent)
         digits.remove_suffix(1);
     const auto places = static_cast<std::size_t>(exponent < 0 ? -exponent : 0);
@@ -409,6 +413,16 @@ QString Decimal::toString() const
         put(digits.substr(digits.size() - places));
     }
     return text;
+}
+
+} // namespace
+
+QString Decimal::toString() const
+{
+    if (isZero())
+        return QStringLiteral("0");
+    std::array<char, 64> buffer{};
+    return plainText(scientificOf(Bits::of(*this), buffer));
 }
 
 QString Decimal::toString(int places) const
