@@ -708,7 +708,7 @@ int inkOfTab(QTabBar& tabs, int tab)
     return ink;
 }
 
-TEST_F(ProductWindows, EachPageHasItsButtonsInItsLowerRightCornerAndTheBandsDateHasNoTip)
+TEST_F(ProductWindows, EachPageHasItsButtonsInItsLowerRightCornerItsTabStaysPutAndTheBandsDateHasNoTip)
 {
     insertProduct(db, 100101002003,
                   {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdGrupCo(3),
@@ -723,9 +723,17 @@ TEST_F(ProductWindows, EachPageHasItsButtonsInItsLowerRightCornerAndTheBandsDate
             EXPECT_EQ(date->toolTip(), "");
             auto* pages = product.widget()->findChild<QTabWidget*>();
             const int firstInk = inkOfTab(*pages->tabBar(), 0);
+            const auto tabPlaces = [pages] {
+                QList<QRect> places;
+                for (int tab = 0; tab < pages->count(); ++tab)
+                    places << pages->tabBar()->tabRect(tab);
+                return places;
+            };
+            const QList<QRect> firstPlaces = tabPlaces();
             for (int page = 0; page < pages->count(); ++page) {
                 SCOPED_TRACE(page);
                 ASSERT_EQ(pages->currentIndex(), page);
+                EXPECT_EQ(tabPlaces(), firstPlaces) << "whichever page is in front";
                 const QWidget* shown = pages->currentWidget();
                 const QString tip = page + 1 < pages->count() ? "Sigue" : "Inicio";
                 const auto buttons = shown->findChildren<QAbstractButton*>();
