@@ -4,9 +4,12 @@
 #include "einvoice/signing/authority_actions.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/signature_parts.h"
+#include "installation/audit.h"
 #include "library/xml_text.h"
+#include "platform/net/soap_transport.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
+#include "tables/installation.h"
 
 #include <QRegularExpression>
 
@@ -105,6 +108,19 @@ QString xRutMail(Context& ctx, const QString& taxId)
 Date xRutFecha(Context& ctx, const QString& taxId)
 {
     return askAboutIssuer(ctx, taxId).value_or(IssuerListing()).since;
+}
+
+bool authorityAnswers(Context& ctx)
+{
+    if (!xRutFecha(ctx, ctx.settings.text("DgiRutSondeo")).isEmpty())
+        return true;
+    const TlsTrouble trouble = ctx.soap ? ctx.soap->tlsTrouble() : TlsTrouble::None;
+    if (trouble == TlsTrouble::UnreadableAuthorities)
+        auditOnceADay(ctx, erpDaemonUser,
+                      "La conexión con DGI no puede usar TLS: no se puede leer el archivo de CaFile");
+    else if (const QString fault = serverTlsFault(trouble); !fault.isEmpty())
+        auditOnceADay(ctx, erpDaemonUser, "La conexión con DGI no pasa TLS: " + fault);
+    return false;
 }
 
 QString xStatCFE(Context& ctx, int cfeType, const QString& series, qint64 number)

@@ -38,6 +38,11 @@ QString xRutMail(Context& ctx, const QString& taxId);
 /// The day since which the firm is an electronic issuer; empty when it is none or no answer came.
 Date xRutFecha(Context& ctx, const QString& taxId);
 
+/// Probes the authority by asking about a firm that it surely knows (`DgiRutSondeo`). A connection that
+/// cannot have TLS keeps every call from going out, so the daemon would never get past this question
+/// without a word: the trail names the cause once a day.
+bool authorityAnswers(Context& ctx);
+
 /// The state of a CFE.
 QString xStatCFE(Context& ctx, int cfeType, const QString& series, qint64 number);
 
