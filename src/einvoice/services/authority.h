@@ -38,9 +38,8 @@ QString xRutMail(Context& ctx, const QString& taxId);
 /// The day since which the firm is an electronic issuer; empty when it is none or no answer came.
 Date xRutFecha(Context& ctx, const QString& taxId);
 
-/// Probes the authority by asking about a firm that it surely knows (`DgiRutSondeo`). A connection that
-/// cannot have TLS keeps every call from going out, so the daemon would never get past this question
-/// without a word: the trail names the cause once a day.
+/// Probes the authority by asking about a firm that it surely knows (`DgiRutSondeo`). As after every call
+/// to the authority that gets no answer, the trail names once a day why TLS could not be had, if that was it.
 bool authorityAnswers(Context& ctx);
 
 /// The state of a CFE.

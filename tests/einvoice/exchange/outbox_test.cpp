@@ -256,42 +256,54 @@ TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyAfterAWaitOfItsOwn)
     EXPECT_EQ(namesIn(store.rejected), QStringList());
 }
 
-// A CFE that never came: a time far ahead spares the questions while the program waits, but does not hold
-// the envelope beyond that wait, and the trail names it every day until then.
+// A CFE that never came: it is given up only a day after the first refusal, and the trail names its envelope
+// every day until then. A time far ahead spares the questions meanwhile, and holds the envelope no longer.
 TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterItsWaitAndSaysSoEveryDay)
 {
-    const DocumentKey key = issue(ticket);
-    const QString name = ticketFile.toLower();
-    const QString refused = refusal({"S08"}).replace(
-        "</Detalle>", "<ParamConsulta><Token>t</Token><Fechahora>9999-12-31T00:00:00-03:00</Fechahora>"
-                      "</ParamConsulta></Detalle>");
-    const QString waiting = "Sobre en espera, DGI no tiene su CFE: " + name;
-    const auto pass = [&] {
-        standIn.scriptAnswer(Service::Envelope, refused);
-        return pdaemdgi2(ctx);
+    const struct {
+        QString refused;
+        std::size_t questionsInTheWait;
+    } cases[] = {
+        {refusal({"S08"}), 3},
+        {refusal({"S08"}).replace("</Detalle>", "<ParamConsulta><Token>t</Token><Fechahora>9999-12-31T00:00:00-03:00"
+                                                "</Fechahora></ParamConsulta></Detalle>"),
+         0},
     };
+    const DateTime start = clock.time;
+    int number = 6;
+    for (const auto& each : cases) {
+        clock.time = start;
+        const DocumentKey key = issue({ticket.type, ++number});
+        const QString name = "sob_210000000019_20260310_101000000" + QString::number(number) + ".xml";
+        const QString waiting = "Sobre en espera, DGI no tiene su CFE: " + name;
+        const std::size_t asked = standIn.received(Service::CfeState).size();
+        const auto pass = [&] {
+            standIn.scriptAnswer(Service::Envelope, each.refused);
+            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done) << number;
+            return standIn.received(Service::CfeState).size() - asked;
+        };
 
-    EXPECT_EQ(pass(), OutboxResult::Done); // day 1, 10:00
-    clock.advance(std::chrono::hours(13));
-    EXPECT_EQ(pass(), OutboxResult::Done); // 23:00
-    EXPECT_EQ(auditTrail().filter("Sobre en espera"), QStringList{waiting});
-    clock.advance(std::chrono::hours(10) + std::chrono::minutes(59));
-    EXPECT_EQ(pass(), OutboxResult::Done); // day 2, 09:59
-    EXPECT_EQ(auditTrail().filter("Sobre en espera"), (QStringList{waiting, waiting}));
-    EXPECT_EQ(standIn.received(Service::CfeState).size(), 0U);
-    EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
-    EXPECT_EQ(stateOf(key), DgiState::Signed);
-    EXPECT_TRUE(logOf(key).endsWith("\r\n<SobreRepetido>2026-03-10T10:00:00</SobreRepetido>\r\n"));
+        pass(); // day 1, 10:00
+        clock.advance(std::chrono::hours(13));
+        pass(); // 23:00
+        EXPECT_EQ(auditTrail().filter(name), QStringList{waiting}) << number;
+        clock.advance(std::chrono::hours(10) + std::chrono::minutes(59));
+        EXPECT_EQ(pass(), each.questionsInTheWait) << number; // day 2, 09:59
+        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+        EXPECT_TRUE(store.waiting.hasInAnyCase(name)) << number;
+        EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
+        EXPECT_TRUE(logOf(key).endsWith("\r\n<SobreRepetido>2026-03-10T10:00:00</SobreRepetido>\r\n")) << number;
 
-    clock.advance(std::chrono::minutes(1));
-    EXPECT_EQ(pass(), OutboxResult::Done); // a day after the first refusal
+        clock.advance(std::chrono::minutes(1));
+        EXPECT_EQ(pass(), each.questionsInTheWait + 1) << number; // a day after the first refusal
 
-    EXPECT_EQ(standIn.received(Service::CfeState).size(), 1U);
-    EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(namesIn(store.rejected), (QStringList{"M_77_" + name, name}));
-    EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected);
-    EXPECT_TRUE(logOf(key).endsWith("<MotivosRechazo><Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"));
-    EXPECT_EQ(auditTrail().filter("Sobre en espera"), (QStringList{waiting, waiting}));
+        EXPECT_EQ(namesIn(store.waiting), QStringList()) << number;
+        EXPECT_EQ(namesIn(store.rejected).filter(name), (QStringList{"M_77_" + name, name})) << number;
+        EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected) << number;
+        EXPECT_TRUE(logOf(key).endsWith("<MotivosRechazo><Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"))
+            << number;
+        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+    }
 }
 
 // A stop between the reply's file and the envelope's move leaves that file, and the envelope is sent

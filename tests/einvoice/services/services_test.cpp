@@ -285,8 +285,9 @@ TEST_F(Services, TheProbeNamesOnceADayWhyTheAuthorityCannotBeHadOverTls)
     }
     EXPECT_THAT(standIn.received(Service::Issuer), IsEmpty());
 
+    // Any other call to the authority names it too, as the probe is made only until the first answer.
     clock.advance(std::chrono::hours(24));
-    EXPECT_FALSE(authorityAnswers(ctx));
+    EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
     EXPECT_EQ(auditTrail(), trail << trail.back()) << "a new day, and the line again";
 
     settings.set("CaFile", trusted);
