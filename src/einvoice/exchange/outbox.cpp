@@ -251,6 +251,9 @@ private:
                 fileWithRefusal(name, reply, m_month);
             else if (recordRejection(m_ctx, documents, gettoken(detail, "MotivosRechazo")))
                 fileWithRefusal(name, reply, m_store.rejected);
+        } else {
+            // Such a reply can be filed nowhere, and the envelope goes again at every pass.
+            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name.toLower()));
         }
     }
 

@@ -107,6 +107,8 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
     standIn.scriptAnswer(Service::Envelope, "<ACKSobre><Estado>XX</Estado></ACKSobre>");
     EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
     EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
+    EXPECT_EQ(auditTrail().filter("Sobre"),
+              QStringList{"Sobre en espera, DGI no dice AS ni BS: " + ticketFile.toLower()});
 }
 
 TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
