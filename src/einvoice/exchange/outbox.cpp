@@ -118,9 +118,10 @@ constexpr std::chrono::hours repetitionWait{24};
 /// the document's envelope on record, by the workstation's clock.
 const QString firstRefusalElement = QStringLiteral("SobreRepetido");
 
-/// What the logs of an envelope's documents keep of its sendings.
+/// What the rows of an envelope's documents keep of its sendings.
 struct Logged {
     bool takenIn = false;                 ///< a log holds the token of the envelope's acceptance
+    bool awaited = false;                 ///< a document still awaits the envelope's reply
     std::optional<DateTime> firstRefusal; ///< the earliest refusal as a repetition that a log keeps
 };
 
@@ -128,10 +129,12 @@ Logged loggedFor(Context& ctx, const std::vector<Carried>& documents)
 {
     Logged logged;
     for (const Carried& document : documents) {
-        const Row row = ctx.db.find(documentRow(document.key), {DOCUME::DocuFchEmi, DOCUME::DocuXML});
+        const Row row = ctx.db.find(documentRow(document.key),
+                                    {DOCUME::DocuStatDG, DOCUME::DocuStatus, DOCUME::DocuFchEmi, DOCUME::DocuXML});
         if (!row || row[DOCUME::DocuFchEmi] != document.issued)
             continue;
         logged.takenIn = logged.takenIn || !storedQuery(row).isEmpty();
+        logged.awaited = logged.awaited || awaitsReply(row, document);
         const DateTime refused = pgetisotime(valueOf(row[DOCUME::DocuXML], firstRefusalElement));
         if (!refused.isEmpty())
             logged.firstRefusal = std::min(refused, logged.firstRefusal.value_or(refused));
@@ -166,10 +169,11 @@ Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& document
     const Logged logged = loggedFor(ctx, documents);
     if (logged.takenIn)
         return {};
+    // Where no document awaits the reply, nothing of ours waits on what the authority says.
     const DateTime now = ctx.clock.now();
-    if (!logged.firstRefusal)
+    if (logged.awaited && !logged.firstRefusal)
         logFirstRefusal(ctx, documents, now);
-    const bool waited = now >= logged.firstRefusal.value_or(now) + repetitionWait;
+    const bool waited = !logged.awaited || now >= logged.firstRefusal.value_or(now) + repetitionWait;
     // A refusal that names the time from which the authority answers for the envelope spares the questions.
     if (!waited && beforeTheAuthorityAnswers(ctx, refusal))
         return {.verdicts = Repetition::Verdicts::Awaited};

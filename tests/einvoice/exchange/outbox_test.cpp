@@ -215,6 +215,19 @@ TEST_F(Outbox, FilesAnEnvelopeRefusedAsARepetitionWhereTheAuthorityPutsItsCfe)
     EXPECT_EQ(stateOf(refused), DgiState::EnvelopeRejected);
     EXPECT_TRUE(logOf(refused).endsWith("<Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"));
     EXPECT_EQ(namesIn(store.rejected).size(), 2);
+
+    // A document that was voided meanwhile awaits nothing, and neither does its envelope, whatever time the
+    // authority names.
+    const DocumentKey voided = issue({ticket.type, 22});
+    setDocument(voided, {DOCUME::DocuStatus(-1)});
+    standIn.scriptAnswer(Service::Envelope,
+                         refusal({"S08"}).replace("</Detalle>", "<ParamConsulta><Fechahora>9999-12-31T00:00:00-03:00"
+                                                                "</Fechahora></ParamConsulta></Detalle>"));
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.rejected).size(), 4);
+    EXPECT_EQ(stateOf(voided), DgiState::Signed);
+    EXPECT_FALSE(logOf(voided).contains("SobreRepetido"));
 }
 
 // Right after a repetition the authority may not have worked the CFE yet, and says that it never came. No
