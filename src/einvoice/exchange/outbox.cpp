@@ -116,7 +116,7 @@ constexpr std::chrono::hours repetitionWait{24};
 
 /// The element of a document's log that keeps when the program was first told that the authority has
 /// the document's envelope on record, by the workstation's clock.
-const QString firstRefusalElement = QStringLiteral("SobreRepetido");
+constexpr QLatin1String firstRefusalElement{"SobreRepetido"};
 
 /// What the rows of an envelope's documents keep of its sendings.
 struct Logged {
@@ -145,8 +145,7 @@ Logged loggedFor(Context& ctx, const std::vector<Carried>& documents)
 /// Keeps the time of the first refusal in the logs of the documents that await their envelope's reply.
 void logFirstRefusal(Context& ctx, const std::vector<Carried>& documents, const DateTime& now)
 {
-    const QString piece =
-        "\r\n<" + firstRefusalElement + '>' + now.toWholeSeconds().toIso() + "</" + firstRefusalElement + ">\r\n";
+    const QString piece = QStringLiteral("\r\n<%1>%2</%1>\r\n").arg(firstRefusalElement, now.toWholeSeconds().toIso());
     record(ctx, documents, [&](const Row& row) { return ColumnValues{logWith(row, piece)}; });
 }
 
