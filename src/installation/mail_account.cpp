@@ -45,13 +45,9 @@ bool noteTlsTrouble(Context& ctx, TlsTrouble trouble)
         text = "El servidor de correo no ofrece TLS: sin MailWithoutTls no recibe la contraseña";
         break;
     case TlsTrouble::BrokenHandshake:
-        text = tls + "el saludo cifrado se cortó o falló";
-        break;
     case TlsTrouble::UntrustedCertificate:
-        text = tls + "su certificado no es de confianza";
-        break;
     case TlsTrouble::CertificateOfAnotherHost:
-        text = tls + "su certificado es de otro servidor";
+        text = tls + serverTlsFault(trouble);
         break;
     case TlsTrouble::UnreadableAuthorities:
         text = "El correo no puede usar TLS: no se puede leer el archivo de CaFile";

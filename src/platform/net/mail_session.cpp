@@ -69,10 +69,6 @@ namespace {
 
 constexpr int highestPort = 65535;
 
-/// OpenSSL's results of a certificate chain's check, as libcurl gives them.
-constexpr long chainChecked = 0;
-constexpr long chainNotLookedAt = 1;
-
 constexpr MailConnection::Protocol smtp{"smtp", "smtps", 465};
 constexpr MailConnection::Protocol pop3{"pop3", "pop3s", 995};
 
@@ -159,28 +155,6 @@ int numberIn(QByteArrayView word)
     bool read = false;
     const int number = word.toInt(&read);
     return read ? number : 0;
-}
-
-TlsTrouble tlsTroubleOf(CURL* curl, CURLcode outcome)
-{
-    switch (outcome) {
-    case CURLE_USE_SSL_FAILED:
-        return TlsTrouble::NotOffered;
-    case CURLE_SSL_CONNECT_ERROR:
-        return TlsTrouble::BrokenHandshake;
-    case CURLE_SSL_CACERT_BADFILE:
-        return TlsTrouble::UnreadableAuthorities;
-    case CURLE_PEER_FAILED_VERIFICATION: {
-        // The chain is checked during the handshake, and the name after it. Where the name fails,
-        // libcurl has not yet taken the chain's result, and leaves it at 1, "unspecified".
-        long chain = 0;
-        curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &chain);
-        return chain == chainChecked || chain == chainNotLookedAt ? TlsTrouble::CertificateOfAnotherHost
-                                                                  : TlsTrouble::UntrustedCertificate;
-    }
-    default:
-        return TlsTrouble::None;
-    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/mail_message.h"
+#include "platform/net/tls_trouble.h"
 
 #include <QHash>
 
@@ -26,16 +27,6 @@ using MailDeadline = std::chrono::steady_clock::time_point;
 
 /// Bytes a second that a transfer must keep up, once it has been slower for longer than the timeout.
 inline constexpr long slowestRate = 1024;
-
-/// Why TLS could not be had with a server, whose session then ends before it is given the password.
-enum class TlsTrouble {
-    None,
-    NotOffered,      ///< and the password may not go in clear
-    BrokenHandshake, ///< the server offered it, but the handshake broke off or went wrong
-    UntrustedCertificate,
-    CertificateOfAnotherHost,
-    UnreadableAuthorities, ///< the file of authorities to trust cannot be read
-};
 
 /// A mail server, and who we are to it.
 struct MailLogin {
