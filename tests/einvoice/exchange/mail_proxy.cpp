@@ -214,6 +214,12 @@ bool MailProxy::pass(int client, const std::vector<const Tampering*>& tamperings
         return sendAll(client, "-ERR\r\n");
     case Tampering::Way::Number:
         return sendAll(client, numbered(answer));
+    case Tampering::Way::Deaf:
+        if (!sendAll(client, answer))
+            return false;
+        while (!m_ending)
+            std::this_thread::sleep_for(10ms);
+        return false;
     case Tampering::Way::Drip:
         break;
     }

@@ -23,6 +23,7 @@ struct Tampering {
         Delay,  ///< holds it back for `delay`, then sends it whole
         Refuse, ///< answers "-ERR" in its place
         Number, ///< gives each message of a UIDL listing its place as its name, as some servers do
+        Deaf,   ///< sends it, then neither reads what the program sends nor answers, for as long as it lives
     };
 
     Way way = Way::None;
