@@ -47,7 +47,7 @@ public:
     [[nodiscard]] bool loginRefused() const { return m_loginRefused; }
     /// How much of what was to go the last transfer handed to the server.
     [[nodiscard]] curl_off_t uploaded() const { return m_uploaded; }
-    /// The code of the last answer that the server gave whole in the last transfer.
+    /// The code of the server's last whole answer in the last transfer; 0 after a line that is none.
     [[nodiscard]] long lastAnswer() const { return m_lastAnswer; }
     [[nodiscard]] const MailLogin& login() const { return m_login; }
 
@@ -92,8 +92,15 @@ long millisecondsUntil(MailDeadline deadline, std::chrono::seconds beyond)
     return static_cast<long>(std::min<qint64>(left, LONG_MAX - more) + more);
 }
 
-/// The SMTP server's go-ahead for the message, after which only its answer for the message is awaited.
-constexpr long goAhead = 354;
+/// Whether an SMTP server's answer refuses what it answers. Other than taking it, it is the only
+/// answer for a message: after the go-ahead for one, a line that is no answer, or the server's
+/// goodbye, says nothing of it.
+bool isRefusal(long code)
+{
+    constexpr long lowest = 400;
+    constexpr long highest = 599;
+    return code >= lowest && code <= highest;
+}
 
 /// A message on its way to an SMTP server, and the watch kept over the transfer that takes it.
 ///
@@ -355,7 +362,7 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
         upload.attachTo(curl);
     };
     const bool sent = m_connection->run({}, options).has_value();
-    m_answerMissing = !sent && upload.wentWhole(m_connection->uploaded()) && m_connection->lastAnswer() == goAhead;
+    m_answerMissing = !sent && upload.wentWhole(m_connection->uploaded()) && !isRefusal(m_connection->lastAnswer());
     return sent;
 }
 

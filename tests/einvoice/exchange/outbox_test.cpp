@@ -528,6 +528,21 @@ TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
     EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
 }
 
+TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
+{
+    const MailProxy refusing(smtp().port(), Tampering{.way = Tampering::Way::Refuse, .command = "."});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(refusing.port()))});
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+
+    for (int passes = 0; passes < 2; ++passes)
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(refusing.spoilt(), 2) << "a refusal is an answer, and the file goes again without a wait";
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
+    EXPECT_EQ(namesIn(store.mailed), QStringList());
+    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
+}
+
 /// A server that has the message whole and says nothing of it, in one way or another.
 class SilentMailServer : public Outbox, public testing::WithParamInterface<Tampering> {};
 
