@@ -116,19 +116,19 @@ public:
         m_text.open(QIODevice::ReadOnly);
     }
 
-    /// What goes out counts its dots twice where a line begins with one, so it is never less.
+    /// Whether libcurl has read the whole message and handed all of it to the connection. What goes out
+    /// counts its dots twice where a line begins with one, so it is never less.
     [[nodiscard]] bool wentWhole(curl_off_t uploaded) const { return m_readWhole && uploaded >= m_text.size(); }
 
     void attachTo(CURL* curl)
     {
-        using namespace std::chrono;
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, read);
         curl_easy_setopt(curl, CURLOPT_READDATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        // Only the server's lines and our commands come here, to tell when the server last spoke.
+        // Of all that libcurl tells, the server's lines and our commands say since when the server is silent.
         curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, hear);
         curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
