@@ -4,6 +4,7 @@
 #include "exchange_fixture.h"
 #include "mail_proxy.h"
 #include "platform/net/mail_message.h"
+#include "platform/os/files.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 
@@ -604,6 +605,27 @@ TEST_F(Outbox, NamesAFileTooLongForTheTrailByAMaskThatFindsIt)
     EXPECT_EQ(lines[0].size(), 80);
     const QString mask = lines[0].mid(QString("Correo sin respuesta: ").size());
     EXPECT_EQ(QDir(store.waiting.path()).entryList({mask}), QStringList{name});
+}
+
+TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
+{
+    const sandbox::SmtpServer& server = smtp();
+    // Saved on Windows, with a line that is no record, and a try that lies ahead of a clock set back.
+    ASSERT_TRUE(writeFile("unanswered-mail.txt", "2026-03-10T09:45:00 M_1_sob_a.xml\r\nnada\r\n"
+                                                 "2026-03-10T11:00:00 M_2_sob_b.xml\r\n"));
+    for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"})
+        leaveAcknowledgement(name, supplierTaxId);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_TRUE(server.messages().empty());
+
+    clock.advance(15min);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    QStringList received;
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        received << parseMail(mail.bytes).attachments.at(0).name;
+    EXPECT_EQ(received, (QStringList{"M_3_sob_c.xml", "M_1_sob_a.xml", "M_2_sob_b.xml"}));
+    EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
 }
 
 std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
