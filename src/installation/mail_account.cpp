@@ -32,6 +32,12 @@ std::chrono::seconds mailTimeout(Context& ctx)
     return std::chrono::seconds(ctx.settings.integer("MailTimeout", 60, 1, 3600));
 }
 
+/// The mail standard gives a server ten minutes to answer for a message.
+std::chrono::seconds answerTimeout(Context& ctx)
+{
+    return std::chrono::seconds(ctx.settings.integer("MailAnswerTimeout", 600, 1, 3600));
+}
+
 /// A server with which TLS cannot be had is kept from the password, and would otherwise stop the
 /// mail without a word. True when it was so.
 bool noteTlsTrouble(Context& ctx, TlsTrouble trouble)
@@ -72,6 +78,7 @@ MailLogin loginAt(Context& ctx, const MailAccount& account, int port, MailDeadli
         .password = account.password,
         .caFile = realPath(ctx.settings.text("CaFile", {})),
         .timeout = mailTimeout(ctx),
+        .answerTimeout = answerTimeout(ctx),
         .deadline = deadline,
         .withoutTls = allowsLoginWithoutTls(ctx),
         .whileWaiting = [&op = ctx.op] { op.pause(0ms); },
@@ -150,14 +157,12 @@ Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message,
     if (logIn(ctx, session, account, secondLogin, deadline ? *deadline : mailDeadline(ctx))
         && session.send(message, zonedNow(ctx.clock)))
         return Delivery::Sent;
+    if (session.answerMissing())
+        return Delivery::Unanswered;
     if (!session.ranOutOfTime())
         return Delivery::Refused;
     auditServerHeldUp(ctx);
-    if (!session.answerMissing())
-        return Delivery::HeldUp;
-    const QString name = message.attachments.empty() ? message.subject : message.attachments.front().name;
-    auditOnceADay(ctx, erpDaemonUser, "Correo dado por enviado sin respuesta: " + name);
-    return Delivery::Unanswered;
+    return Delivery::HeldUp;
 }
 
 void auditServerHeldUp(Context& ctx)

@@ -3,6 +3,7 @@
 #include "einvoice/exchange/firm_mail.h"
 #include "einvoice/exchange/replies.h"
 #include "einvoice/exchange/state_text.h"
+#include "einvoice/exchange/unanswered_mail.h"
 #include "einvoice/issuing/date_texts.h"
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/services/authority.h"
@@ -191,19 +192,52 @@ Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& document
     return repetition;
 }
 
+/// How long the mail server is left alone after a file that it had whole got no answer from it.
+std::chrono::seconds resendWait(const Context& ctx)
+{
+    return std::chrono::seconds(ctx.settings.integer("MailResendWait", 1800, 1, 86400));
+}
+
+/// Names the file whole where the trail's width allows. A longer name keeps its start and its end,
+/// joined by "*", which finds it as a mask.
+QString naming(const QString& text, const QString& name)
+{
+    const qsizetype room = AUDITO::AudiTexto.width - text.size();
+    if (name.size() <= room)
+        return text + name;
+    const qsizetype end = (room - 1) / 2;
+    return text + name.left(room - 1 - end) + u'*' + name.right(end);
+}
+
 /// One run over the EFACTUR folder.
 class Outbox {
 public:
     explicit Outbox(Context& ctx)
-        : m_ctx(ctx), m_store(efacturStore(ctx)), m_today(ctx.clock.today()), m_month(m_store.acceptedIn(m_today))
+        : m_ctx(ctx), m_store(efacturStore(ctx)), m_today(ctx.clock.today()), m_month(m_store.acceptedIn(m_today)),
+          m_unanswered(UnansweredMail::of(ctx)),
+          m_mailHeldUp(m_unanswered.holdsTheServer(ctx.clock.now(), resendWait(ctx)))
     {}
 
     OutboxResult run()
     {
         sweepBitmaps();
         std::ignore = m_month.make(); // without it no reply can be filed, and the envelopes stay
+        QStringList names;
         for (const FileEntry& file : m_store.waiting.list("*.xml"))
-            handle(file.name);
+            names << file.name;
+        m_unanswered.keepOnly(names);
+        // A file that got no answer goes after those that were not tried, the longest waiting first, so
+        // that a server that takes one message at a time and hangs up gets each of them in turn.
+        std::vector<std::pair<DateTime, QString>> triedBefore;
+        for (const QString& name : names) {
+            if (const auto tried = m_unanswered.lastTry(name))
+                triedBefore.emplace_back(*tried, name);
+            else
+                handle(name);
+        }
+        std::ranges::sort(triedBefore);
+        for (const auto& [tried, name] : triedBefore)
+            handle(name);
         return m_result;
     }
 
@@ -309,8 +343,8 @@ private:
             return;
 
         const MailResult result = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
-        m_mailHeldUp = result == MailResult::HeldUp || result == MailResult::Unanswered;
-        const bool sent = result == MailResult::Sent || result == MailResult::Unanswered;
+        takeOutcome(name, result);
+        const bool sent = result == MailResult::Sent;
         if (!sent)
             m_store.mailed.remove(*mailedName);
         if (sent || result == MailResult::NotAnIssuer || result == MailResult::NoAddress)
@@ -324,9 +358,21 @@ private:
             return false;
         const MailResult result =
             pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailDeadline());
+        takeOutcome(name, result);
+        return result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
+    }
+
+    /// A file counts as mailed only on the server's word. One that the server had whole and said nothing
+    /// of waits, and so does the rest of the mail, and the trail names it once a day.
+    void takeOutcome(const QString& name, MailResult result)
+    {
         m_mailHeldUp = result == MailResult::HeldUp || result == MailResult::Unanswered;
-        const bool sent = result == MailResult::Sent || result == MailResult::Unanswered;
-        return sent && m_store.waiting.fileInto(m_store.mailed, name);
+        if (result == MailResult::Unanswered) {
+            m_unanswered.note(name, m_ctx.clock.now());
+            auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin respuesta: ", name));
+        } else if (result != MailResult::HeldUp) {
+            m_unanswered.forget(name);
+        }
     }
 
     /// All the mail of a run shares one deadline, from its first message on.
@@ -342,9 +388,9 @@ private:
     Date m_today;
     StoreFolder m_month;
     OutboxResult m_result = OutboxResult::Done;
+    UnansweredMail& m_unanswered;
     /// A mail server that held the pass up is left until the next one, and the files for it wait. One
-    /// that had a file whole and did not answer for it may well have taken it: that file counts as sent,
-    /// since one sent again in every pass would reach the firm again each time.
+    /// that had a file whole and said nothing of it is left alone for longer.
     bool m_mailHeldUp = false;
     std::optional<MailDeadline> m_mailDeadline;
 };

@@ -21,8 +21,9 @@ struct Tampering {
         Resize, ///< adds `bytes` to the size that a listing gives every message, or only `message`, which
                 ///< counts from the listing's end when negative
         Delay,  ///< holds it back for `delay`, then sends it whole
-        Refuse, ///< answers "-ERR" in its place
+        Refuse, ///< answers "-ERR" in its place, or "554" to an SMTP command
         Number, ///< gives each message of a UIDL listing its place as its name, as some servers do
+        Deaf,   ///< sends it, then neither reads what the program sends nor answers, for as long as it lives
     };
 
     Way way = Way::None;

@@ -4,9 +4,11 @@
 #include "exchange_fixture.h"
 #include "mail_proxy.h"
 #include "platform/net/mail_message.h"
+#include "platform/os/files.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace telvoran {
@@ -559,29 +561,146 @@ TEST_F(Outbox, WaitsForTheAnswerToAMessageThatTheServerHadWholeWhenTheDeadlineCa
     EXPECT_EQ(namesIn(store.mailed), QStringList{"m_1_sob_a.xml"});
 }
 
-TEST_F(Outbox, CountsSentAMailThatTheServerHadWholeButAnsweredTooLateAndMailsTheOthers)
+TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
 {
     const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
-    settings.set("MailTimeout", "2");
-    // A server that looks through each message for longer than the client waits, and then takes it.
-    const MailProxy scanning(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2500ms});
+    settings.set("MailTimeout", "1");
+    // A server that looks through each message for longer than MailTimeout, and then takes it. The
+    // pass's deadline, three times MailTimeout, has room for two such messages or three.
+    const MailProxy scanning(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1500ms});
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(scanning.port()))});
-    const QStringList names{"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"};
-    for (const QString& name : names)
-        leaveAcknowledgement(name, supplierTaxId);
+    QStringList names;
+    for (int id = 1; id <= 6; ++id)
+        leaveAcknowledgement(names.emplace_back(QStringLiteral("M_%1_sob_a.xml").arg(id)), supplierTaxId);
 
-    for (int passes = 0; passes < 3; ++passes)
+    for (int passes = 0; passes < 4; ++passes)
         EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
 
-    EXPECT_EQ(scanning.spoilt(), 3);
     QStringList received;
     for (const sandbox::SubmittedMail& mail : server.messages())
         received << parseMail(mail.bytes).attachments.at(0).name;
     EXPECT_EQ(received, names) << "each once, and in order";
     EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", "m_2_sob_b.xml", "m_3_sob_c.xml"}));
-    EXPECT_TRUE(auditTrail().contains("Correo dado por enviado sin respuesta: M_2_sob_b.xml"));
+    EXPECT_EQ(namesIn(store.mailed).size(), 6);
+    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
 }
+
+TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
+{
+    const MailProxy refusing(smtp().port(), Tampering{.way = Tampering::Way::Refuse, .command = "."});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(refusing.port()))});
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+
+    for (int passes = 0; passes < 2; ++passes)
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(refusing.spoilt(), 2) << "a refusal is an answer, and the file goes again without a wait";
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
+    EXPECT_EQ(namesIn(store.mailed), QStringList());
+    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
+}
+
+/// A server that has the message whole and says nothing of it, in one way or another.
+class SilentMailServer : public Outbox, public testing::WithParamInterface<Tampering> {};
+
+TEST_P(SilentMailServer, FilesNothingWithoutAnAnswerAndMailsItAgainOnlyAfterAWait)
+{
+    const sandbox::SmtpServer& server = smtp();
+    acceptInvoice();
+    const QString unanswered = "ME_86399999_sob_217777770011_20261230_1110000552.xml";
+    const QString another = "ME_86399999_sob_217777770011_20261230_1110000553.xml";
+    leaveAcknowledgement(unanswered, supplierTaxId);
+    leaveAcknowledgement(another, supplierTaxId);
+    const QStringList waiting = namesIn(store.waiting);
+    settings.set("MailTimeout", "1");
+    settings.set("MailAnswerTimeout", "2");
+    const MailProxy silent(server.port(), GetParam());
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(silent.port()))});
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(silent.spoilt(), 1);
+    EXPECT_EQ(silent.connections(), 1);
+    EXPECT_EQ(namesIn(store.waiting), waiting);
+    EXPECT_EQ(namesIn(store.mailed), QStringList()) << "nothing is filed as sent without an answer";
+    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList{"Correo sin respuesta: " + unanswered});
+
+    // The wait outlasts a start of the program.
+    ctx.unansweredMail.reset();
+    clock.advance(29min);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(silent.connections(), 1) << "none goes every pass";
+
+    // The server is mended. After the wait each file reaches it, the one that got no answer last.
+    setCompany({EMPRES::EmprWeb(server.hostAndPort())});
+    clock.advance(1min);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    QStringList received;
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        received << parseMail(mail.bytes).attachments.at(0).name;
+    const bool serverHadIt = GetParam().way != Tampering::Way::Deaf;
+    EXPECT_EQ(received, (serverHadIt ? QStringList{unanswered} : QStringList()) << another << mailedCopy << unanswered);
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{unanswered.toLower(), another.toLower(), mailedCopy}));
+    EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+}
+
+TEST_F(Outbox, NamesAFileTooLongForTheTrailByAMaskThatFindsIt)
+{
+    const MailProxy hangingUp(smtp().port(), Tampering{.way = Tampering::Way::Cut, .command = "."});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(hangingUp.port()))});
+    const QString name = "ME_86399999_sob_" + QString(60, u'x') + "_20261230_552.xml";
+    leaveAcknowledgement(name, supplierTaxId);
+    leaveAcknowledgement("ME_86399999_sob_" + QString(61, u'x') + "_20261230_553.xml", supplierTaxId);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    const QStringList lines = auditTrail().filter("sin respuesta");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].size(), 80);
+    const QString mask = lines[0].mid(QString("Correo sin respuesta: ").size());
+    EXPECT_EQ(QDir(store.waiting.path()).entryList({mask}), QStringList{name});
+}
+
+TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
+{
+    const sandbox::SmtpServer& server = smtp();
+    // Saved on Windows, with a line that is no record, and a try that lies ahead of a clock set back.
+    ASSERT_TRUE(writeFile("unanswered-mail.txt", "2026-03-10T09:45:00 M_1_sob_a.xml\r\nnada\r\n"
+                                                 "2026-03-10T11:00:00 M_2_sob_b.xml\r\n"));
+    for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"})
+        leaveAcknowledgement(name, supplierTaxId);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_TRUE(server.messages().empty());
+
+    clock.advance(15min);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    QStringList received;
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        received << parseMail(mail.bytes).attachments.at(0).name;
+    EXPECT_EQ(received, (QStringList{"M_3_sob_c.xml", "M_1_sob_a.xml", "M_2_sob_b.xml"}));
+    EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+}
+
+std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
+{
+    switch (server.param.way) {
+    case Tampering::Way::Deaf:
+        return "ReadsNothingAfterItsGoAhead";
+    case Tampering::Way::Delay:
+        return "ReadsAllAndNeverAnswers";
+    default:
+        return "TakesItAndHangsUp";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SilentMailServer,
+                         testing::Values(Tampering{.way = Tampering::Way::Deaf, .command = "DATA"},
+                                         Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h},
+                                         Tampering{.way = Tampering::Way::Cut, .command = "."}),
+                         silenceOf);
 
 } // namespace
 } // namespace telvoran
