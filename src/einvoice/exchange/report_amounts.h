@@ -19,7 +19,7 @@ struct ReportedAmounts {
     Decimal exported{};
 };
 
-/// The totals of its CFE in national currency; all 0 for an annulled document.
+/// The totals of its CFE, each converted to national currency before it is rounded; all 0 for an annulled document.
 ReportedAmounts reportedAmounts(const ReportedDocument& document);
 
 } // namespace telvoran
