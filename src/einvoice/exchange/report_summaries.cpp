@@ -1,7 +1,9 @@
 #include "einvoice/exchange/report_summaries.h"
 
 #include "einvoice/exchange/report_amounts.h"
+#include "platform/values/text.h"
 
+#include <algorithm>
 #include <ranges>
 
 namespace telvoran {
@@ -146,6 +148,66 @@ void addToReport(ReporteDefType& report, const ReportedDocument& document, const
     const auto summary = summaryByCfeType().find(document.cfeType);
     if (summary != summaryByCfeType().end())
         std::visit([&](auto member) { Summariser{document, ticketThreshold}(report.*member); }, summary->second);
+}
+
+CountedCfes::CountedCfes(const ReporteDefType& report)
+{
+    for (const SummaryMember& member : summaryByCfeType() | std::views::values) {
+        std::visit(
+            [&](auto held) {
+                const auto& summary = report.*held;
+                const int type = static_cast<int>(summary.tipocomp.toInteger());
+                const auto& data = summary.rsmndata;
+                if (data.cantcfcemi > 0)
+                    m_contingent[type] += data.cantcfcemi.toInteger();
+                for (const RDU_Item& range : data.rngdocsutil)
+                    m_numbers[{type, trimBlanks(range.serie)}].emplace_back(range.nrodesde.toInteger(),
+                                                                            range.nrohasta.toInteger());
+            },
+            member);
+    }
+    for (Spans& spans : m_numbers | std::views::values) {
+        std::ranges::sort(spans);
+        Spans joined;
+        for (const auto& span : spans) {
+            if (!joined.empty() && span.first <= joined.back().second + 1)
+                joined.back().second = std::max(joined.back().second, span.second);
+            else
+                joined.push_back(span);
+        }
+        spans = std::move(joined);
+    }
+}
+
+CountedCfes::CountedCfes(const std::vector<ReportedDocument>& documents)
+    : CountedCfes([&] {
+          // The report's own rules decide, whatever its amounts.
+          ReporteDefType report;
+          for (const ReportedDocument& document : documents)
+              addToReport(report, document, 0);
+          return report;
+      }())
+{}
+
+bool CountedCfes::includes(const CountedCfes& other) const
+{
+    for (const auto& [type, count] : other.m_contingent) {
+        const auto here = m_contingent.find(type);
+        if (here == m_contingent.end() || here->second < count)
+            return false;
+    }
+    for (const auto& [typeAndSeries, spans] : other.m_numbers) {
+        const auto here = m_numbers.find(typeAndSeries);
+        if (here == m_numbers.end())
+            return false;
+        for (const auto& [first, last] : spans) {
+            // The last span here that begins at or before the first number.
+            const auto after = std::ranges::upper_bound(here->second, first, {}, &std::pair<qint64, qint64>::first);
+            if (after == here->second.begin() || std::prev(after)->second < last)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace telvoran

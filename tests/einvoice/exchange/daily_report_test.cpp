@@ -407,6 +407,89 @@ TEST_P(LateCfes, SignedOnADayWhoseReportHadGoneAreCountedByItsNextReport)
     EXPECT_THAT(standIn.complaints(), IsEmpty());
 }
 
+/// What a report in EFACTUR counts: "CantComprobantes: series first-last …".
+QString countedIn(const QByteArray& report)
+{
+    const ParsedXml read = ParsedXml::parse(QString::fromUtf8(report));
+    QStringList ranges;
+    for (const ParsedXml& range : read.all("RDU_Item"))
+        ranges << range.text("Serie") + ' ' + range.text("NroDesde") + '-' + range.text("NroHasta");
+    return read.text("CantComprobantes") + ": " + ranges.join(' ');
+}
+
+// Its envelope rejected after the report went, a CFE leaves the day's count, and a late one takes its place.
+TEST_P(LateCfes, AreFoundByTheNumbersThatTheReportCountsNotByHowMany)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    addDocument("FCCON A", 1);
+    addDocument("FCCON A", 2);
+    prepdiar(ctx, day);
+    pdaemdgi4(ctx);
+    db.update({DOCUME::DocuStatDG(DgiState::EnvelopeRejected)}, {DOCUME::DocuTip("FCCON A"), DOCUME::DocuNro(2)});
+    addDocument("FCCON A", 3);
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_2.xml"));
+    EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260309_2.xml")), "2: A 1-1 A 3-3");
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
+    EXPECT_THAT(auditTrail(), IsEmpty());
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
+}
+
+// The authority took the first report in, and would refuse another under its sequence as a repetition.
+TEST_P(LateCfes, OfADayWhoseReportsReplyWasLostGoUnderTheNextSequence)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    addDocument("FCCON A", 1);
+    prepdiar(ctx, day);
+    const QByteArray first = store().waiting.read(firstName);
+    standIn.script(Service::Report, Behaviour::LoseReply);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+    addDocument("FCCON A", 2);
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_1.xml", "20260309_2.xml"));
+    EXPECT_EQ(store().waiting.read(firstName), first);
+    EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260309_2.xml")), "2: A 1-2");
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "1 BR", "2 AR"));
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre("rep_210000000019_20260309_2.xml"));
+    EXPECT_THAT(auditTrail(), IsEmpty());
+}
+
+// One day has spent its sequences; another's report went and the authority cannot say whether it came; a third's
+// waits blank, which is never sent, so it is built again in its place without asking.
+TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    const auto onDay = [](Date date) { return ColumnValues{DOCUME::DocuFirmaF(date), DOCUME::DocuFchEmi(date)}; };
+    addDocument("FCCON A", 1, onDay(today - 4));
+    addDocument("FCCON A", 2, onDay(today - 3));
+    addDocument("FCCON A", 3, onDay(today - 2));
+    ASSERT_TRUE(makeFolder("EFACTUR/RECHAZDS"));
+    for (int sequence = 1; sequence <= 10; ++sequence)
+        ASSERT_TRUE(writeFile(QString("EFACTUR/RECHAZDS/rep_210000000019_20260306_%1.xml").arg(sequence), "<a/>"));
+    ASSERT_TRUE(writeFile("EFACTUR/Rep_210000000019_20260307_1.xml", "<Reporte/>"));
+    ASSERT_TRUE(writeFile("EFACTUR/Rep_210000000019_20260308_1.xml", ""));
+    standIn.always(Service::ReportState, Behaviour::Silence);
+
+    for (const int night : {1, 2}) {
+        SCOPED_TRACE(night);
+        pdaemdgi10(ctx);
+        EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
+        EXPECT_EQ(store().waiting.read("Rep_210000000019_20260307_1.xml"), "<Reporte/>");
+        EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260308_1.xml")), "1: A 3-3");
+        EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario del 06/03/26 con todos sus CFE: ya usó 10 secuencias",
+                                              "Sin Reporte Diario del 07/03/26 con todos sus CFE: DGI no responde"));
+    }
+    EXPECT_EQ(standIn.received(Service::ReportState).size(), 2U);
+}
+
 TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
 {
     for (const QString id : {"12", "123", "12"}) {
