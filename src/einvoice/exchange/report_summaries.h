@@ -25,6 +25,8 @@ private:
     /// Sorted, and neither overlapping nor touching.
     using Spans = std::vector<std::pair<qint64, qint64>>;
 
+    void joinSpans();
+
     std::map<std::pair<int, QString>, Spans> m_numbers;
     std::map<int, qint64> m_contingent;
 };
