@@ -1,7 +1,5 @@
 #include "einvoice/exchange/report_amounts.h"
 
-#include "einvoice/issuing/amounts.h"
-
 #include <algorithm>
 
 namespace telvoran {
@@ -44,21 +42,9 @@ ReportedAmounts reportedAmounts(const ReportedDocument& document)
     if (document.isAnnulled())
         return {};
     // What the CFE adds up, in pesos at the report's own rate: the report converts each amount, and works the VAT
-    // out of what it converted.
-    const Amounts filed = workOutAmounts(asSigned(document), document.currencyFactor);
-    return {
-        // The one figure that is not the CFE's: it only decides whether a ticket is above the threshold.
-        .net = (netOf(document) * document.currencyFactor).rounded(cents),
-        .basic = filed.basic,
-        .basicVat = filed.basicVat,
-        .minimum = filed.minimum,
-        .minimumVat = filed.minimumVat,
-        .exempt = filed.exempt,
-        .otherRate = filed.otherRate,
-        .otherRateVat = filed.otherRateVat,
-        .withheld = filed.withheld,
-        .exported = filed.exported,
-    };
+    // out of what it converted. The net amount is the one figure that is not the CFE's.
+    return {workOutAmounts(asSigned(document), document.currencyFactor),
+            (netOf(document) * document.currencyFactor).rounded(cents)};
 }
 
 } // namespace telvoran
