@@ -158,18 +158,20 @@ void reportLateDocuments(Context& ctx, Date from, Date to, const std::set<Date>&
             continue;
         const auto sequence = sequenceToCount(ctx, reports, date, CountedCfes(documents));
         QString lacking;
+        bool built = false;
         if (const auto* reason = std::get_if<QString>(&sequence)) {
             lacking = *reason;
         } else if (const int due = std::get<int>(sequence); due > 0) {
             pdaemts(ctx, erpDaemonUser);
+            built = true;
             if (prepdiar(ctx, date, due).outcome != ReportOutcome::Written)
                 lacking = QStringLiteral("no se pudo firmar o escribir");
-            if (cancelCheck(ctx.op))
-                return;
         }
         if (!lacking.isEmpty())
             auditOnceADay(ctx, erpDaemonUser,
                           "Sin Reporte Diario del " + date.toText() + " con todos sus CFE: " + lacking);
+        if (built && cancelCheck(ctx.op))
+            return;
     }
 }
 

@@ -488,6 +488,12 @@ TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
                                               "Sin Reporte Diario del 07/03/26 con todos sus CFE: DGI no responde"));
     }
     EXPECT_EQ(standIn.received(Service::ReportState).size(), 2U);
+
+    addDocument("FCCON A", 4);
+    interrupt("DOCULI");
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
+    EXPECT_EQ(auditTrail().back(), "Sin Reporte Diario del 09/03/26 con todos sus CFE: no se pudo firmar o escribir");
 }
 
 TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
