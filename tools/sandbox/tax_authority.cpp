@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 
 namespace telvoran::sandbox {
 
@@ -61,6 +62,24 @@ constexpr std::array<std::pair<const char*, const char*>, 9> reportedTotals{{
     {"TotMntExpyAsim", "MntExpoyAsim"},
     {"TotMntRetenido", "MntTotRetenido"},
 }};
+
+/// A rate of VAT: the report's names of the amount that it taxes, of its VAT and of the rate, and the CFE's name of
+/// the rate.
+struct ReportedRate {
+    const char* amount;
+    const char* vat;
+    const char* rate;
+    const char* rateOfCfe;
+};
+constexpr std::array<ReportedRate, 2> reportedRates{{
+    {"TotMntIVATasaBas", "MntIVATasaBas", "IVATasaBas", "IVATasaBasica"},
+    {"TotMntIVATasaMin", "MntIVATasaMin", "IVATasaMin", "IVATasaMin"},
+}};
+
+/// The amounts of a summary's item that its `TotMntTotal` adds up.
+constexpr std::array<const char*, 10> partsOfTotal{
+    "TotMntNoGrv",      "TotMntExpyAsim", "TotMntImpPerc", "TotMntIVAenSusp", "TotMntIVATasaMin",
+    "TotMntIVATasaBas", "TotMntIVAOtra",  "MntIVATasaMin", "MntIVATasaBas",   "MntIVAOtra"};
 
 /// More numbers than a range of a day's report could hold, which is not looked into.
 constexpr qint64 widestRange = 100'000;
@@ -251,14 +270,16 @@ Ruling TaxAuthority::receiveEnvelope(const QString& xml, bool refuse)
     std::vector<Line> lines;
     for (const ParsedXml& cfe : cfes) {
         lines.push_back(judge(cfe, complaint));
-        const ParsedXml totals = cfe.find("Totales");
-        // In another currency the report's pesos come from a rate of its own, which is not checked.
-        if (lines.back().state != accepted || totals.text("TpoMoneda") != u"UYU")
+        if (lines.back().state != accepted)
             continue;
+        const ParsedXml totals = cfe.find("Totales");
         Filed& filed = m_filed[keyOf(lines.back().cfe)];
         filed.place = cfe.find("Emisor").text("CdgDGISucur") + u'/' + cfe.text("FchEmis");
+        filed.inPesos = totals.text("TpoMoneda") == u"UYU";
         for (const auto& [reported, total] : reportedTotals)
             filed.amounts[QString::fromLatin1(reported)] = amountIn(totals, total);
+        for (const ReportedRate& rate : reportedRates)
+            filed.rates[QString::fromLatin1(rate.amount)] = amountIn(totals, rate.rateOfCfe);
     }
     const Receipt receipt = remember(std::move(lines), cover.text("Fecha"));
     const QString query =
@@ -299,9 +320,11 @@ Ruling TaxAuthority::receiveReport(const QString& xml, bool refuse)
             complaint};
 }
 
-/// A summary's amounts unlike the sum of the accepted CFEs in its ranges, less those that it annuls. A summary
-/// that counts a CFE that came in another currency, that came without its content or that is not known, or one of
-/// contingency CFEs, whose numbers it does not give, is not checked.
+/// A summary's amounts unlike the sum of the accepted CFEs in its ranges, less those that it annuls, or an item's
+/// total unlike its parts. A CFE in another currency comes to pesos at the report's own rate, which the authority
+/// does not know: of its amounts only their VAT is checked, which is worked out of the amount in pesos. A summary
+/// that counts a CFE that came without its content or that is not known, or one of contingency CFEs, whose numbers
+/// it does not give, is not checked.
 QString TaxAuthority::reportAmountsFault(const ParsedXml& report) const
 {
     for (const ParsedXml& summary : report.children()) {
@@ -310,35 +333,91 @@ QString TaxAuthority::reportAmountsFault(const ParsedXml& report) const
         constexpr int firstContingencyType = 200;
         if (!data || type >= firstContingencyType)
             continue;
+        for (const ParsedXml& item : data.find("Montos").children()) {
+            if (const QString fault = totalFault(item); !fault.isEmpty())
+                return summary.name() + u' ' + fault;
+        }
         const auto used = numbersIn(data.find("RngDocsUtil"), "RDU_Item", type);
         const auto annulled = numbersIn(data.find("RngDocsAnulados"), "RDA_Item", type);
         if (!used || !annulled)
             continue;
-        std::map<QString, std::map<QString, Decimal>> expected;
+        std::map<QString, Expected> expected;
         const bool known = std::ranges::all_of(*used, [&](const QString& key) {
             if (annulled->contains(key))
                 return true;
             const auto filed = m_filed.constFind(key);
             if (filed == m_filed.cend())
                 return false;
+            Expected& atPlace = expected[filed->place];
+            if (!filed->inPesos) {
+                atPlace.inOtherCurrencies.push_back(&*filed);
+                return true;
+            }
             for (const auto& [name, amount] : filed->amounts)
-                expected[filed->place][name] += amount;
+                atPlace.inPesos[name] += amount;
             return true;
         });
         if (!known)
             continue;
         for (const ParsedXml& item : data.find("Montos").children()) {
             const QString place = item.text("CodSuc") + u'/' + item.text("Fecha");
-            for (const auto& [name, total] : reportedTotals) {
-                if (!item.find(name))
-                    continue;
-                const Decimal reported = amountIn(item, name);
-                const Decimal sum = expected[place][QString::fromLatin1(name)];
-                if (reported != sum) {
-                    return u"%1 %2 of %3: %4 where its accepted CFEs make %5"_s.arg(
-                        summary.name(), QString::fromLatin1(name), place, reported.toString(), sum.toString());
-                }
-            }
+            if (const QString fault = itemFault(item, expected[place]); !fault.isEmpty())
+                return u"%1 %2 of %3"_s.arg(summary.name(), fault, place);
+        }
+    }
+    return {};
+}
+
+QString TaxAuthority::totalFault(const ParsedXml& item)
+{
+    if (!item.find("TotMntTotal"))
+        return {};
+    Decimal parts;
+    for (const char* part : partsOfTotal)
+        parts += amountIn(item, part);
+    const Decimal total = amountIn(item, "TotMntTotal");
+    if (total == parts)
+        return {};
+    return u"TotMntTotal of %1/%2: %3 where its parts make %4"_s.arg(item.text("CodSuc"), item.text("Fecha"),
+                                                                     total.toString(), parts.toString());
+}
+
+QString TaxAuthority::itemFault(const ParsedXml& item, const Expected& expected)
+{
+    const auto inPesos = [&](const char* name) {
+        const auto sum = expected.inPesos.find(QString::fromLatin1(name));
+        return sum == expected.inPesos.end() ? Decimal() : sum->second;
+    };
+    const auto others = std::ssize(expected.inOtherCurrencies);
+    for (const auto& [name, total] : reportedTotals) {
+        if (others > 0 || !item.find(name))
+            continue;
+        const Decimal reported = amountIn(item, name);
+        if (reported != inPesos(name))
+            return u"%1: %2 where its accepted CFEs make %3"_s.arg(QString::fromLatin1(name), reported.toString(),
+                                                                   inPesos(name).toString());
+    }
+    if (others == 0)
+        return {};
+    // What the CFEs in other currencies add: each VAT is rounded once from its amount in pesos, half a cent at most.
+    for (const ReportedRate& names : reportedRates) {
+        std::set<Decimal> rates;
+        for (const Filed* filed : expected.inOtherCurrencies) {
+            if (const Decimal each = filed->rates.at(QString::fromLatin1(names.amount)); !each.isZero())
+                rates.insert(each);
+        }
+        // Amounts at different rates are not told apart by the report.
+        if (rates.size() > 1)
+            continue;
+        const Decimal amount = amountIn(item, names.amount) - inPesos(names.amount);
+        const Decimal vat = amountIn(item, names.vat) - inPesos(names.vat);
+        // A CFE whose amount at the rate came to nothing in its own currency may still come to cents in pesos.
+        const Decimal percent = rates.empty() ? amountIn(item, names.rate) : *rates.begin();
+        const Decimal worked = amount * percent / 100;
+        if ((vat - worked).abs() * 200 > others) {
+            return u"%1: %2 where %3 in pesos at %4 % makes %5"_s.arg(QString::fromLatin1(names.vat), vat.toString(),
+                                                                      amount.toString(), percent.toString(),
+                                                                      worked.rounded(2).toString());
         }
     }
     return {};

@@ -102,16 +102,26 @@ private:
         QString mail;
     };
 
-    /// What an accepted CFE in pesos adds to its daily report, under the report's names, and where:
+    /// What an accepted CFE adds to its daily report, under the report's names, in its own currency, and where:
     /// "branch/issue date".
     struct Filed {
         QString place;
         std::map<QString, Decimal> amounts;
+        bool inPesos = true;
+        /// Its rates of VAT, by the name of the amount that each taxes; 0 where it has none.
+        std::map<QString, Decimal> rates;
+    };
+    /// What the accepted CFEs of a summary's item add up to.
+    struct Expected {
+        std::map<QString, Decimal> inPesos;
+        std::vector<const Filed*> inOtherCurrencies;
     };
 
     QString nextId();
     Line judge(const ParsedXml& cfe, QString& complaint) const;
     QString reportAmountsFault(const ParsedXml& report) const;
+    static QString totalFault(const ParsedXml& item);
+    static QString itemFault(const ParsedXml& item, const Expected& expected);
     Receipt remember(std::vector<Line> lines, const QString& date);
 
     mutable std::mutex m_mutex;

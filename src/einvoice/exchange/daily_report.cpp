@@ -10,7 +10,6 @@
 #include "installation/audit.h"
 #include "installation/company.h"
 #include "library/dates.h"
-#include "library/xml_text.h"
 #include "platform/os/files.h"
 #include "tables/installation.h"
 
@@ -69,39 +68,57 @@ Date electronicInvoicingStart(Context& ctx)
 
 namespace {
 
-std::map<QString, QString> reportsIn(const StoreFolder& folder)
+/// The date and sequence of a daily report of the company, by the name under which it was filed.
+std::optional<std::pair<Date, int>> reportNamed(const QString& taxId, const QString& name)
 {
-    std::map<QString, QString> names;
-    for (const FileEntry& file : folder.list("rep_*.xml"))
-        names.emplace(file.name.toLower(), file.name);
-    return names;
+    const QStringList parts = withoutExtension(name).split(u'_');
+    if (parts.size() != 4)
+        return std::nullopt;
+    bool isNumber = false;
+    const int sequence = parts[3].toInt(&isNumber);
+    const QString& day = parts[2];
+    const Date date = Date::fromIso(day.left(4) + u'-' + day.mid(4, 2) + u'-' + day.mid(6));
+    if (!isNumber || reportFileName(taxId, date, sequence).compare(name, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return std::pair(date, sequence);
 }
 
 } // namespace
 
-ReportFiles::ReportFiles(Context& ctx)
-    : m_taxId(pgetruc(ctx)), m_store(efacturStore(ctx)), m_waiting(reportsIn(m_store.waiting)),
-      m_accepted(reportsIn(m_store.accepted)), m_rejected(reportsIn(m_store.rejected))
-{}
-
-std::optional<LastReport> ReportFiles::lastOf(Date date) const
+ReportFiles::ReportFiles(Context& ctx) : m_taxId(pgetruc(ctx))
 {
-    std::optional<LastReport> last;
-    for (int sequence = 1;; ++sequence) {
-        const QString name = reportFileName(m_taxId, date, sequence).toLower();
-        const auto waiting = m_waiting.find(name);
-        const auto accepted = m_accepted.find(name);
-        if (waiting != m_waiting.end() || accepted != m_accepted.end()) {
-            const QString path = waiting != m_waiting.end() ? m_store.waiting.pathOf(waiting->second)
-                                                            : m_store.accepted.pathOf(accepted->second);
-            const QString report = QString::fromUtf8(readFile(path).value_or(QByteArray()));
-            last = LastReport{sequence, waiting != m_waiting.end(), valueOf(report, "CantComprobantes").toInt()};
-        } else if (!m_rejected.contains(name)) {
-            if (last)
-                last->next = sequence;
-            return last;
+    const EfacturStore store = efacturStore(ctx);
+    take(store.rejected, nullptr);
+    take(store.accepted, &FiledReports::accepted);
+    take(store.waiting, &FiledReports::waiting);
+}
+
+void ReportFiles::take(const StoreFolder& folder, int FiledReports::*highest)
+{
+    for (const FileEntry& file : folder.list("rep_*.xml")) {
+        const auto named = reportNamed(m_taxId, file.name);
+        if (!named)
+            continue;
+        const auto [date, sequence] = *named;
+        FiledReports& filed = m_dates[date];
+        filed.next = std::max(filed.next, sequence + 1);
+        if (highest) {
+            filed.*highest = std::max(filed.*highest, sequence);
+            m_paths[*named] = folder.pathOf(file.name);
         }
     }
+}
+
+FiledReports ReportFiles::of(Date date) const
+{
+    const auto filed = m_dates.find(date);
+    return filed == m_dates.end() ? FiledReports() : filed->second;
+}
+
+QByteArray ReportFiles::read(Date date, int sequence) const
+{
+    const auto path = m_paths.find({date, sequence});
+    return path == m_paths.end() ? QByteArray() : readFile(path->second).value_or(QByteArray());
 }
 
 DailyReport prepdiar(Context& ctx, Date date, int sequence)

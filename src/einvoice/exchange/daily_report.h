@@ -46,14 +46,12 @@ inline constexpr int nextFreeSequence = 0;
 /// report into EFACTUR. A given sequence replaces a waiting report of that sequence.
 DailyReport prepdiar(Context& ctx, Date date, int sequence = nextFreeSequence);
 
-/// A date's last report that the authority did not reject.
-struct LastReport {
-    int sequence = 0;
-    bool waiting = false; ///< it is still to be sent
-    /// Its `CantComprobantes`.
-    int counted = 0;
+/// Where a date's reports lie in the EFACTUR tree, by their highest sequences; 0 for none.
+struct FiledReports {
+    int accepted = 0;
+    int waiting = 0;
     /// The sequence after every one that the date's reports have taken, rejected ones included.
-    int next = 0;
+    int next = 1;
 };
 
 /// The daily reports in the EFACTUR tree, each folder listed once, for a look at many dates.
@@ -61,18 +59,18 @@ class ReportFiles {
 public:
     explicit ReportFiles(Context& ctx);
 
-    /// Nothing when every report of the date was rejected, or none was built.
-    [[nodiscard]] std::optional<LastReport> lastOf(Date date) const;
+    [[nodiscard]] FiledReports of(Date date) const;
+    /// The date's accepted or waiting report of that sequence, as it was signed; empty when it cannot be read.
+    [[nodiscard]] QByteArray read(Date date, int sequence) const;
 
 private:
-    /// The real names of a folder's reports, by their names in lower case.
-    using Names = std::map<QString, QString>;
+    /// Adds a folder's reports to their dates: each raises the next sequence, and the highest that `highest` names.
+    void take(const StoreFolder& folder, int FiledReports::*highest);
 
     QString m_taxId;
-    EfacturStore m_store;
-    Names m_waiting;
-    Names m_accepted;
-    Names m_rejected;
+    std::map<Date, FiledReports> m_dates;
+    /// Of each accepted or waiting report, by its date and sequence.
+    std::map<std::pair<Date, int>, QString> m_paths;
 };
 
 /// The company's first day of electronic invoicing; empty when it is not known.

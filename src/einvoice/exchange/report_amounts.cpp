@@ -1,7 +1,5 @@
 #include "einvoice/exchange/report_amounts.h"
 
-#include "einvoice/issuing/amounts.h"
-
 #include <algorithm>
 
 namespace telvoran {
@@ -43,23 +41,10 @@ ReportedAmounts reportedAmounts(const ReportedDocument& document)
 {
     if (document.isAnnulled())
         return {};
-    // Each figure is the one that the CFE carries, in national currency at the report's rate, so that the
-    // report adds up what the authority accepted.
-    const Amounts filed = workOutAmounts(asSigned(document));
-    const auto converted = [&](const Decimal& amount) { return (amount * document.currencyFactor).rounded(cents); };
-    // The one figure that is not the CFE's: it only decides whether a ticket is above the threshold.
-    return {
-        .net = converted(netOf(document)),
-        .basic = converted(filed.basic),
-        .basicVat = converted(filed.basicVat),
-        .minimum = converted(filed.minimum),
-        .minimumVat = converted(filed.minimumVat),
-        .exempt = converted(filed.exempt),
-        .otherRate = converted(filed.otherRate),
-        .otherRateVat = converted(filed.otherRateVat),
-        .withheld = converted(filed.withheld),
-        .exported = converted(filed.exported),
-    };
+    // What the CFE adds up, in pesos at the report's own rate: the report converts each amount, and works the VAT
+    // out of what it converted. The net amount is the one figure that is not the CFE's.
+    return {workOutAmounts(asSigned(document), document.currencyFactor),
+            (netOf(document) * document.currencyFactor).rounded(cents)};
 }
 
 } // namespace telvoran

@@ -6,7 +6,7 @@
 #include "tables/installation.h"
 #include "tables/parties.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace telvoran {
 
@@ -83,6 +83,23 @@ std::optional<std::pair<int, CfeClass>> countedAs(Context& ctx, const Row& row)
     return std::pair(cfeType, cfeClass);
 }
 
+/// What decides where the report counts a row of `signedOn`.
+ReportedDocument countedDocument(const Row& row, std::pair<int, CfeClass> counted)
+{
+    return {
+        .key = keyOf(row),
+        .state = row.as<DgiState>(DOCUME::DocuStatDG),
+        .cfeClass = counted.second,
+        .cfeType = counted.first,
+        .branchCode = row[SUCU::SucuCDGI] > 0 ? row[SUCU::SucuCDGI] : row[DOCUME::SucuCod],
+        .issued = row[DOCUME::DocuFchEmi],
+        .firstDiscount = row[DOCUME::DocuDto1],
+        .secondDiscount = row[DOCUME::DocuDto2],
+        .goods = row[DOCUME::DocuMerca],
+        .goodsRate = row[DOCUME::DocuPorIva],
+    };
+}
+
 } // namespace
 
 std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date)
@@ -91,6 +108,16 @@ std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date)
     for (const Row& row : signedOn(ctx, date))
         keys.push_back(keyOf(row));
     return keys;
+}
+
+std::vector<ReportedDocument> readCountedDocuments(Context& ctx, Date date)
+{
+    std::vector<ReportedDocument> documents;
+    for (const Row& row : signedOn(ctx, date)) {
+        if (const auto counted = countedAs(ctx, row))
+            documents.push_back(countedDocument(row, *counted));
+    }
+    return documents;
 }
 
 std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
@@ -102,49 +129,16 @@ std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
         const auto counted = countedAs(ctx, row);
         if (!counted)
             continue;
-        const auto [cfeType, cfeClass] = *counted;
-        const DocumentKey key = keyOf(row);
-
+        ReportedDocument& document = documents.emplace_back(countedDocument(row, *counted));
         const Date rateDate = rateDateOf(row);
         if (std::exchange(vatDate, rateDate) != rateDate)
             vat = pcargar(ctx, rateDate);
-        documents.push_back({
-            .key = key,
-            .state = row.as<DgiState>(DOCUME::DocuStatDG),
-            .cfeClass = cfeClass,
-            .cfeType = cfeType,
-            .branchCode = row[SUCU::SucuCDGI] > 0 ? row[SUCU::SucuCDGI] : row[DOCUME::SucuCod],
-            .issued = row[DOCUME::DocuFchEmi],
-            .basicRate = vat.basic.rate,
-            .minimumRate = vat.minimum.rate,
-            .currencyFactor = currencyFactor(ctx, row),
-            .firstDiscount = row[DOCUME::DocuDto1],
-            .secondDiscount = row[DOCUME::DocuDto2],
-            .lines = readLines(ctx, key),
-            .goods = row[DOCUME::DocuMerca],
-            .goodsRate = row[DOCUME::DocuPorIva],
-        });
+        document.basicRate = vat.basic.rate;
+        document.minimumRate = vat.minimum.rate;
+        document.currencyFactor = currencyFactor(ctx, row);
+        document.lines = readLines(ctx, document.key);
     }
     return documents;
-}
-
-int countReportedDocuments(Context& ctx, Date date)
-{
-    const Rows rows = signedOn(ctx, date);
-    return static_cast<int>(
-        std::ranges::count_if(rows, [&](const Row& row) { return countedAs(ctx, row).has_value(); }));
-}
-
-std::map<Date, int> mostReportedBetween(Context& ctx, Date from, Date to)
-{
-    std::map<Date, int> most;
-    for (const Row& row : ctx.db.all("SELECT DocuFirmaF, COUNT(*) FROM DOCUME WHERE DocuFirmaF BETWEEN ? AND ?"
-                                     " AND (DocuStatus >= 0 OR DocuStatus = ?) AND DocuStatDG <> ? AND DocuStatDG <> ?"
-                                     " GROUP BY DocuFirmaF",
-                                     {from, to, reportedVoidStatus, DOCUME::DocuStatDG(DgiState::Unsigned),
-                                      DOCUME::DocuStatDG(DgiState::EnvelopeRejected)}))
-        most[row[DOCUME::DocuFirmaF]] = static_cast<int>(row.number(1).toInteger());
-    return most;
 }
 
 } // namespace telvoran

@@ -2,7 +2,6 @@
 
 #include "einvoice/issuing/sales_document.h"
 
-#include <map>
 #include <vector>
 
 // What a daily report reads. The date and source of its exchange rate differ from those of the CFE on purpose.
@@ -39,11 +38,7 @@ std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date);
 /// Those of them that the report counts.
 std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date);
 
-/// How many of them the report counts, as its `CantComprobantes`.
-int countReportedDocuments(Context& ctx, Date date);
-
-/// For each date of the span with signed documents, how many at most its report counts. One statement for
-/// all, so that only the dates that may need a closer look are read document by document.
-std::map<Date, int> mostReportedBetween(Context& ctx, Date from, Date to);
+/// The same without their lines and rates: all that decides in which summary and range each is counted.
+std::vector<ReportedDocument> readCountedDocuments(Context& ctx, Date date);
 
 } // namespace telvoran

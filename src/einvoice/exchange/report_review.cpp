@@ -2,15 +2,20 @@
 
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/report_documents.h"
+#include "einvoice/exchange/report_summaries.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
+#include "installation/audit.h"
 #include "installation/heartbeat.h"
 #include "library/xml_text.h"
 #include "platform/context.h"
+#include "platform/values/text.h"
 #include "tables/currencies.h"
 #include "tables/installation.h"
 
 #include <algorithm>
+#include <set>
+#include <variant>
 
 namespace telvoran {
 
@@ -95,18 +100,77 @@ bool isDueAgain(ReportState state, int sequence)
     return state == ReportState::None || (refused && sequence < lastSequenceResent);
 }
 
-/// A document signed on a day whose report had gone, as with a clock set back or an old stamp kept, is counted
-/// by that day's next report. A report still waiting is built again in its place.
-void reportLateDocuments(Context& ctx, Date from, Date to)
+/// Whether the authority has had a report of the date under that sequence, in any state; nothing when it does not
+/// answer.
+std::optional<bool> hasReached(Context& ctx, Date date, int sequence)
+{
+    const QString answer = xStatRep(ctx, date, sequence);
+    if (answer.isEmpty())
+        return std::nullopt;
+    return !gettoken(answer, "DatosReporte").isEmpty();
+}
+
+/// What a filed report counts: nothing when it cannot be read.
+CountedCfes countedBy(const QByteArray& report)
+{
+    ReporteDefType read;
+    if (read.fromBytes(report) != XmlRead::Done)
+        read.Clear();
+    return CountedCfes(read);
+}
+
+/// The sequence under which the date's report is to be built so that it counts what `held` counts: 0 when an accepted
+/// report, or one on its way, counts it already, and the reason when none can be built.
+std::variant<int, QString> sequenceToCount(Context& ctx, const ReportFiles& reports, Date date, const CountedCfes& held)
+{
+    const FiledReports filed = reports.of(date);
+    if (filed.accepted > 0 && countedBy(reports.read(date, filed.accepted)).includes(held))
+        return 0;
+    if (filed.waiting > filed.accepted) {
+        const QByteArray waiting = reports.read(date, filed.waiting);
+        if (countedBy(waiting).includes(held))
+            return 0;
+        // The sender never sends a blank file. One that went may have been taken in, whatever became of its reply:
+        // built again with other contents under its sequence, it would be refused as a repetition.
+        const auto reached =
+            isBlank(QString::fromUtf8(waiting)) ? std::optional(false) : hasReached(ctx, date, filed.waiting);
+        if (!reached)
+            return QStringLiteral("DGI no responde");
+        if (!*reached)
+            return filed.waiting;
+    }
+    if (filed.next > lastSequenceResent)
+        return QStringLiteral("ya usó %1 secuencias").arg(lastSequenceResent);
+    return filed.next;
+}
+
+/// Every CFE that a day holds ends in an accepted report of that day: as when one was signed after the report went,
+/// with a clock set back or an old stamp kept, or when the report's reply was lost. A day is compared by which CFEs
+/// its reports count, not by how many, since a CFE can also leave a day, its envelope rejected. A day that still
+/// lacks such a report is named in the trail, with the reason.
+void reportLateDocuments(Context& ctx, Date from, Date to, const std::set<Date>& builtTonight)
 {
     const ReportFiles reports(ctx);
-    for (const auto& [date, most] : mostReportedBetween(ctx, from, to)) {
-        const auto last = reports.lastOf(date);
-        if (!last || most <= last->counted || countReportedDocuments(ctx, date) <= last->counted)
+    for (Date date = from; date <= to; date = date + 1) {
+        const std::vector<ReportedDocument> documents =
+            builtTonight.contains(date) ? std::vector<ReportedDocument>() : readCountedDocuments(ctx, date);
+        if (documents.empty())
             continue;
-        pdaemts(ctx, erpDaemonUser);
-        prepdiar(ctx, date, last->waiting ? last->sequence : last->next);
-        if (cancelCheck(ctx.op))
+        const auto sequence = sequenceToCount(ctx, reports, date, CountedCfes(documents));
+        QString lacking;
+        bool built = false;
+        if (const auto* reason = std::get_if<QString>(&sequence)) {
+            lacking = *reason;
+        } else if (const int due = std::get<int>(sequence); due > 0) {
+            pdaemts(ctx, erpDaemonUser);
+            built = true;
+            if (prepdiar(ctx, date, due).outcome != ReportOutcome::Written)
+                lacking = QStringLiteral("no se pudo firmar o escribir");
+        }
+        if (!lacking.isEmpty())
+            auditOnceADay(ctx, erpDaemonUser,
+                          "Sin Reporte Diario del " + date.toText() + " con todos sus CFE: " + lacking);
+        if (built && cancelCheck(ctx.op))
             return;
     }
 }
@@ -144,6 +208,7 @@ void pdaemdgi10(Context& ctx)
         return;
     }
     auto [dates, cancelled] = recordStandings(ctx, from, today - newestReviewed);
+    std::set<Date> built;
     for (const Date date : dates) {
         const Row stored = ctx.db.find(stateRowOf(date));
         // A state that could not be stored or read would look like a report that was never sent.
@@ -154,12 +219,13 @@ void pdaemdgi10(Context& ctx)
         if (isDueAgain(static_cast<ReportState>(stored[COTIZA::Arbitraje_].toInteger()), sequence)) {
             pdaemts(ctx, erpDaemonUser);
             prepdiar(ctx, date, sequence + 1);
+            built.insert(date);
         }
         if (cancelled)
             break;
     }
     if (!cancelled && ctx.db.failures() == failuresBefore)
-        reportLateDocuments(ctx, from, today - 1);
+        reportLateDocuments(ctx, from, today - 1, built);
     ctx.db.commit();
 }
 

@@ -1,7 +1,9 @@
 #include "einvoice/exchange/report_summaries.h"
 
 #include "einvoice/exchange/report_amounts.h"
+#include "platform/values/text.h"
 
+#include <algorithm>
 #include <ranges>
 
 namespace telvoran {
@@ -50,13 +52,48 @@ void addToRanges(sdtCollection<RDU_Item>& ranges, const DocumentKey& key)
     range.nrodesde = range.nrohasta = key.number;
 }
 
+/// Whether a summary of that kind takes documents of that class.
+template <typename Summary>
+bool takes(CfeClass cfeClass);
+
+template <>
+bool takes<Rsmn>(CfeClass cfeClass)
+{
+    return cfeClass == CfeClass::Ticket || cfeClass == CfeClass::Invoice;
+}
+
+template <>
+bool takes<Rsmn_Export>(CfeClass cfeClass)
+{
+    return cfeClass == CfeClass::Invoice || cfeClass == CfeClass::Remittance;
+}
+
+template <>
+bool takes<Rsmn_Rem>(CfeClass cfeClass)
+{
+    return cfeClass == CfeClass::Remittance;
+}
+
+template <>
+bool takes<Rsmn_Resg>(CfeClass cfeClass)
+{
+    return cfeClass == CfeClass::Withholding;
+}
+
+/// Whether a document of that type, and numbered, is counted in the ranges; one of a contingency type is only
+/// counted.
+bool isNumbered(int cfeType)
+{
+    return CfeType::ordinary(cfeType) == cfeType;
+}
+
 /// Counts the document in a summary of any kind, and returns the amounts of its branch and issue date.
 template <typename Summary>
 auto& enter(Summary& summary, const ReportedDocument& document)
 {
     summary.tipocomp = document.cfeType;
     auto& data = summary.rsmndata;
-    if (CfeType::ordinary(document.cfeType) != document.cfeType) {
+    if (!isNumbered(document.cfeType)) {
         data.cantcfcemi += 1;
     } else {
         data.cantdocsutil += 1;
@@ -86,7 +123,7 @@ struct Summariser {
 
     void operator()(Rsmn& summary) const
     {
-        if (!is(CfeClass::Ticket) && !is(CfeClass::Invoice))
+        if (!takes<Rsmn>(document.cfeClass))
             return;
         const ReportedAmounts amounts = reportedAmounts(document);
         // The schema has this count only in the summaries of tickets.
@@ -112,7 +149,7 @@ struct Summariser {
 
     void operator()(Rsmn_Export& summary) const
     {
-        if (!is(CfeClass::Invoice) && !is(CfeClass::Remittance))
+        if (!takes<Rsmn_Export>(document.cfeClass))
             return;
         // The schema names the item by the summary that it stands in, whatever the document's class.
         if (CfeType::ordinary(document.cfeType) == CfeType::exportRemittance)
@@ -125,13 +162,13 @@ struct Summariser {
 
     void operator()(Rsmn_Rem& summary) const
     {
-        if (is(CfeClass::Remittance))
+        if (takes<Rsmn_Rem>(document.cfeClass))
             enter(summary, document);
     }
 
     void operator()(Rsmn_Resg& summary) const
     {
-        if (!is(CfeClass::Withholding))
+        if (!takes<Rsmn_Resg>(document.cfeClass))
             return;
         const ReportedAmounts amounts = reportedAmounts(document);
         enter(summary, document).totmntretenido += amounts.basicVat + amounts.minimumVat + amounts.withheld;
@@ -146,6 +183,79 @@ void addToReport(ReporteDefType& report, const ReportedDocument& document, const
     const auto summary = summaryByCfeType().find(document.cfeType);
     if (summary != summaryByCfeType().end())
         std::visit([&](auto member) { Summariser{document, ticketThreshold}(report.*member); }, summary->second);
+}
+
+CountedCfes::CountedCfes(const ReporteDefType& report)
+{
+    for (const SummaryMember& member : summaryByCfeType() | std::views::values) {
+        std::visit(
+            [&](auto held) {
+                const auto& summary = report.*held;
+                const int type = static_cast<int>(summary.tipocomp.toInteger());
+                const auto& data = summary.rsmndata;
+                if (data.cantcfcemi > 0)
+                    m_contingent[type] += data.cantcfcemi.toInteger();
+                for (const RDU_Item& range : data.rngdocsutil)
+                    m_numbers[{type, trimBlanks(range.serie)}].emplace_back(range.nrodesde.toInteger(),
+                                                                            range.nrohasta.toInteger());
+            },
+            member);
+    }
+    joinSpans();
+}
+
+CountedCfes::CountedCfes(const std::vector<ReportedDocument>& documents)
+{
+    for (const ReportedDocument& document : documents) {
+        const auto summary = summaryByCfeType().find(document.cfeType);
+        const auto takesIt = [&]<typename Summary>(Summary ReporteDefType::* /*member*/) {
+            return takes<Summary>(document.cfeClass);
+        };
+        if (summary == summaryByCfeType().end() || !std::visit(takesIt, summary->second))
+            continue;
+        if (isNumbered(document.cfeType))
+            m_numbers[{document.cfeType, seriesOf(document.key.type)}].emplace_back(document.key.number,
+                                                                                    document.key.number);
+        else
+            m_contingent[document.cfeType] += 1;
+    }
+    joinSpans();
+}
+
+void CountedCfes::joinSpans()
+{
+    for (Spans& spans : m_numbers | std::views::values) {
+        std::ranges::sort(spans);
+        Spans joined;
+        for (const auto& span : spans) {
+            if (!joined.empty() && span.first <= joined.back().second + 1)
+                joined.back().second = std::max(joined.back().second, span.second);
+            else
+                joined.push_back(span);
+        }
+        spans = std::move(joined);
+    }
+}
+
+bool CountedCfes::includes(const CountedCfes& other) const
+{
+    for (const auto& [type, count] : other.m_contingent) {
+        const auto here = m_contingent.find(type);
+        if (here == m_contingent.end() || here->second < count)
+            return false;
+    }
+    for (const auto& [typeAndSeries, spans] : other.m_numbers) {
+        const auto here = m_numbers.find(typeAndSeries);
+        if (here == m_numbers.end())
+            return false;
+        for (const auto& [first, last] : spans) {
+            // The last span here that begins at or before the first number.
+            const auto after = std::ranges::upper_bound(here->second, first, {}, &std::pair<qint64, qint64>::first);
+            if (after == here->second.begin() || std::prev(after)->second < last)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace telvoran

@@ -102,18 +102,21 @@ void add(Amounts& amounts, BillingIndicator indicator, const Decimal& net, const
     }
 }
 
-void discountAndRound(Amounts& amounts, const SalesDocument& document)
+/// Each amount is converted before it is rounded, and the VAT is worked out of the rounded amounts.
+void discountAndRound(Amounts& amounts, const SalesDocument& document, const Decimal& currencyFactor)
 {
-    const Decimal nonBillableTotal =
-        ((amounts.nonBillable - amounts.nonBillableNegative) * document.globalFactor()).rounded(2);
+    const Decimal discounted = document.globalFactor() * currencyFactor;
+    const Decimal nonBillableTotal = ((amounts.nonBillable - amounts.nonBillableNegative) * discounted).rounded(2);
     for (Decimal* amount : {&amounts.basic, &amounts.minimum, &amounts.otherRate, &amounts.otherRateVat,
                             &amounts.exempt, &amounts.nonBillable})
-        *amount = (*amount * document.globalFactor()).rounded(2);
+        *amount = (*amount * discounted).rounded(2);
     amounts.nonBillableNegative = amounts.nonBillable - nonBillableTotal;
     // An export invoice's items show the discount as the others' do; a remittance's items show none.
     const bool isDiscounted = document.cfeClass == CfeClass::Invoice;
-    amounts.exported = (amounts.exported * (isDiscounted ? document.globalFactor() : Decimal(1))).rounded(2);
-    amounts.withheld = amounts.withheld.rounded(2);
+    amounts.exported = (amounts.exported * (isDiscounted ? discounted : currencyFactor)).rounded(2);
+    amounts.withheld = (amounts.withheld * currencyFactor).rounded(2);
+    for (WithheldTotal& total : amounts.withheldByCode)
+        total.amount = (total.amount * currencyFactor).rounded(2);
     amounts.basicVat = (amounts.basic * document.basicRate / 100).rounded(2);
     amounts.minimumVat = (amounts.minimum * document.minimumRate / 100).rounded(2);
 }
@@ -210,7 +213,7 @@ BillingIndicator indicatorOfGoods(const SalesDocument& document)
     return indicatorOf(document, document.goodsRate, None);
 }
 
-Amounts workOutAmounts(const SalesDocument& document)
+Amounts workOutAmounts(const SalesDocument& document, const Decimal& currencyFactor)
 {
     // An export remittance charges nothing: its total is the value of what it carries, as its items show it,
     // deposits too, since it has no place for what is not billed.
@@ -229,7 +232,7 @@ Amounts workOutAmounts(const SalesDocument& document)
     }
     if (amounts.countedLines == 0)
         add(amounts, indicatorOfGoods(document), document.goods, document.goodsRate);
-    discountAndRound(amounts, document);
+    discountAndRound(amounts, document, currencyFactor);
     return amounts;
 }
 

@@ -71,6 +71,8 @@ BillingIndicator indicatorOf(const SalesDocument& document, const SalesLine& lin
 /// The same for the item that stands for a document without counted lines.
 BillingIndicator indicatorOfGoods(const SalesDocument& document);
 
-Amounts workOutAmounts(const SalesDocument& document);
+/// In the document's currency, or in pesos as the daily report gives them: at `currencyFactor` pesos to its unit,
+/// each amount converted before it is rounded, and its VAT worked out of the converted amount.
+Amounts workOutAmounts(const SalesDocument& document, const Decimal& currencyFactor = 1);
 
 } // namespace telvoran

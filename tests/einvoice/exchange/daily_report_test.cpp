@@ -2,6 +2,7 @@
 #include "einvoice/exchange/report_review.h"
 #include "einvoice/exchange/report_sending.h"
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/signing/xml_signature.h"
 #include "einvoice/store/efactur_store.h"
 #include "support/einvoice/authority_fixture.h"
 #include "support/einvoice/invoicing_fixture.h"
@@ -12,6 +13,7 @@
 #include "tables/taxes.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace telvoran {
 namespace {
@@ -405,6 +407,95 @@ TEST_P(LateCfes, SignedOnADayWhoseReportHadGoneAreCountedByItsNextReport)
     EXPECT_THAT(standIn.complaints(), IsEmpty());
 }
 
+/// What a report in EFACTUR counts: "CantComprobantes: series first-last …".
+QString countedIn(const QByteArray& report)
+{
+    const ParsedXml read = ParsedXml::parse(QString::fromUtf8(report));
+    QStringList ranges;
+    for (const ParsedXml& range : read.all("RDU_Item"))
+        ranges << range.text("Serie") + ' ' + range.text("NroDesde") + '-' + range.text("NroHasta");
+    return read.text("CantComprobantes") + ": " + ranges.join(' ');
+}
+
+// Its envelope rejected after the report went, a CFE leaves the day's count, and a late one takes its place.
+TEST_P(LateCfes, AreFoundByTheNumbersThatTheReportCountsNotByHowMany)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    addDocument("FCCON A", 1);
+    addDocument("FCCON A", 2);
+    prepdiar(ctx, day);
+    pdaemdgi4(ctx);
+    db.update({DOCUME::DocuStatDG(DgiState::EnvelopeRejected)}, {DOCUME::DocuTip("FCCON A"), DOCUME::DocuNro(2)});
+    addDocument("FCCON A", 3);
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_2.xml"));
+    EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260309_2.xml")), "2: A 1-1 A 3-3");
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
+    EXPECT_THAT(auditTrail(), IsEmpty());
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
+}
+
+// The authority took the first report in, and would refuse another under its sequence as a repetition.
+TEST_P(LateCfes, OfADayWhoseReportsReplyWasLostGoUnderTheNextSequence)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    addDocument("FCCON A", 1);
+    prepdiar(ctx, day);
+    const QByteArray first = store().waiting.read(firstName);
+    standIn.script(Service::Report, Behaviour::LoseReply);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+    addDocument("FCCON A", 2);
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_1.xml", "20260309_2.xml"));
+    EXPECT_EQ(store().waiting.read(firstName), first);
+    EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260309_2.xml")), "2: A 1-2");
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "1 BR", "2 AR"));
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre("rep_210000000019_20260309_2.xml"));
+    EXPECT_THAT(auditTrail(), IsEmpty());
+}
+
+// One day has spent its sequences; another's report went and the authority cannot say whether it came; a third's
+// waits blank, which is never sent, so it is built again in its place without asking.
+TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    const auto onDay = [](Date date) { return ColumnValues{DOCUME::DocuFirmaF(date), DOCUME::DocuFchEmi(date)}; };
+    addDocument("FCCON A", 1, onDay(today - 4));
+    addDocument("FCCON A", 2, onDay(today - 3));
+    addDocument("FCCON A", 3, onDay(today - 2));
+    ASSERT_TRUE(makeFolder("EFACTUR/RECHAZDS"));
+    for (int sequence = 1; sequence <= 10; ++sequence)
+        ASSERT_TRUE(writeFile(QString("EFACTUR/RECHAZDS/rep_210000000019_20260306_%1.xml").arg(sequence), "<a/>"));
+    ASSERT_TRUE(writeFile("EFACTUR/Rep_210000000019_20260307_1.xml", "<Reporte/>"));
+    ASSERT_TRUE(writeFile("EFACTUR/Rep_210000000019_20260308_1.xml", ""));
+    standIn.always(Service::ReportState, Behaviour::Silence);
+
+    for (const int night : {1, 2}) {
+        SCOPED_TRACE(night);
+        pdaemdgi10(ctx);
+        EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
+        EXPECT_EQ(store().waiting.read("Rep_210000000019_20260307_1.xml"), "<Reporte/>");
+        EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260308_1.xml")), "1: A 3-3");
+        EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario del 06/03/26 con todos sus CFE: ya usó 10 secuencias",
+                                              "Sin Reporte Diario del 07/03/26 con todos sus CFE: DGI no responde"));
+    }
+    EXPECT_EQ(standIn.received(Service::ReportState).size(), 2U);
+
+    addDocument("FCCON A", 4);
+    interrupt("DOCULI");
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
+    EXPECT_EQ(auditTrail().back(), "Sin Reporte Diario del 09/03/26 con todos sus CFE: no se pudo firmar o escribir");
+}
+
 TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
 {
     for (const QString id : {"12", "123", "12"}) {
@@ -415,7 +506,37 @@ TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
     EXPECT_EQ(pstatrep(ctx, last).sequence, 1);
 }
 
-using ReportedCfes = InvoicingTest;
+class ReportedCfes : public InvoicingTest {
+protected:
+    /// Signs the document, and has the stand-in accept its envelope; returns the envelope's totals.
+    ParsedXml accepted(const DocumentKey& key)
+    {
+        EXPECT_EQ(penviacfe(ctx, key), IssueError::None);
+        const Row row = stored(key);
+        const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(row[DOCUME::DocuSobre]) + ".xml");
+        const QString envelope = QString::fromUtf8(file.value_or(""));
+        EXPECT_TRUE(authority.receiveEnvelope(envelope, false).answer.contains("<Estado>AS</Estado>"));
+        EXPECT_EQ(row[DOCUME::DocuFirmaF], clock.today());
+        return ParsedXml::parse(envelope).find("Totales");
+    }
+
+    /// Today's report, signed.
+    QString report()
+    {
+        const DailyReport built = prepdiar(ctx, clock.today());
+        EXPECT_EQ(built.outcome, ReportOutcome::Written);
+        return QString::fromUtf8(readFile(built.file).value_or(""));
+    }
+
+    /// The report with these texts replaced, and signed again.
+    QString forged(QString report, const std::vector<std::pair<QString, QString>>& changes)
+    {
+        report.remove(QRegularExpression("<Signature[\\s\\S]*</Signature>"));
+        for (const auto& [from, to] : changes)
+            report.replace(from, to);
+        return xCryptoSign(ctx, report, "Reporte");
+    }
+};
 
 // The report adds up what the accepted CFEs say. An export remittance's item is its line's quantity times its price
 // to the cent, deposits included: 1.22333 less 12.5 % is 1.07041375, and 8,250 of them are 8,830.91; with a deposit
@@ -449,22 +570,14 @@ TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
     all.insert(all.end(), others.begin(), others.end());
     for (const DocumentKey& key : all) {
         SCOPED_TRACE(key.type.toStdString());
-        ASSERT_EQ(penviacfe(ctx, key), IssueError::None);
-        const Row row = stored(key);
-        const auto file = readFile("EFACTUR/Sob_210000000019_" + trimBlanks(row[DOCUME::DocuSobre]) + ".xml");
-        const QString envelope = QString::fromUtf8(file.value_or(""));
-        EXPECT_TRUE(authority.receiveEnvelope(envelope, false).answer.contains("<Estado>AS</Estado>"));
-        const ParsedXml totals = ParsedXml::parse(envelope).find("Totales");
+        const ParsedXml totals = accepted(key);
         filed[key.type] = totals.text("MntExpoyAsim") + ' ' + totals.text("MntNetoIVATasaBasica") + ' '
                           + totals.text("MntIVATasaBasica");
-        ASSERT_EQ(row[DOCUME::DocuFirmaF], clock.today());
     }
     EXPECT_EQ(filed["REMIX A"], "8840.91  ");
     EXPECT_EQ(filed["FCTIK A"], " 100 22");
 
-    const DailyReport built = prepdiar(ctx, clock.today());
-    ASSERT_EQ(built.outcome, ReportOutcome::Written);
-    const QString text = QString::fromUtf8(readFile(built.file).value_or(""));
+    const QString text = report();
     EXPECT_EQ(authority.receiveReport(text, false).complaint, "") << "the stand-in adds up what it accepted";
     const ParsedXml report = ParsedXml::parse(text);
     const ParsedXml exported = report.find("Rsmn_Rem_Exp").find("Mnts_Rem_Exp_Item");
@@ -473,6 +586,31 @@ TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
     const ParsedXml sold = report.find("Rsmn_Tck").find("Mnts_FyT_Item");
     EXPECT_EQ(sold.text("TotMntIVATasaBas") + ' ' + sold.text("MntIVATasaBas") + ' ' + sold.text("TotMntTotal"),
               "100 22 122");
+}
+
+// A dollar ticket of 750.01 at 22 %, under 40 pesos the dollar: 30,000.40 pesos, and 22 % of them is 6,600.088, so
+// 6,600.09 of VAT, where the CFE's own VAT of 165.00 dollars would make 6,600.00. With a ticket of 100 pesos and 22 of
+// VAT in the same summary: 30,100.40, 6,622.09 and 36,722.49 in all.
+TEST_F(ReportedCfes, InAnotherCurrencyAreConvertedBeforeTheirVatIsWorkedOut)
+{
+    add({COTIZA::Cod_moneda(dollarCurrency), COTIZA::Fecha_coti(clock.today()), COTIZA::Imp_cotiz(40)});
+    const ParsedXml inDollars = accepted(addDocument({"FCTIK A", 1}, personCustomer, {{.price = 750.01_dec}},
+                                                     {DOCUME::DocuMoneda(dollarCurrency), DOCUME::DocuCotiza(40)}));
+    EXPECT_EQ(inDollars.text("TpoMoneda") + ' ' + inDollars.text("MntIVATasaBasica"), "USD 165");
+    accepted(addDocument({"FCTIK A", 2}, walkInCustomer));
+
+    const QString text = report();
+    const ParsedXml item = ParsedXml::parse(text).find("Rsmn_Tck").find("Mnts_FyT_Item");
+    EXPECT_EQ(item.text("TotMntIVATasaBas") + ' ' + item.text("MntIVATasaBas") + ' ' + item.text("TotMntTotal"),
+              "30100.4 6622.09 36722.49");
+    EXPECT_EQ(authority.receiveReport(text, false).complaint, "");
+
+    EXPECT_EQ(
+        authority.receiveReport(forged(text, {{"6622.09<", "6622<"}, {"36722.49<", "36722.4<"}}), false).complaint,
+        "Rsmn_Tck MntIVATasaBas: 6600 where 30000.4 in pesos at 22 % makes 6600.09 of 4/" + clock.today().toIso())
+        << "the VAT of the CFE, converted";
+    EXPECT_EQ(authority.receiveReport(forged(text, {{"36722.49<", "36722.4<"}}), false).complaint,
+              "Rsmn_Tck TotMntTotal of 4/" + clock.today().toIso() + ": 36722.4 where its parts make 36722.49");
 }
 
 } // namespace

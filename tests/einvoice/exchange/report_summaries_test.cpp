@@ -38,9 +38,11 @@ SalesLine line(const Decimal& price, const Decimal& rate, BillingIndicator indic
     return {.product = 1, .quantity = 1, .price = price, .net = price, .rate = rate, .indicator = indicator};
 }
 
-// The CFE's totals in dollars, less 14.5 %: 8.55 at 22 % with 1.88 of VAT, 1.71 at 10 % with 0.17, 2.57 exempt;
-// each at 40.5 pesos. A line without a product is not in the CFE, and counts only towards the net amount.
-TEST(ReportedAmounts, AreTheTotalsOfTheCfeInPesos)
+// Less 14.5 % and at 40.5 pesos the dollar, each amount is converted before it is rounded, and its VAT is worked out
+// of the pesos: 10 at 22 % is 346.275 pesos, so 346.28 and 76.18 of VAT, where the CFE's own 1.88 would be 76.14;
+// 2 at 10 % is 69.255, so 69.26 and 6.93; 3 exempt is 103.88, where the CFE's 2.57 would be 104.09. A line without a
+// product is not in the CFE, and counts only towards the net amount.
+TEST(ReportedAmounts, ConvertEachAmountBeforeTheVatIsWorkedOut)
 {
     ReportedDocument invoice = document(111, CfeClass::Invoice);
     invoice.firstDiscount = 14.5_dec;
@@ -57,16 +59,16 @@ TEST(ReportedAmounts, AreTheTotalsOfTheCfeInPesos)
     const ReportedAmounts amounts = reportedAmounts(invoice);
     EXPECT_EQ(amounts.net, 4363.07_dec) << "126 less 14.5 % is 107.73";
     EXPECT_EQ(amounts.basic, 346.28_dec);
-    EXPECT_EQ(amounts.basicVat, 76.14_dec);
+    EXPECT_EQ(amounts.basicVat, 76.18_dec);
     EXPECT_EQ(amounts.minimum, 69.26_dec);
-    EXPECT_EQ(amounts.minimumVat, 6.89_dec);
-    EXPECT_EQ(amounts.exempt, 104.09_dec);
+    EXPECT_EQ(amounts.minimumVat, 6.93_dec);
+    EXPECT_EQ(amounts.exempt, 103.88_dec);
     EXPECT_EQ(amounts.withheld, 0);
     EXPECT_EQ(amounts.exported, 0);
 
     ReportedDocument exported = invoice;
     exported.cfeType = 121;
-    EXPECT_EQ(reportedAmounts(exported).exported, 761.81_dec) << "22 less 14.5 % is 18.81, as its items show";
+    EXPECT_EQ(reportedAmounts(exported).exported, 761.81_dec) << "22 less 14.5 %, as its items show: 761.805";
     exported.cfeType = 124;
     exported.cfeClass = CfeClass::Remittance;
     EXPECT_EQ(reportedAmounts(exported).exported, 1053) << "26 with the deposits: its items show no discount";
@@ -108,6 +110,8 @@ TEST(ReportedAmounts, FollowWhatTheCfeFiled)
     const SalesLine withheld = line(100.05_dec, 10);
     receipt.lines = {withheld, withheld};
     EXPECT_EQ(reportedAmounts(receipt).withheld, 20.02_dec) << "10.005 twice, shown as 10.01 each";
+    receipt.currencyFactor = 40.5_dec;
+    EXPECT_EQ(reportedAmounts(receipt).withheld, 810.81_dec) << "the CFE's 20.02 in pesos, not 20.01's 810.41";
 }
 
 TEST(ReportSummaries, RangesGrowUpwardsWithinASeriesAndAreNeverJoined)
@@ -117,6 +121,36 @@ TEST(ReportSummaries, RangesGrowUpwardsWithinASeriesAndAreNeverJoined)
         addToReport(report, document(101, CfeClass::Ticket, "FCCON A", number), threshold);
     addToReport(report, document(101, CfeClass::Ticket, "FCCONAA", 8), threshold);
     EXPECT_THAT(texts(report.resm_tck.rsmndata.rngdocsutil), ElementsAre("A6-7", "A5-5", "AA8-8"));
+}
+
+// A report is compared by the numbers that its ranges hold, whatever their order; contingency CFEs, whose numbers it
+// does not carry, by how many of each type; a document that no summary takes, not at all.
+TEST(ReportSummaries, ACountOfCfesIncludesAnotherByTheirNumbers)
+{
+    std::vector<ReportedDocument> day;
+    for (const int number : {6, 5, 7, 9})
+        day.push_back(document(101, CfeClass::Ticket, "FCCON A", number));
+    day.push_back(document(101, CfeClass::Ticket, "FCCONAA", 8));
+    day.push_back(document(201, CfeClass::Ticket, "FCTAL A", 1));
+    day.push_back(document(201, CfeClass::Ticket, "FCTAL A", 2));
+    day.push_back(document(181, CfeClass::Ticket, "FCXXX A", 3));
+    ReporteDefType report;
+    for (const ReportedDocument& each : day)
+        addToReport(report, each, threshold);
+    const CountedCfes counted(report);
+
+    const auto with = [&](const ReportedDocument& other) {
+        std::vector<ReportedDocument> changed = day;
+        changed.push_back(other);
+        return CountedCfes(changed);
+    };
+    EXPECT_TRUE(counted.includes(CountedCfes(day)));
+    EXPECT_TRUE(counted.includes(with(document(181, CfeClass::Invoice, "FCXXX A", 4))));
+    EXPECT_TRUE(counted.includes(with(document(101, CfeClass::Ticket, "FCCON A", 5))));
+    EXPECT_FALSE(counted.includes(with(document(101, CfeClass::Ticket, "FCCON A", 8))));
+    EXPECT_FALSE(counted.includes(with(document(101, CfeClass::Ticket, "FCCONAA", 9))));
+    EXPECT_FALSE(counted.includes(with(document(111, CfeClass::Invoice, "FCCON A", 5))));
+    EXPECT_FALSE(counted.includes(with(document(201, CfeClass::Ticket, "FCTAL A", 3))));
 }
 
 TEST(ReportSummaries, OnlyTicketsStrictlyAboveTheThresholdAreCountedApart)
