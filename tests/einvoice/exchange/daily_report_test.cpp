@@ -357,6 +357,10 @@ TEST_F(ReportReview, ACancelLeavesOnlyTheFirstDateToRebuild)
 class LateCfes : public ReportReview, public testing::WithParamInterface<Dialect> {
 protected:
     LateCfes() : ReportReview(GetParam()) {}
+
+    /// The trail's lines about days without their report. The nightly state queries name the documents that the
+    /// stand-in never saw, which these tests add straight to the database.
+    QStringList reportTrail() { return auditTrail().filter(u"Sin Reporte Diario"); }
 };
 
 INSTANTIATE_TEST_SUITE_P(OnBothEngines, LateCfes, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
@@ -435,7 +439,7 @@ TEST_P(LateCfes, AreFoundByTheNumbersThatTheReportCountsNotByHowMany)
     pdaemdgi10(ctx);
     EXPECT_THAT(rebuilt(), IsEmpty());
     EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
-    EXPECT_THAT(auditTrail(), IsEmpty());
+    EXPECT_THAT(reportTrail(), IsEmpty());
     EXPECT_THAT(standIn.complaints(), IsEmpty());
 }
 
@@ -459,7 +463,7 @@ TEST_P(LateCfes, OfADayWhoseReportsReplyWasLostGoUnderTheNextSequence)
     EXPECT_THAT(rebuilt(), IsEmpty());
     EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "1 BR", "2 AR"));
     EXPECT_THAT(namesIn(store().accepted), ElementsAre("rep_210000000019_20260309_2.xml"));
-    EXPECT_THAT(auditTrail(), IsEmpty());
+    EXPECT_THAT(reportTrail(), IsEmpty());
 }
 
 // One day has spent its sequences; another's report went and the authority cannot say whether it came; a third's
@@ -484,8 +488,9 @@ TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
         EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
         EXPECT_EQ(store().waiting.read("Rep_210000000019_20260307_1.xml"), "<Reporte/>");
         EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260308_1.xml")), "1: A 3-3");
-        EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario del 06/03/26 con todos sus CFE: ya usó 10 secuencias",
-                                              "Sin Reporte Diario del 07/03/26 con todos sus CFE: DGI no responde"));
+        EXPECT_THAT(reportTrail(),
+                    ElementsAre("Sin Reporte Diario del 06/03/26 con todos sus CFE: ya usó 10 secuencias",
+                                "Sin Reporte Diario del 07/03/26 con todos sus CFE: DGI no responde"));
     }
     EXPECT_EQ(standIn.received(Service::ReportState).size(), 2U);
 
@@ -493,7 +498,7 @@ TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
     interrupt("DOCULI");
     pdaemdgi10(ctx);
     EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
-    EXPECT_EQ(auditTrail().back(), "Sin Reporte Diario del 09/03/26 con todos sus CFE: no se pudo firmar o escribir");
+    EXPECT_EQ(reportTrail().back(), "Sin Reporte Diario del 09/03/26 con todos sus CFE: no se pudo firmar o escribir");
 }
 
 TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
