@@ -30,15 +30,60 @@ QByteArray richText(const QStringList& lines)
     return text + '}';
 }
 
+/// A line drawn in the places of a fixed pitch, one for each character, wherever a character's glyph
+/// comes from: an accent written apart, a character beyond the basic plane or one that the font lacks
+/// is drawn at its place alone, and runs of the others together.
+class PlacedText {
+public:
+    PlacedText(QPainter& painter, const QPaintDevice* device)
+        : m_painter(painter), m_metrics(painter.font(), device), m_place(m_metrics.horizontalAdvance(u'M'))
+    {}
+
+    void draw(QPointF start, const QString& line)
+    {
+        QString run;
+        qsizetype runStart = 0;
+        qsizetype place = 0;
+        const auto drawRun = [&] {
+            if (!run.isEmpty())
+                m_painter.drawText(start + QPointF(static_cast<double>(runStart) * m_place, 0), run);
+            run.clear();
+        };
+        forEachCharacter(line, [&](QStringView character) {
+            if (fillsItsPlace(character)) {
+                if (run.isEmpty())
+                    runStart = place;
+                run += character;
+            } else {
+                drawRun();
+                m_painter.drawText(start + QPointF(static_cast<double>(place) * m_place, 0), character.toString());
+            }
+            ++place;
+        });
+        drawRun();
+    }
+
+private:
+    [[nodiscard]] bool fillsItsPlace(QStringView character) const
+    {
+        const QChar first = character.front();
+        return character.size() == 1 && ((first >= u' ' && first <= u'~') || m_metrics.inFont(first));
+    }
+
+    QPainter& m_painter;
+    QFontMetricsF m_metrics;
+    double m_place;
+};
+
 QFont fontThatFits(const QStringList& lines, const QPrinter& printer, double width)
 {
     constexpr double usualSize = 9;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(usualSize);
-    const QFontMetricsF metrics(font, &printer);
+    const double place = QFontMetricsF(font, &printer).horizontalAdvance(u'M');
     double widest = width;
     for (const QString& line : lines)
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+        widest = std::max(widest, static_cast<double>(characterCount(line)) * place);
     font.setPointSizeF(usualSize * width / widest);
     return font;
 }
@@ -74,9 +119,10 @@ bool TextPrinter::print(const QStringList& lines, bool hasHeading)
     const QRectF area = QRectF(0, 0, m_device->width(), m_device->height()).adjusted(margin, margin, -margin, -margin);
     painter.setFont(fontThatFits(lines, *m_device, area.width()));
     const double lineHeight = QFontMetricsF(painter.font(), m_device.get()).lineSpacing();
+    PlacedText placed(painter, m_device.get());
 
     double y = area.top();
-    const auto printLine = [&](const QString& line) { painter.drawText(QPointF(area.left(), y += lineHeight), line); };
+    const auto printLine = [&](const QString& line) { placed.draw(QPointF(area.left(), y += lineHeight), line); };
     const auto beginPage = [&] {
         y = area.top();
         if (!hasHeading)
