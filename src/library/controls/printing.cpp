@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -30,9 +31,10 @@ QByteArray richText(const QStringList& lines)
     return text + '}';
 }
 
-/// A line drawn in the places of a fixed pitch, one for each character, wherever a character's glyph
-/// comes from: an accent written apart, a character beyond the basic plane or one that the font lacks
-/// is drawn at its place alone, and runs of the others together.
+/// A line drawn in the places of a fixed pitch, one for each character. Runs of characters that the
+/// font has are written together. A letter with accents that no character of the font joins is
+/// written bare, which is what a reader of the page takes, and its accents are drawn over it; any
+/// other character that the font lacks, or an accent with no letter, is a "?".
 class PlacedText {
 public:
     PlacedText(QPainter& painter, const QPaintDevice* device)
@@ -42,32 +44,40 @@ public:
     void draw(QPointF start, const QString& line)
     {
         QString run;
-        qsizetype runStart = 0;
-        qsizetype place = 0;
-        const auto drawRun = [&] {
+        QPointF runStart;
+        QPointF at = start;
+        const auto writeRun = [&] {
             if (!run.isEmpty())
-                m_painter.drawText(start + QPointF(static_cast<double>(runStart) * m_place, 0), run);
+                m_painter.drawText(runStart, run);
             run.clear();
         };
         forEachCharacter(line, [&](QStringView character) {
-            if (fillsItsPlace(character)) {
+            const QChar first = character.front();
+            if (character.size() == 1 && isWritten(first)) {
                 if (run.isEmpty())
-                    runStart = place;
-                run += character;
+                    runStart = at;
+                run += first;
             } else {
-                drawRun();
-                m_painter.drawText(start + QPointF(static_cast<double>(place) * m_place, 0), character.toString());
+                writeRun();
+                const bool hasLetter = !first.isSurrogate() && !first.isMark() && isWritten(first);
+                m_painter.drawText(at, QString(hasLetter ? first : u'?'));
+                if (hasLetter) {
+                    QPainterPath accented;
+                    QPainterPath bare;
+                    accented.addText(at, m_painter.font(), character.toString());
+                    bare.addText(at, m_painter.font(), QString(first));
+                    m_painter.fillPath(accented.subtracted(bare), m_painter.pen().color());
+                }
             }
-            ++place;
+            at.rx() += m_place;
         });
-        drawRun();
+        writeRun();
     }
 
 private:
-    [[nodiscard]] bool fillsItsPlace(QStringView character) const
+    [[nodiscard]] bool isWritten(QChar character) const
     {
-        const QChar first = character.front();
-        return character.size() == 1 && ((first >= u' ' && first <= u'~') || m_metrics.inFont(first));
+        return (character >= u' ' && character <= u'~') || m_metrics.inFont(character);
     }
 
     QPainter& m_painter;

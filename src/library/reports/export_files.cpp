@@ -58,12 +58,12 @@ std::optional<QByteArray> fullWidthBytes(const Cursor& cursor)
 }
 
 /// A cell of a printed listing, in its column. An accent that begins it, which would join the blank
-/// before it, stands on a no-break space, as an accent is shown alone, and takes its place.
+/// before it, is a "?" in its own place, as in the files.
 QString inColumn(const QString& text, const CursorField& field, int width)
 {
     QString cell = composed(text);
     if (!cell.isEmpty() && characterCount(u' ' + cell) == characterCount(cell))
-        cell.prepend(QChar::Nbsp);
+        cell.replace(0, leftCharacters(cell, 1).size(), u'?');
     return field.type == TypeLetter::Number ? padLeftCharacters(cell, width) : fitCharacters(cell, width);
 }
 
