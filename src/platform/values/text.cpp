@@ -54,14 +54,14 @@ QString leftCharacters(const QString& text, qsizetype count)
     return text.left(wholeStart(text, [count](qsizetype place, QStringView) { return place < count; }));
 }
 
-QString leftCodePoints(const QString& text, qsizetype count)
+QString leftCodes(const QString& text, qsizetype count)
 {
     if (text.size() <= count)
         return text;
-    qsizetype codePoints = 0;
+    qsizetype codes = 0;
     return text.left(wholeStart(text, [&](qsizetype, QStringView character) {
-        codePoints += character.size() - std::ranges::count_if(character, [](QChar c) { return c.isLowSurrogate(); });
-        return codePoints <= count;
+        codes += character.size();
+        return codes <= count;
     }));
 }
 

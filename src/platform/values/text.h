@@ -49,8 +49,8 @@ qsizetype characterCount(QStringView text);
 /// The first `count` characters.
 QString leftCharacters(const QString& text, qsizetype count);
 
-/// The longest start of whole characters that holds at most `count` code points.
-QString leftCodePoints(const QString& text, qsizetype count);
+/// The longest start of whole characters that holds at most `count` codes, for a limit that counts them.
+QString leftCodes(const QString& text, qsizetype count);
 
 /// Exactly `width` characters: cut, or padded on the right with blanks.
 QString fitCharacters(const QString& text, qsizetype width);
