@@ -32,9 +32,11 @@ QByteArray richText(const QStringList& lines)
 }
 
 /// A line drawn in the places of a fixed pitch, one for each character. Runs of characters that the
-/// font has are written together. A letter with accents that no character of the font joins is
-/// written bare, which is what a reader of the page takes, and its accents are drawn over it; any
-/// other character that the font lacks, or an accent with no letter, is a "?".
+/// font has are written together, and a control character leaves its place blank. A letter with
+/// accents that no character of the font joins is written bare, which is what a reader of the page
+/// takes, and its accents are drawn over it; any other character that the font lacks, or an accent
+/// with no letter, is a "?". A character that the font lays out apart, such as a soft hyphen, is written
+/// alone, so that it keeps its place whether it shows or not.
 class PlacedText {
 public:
     PlacedText(QPainter& painter, const QPaintDevice* device)
@@ -53,21 +55,18 @@ public:
         };
         forEachCharacter(line, [&](QStringView character) {
             const QChar first = character.front();
-            if (character.size() == 1 && isWritten(first)) {
+            if (first < u' ') {
+                writeRun();
+            } else if (character.size() == 1 && first.category() != QChar::Other_Format && isWritten(first)) {
                 if (run.isEmpty())
                     runStart = at;
                 run += first;
             } else {
                 writeRun();
-                const bool hasLetter = !first.isSurrogate() && !first.isMark() && isWritten(first);
+                const bool hasLetter = !first.isSurrogate() && isWritten(first);
                 m_painter.drawText(at, QString(hasLetter ? first : u'?'));
-                if (hasLetter) {
-                    QPainterPath accented;
-                    QPainterPath bare;
-                    accented.addText(at, m_painter.font(), character.toString());
-                    bare.addText(at, m_painter.font(), QString(first));
-                    m_painter.fillPath(accented.subtracted(bare), m_painter.pen().color());
-                }
+                if (hasLetter)
+                    drawAccents(at, character);
             }
             at.rx() += m_place;
         });
@@ -75,9 +74,24 @@ public:
     }
 
 private:
+    /// Over the place, whatever the font knows of placing them on this letter.
+    void drawAccents(QPointF at, QStringView character)
+    {
+        QPainterPath accented;
+        QPainterPath bare;
+        accented.addText(at, m_painter.font(), character.toString());
+        bare.addText(at, m_painter.font(), character.first(1).toString());
+        const QPainterPath accents = accented.subtracted(bare);
+        const double centring = at.x() + m_place / 2 - accents.boundingRect().center().x();
+        m_painter.fillPath(accents.translated(centring, 0), m_painter.pen().color());
+    }
+
+    /// Whether the font has the character, as wide as a place: one of no width or of a wider font would
+    /// move the places after it.
     [[nodiscard]] bool isWritten(QChar character) const
     {
-        return (character >= u' ' && character <= u'~') || m_metrics.inFont(character);
+        return (character >= u' ' && character <= u'~')
+               || (m_metrics.inFont(character) && qFuzzyCompare(m_metrics.horizontalAdvance(character), m_place));
     }
 
     QPainter& m_painter;
