@@ -300,8 +300,10 @@ std::optional<TableNotUpdated> updateTableFile(const QString& path, const Cursor
     if (!numbersFitTheirFields(now))
         return TableNotUpdated{TableFailure::DoesNotFit};
     const QString file = realPath(fileOfTable(path));
+    if (!QFileInfo::exists(file))
+        return TableNotUpdated{TableFailure::NotWritten};
     // A file that may not be changed is not replaced either.
-    if (!QFile(file).open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    if (!QFile(file).open(QIODevice::ReadWrite))
         return TableNotUpdated{TableFailure::NotWritten, WriteFailure::NotAllowed};
     auto bytes = readFile(file);
     TableFile table = bytes ? openTable(*bytes, "rb+") : TableFile(nullptr, DBFClose);
@@ -311,8 +313,11 @@ std::optional<TableNotUpdated> updateTableFile(const QString& path, const Cursor
     if (const auto failure = writeChanges(table.get(), asRead, now.fields(), now.storedRecords()))
         return TableNotUpdated{*failure};
     table.reset();
+    const QFileDevice::Permissions permissions = QFile::permissions(file);
     if (const auto why = writeFileOrSayWhy(file, *bytes))
         return TableNotUpdated{TableFailure::NotWritten, *why};
+    // The new file stands where the old one was, with the same rights.
+    QFile::setPermissions(file, permissions);
     return std::nullopt;
 }
 

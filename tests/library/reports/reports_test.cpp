@@ -376,6 +376,8 @@ TEST_F(Reports, ATableWorkedInPlaceOnAFullDiskIsAsItWasOrWholeWithItsChange)
         hundred.xappe({Decimal(number), "Ñandú " + QString::number(number)});
     ASSERT_TRUE(exportToFile(ctx, hundred, "items.dbf", "DBF"));
     const QByteArray before = readFile("items.dbf").value();
+    ASSERT_TRUE(QFile::setPermissions("items.dbf", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const auto rights = QFile::permissions("items.dbf");
     const auto change = [this] {
         EXPECT_TRUE(report.xuse("items.dbf", ctx));
         report.xaddatt("Stock", Number, 4, 0);
@@ -403,6 +405,7 @@ TEST_F(Reports, ATableWorkedInPlaceOnAFullDiskIsAsItWasOrWholeWithItsChange)
     EXPECT_EQ(QDir().entryList({"*.dbf", ".~*"}, QDir::Files | QDir::Hidden), QStringList{"items.dbf"});
 
     ASSERT_TRUE(change());
+    EXPECT_EQ(QFile::permissions("items.dbf"), rights);
     const QStringList rows = tableRows("items.dbf");
     ASSERT_EQ(rows.size(), 103);
     EXPECT_EQ(rows[0], "N|T|STOCK");
