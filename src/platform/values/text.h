@@ -17,7 +17,8 @@ inline QString blanks(qsizetype count)
     return {count, u' '};
 }
 
-/// Exactly `width` characters: cut, or padded on the right.
+/// Exactly `width` codes of a QString: cut, or padded on the right. A text for a file or a page is
+/// fitted by `fitCharacters`.
 QString fit(const QString& text, qsizetype width);
 
 // What a reader takes for one character may be several codes of a QString: a letter with an accent
@@ -32,7 +33,7 @@ QString composed(const QString& text);
 template <typename EachCharacter>
 void forEachCharacter(QStringView text, EachCharacter each)
 {
-    // Below the combining accents, each code but CR and LF is a character by itself.
+    // From the blank up to the combining accents, each code is a character by itself.
     const bool isPlain = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u' ' && c < u'\u0300'; });
     if (isPlain) {
         for (qsizetype at = 0; at < text.size(); ++at)
