@@ -64,8 +64,10 @@ SAOffset read(void* to, SAOffset size, SAOffset count, SAFile handle)
     File& file = fileOf(handle);
     const auto available = static_cast<SAOffset>(std::max<qsizetype>(file.bytes.size() - file.at, 0));
     const SAOffset items = size == 0 ? 0 : std::min(count, available / size);
-    std::memcpy(to, file.bytes.constData() + file.at, items * size);
-    file.at += static_cast<qsizetype>(items * size);
+    if (items > 0) {
+        std::memcpy(to, file.bytes.constData() + file.at, items * size);
+        file.at += static_cast<qsizetype>(items * size);
+    }
     return items;
 }
 
