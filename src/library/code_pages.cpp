@@ -1,5 +1,7 @@
 #include "library/code_pages.h"
 
+#include "platform/values/text.h"
+
 #include <optional>
 
 namespace telvoran {
@@ -31,22 +33,39 @@ std::optional<char> byteOf(QChar character, QStringView highCodes)
     return std::nullopt;
 }
 
+/// The byte of a character's first code, or of its letter without the accents.
+char baseByte(char32_t code, QStringView highCodes)
+{
+    if (QChar::requiresSurrogates(code))
+        return '?';
+    auto byte = byteOf(QChar(code), highCodes);
+    if (!byte) {
+        // Code page 437 has "á" but not "Á": a name in capitals keeps its letters.
+        const QString decomposed = QString(QChar(code)).normalized(QString::NormalizationForm_D);
+        if (!decomposed.isEmpty() && decomposed.front() != QChar(code))
+            byte = byteOf(decomposed.front(), highCodes);
+    }
+    return byte.value_or('?');
+}
+
 QByteArray encode(const QString& text, QStringView highCodes)
 {
     QByteArray bytes;
-    for (const QChar character : composed(text)) {
-        auto byte = byteOf(character, highCodes);
-        if (!byte) {
-            // Code page 437 has "á" but not "Á": a name in capitals keeps its letters.
-            const QString decomposed = QString(character).normalized(QString::NormalizationForm_D);
-            if (!decomposed.isEmpty() && decomposed.front() != character)
-                byte = byteOf(decomposed.front(), highCodes);
+    bytes.reserve(text.size());
+    forEachCharacter(composed(text), [&](QStringView character) {
+        if (character.size() == 1) {
+            bytes += baseByte(character.front().unicode(), highCodes);
+            return;
         }
-        // An accent that no letter of the code page takes leaves its letter bare.
-        if (!byte && character.category() == QChar::Mark_NonSpacing && !bytes.isEmpty())
-            continue;
-        bytes += byte.value_or('?');
-    }
+        const QList<uint> codes = character.toUcs4();
+        bytes += baseByte(codes.front(), highCodes);
+        // What follows the first code is an accent that no letter of the set takes, a modifier of an
+        // emoji, or the LF of a line end, which alone has a byte.
+        for (const uint code : codes.sliced(1)) {
+            if (const auto byte = QChar::requiresSurrogates(code) ? std::nullopt : byteOf(QChar(code), highCodes))
+                bytes += *byte;
+        }
+    });
     return bytes;
 }
 
@@ -61,11 +80,6 @@ QString decode(const QByteArray& bytes, QStringView highCodes)
 }
 
 } // namespace
-
-QString composed(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
 
 QByteArray toWindows1252(const QString& text)
 {

@@ -3,15 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
-// The single-byte character sets of older file formats. A character that one lacks becomes its letter
-// without the accent when the set has that, and "?" otherwise; an accent written apart after a letter,
-// which the set cannot join to it, is left out.
+// The single-byte character sets of older file formats, where every character of a text takes one byte.
+// Accents written apart are joined to their letters first, since the sets hold the two only as one. A
+// character that a set lacks becomes its letter without the accents when the set has that, and "?"
+// otherwise: an emoji is one "?", and so is an accent with no letter before it.
 
 namespace telvoran {
-
-/// A text with each accent joined to its letter. Some systems paste an accent as a character of its
-/// own after the letter, and the code pages hold the two only as one.
-QString composed(const QString& text);
 
 QByteArray toWindows1252(const QString& text);
 QString fromWindows1252(const QByteArray& bytes);

@@ -1,4 +1,5 @@
 #include "library/amount_words.h"
+#include "library/code_pages.h"
 #include "library/containers.h"
 #include "library/desktop_mail.h"
 #include "library/locals.h"
@@ -33,6 +34,27 @@ TEST(AmountWords, KeepTheirWording)
         EXPECT_EQ(xLetra(amount), words) << amount;
     EXPECT_EQ(xUpperLetter(1'000'031), "UN MILLON, TREINTA y UNO con  0/100.");
     EXPECT_EQ(xLetter(1'000'001'000'000), "un bill¢n, un mill¢n, con  0/100.");
+}
+
+TEST(CodePages, GiveEachCharacterOneByte)
+{
+    const QString acute = "\u0301";
+    // As the code pages have them: "Á" is 0xC1 in Windows 1252 and 0xB5 in DOS 850, which DOS 437 lacks.
+    const std::tuple<QString, QByteArray, QByteArray, QByteArray> cases[] = {
+        {"A" + acute + "rbol", "\xC1rbol", "\xB5rbol", "Arbol"},
+        {"Q" + acute, "Q", "Q", "Q"},
+        {acute + "a", "?a", "?a", "?a"},
+        {"😀👍🏽👨‍👩‍👧", "???", "???", "???"},
+        {"a\r\nb", "a\r\nb", "a\r\nb", "a\r\nb"},
+        {"€ñ", "\x80\xF1", "?\xA4", "?\xA4"},
+    };
+    for (const auto& [text, windows, dos850, dos437] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(toWindows1252(text), windows);
+        EXPECT_EQ(toDos850(text), dos850);
+        EXPECT_EQ(toDos437(text), dos437);
+    }
+    EXPECT_EQ(fromDos850("\xB5rbol"), "Árbol");
 }
 
 TEST(Tokenizer, SplitsAndClassifies)

@@ -309,6 +309,28 @@ TEST(Text, OnlyBlanksAreTrimmedOrIgnored)
     EXPECT_FALSE(beginsWith("ABC", "AB "));
 }
 
+TEST(Text, CharactersAreCountedAndCutWhole)
+{
+    const QString acute = "\u0301";
+    // A letter with accents written apart, an emoji, a family of emoji joined, a line end.
+    const std::pair<QString, qsizetype> counts[] = {
+        {"", 0},     {"A" + acute, 1}, {"a" + acute + "\u0323", 1}, {"😀", 1}, {"👨‍👩‍👧", 1},
+        {"\r\n", 1}, {acute + "ab", 3}};
+    for (const auto& [text, count] : counts)
+        EXPECT_EQ(characterCount(text), count) << text.toStdString();
+
+    EXPECT_EQ(leftCharacters(("A" + acute).repeated(10), 9), ("A" + acute).repeated(9));
+    EXPECT_EQ(leftCharacters("x😀y", 2), "x😀");
+    // A limit of codes keeps no half of a character.
+    EXPECT_EQ(leftCodes("ab😀", 3), "ab");
+    EXPECT_EQ(leftCodes("abQ" + acute, 3), "ab");
+    EXPECT_EQ(leftCodes("abc", 3), "abc");
+    EXPECT_EQ(fitCharacters("Q" + acute + "😀", 3), "Q" + acute + "😀 ");
+    EXPECT_EQ(fitCharacters("😀😀😀", 2), "😀😀");
+    EXPECT_EQ(padLeftCharacters("😀", 3), "  😀");
+    EXPECT_EQ(composed("A" + acute + "Q" + acute), "Á" + QString("Q") + acute);
+}
+
 TEST(Text, LeadingNumber)
 {
     EXPECT_EQ(leadingNumber(u" -12.5kg"), -12.5_dec);

@@ -26,10 +26,15 @@ AnyValue fitted(const AnyValue& value, const CursorField& field)
     if (xtype(value) != field.type)
         throw std::invalid_argument("El valor no es del tipo del campo " + field.name.toStdString() + ".");
     if (const auto* text = std::get_if<QString>(&value))
-        return trimRight(text->left(field.width));
+        return trimRight(leftCharacters(composed(*text), field.width));
     if (const auto* number = std::get_if<Decimal>(&value))
         return number->rounded(field.decimals);
     return value;
+}
+
+QString nameOf(const QString& field)
+{
+    return composed(trimBlanks(field)).toUpper();
 }
 
 } // namespace
@@ -38,10 +43,11 @@ QString xvalatt(const QString& text)
 {
     const auto isLetter = [](QChar c) { return c >= u'A' && c <= u'Z'; };
     QString name;
-    for (const QChar character : trimBlanks(text)) {
-        const QChar capital = character.toUpper();
-        name += isLetter(capital) || (capital >= u'0' && capital <= u'9') ? capital : u'_';
-    }
+    forEachCharacter(composed(trimBlanks(text)), [&](QStringView character) {
+        const QChar capital = character.front().toUpper();
+        const bool isKept = character.size() == 1 && (isLetter(capital) || isDigit(capital));
+        name += isKept ? capital : u'_';
+    });
     return !name.isEmpty() && isLetter(name.front()) ? name : u'X' + name;
 }
 
@@ -61,7 +67,7 @@ std::vector<Cursor::Record> Cursor::records() const
 
 std::optional<std::size_t> Cursor::placeOf(const QString& field) const
 {
-    const auto found = std::ranges::find(m_fields, trimBlanks(field).toUpper(), &CursorField::name);
+    const auto found = std::ranges::find(m_fields, nameOf(field), &CursorField::name);
     return found == m_fields.end() ? std::nullopt : std::optional<std::size_t>(found - m_fields.begin());
 }
 
@@ -110,7 +116,7 @@ Cursor Cursor::where(const std::function<bool(const Fields&)>& condition) const
 
 void Cursor::addField(CursorField field)
 {
-    const QString name = trimBlanks(field.name).toUpper();
+    const QString name = nameOf(field.name);
     field.name = name;
     for (int copy = 2; placeOf(field.name); ++copy)
         field.name = name + u'_' + QString::number(copy);

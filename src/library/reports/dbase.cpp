@@ -6,11 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <shapefil.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace telvoran {
@@ -24,10 +24,130 @@ constexpr const char* dosCodePage = "LDID/2";
 
 using TableFile = std::unique_ptr<DBFInfo, decltype(&DBFClose)>;
 
-TableFile openTable(const QString& path, const char* mode)
+/// The library reads and writes a table through these hooks, here in memory: a table is made or changed
+/// whole before a byte of it goes to a file, and a file that cannot take it keeps what it had.
+namespace memory {
+
+struct File {
+    QByteArray& bytes;
+    qsizetype at = 0;
+};
+
+constexpr QByteArrayView prefix = "memory:";
+
+/// The library adds its extensions to the name, which carries the place of the bytes.
+QByteArray nameOf(QByteArray& bytes)
 {
-    const QString file = QFileInfo(realPath(path)).suffix().isEmpty() ? path + ".dbf" : path;
-    return {DBFOpen(QFile::encodeName(realPath(file)).constData(), mode), DBFClose};
+    return prefix.toByteArray() + QByteArray::number(reinterpret_cast<quintptr>(&bytes));
+}
+
+SAFile open(const char* name, const char* access)
+{
+    const QByteArrayView given(name);
+    // A table of ours has no file of its code page beside it.
+    if (!given.startsWith(prefix) || !given.endsWith(".dbf"))
+        return nullptr;
+    const QByteArrayView place = given.sliced(prefix.size()).chopped(4);
+    auto& bytes = *reinterpret_cast<QByteArray*>(place.toULongLong()); // NOLINT(performance-no-int-to-ptr)
+    if (QByteArrayView(access).contains('w'))
+        bytes.clear();
+    return reinterpret_cast<SAFile>(new File{bytes});
+}
+
+File& fileOf(SAFile file)
+{
+    return *reinterpret_cast<File*>(file);
+}
+
+SAOffset read(void* to, SAOffset size, SAOffset count, SAFile handle)
+{
+    File& file = fileOf(handle);
+    const auto available = static_cast<SAOffset>(std::max<qsizetype>(file.bytes.size() - file.at, 0));
+    const SAOffset items = size == 0 ? 0 : std::min(count, available / size);
+    if (items > 0) {
+        std::memcpy(to, file.bytes.constData() + file.at, items * size);
+        file.at += static_cast<qsizetype>(items * size);
+    }
+    return items;
+}
+
+SAOffset write(void* from, SAOffset size, SAOffset count, SAFile handle)
+{
+    File& file = fileOf(handle);
+    const auto length = static_cast<qsizetype>(size * count);
+    if (file.bytes.size() < file.at + length)
+        file.bytes.resize(file.at + length, '\0');
+    std::memcpy(file.bytes.data() + file.at, from, length);
+    file.at += length;
+    return count;
+}
+
+SAOffset seek(SAFile handle, SAOffset offset, int whence)
+{
+    File& file = fileOf(handle);
+    const qsizetype base = whence == SEEK_CUR ? file.at : whence == SEEK_END ? file.bytes.size() : 0;
+    file.at = base + static_cast<qsizetype>(offset);
+    return 0;
+}
+
+SAOffset tell(SAFile handle)
+{
+    return static_cast<SAOffset>(fileOf(handle).at);
+}
+
+int flush(SAFile)
+{
+    return 0;
+}
+
+int close(SAFile handle)
+{
+    delete &fileOf(handle);
+    return 0;
+}
+
+int remove(const char*)
+{
+    return 0;
+}
+
+void ignore(const char*) {}
+
+SAHooks hooks()
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FOpen = open;
+    hooks.FRead = read;
+    hooks.FWrite = write;
+    hooks.FSeek = seek;
+    hooks.FTell = tell;
+    hooks.FFlush = flush;
+    hooks.FClose = close;
+    hooks.Remove = remove;
+    hooks.Error = ignore;
+    return hooks;
+}
+
+} // namespace memory
+
+/// The table that the bytes hold, to be read or, with "rb+", changed.
+TableFile openTable(QByteArray& bytes, const char* mode)
+{
+    SAHooks hooks = memory::hooks();
+    return {DBFOpenLL((memory::nameOf(bytes) + ".dbf").constData(), mode, &hooks), DBFClose};
+}
+
+/// A new table in the bytes.
+TableFile createTable(QByteArray& bytes)
+{
+    SAHooks hooks = memory::hooks();
+    return {DBFCreateLL((memory::nameOf(bytes) + ".dbf").constData(), dosCodePage, &hooks), DBFClose};
+}
+
+QString fileOfTable(const QString& path)
+{
+    return QFileInfo(realPath(path)).suffix().isEmpty() ? path + ".dbf" : path;
 }
 
 /// How the names and texts of a table are written, by the code page that its header declares.
@@ -80,14 +200,15 @@ QString cellOf(const AnyValue& value, const CursorField& field, int width)
 
 bool addField(DBFHandle table, const CursorField& field)
 {
-    const auto encode = codePageOf(table).encode;
-    QString name = field.name.left(longestName);
-    for (int copy = 2; DBFGetFieldIndex(table, encode(name).constData()) >= 0; ++copy)
-        name = field.name.left(longestName - QString::number(copy).size()) + QString::number(copy);
+    // Cut in the code page, where every character is a byte of the name.
+    const QByteArray whole = codePageOf(table).encode(field.name);
+    QByteArray name = whole.left(longestName);
+    for (int copy = 2; DBFGetFieldIndex(table, name.constData()) >= 0; ++copy)
+        name = whole.left(longestName - QByteArray::number(copy).size()) + QByteArray::number(copy);
 
     const TypeLetter type = field.type == TypeLetter::DateTime ? TypeLetter::Text : field.type;
     const int width = type == TypeLetter::Date ? 8 : std::clamp(plainWidth(field), 1, widestField);
-    return DBFAddNativeFieldType(table, encode(name).constData(), static_cast<char>(type), width, field.decimals) >= 0;
+    return DBFAddNativeFieldType(table, name.constData(), static_cast<char>(type), width, field.decimals) >= 0;
 }
 
 bool writeCell(DBFHandle table, std::size_t row, std::size_t place, const AnyValue& value, const CursorField& field)
@@ -126,28 +247,12 @@ std::optional<TableFailure> writeChanges(DBFHandle table, const Cursor& before, 
     return std::nullopt;
 }
 
-/// The library writes its header only as it closes the file, and says nothing when that fails: a
-/// table is whole when its header counts every record and the file holds them.
-bool isWhole(const QByteArray& bytes, std::size_t records)
-{
-    constexpr qsizetype headerStart = 32;
-    if (bytes.size() < headerStart)
-        return false;
-    const auto number = [&bytes](qsizetype at, int size) {
-        quint32 value = 0;
-        for (int place = size - 1; place >= 0; --place)
-            value = value << 8 | static_cast<quint8>(bytes[at + place]);
-        return static_cast<qsizetype>(value);
-    };
-    const qsizetype count = number(4, 4);
-    return count == static_cast<qsizetype>(records) && bytes.size() >= number(8, 2) + count * number(10, 2);
-}
-
 } // namespace
 
 std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
 {
-    const TableFile table = openTable(path, "rb");
+    auto bytes = readFile(fileOfTable(path));
+    const TableFile table = bytes ? openTable(*bytes, "rb") : TableFile(nullptr, DBFClose);
     if (!table)
         return std::nullopt;
 
@@ -165,8 +270,8 @@ std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
         Cursor::Record record;
         for (const CursorField& field : cursor.fields()) {
             const char* cell = raw + table->panFieldOffset[record.size()];
-            const QByteArray bytes(cell, static_cast<qsizetype>(qstrnlen(cell, field.width)));
-            record.push_back(valueOfCell(decode(bytes), field.type));
+            const QByteArray cellBytes(cell, static_cast<qsizetype>(qstrnlen(cell, field.width)));
+            record.push_back(valueOfCell(decode(cellBytes), field.type));
         }
         cursor.xappe(record);
     }
@@ -178,32 +283,44 @@ std::variant<QByteArray, TableFailure> tableFileBytes(const Cursor& cursor, Date
 {
     if (!numbersFitTheirFields(cursor))
         return TableFailure::DoesNotFit;
-    const QTemporaryDir scratch;
-    const QString path = scratch.filePath("table.dbf");
-    TableFile table(scratch.isValid() ? DBFCreateEx(QFile::encodeName(path).constData(), dosCodePage) : nullptr,
-                    DBFClose);
+    QByteArray bytes;
+    TableFile table = createTable(bytes);
     if (!table)
         return TableFailure::NotWritten;
     markUpdated(table.get(), written);
-    const auto records = cursor.records();
-    if (const auto failure = writeChanges(table.get(), Cursor(), cursor.fields(), records))
+    if (const auto failure = writeChanges(table.get(), Cursor(), cursor.fields(), cursor.records()))
         return *failure;
     table.reset();
-    const auto bytes = readFile(path);
-    if (!bytes || !isWhole(*bytes, records.size()))
-        return TableFailure::NotWritten;
-    return *bytes;
+    return bytes;
 }
 
-bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now, Date written)
+std::optional<TableNotUpdated> updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now,
+                                               Date written)
 {
     if (asRead.fields().size() == now.fields().size() && asRead.storedRecords() == now.storedRecords())
-        return true;
-    const TableFile table = openTable(path, "rb+");
-    if (!table || !numbersFitTheirFields(now))
-        return false;
+        return std::nullopt;
+    if (!numbersFitTheirFields(now))
+        return TableNotUpdated{TableFailure::DoesNotFit};
+    const QString file = realPath(fileOfTable(path));
+    if (!QFileInfo::exists(file))
+        return TableNotUpdated{TableFailure::NotWritten};
+    // A file that may not be changed is not replaced either.
+    if (!QFile(file).open(QIODevice::ReadWrite))
+        return TableNotUpdated{TableFailure::NotWritten, WriteFailure::NotAllowed};
+    auto bytes = readFile(file);
+    TableFile table = bytes ? openTable(*bytes, "rb+") : TableFile(nullptr, DBFClose);
+    if (!table)
+        return TableNotUpdated{TableFailure::NotWritten};
     markUpdated(table.get(), written);
-    return !writeChanges(table.get(), asRead, now.fields(), now.storedRecords());
+    if (const auto failure = writeChanges(table.get(), asRead, now.fields(), now.storedRecords()))
+        return TableNotUpdated{*failure};
+    table.reset();
+    const QFileDevice::Permissions permissions = QFile::permissions(file);
+    if (const auto why = writeFileOrSayWhy(file, *bytes))
+        return TableNotUpdated{TableFailure::NotWritten, *why};
+    // The new file stands where the old one was, with the same rights.
+    QFile::setPermissions(file, permissions);
+    return std::nullopt;
 }
 
 } // namespace telvoran

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/reports/cursor.h"
+#include "platform/os/files.h"
 
 #include <variant>
 
@@ -18,13 +19,22 @@ std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted 
 enum class TableFailure { DoesNotFit, NotWritten };
 
 /// A cursor as a table file, last updated on the day it is written. Names are cut to 10 characters and
-/// texts to 254; a date-time becomes text. It does not fit when a number is wider than its field or
-/// the fields make too long a record.
+/// texts to 254, in the table's code page; a date-time becomes text. It does not fit when a number is
+/// wider than its field or the fields make too long a record.
 std::variant<QByteArray, TableFailure> tableFileBytes(const Cursor& cursor, Date written);
+
+/// Why a table file kept what it had; `why` the file could not be written, when the system said.
+struct TableNotUpdated {
+    TableFailure failure;
+    std::optional<WriteFailure> why{};
+};
 
 /// Writes into a table file what a cursor has changed and gained since it was read, with all its
 /// records, as `asRead`, and marks the file updated on that day. Everything else in the file stays
-/// untouched, and all of it when a number is wider than its field or nothing has changed.
-bool updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now, Date written);
+/// as it was. The file is replaced whole, so that it holds its old table or the new one, never part
+/// of both: the old one when a number is wider than its field, the file cannot take the new one, or
+/// nothing has changed.
+std::optional<TableNotUpdated> updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now,
+                                               Date written);
 
 } // namespace telvoran

@@ -20,50 +20,51 @@ namespace telvoran {
 
 namespace {
 
-using CellText = std::function<QString(const AnyValue&, const CursorField&)>;
+/// A cell in the code page of the text files, which a text file keeps apart from its neighbours, so
+/// that an accent that begins it is not joined to the letter that ends the one before.
+using CellBytes = std::function<QByteArray(const AnyValue&, const CursorField&)>;
 
-QStringList recordLines(const Cursor& cursor, const QString& separator, const CellText& cellText)
+QByteArray textFile(const Cursor& cursor, const QByteArray& separator, const CellBytes& cellBytes)
 {
-    QStringList lines;
+    QByteArray file;
     for (const Cursor::Record& record : cursor.records()) {
-        QStringList cells;
-        for (const CursorField& field : cursor.fields())
-            cells << cellText(record[cells.size()], field);
-        lines << cells.join(separator);
+        for (std::size_t place = 0; place < record.size(); ++place)
+            file += (place == 0 ? QByteArray() : separator) + cellBytes(record[place], cursor.fields()[place]);
+        file += "\r\n";
     }
-    return lines;
+    return file;
 }
 
-QByteArray textFile(const QStringList& lines)
+QByteArray quotedCell(const AnyValue& value, const CursorField& field)
 {
-    return lines.isEmpty() ? QByteArray() : toWindows1252(lines.join(u"\r\n") + "\r\n");
+    QByteArray bytes = toWindows1252(plainText(value, field));
+    const bool needsQuotes = field.type == TypeLetter::Text || bytes.isEmpty() || bytes.contains(' ');
+    return needsQuotes ? '"' + bytes.replace('"', "\"\"") + '"' : bytes;
 }
 
-QString quotedCell(const AnyValue& value, const CursorField& field)
-{
-    QString text = plainText(value, field);
-    const bool needsQuotes = field.type == TypeLetter::Text || text.isEmpty() || text.contains(u' ');
-    return needsQuotes ? u'"' + text.replace(u'"', "\"\"") + u'"' : text;
-}
-
-QString inColumn(const QString& text, const CursorField& field, int width)
-{
-    return field.type == TypeLetter::Number ? padLeft(text, width) : fit(text, width);
-}
-
-QString fullWidthCell(const AnyValue& value, const CursorField& field)
+QByteArray fullWidthCell(const AnyValue& value, const CursorField& field)
 {
     if (const auto* number = std::get_if<Decimal>(&value))
-        return formatNumber(*number, field.width, field.decimals);
-    // As wide as the column once it is in the code page.
-    return fit(composed(plainText(value, field)), plainWidth(field));
+        return formatNumber(*number, field.width, field.decimals).toLatin1();
+    // As wide as the column in the code page, where each character is a byte.
+    return toWindows1252(plainText(value, field)).leftJustified(plainWidth(field), ' ', true);
 }
 
 std::optional<QByteArray> fullWidthBytes(const Cursor& cursor)
 {
     if (!numbersFitTheirFields(cursor))
         return std::nullopt;
-    return textFile(recordLines(cursor, {}, fullWidthCell));
+    return textFile(cursor, {}, fullWidthCell);
+}
+
+/// A cell of a printed listing, in its column. An accent that begins it, which would join the blank
+/// before it, is a "?" in its own place, as in the files.
+QString inColumn(const QString& text, const CursorField& field, int width)
+{
+    QString cell = composed(text);
+    if (!cell.isEmpty() && characterCount(u' ' + cell) == characterCount(cell))
+        cell.replace(0, leftCharacters(cell, 1).size(), u'?');
+    return field.type == TypeLetter::Number ? padLeftCharacters(cell, width) : fitCharacters(cell, width);
 }
 
 /// The bytes of a file, or why there are none.
@@ -80,9 +81,9 @@ FileBytes writerOf(const QString& format, Date today)
             return std::move(*bytes);
         };
     };
-    const auto text = [](const QString& separator, const CellText& cellText) {
+    const auto text = [](const QByteArray& separator, const CellBytes& cellBytes) {
         return [=](const Cursor& cursor) -> std::variant<QByteArray, TableFailure> {
-            return textFile(recordLines(cursor, separator, cellText));
+            return textFile(cursor, separator, cellBytes);
         };
     };
     std::map<QString, FileBytes> writers{
@@ -110,27 +111,31 @@ bool exportToFile(Context& ctx, const Cursor& cursor, const QString& file, const
     }
     const auto made = writer(cursor);
     const auto* bytes = std::get_if<QByteArray>(&made);
-    if (!bytes && std::get<TableFailure>(made) == TableFailure::DoesNotFit)
+    if (!bytes && std::get<TableFailure>(made) == TableFailure::DoesNotFit) {
         op.errorBox("Los datos no caben en el formato " + format + ". Elija otro formato.");
-    else if (!bytes || !writeFile(realPath(file), *bytes))
-        op.errorBox("No se pudo escribir el archivo " + file);
-    else
-        return true;
-    return false;
+        return false;
+    }
+    const auto failure = bytes ? writeFileOrSayWhy(realPath(file), *bytes) : WriteFailure::Other;
+    if (failure)
+        op.errorBox("No se pudo escribir el archivo " + file + reasonText(*failure));
+    return !failure;
 }
 
 QStringList listingLines(const Cursor& cursor)
 {
     const auto widthOf = [](const CursorField& field) {
-        return std::max(plainWidth(field), static_cast<int>(field.name.size()));
+        return std::max(plainWidth(field), static_cast<int>(characterCount(field.name)));
     };
-    QStringList names;
-    for (const CursorField& field : cursor.fields())
-        names << inColumn(field.name, field, widthOf(field));
-    return QStringList{names.join(u"  ")}
-           + recordLines(cursor, "  ", [&](const AnyValue& value, const CursorField& field) {
-                 return inColumn(plainText(value, field), field, widthOf(field));
-             });
+    const auto line = [&](const auto& cellOf) {
+        QStringList cells;
+        for (const CursorField& field : cursor.fields())
+            cells << inColumn(cellOf(cells.size(), field), field, widthOf(field));
+        return cells.join(u"  ");
+    };
+    QStringList lines{line([](qsizetype, const CursorField& field) { return field.name; })};
+    for (const Cursor::Record& record : cursor.records())
+        lines << line([&record](qsizetype place, const CursorField& field) { return plainText(record[place], field); });
+    return lines;
 }
 
 QString xgetFullName(const QString& name, const QString& extension)

@@ -3,6 +3,7 @@
 #include "library/code_pages.h"
 #include "library/little_endian.h"
 #include "library/reports/workbook.h"
+#include "platform/values/text.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ bool fitsIn(const Cursor& cursor, int mostRows)
 
 int columnWidth(const CursorField& field)
 {
-    return std::min(std::max(plainWidth(field), static_cast<int>(field.name.size())) + 2, 72);
+    return std::min(std::max(plainWidth(field), static_cast<int>(characterCount(field.name))) + 2, 72);
 }
 
 /// Hands over the cells that are not empty. Rows and columns count from 0. A text is cut to the

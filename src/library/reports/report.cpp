@@ -61,12 +61,12 @@ bool Report::xuse()
     return saved;
 }
 
-bool Report::xuse(const QString& tableFile, const Clock& clock)
+bool Report::xuse(const QString& tableFile, Context& ctx)
 {
     const bool saved = xuse();
     m_cursor = readTableFile(tableFile, DeletedRecords::Keep);
     if (m_cursor)
-        m_file = {tableFile, *m_cursor, &clock};
+        m_file = {tableFile, *m_cursor, &ctx};
     return saved && m_cursor;
 }
 
@@ -85,10 +85,18 @@ bool Report::xDBFtoCursor(const QString& tableFile, const std::function<bool(con
 
 bool Report::replaceCursor(std::optional<Cursor> cursor)
 {
-    const bool saved = !m_file || updateTableFile(m_file->path, m_file->asRead, micursor(), m_file->clock->today());
+    std::optional<TableNotUpdated> failure;
+    if (m_file)
+        failure = updateTableFile(m_file->path, m_file->asRead, micursor(), m_file->ctx->clock.today());
+    if (failure) {
+        const QString why = failure->failure == TableFailure::DoesNotFit ? ": los datos no caben en sus campos"
+                            : failure->why                               ? reasonText(*failure->why)
+                                                                         : QString();
+        m_file->ctx->op.errorBox("No se pudo guardar la tabla " + m_file->path + why + ". La tabla quedó como estaba.");
+    }
     m_file.reset();
     m_cursor = std::move(cursor);
-    return saved;
+    return !failure;
 }
 
 } // namespace telvoran

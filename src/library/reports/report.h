@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/reports/pivot_table.h"
-#include "platform/os/clock.h"
+#include "platform/context.h"
 
 #include <deque>
 
@@ -48,11 +48,11 @@ public:
     void use(Cursor cursor);
 
     /// Closes the cursor, and releases the definition and the pivot tables. False when the changes of
-    /// a table file could not be written.
+    /// a table file could not be written, which the operator is told, with why.
     bool xuse();
     /// The same, and then opens a table file as the cursor, whose changes go into the file when it is
     /// closed in turn, dated by the clock. False also when the file could not be read.
-    bool xuse(const QString& tableFile, const Clock& clock);
+    bool xuse(const QString& tableFile, Context& ctx);
     /// Makes the cursor a copy of a table file: of the records that meet the condition, or of none.
     bool xDBFtoCursor(const QString& tableFile, const std::function<bool(const Cursor::Fields&)>& condition = {},
                       bool structureOnly = false);
@@ -86,7 +86,7 @@ private:
     struct OpenFile {
         QString path;
         Cursor asRead;
-        const Clock* clock;
+        Context* ctx;
     };
 
     bool replaceCursor(std::optional<Cursor> cursor);

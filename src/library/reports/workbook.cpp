@@ -2,6 +2,7 @@
 
 #include "library/reports/cursor.h"
 #include "platform/os/files.h"
+#include "platform/values/text.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,7 +35,7 @@ double widthOf(const Cell& cell)
     const auto* number = std::get_if<Decimal>(&cell.value);
     const auto decimals = static_cast<int>(cell.style.numberFormat.section(u'.', 1).count(u'0'));
     const QString text = number ? number->toString(decimals) : textOf(cell.value);
-    return std::min(static_cast<double>(text.size()) * 1.15 + margin, widestColumn);
+    return std::min(static_cast<double>(characterCount(text)) * 1.15 + margin, widestColumn);
 }
 
 class WorkbookWriter {
@@ -64,11 +65,11 @@ private:
     QString freeSheetName(QString wanted)
     {
         constexpr int longest = 31;
-        wanted = wanted.replace(QRegularExpression(R"([\[\]:*?/\\'!])"), " ").simplified().left(longest);
+        wanted = leftCodes(wanted.replace(QRegularExpression(R"([\[\]:*?/\\'!])"), " ").simplified(), longest);
         QString name = wanted;
         for (qsizetype number = m_names.size() + 1; name.isEmpty() || m_names.contains(name, Qt::CaseInsensitive);
              ++number)
-            name = (wanted.isEmpty() ? "Hoja" : wanted.left(longest - 4) + u' ') + QString::number(number);
+            name = (wanted.isEmpty() ? "Hoja" : leftCodes(wanted, longest - 4) + u' ') + QString::number(number);
         m_names << name;
         return name;
     }
@@ -114,7 +115,8 @@ private:
         if (number)
             return worksheet_write_number(page, row, column, *number, format);
         if (const auto* text = std::get_if<QString>(&cell.value))
-            return worksheet_write_string(page, row, column, text->left(longestText).toUtf8().constData(), format);
+            return worksheet_write_string(page, row, column, leftCodes(*text, longestText).toUtf8().constData(),
+                                          format);
         // A date before the first that a spreadsheet counts.
         if (!dateFormatOf(xtype(cell.value)).isEmpty() && !isEmptyValue(cell.value))
             return worksheet_write_string(page, row, column, plainText(cell.value, {}).toUtf8().constData(), format);

@@ -173,6 +173,22 @@ bool flushToDisk(QFile& file)
     return file.flush() && _commit(file.handle()) == 0;
 }
 
+WriteFailure failureOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return WriteFailure::NoRoom;
+    case ERROR_FILE_TOO_LARGE:
+        return WriteFailure::TooLarge;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return WriteFailure::NotAllowed;
+    default:
+        return WriteFailure::Other;
+    }
+}
+
 Renamed renameDurably(const QString& from, const QString& to, IfTaken ifTaken)
 {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (ifTaken == IfTaken::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -183,6 +199,23 @@ Renamed renameDurably(const QString& from, const QString& to, IfTaken ifTaken)
 }
 
 #else
+
+WriteFailure failureOf(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return WriteFailure::NoRoom;
+    case EFBIG:
+        return WriteFailure::TooLarge;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return WriteFailure::NotAllowed;
+    default:
+        return WriteFailure::Other;
+    }
+}
 
 /// A file that nobody else has open. One that a stopped process of the same number left is taken away first.
 int createUnfinished(const QByteArray& name)
@@ -290,30 +323,58 @@ bool makeFolder(const QString& path)
 
 bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
 {
+    return !writeFileOrSayWhy(path, bytes, ifTaken);
+}
+
+std::optional<WriteFailure> writeFileOrSayWhy(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
+{
     const QString target = inRealFolder(path);
     const QString unfinished = folderOf(target) + unfinishedName(QString::number(QCoreApplication::applicationPid()));
 #ifdef Q_OS_WIN
     QFile file(unfinished);
     file.remove(); // left by an earlier process of this number
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
+        return failureOf(GetLastError());
     const bool written = file.write(bytes) == bytes.size() && flushToDisk(file);
+    const DWORD error = GetLastError();
     file.close();
     if (written && file.error() == QFile::NoError && renameDurably(unfinished, target, ifTaken) == Renamed::Done)
-        return true;
+        return std::nullopt;
     file.remove();
+    return written ? WriteFailure::Other : failureOf(error);
 #else
     // By the system's own calls: a document's envelope costs one file made, written, flushed and renamed.
     const QByteArray name = QFile::encodeName(unfinished);
     const int handle = createUnfinished(name);
     if (handle < 0)
-        return false;
-    const bool written = writeWhole(handle, bytes) && ::fsync(handle) == 0;
-    if (::close(handle) == 0 && written && renameDurably(unfinished, target, ifTaken) == Renamed::Done)
-        return true;
+        return failureOf(errno);
+    bool written = writeWhole(handle, bytes) && ::fsync(handle) == 0;
+    int error = errno;
+    // A file system that stores late may refuse only as the file is closed.
+    if (::close(handle) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && renameDurably(unfinished, target, ifTaken) == Renamed::Done)
+        return std::nullopt;
     ::unlink(name.constData());
+    return written ? WriteFailure::Other : failureOf(error);
 #endif
-    return false;
+}
+
+QString reasonText(WriteFailure failure)
+{
+    switch (failure) {
+    case WriteFailure::NoRoom:
+        return ": no queda espacio en el disco";
+    case WriteFailure::TooLarge:
+        return ": el disco no admite un archivo tan grande";
+    case WriteFailure::NotAllowed:
+        return ": no hay permiso para escribir allí";
+    case WriteFailure::Other:
+        break;
+    }
+    return {};
 }
 
 void removeUnfinishedFiles(const QString& folder)

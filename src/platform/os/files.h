@@ -37,6 +37,17 @@ enum class IfTaken { Replace, Fail };
 /// the file is whole or absent. The last name is taken as given, and a link there is not followed.
 [[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken = IfTaken::Replace);
 
+/// Why a file could not be written.
+enum class WriteFailure { NoRoom, TooLarge, NotAllowed, Other };
+
+/// `writeFile`, which gives nothing when the file was written, and else why not.
+[[nodiscard]] std::optional<WriteFailure> writeFileOrSayWhy(const QString& path, const QByteArray& bytes,
+                                                            IfTaken ifTaken = IfTaken::Replace);
+
+/// The reason, to end a message to the operator: ": no queda espacio en el disco". Empty where the system
+/// gave none that helps.
+QString reasonText(WriteFailure failure);
+
 /// Removes from a folder what `writeFile` had begun when its program was stopped. A write that another
 /// program has under way there fails, and says so.
 void removeUnfinishedFiles(const QString& folder);

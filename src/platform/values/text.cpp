@@ -16,6 +16,66 @@ QString padLeft(const QString& text, qsizetype width, QChar fill)
     return text.rightJustified(width, fill);
 }
 
+QString composed(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    forEachCharacter(text, [&count](QStringView) { ++count; });
+    return count;
+}
+
+namespace {
+
+/// The codes of the longest start of whole characters that `fits`, which is told each character's
+/// place in turn and its codes.
+template <typename Fits>
+qsizetype wholeStart(QStringView text, Fits fits)
+{
+    qsizetype end = 0;
+    qsizetype place = 0;
+    bool isFull = false;
+    forEachCharacter(text, [&](QStringView character) {
+        isFull = isFull || !fits(place++, character);
+        end += isFull ? 0 : character.size();
+    });
+    return end;
+}
+
+} // namespace
+
+QString leftCharacters(const QString& text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    return text.left(wholeStart(text, [count](qsizetype place, QStringView) { return place < count; }));
+}
+
+QString leftCodes(const QString& text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype codes = 0;
+    return text.left(wholeStart(text, [&](qsizetype, QStringView character) {
+        codes += character.size();
+        return codes <= count;
+    }));
+}
+
+QString fitCharacters(const QString& text, qsizetype width)
+{
+    const QString cut = leftCharacters(text, width);
+    return cut + blanks(std::max<qsizetype>(width - characterCount(cut), 0));
+}
+
+QString padLeftCharacters(const QString& text, qsizetype width)
+{
+    return blanks(std::max<qsizetype>(width - characterCount(text), 0)) + text;
+}
+
 int spanishOrder(const QString& a, const QString& b)
 {
     // A collator is not to be shared between threads.

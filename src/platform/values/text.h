@@ -3,6 +3,9 @@
 #include "platform/values/decimal.h"
 
 #include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 // Fixed-width text. Widths count characters, and "blank" means the space alone: line ends, 0x85 and
 // 0xA0 are content, since logs and scrambled passwords hold them.
@@ -14,8 +17,47 @@ inline QString blanks(qsizetype count)
     return {count, u' '};
 }
 
-/// Exactly `width` characters: cut, or padded on the right.
+/// Exactly `width` codes of a QString: cut, or padded on the right. A text for a file or a page is
+/// fitted by `fitCharacters`.
 QString fit(const QString& text, qsizetype width);
+
+// What a reader takes for one character may be several codes of a QString: a letter with an accent
+// written apart after it, a character beyond the basic plane (an emoji), a line end of CR and LF. The
+// functions below count and cut such characters whole; a file, a sheet or a printed page gives each
+// one place.
+
+/// Each accent written apart joined to its letter, wherever a character holds the two.
+QString composed(const QString& text);
+
+/// Calls `each` with every character of a text, in order, as the codes that make it.
+template <typename EachCharacter>
+void forEachCharacter(QStringView text, EachCharacter each)
+{
+    // From the blank up to the combining accents, each code is a character by itself.
+    const bool isPlain = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u' ' && c < u'\u0300'; });
+    if (isPlain) {
+        for (qsizetype at = 0; at < text.size(); ++at)
+            each(text.sliced(at, 1));
+        return;
+    }
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    for (qsizetype start = 0, end = 0; (end = boundaries.toNextBoundary()) > start; start = end)
+        each(text.sliced(start, end - start));
+}
+
+qsizetype characterCount(QStringView text);
+
+/// The first `count` characters.
+QString leftCharacters(const QString& text, qsizetype count);
+
+/// The longest start of whole characters that holds at most `count` codes, for a limit that counts them.
+QString leftCodes(const QString& text, qsizetype count);
+
+/// Exactly `width` characters: cut, or padded on the right with blanks.
+QString fitCharacters(const QString& text, qsizetype width);
+
+/// At least `width` characters, padded on the left with blanks; never cut.
+QString padLeftCharacters(const QString& text, qsizetype width);
 
 /// At least `width` characters, padded on the left; never cut.
 QString padLeft(const QString& text, qsizetype width, QChar fill = u' ');

@@ -75,6 +75,22 @@ TEST_F(GridExport, TheDialogAsksBeforeItOverwrites)
     EXPECT_EQ(readFile("grupos.txt"), "1\t\"NI\xD1OS\"\r\n1234\t\"=A1\"\r\n");
 }
 
+TEST_F(GridExport, AFixedWidthFileKeepsItsColumnsWhateverTheTextsHold)
+{
+    // Accents written apart, one that no letter of the code page takes, and an emoji.
+    add({GRUPOS::ProdGrupCo(7), GRUPOS::ProdGrupDe("A\u0301RBOL Q\u0301 😀")});
+    expectMenuEntry(2);
+    user.expect(dialogTitle, [](DrivenWindow& dialog) {
+        dialog.type("grupos");
+        dialog.press("Enter Down Down Down Down Down Down Enter");
+    });
+    openPanel();
+
+    EXPECT_EQ(readFile("GRUPOS.DAT"), "   1" + QByteArray("NI\xD1OS").leftJustified(30) + "\r\n   7"
+                                          + QByteArray("\xC1RBOL Q ?").leftJustified(30) + "\r\n1234"
+                                          + QByteArray("=A1").leftJustified(30) + "\r\n");
+}
+
 TEST_F(GridExport, AWorkbookIsOpenedWithTheDesktopsApplication)
 {
     expectMenuEntry(3);

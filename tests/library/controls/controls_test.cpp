@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -215,6 +216,34 @@ TEST_F(Controls, AListingRepeatsItsHeadingOnEveryPage)
     printer.outputfile("", "rtf");
     ASSERT_TRUE(printer.lpr("{ñ}"));
     EXPECT_TRUE(readFile("dummy.rtf").value().contains(R"(\u123?\u241?\u125?\par)"));
+}
+
+TEST_F(Controls, AListingGivesEveryCharacterOnePlace)
+{
+    // Accents written apart, one that no letter takes, one that begins a column, and emoji.
+    const QString acute = "\u0301";
+    using enum TypeLetter;
+    Cursor cursor({{"Nombre", Text, 10}, {"Nota", Text, 6}, {"Precio", Number, 6, 2}});
+    cursor.xappe({("A" + acute).repeated(10), acute + "abc", 3.25_dec});
+    cursor.xappe({QString("123456789e"), acute + "abc", Decimal(1)});
+    cursor.xappe({"Q" + acute + QString(9, u'x'), QString("😀").repeated(6), 3.25_dec});
+    TextPrinter printer;
+    printer.device().setOutputFileName(qEnvironmentVariable("TELVORAN_SCREENSHOTS", folder.path()) + "/uneven.pdf");
+    ASSERT_TRUE(printer.print(listingLines(cursor), true));
+
+    // The pitch of the page, from the width of its first word, lets the reader place each character.
+    const QString pdf = printer.device().outputFileName();
+    const auto first = QRegularExpression(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)")re")
+                           .match(outputOf("pdftotext", {"-bbox", pdf, "-"}));
+    ASSERT_TRUE(first.hasMatch());
+    const double pitch = (first.captured(2).toDouble() - first.captured(1).toDouble()) / 6;
+    QStringList lines =
+        outputOf("pdftotext", {"-layout", "-fixed", QString::number(pitch), pdf, "-"}).split(u'\n').mid(0, 4);
+    const qsizetype margin = lines[0].indexOf("NOMBRE");
+    for (QString& line : lines)
+        line.remove(0, margin);
+    EXPECT_THAT(lines, testing::ElementsAre("NOMBRE      NOTA    PRECIO", "ÁÁÁÁÁÁÁÁÁÁ  ?abc      3.25",
+                                            "123456789e  ?abc      1.00", "Qxxxxxxxxx  ??????    3.25"));
 }
 
 TEST_F(Controls, ACursorIsExportedAsExcel5ByDefaultOrShownAndATableIsBrowsed)

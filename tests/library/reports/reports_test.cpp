@@ -140,16 +140,17 @@ TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
 
 TEST_F(Reports, EachSpreadsheetFormatKeepsAsMuchOfATextAsItsCellsHold)
 {
-    const QString text = QString("Á").repeated(5) + QString(250, u'x');
+    // 255 characters, the first of them an emoji, which the code pages lack.
+    const QString tail = QString("Á").repeated(4) + QString(250, u'x');
     Cursor cursor({{"Nota", Text, 255}});
-    cursor.xappe({text});
-    // A Lotus label holds 239 characters, an Excel one 255.
-    const std::pair<QString, int> formats[] = {{"XLS", 255}, {"XL5", 255}, {"WK1", 239}, {"WKS", 239}};
+    cursor.xappe({"😀" + tail});
+    // A Lotus label holds 239 characters, an Excel one 255, a dBASE field 254.
+    const std::pair<QString, int> formats[] = {{"XLS", 255}, {"XL5", 255}, {"WK1", 239}, {"WKS", 239}, {"DBF", 254}};
     for (const auto& [format, longest] : formats) {
         SCOPED_TRACE(format.toStdString());
         const QString file = "a." + format;
         ASSERT_TRUE(exportToFile(ctx, cursor, file, format));
-        EXPECT_EQ(sheetRows(file).value(1), text.left(longest));
+        EXPECT_EQ(sheetRows(file).value(1), ("?" + tail).left(longest));
     }
 }
 
@@ -268,10 +269,59 @@ TEST_F(Reports, AnAccentWrittenApartIsWrittenWithItsLetter)
     EXPECT_TRUE(readFile("b.txt").value_or("").startsWith("\"Q\"\t"));
 }
 
+/// Texts whose characters are not one code each: accents written apart, in a field's name too, one
+/// that no letter of the code pages takes, one with no letter before it, and emoji beyond the basic plane.
+Cursor unevenTexts()
+{
+    const QString acute = "\u0301";
+    Cursor cursor({{"Descripcio" + acute + "n", Text, 10}, {"Nota", Text, 10}, {"Precio", Number, 6, 2}});
+    cursor.xappe({("A" + acute).repeated(10), acute + "abc", 3.25_dec});
+    cursor.xappe({QString("123456789e"), acute + "abc", Decimal(1)});
+    cursor.xappe({"Q" + acute + QString(9, u'x'), QString("😀").repeated(10), 3.25_dec});
+    cursor.xappe({QString(9, u'x') + "A" + acute, QString(9, u'x') + "😀", 0.5_dec});
+    return cursor;
+}
+
+TEST_F(Reports, EveryCharacterTakesOnePlaceInEveryFormat)
+{
+    const QString rows[] = {"ÁÁÁÁÁÁÁÁÁÁ,?abc,3.25", "123456789e,?abc,1", "Qxxxxxxxxx,??????????,3.25",
+                            "xxxxxxxxxÁ,xxxxxxxxx?,0.5"};
+    for (const QString format : {"XLS", "XL5", "WK1", "WKS", "DBF"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file = "a." + format;
+        ASSERT_TRUE(exportToFile(ctx, unevenTexts(), file, format));
+        QStringList read = outputOf("ssconvert", {"-T", "Gnumeric_stf:stf_csv", file, "fd://1"}).split(u'\n');
+        // Gnumeric reads the names of a table's fields as if they were UTF-8: python3-dbfread reads them below.
+        const QString names = read.takeFirst();
+        if (format != u"DBF") {
+            EXPECT_EQ(names, "DESCRIPCIÓN,NOTA,PRECIO");
+        }
+        EXPECT_EQ(read, QStringList(std::begin(rows), std::end(rows)) << "");
+    }
+    EXPECT_THAT(tableRows("a.DBF"), ElementsAre("DESCRIPCIÓ|NOTA|PRECIO", "ÁÁÁÁÁÁÁÁÁÁ|?abc|3.25", "123456789e|?abc|1.0",
+                                                "Qxxxxxxxxx|??????????|3.25", "xxxxxxxxxÁ|xxxxxxxxx?|0.5"));
+
+    ASSERT_TRUE(exportToFile(ctx, unevenTexts(), "a.txt", "TXT") && exportToFile(ctx, unevenTexts(), "a.txb", "TXB")
+                && exportToFile(ctx, unevenTexts(), "a.dat", "DAT"));
+    const QByteArray cells[][3] = {{QByteArray(10, '\xC1'), "?abc", "3.25"},
+                                   {"123456789e", "?abc", "1.00"},
+                                   {"Qxxxxxxxxx", "??????????", "3.25"},
+                                   {"xxxxxxxxx\xC1", "xxxxxxxxx?", "0.50"}};
+    QByteArray tabs, blanks, columns;
+    for (const auto& [name, note, price] : cells) {
+        tabs += '"' + name + "\"\t\"" + note + "\"\t" + price + "\r\n";
+        blanks += '"' + name + "\" \"" + note + "\" " + price + "\r\n";
+        columns += name + note.leftJustified(10) + price.rightJustified(6) + "\r\n";
+    }
+    EXPECT_EQ(readFile("a.txt"), tabs);
+    EXPECT_EQ(readFile("a.txb"), blanks);
+    // Read by position, 3.25 is 3.25.
+    EXPECT_EQ(readFile("a.dat"), columns);
+}
+
 TEST_F(Reports, AFileThatCannotBeWrittenIsNotSaidNotToFit)
 {
-    // Files stop growing at 64 KiB, as on a full disk. The table file is made in the temporary folder
-    // first: of 1,424 records, its last ones fail only as it is closed; of 5,000, while it is written.
+    // Files stop growing at 64 KiB, as on a full disk: 1,424 records pass that by a few, 5,000 by far.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -293,8 +343,10 @@ TEST_F(Reports, AFileThatCannotBeWrittenIsNotSaidNotToFit)
 
         EXPECT_THAT(written, testing::IsEmpty());
         ASSERT_EQ(op.errors.size(), 7);
-        for (const QString& error : op.errors)
+        for (const QString& error : op.errors) {
             EXPECT_TRUE(error.startsWith("No se pudo escribir el archivo a.")) << error.toStdString();
+            EXPECT_TRUE(error.endsWith(": el disco no admite un archivo tan grande")) << error.toStdString();
+        }
         EXPECT_THAT(QDir().entryList({"a.*"}), testing::IsEmpty());
     }
     std::signal(SIGXFSZ, SIG_DFL);
@@ -308,11 +360,58 @@ TEST_F(Reports, ANumberWiderThanItsFieldIsNeitherRoundedNorStarredInAFile)
         EXPECT_FALSE(exportToFile(ctx, cursor, "a", "DBF") || exportToFile(ctx, cursor, "a", "DAT")) << amount;
     }
 
-    ASSERT_TRUE(exportToFile(ctx, products(), "items.dbf", "DBF") && report.xuse("items.dbf", clock));
+    ASSERT_TRUE(exportToFile(ctx, products(), "items.dbf", "DBF") && report.xuse("items.dbf", ctx));
     const auto before = readFile("items.dbf");
     report.micursor().xreplace("descripci2", Decimal(123'456'789));
     EXPECT_FALSE(report.xuse());
     EXPECT_EQ(readFile("items.dbf"), before);
+    EXPECT_EQ(op.errors.value(4), "No se pudo guardar la tabla items.dbf: los datos no caben en sus campos. "
+                                  "La tabla quedó como estaba.");
+}
+
+TEST_F(Reports, ATableWorkedInPlaceOnAFullDiskIsAsItWasOrWholeWithItsChange)
+{
+    Cursor hundred({{"N", Number, 5}, {"T", Text, 40}});
+    for (int number = 1; number <= 100; ++number)
+        hundred.xappe({Decimal(number), "Ñandú " + QString::number(number)});
+    ASSERT_TRUE(exportToFile(ctx, hundred, "items.dbf", "DBF"));
+    const QByteArray before = readFile("items.dbf").value();
+    ASSERT_TRUE(QFile::setPermissions("items.dbf", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const auto rights = QFile::permissions("items.dbf");
+    const auto change = [this] {
+        EXPECT_TRUE(report.xuse("items.dbf", ctx));
+        report.xaddatt("Stock", Number, 4, 0);
+        report.micursor().xreplace("stock", Decimal(7));
+        report.micursor().xappe({Decimal(101), QString("Más")});
+        report.micursor().xappe({Decimal(102), QString("Menos")});
+        return report.xuse();
+    };
+
+    // Files stop growing a little beyond the table's size, as on a disk that is nearly full.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit usual{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &usual), 0);
+    rlimit full = usual;
+    full.rlim_cur = before.size() + 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool saved = change();
+    setrlimit(RLIMIT_FSIZE, &usual);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(saved);
+    EXPECT_THAT(op.errors, ElementsAre("No se pudo guardar la tabla items.dbf: el disco no admite un archivo tan "
+                                       "grande. La tabla quedó como estaba."));
+    EXPECT_EQ(readFile("items.dbf"), before);
+    EXPECT_EQ(QDir().entryList({"*.dbf", ".~*"}, QDir::Files | QDir::Hidden), QStringList{"items.dbf"});
+
+    ASSERT_TRUE(change());
+    EXPECT_EQ(QFile::permissions("items.dbf"), rights);
+    const QStringList rows = tableRows("items.dbf");
+    ASSERT_EQ(rows.size(), 103);
+    EXPECT_EQ(rows[0], "N|T|STOCK");
+    EXPECT_EQ(rows[1], "1|Ñandú 1|7");
+    EXPECT_EQ(rows[100], "100|Ñandú 100|0");
+    EXPECT_EQ(rows[102], "102|Menos|0");
 }
 
 TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
@@ -324,7 +423,7 @@ TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
     EXPECT_FALSE(report.xDBFtoCursor("items", [](const auto& field) { return isEmptyValue(field("none")); }));
     EXPECT_FALSE(report.xDBFtoCursor("missing"));
 
-    ASSERT_TRUE(report.xuse("items.dbf", clock));
+    ASSERT_TRUE(report.xuse("items.dbf", ctx));
     report.xaddatt("Stock", Number, 4, 0);
     report.micursor().xreplace("stock", Decimal(3));
     report.micursor().xappe({Decimal(8), QString("  Más")});
@@ -332,7 +431,7 @@ TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
     EXPECT_EQ(report.xSelect(), nullptr);
     {
         Report neverClosed;
-        ASSERT_TRUE(neverClosed.xuse("items.dbf", clock));
+        ASSERT_TRUE(neverClosed.xuse("items.dbf", ctx));
         neverClosed.micursor().xaddrepl("stock", Decimal(2));
     }
 
@@ -358,7 +457,7 @@ TEST_F(Reports, ATableFileWritesItsNamesAndTextsInTheCodePageThatItDeclares)
                                                     "DIGO",
                                                     "CODIGO")
                                            .replace("\xBD", "\x9B")));
-    ASSERT_TRUE(report.xuse("cp437.dbf", clock));
+    ASSERT_TRUE(report.xuse("cp437.dbf", ctx));
     report.xaddatt("Más", Text, 6);
     report.micursor().xreplace("más", QString("Álamo"));
     report.micursor().xappe({QString("¢ Á")});
@@ -377,9 +476,9 @@ TEST_F(Reports, ATableFileSaysItWasLastUpdatedOnTheDayItWasWritten)
     EXPECT_EQ(updatedOn("items.dbf"), QByteArray("\x7e\x03\x0a"));
 
     clock.advance(std::chrono::days(25));
-    ASSERT_TRUE(report.xuse("items.dbf", clock) && report.xuse());
+    ASSERT_TRUE(report.xuse("items.dbf", ctx) && report.xuse());
     EXPECT_EQ(updatedOn("items.dbf"), QByteArray("\x7e\x03\x0a"));
-    ASSERT_TRUE(report.xuse("items.dbf", clock));
+    ASSERT_TRUE(report.xuse("items.dbf", ctx));
     report.micursor().xreplace("codigo", Decimal(8));
     ASSERT_TRUE(report.xuse());
     EXPECT_EQ(updatedOn("items.dbf"), QByteArray("\x7e\x04\x04"));

@@ -3,6 +3,7 @@
 #include "forms/view/export/export_dialog.h"
 #include "library/controls/cursor_windows.h"
 #include "library/controls/shortcut_menu.h"
+#include "platform/values/text.h"
 
 #include <algorithm>
 
@@ -26,8 +27,10 @@ CursorField fieldOf(const GridHeading& heading, const std::vector<GridView::Cell
         if (field.type == TypeLetter::Number)
             field.decimals = std::max(field.decimals, static_cast<int>(toText(row[column]).section(u'.', 1).size()));
     }
-    for (const GridView::Cells& row : rows)
-        field.width = std::max(field.width, static_cast<int>(plainText(exported(row[column], mask), field).size()));
+    for (const GridView::Cells& row : rows) {
+        const QString text = plainText(exported(row[column], mask), field);
+        field.width = std::max(field.width, static_cast<int>(characterCount(text)));
+    }
     return field;
 }
 
