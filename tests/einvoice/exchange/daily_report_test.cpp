@@ -258,6 +258,23 @@ TEST_F(DailyReports, NoReportIsSignedForACompanyWithoutATaxId)
     EXPECT_THAT(namesIn(store().waiting), IsEmpty());
 }
 
+TEST_F(DailyReports, ACertificateWhoseNameBeginsWithRucSignsReportsAndOneOfThirteenDigitsNone)
+{
+    const sandbox::CertificateRequest ours{.company = "RUCAMAR S.A.", .taxId = companyTaxId};
+    sandbox::writeCompanyCertificate(folder.path("rucamar"), ours);
+    setCompany({EMPRES::EmprCertif("rucamar.pem")});
+    const DailyReport report = prepdiar(ctx, day);
+    ASSERT_EQ(report.outcome, ReportOutcome::Written);
+    EXPECT_TRUE(judged(QString::fromUtf8(readFile(report.file).value_or(QByteArray()))));
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+
+    sandbox::writeCompanyCertificate(folder.path("largo"), {.company = "RUCAMAR S.A.", .taxId = "2100000000190"});
+    setCompany({EMPRES::EmprCertif("largo.pem")});
+    EXPECT_EQ(prepdiar(ctx, today).outcome, ReportOutcome::NoCertificate);
+    EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario: RUT 210000000019 de EMPRES no es el del certificado"));
+}
+
 class ReportReview : public DailyReports {
 protected:
     using DailyReports::DailyReports;

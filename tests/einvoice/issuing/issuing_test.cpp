@@ -151,6 +151,23 @@ TEST_F(Issuing, NothingIsSignedForACompanyTaxIdThatTheAuthorityWouldRefuse)
         << "the first number of the day";
 }
 
+TEST_F(Issuing, ACertificateWhoseNameBeginsWithRucSignsAndOneOfThirteenDigitsSignsNothing)
+{
+    addDocument(invoice, companyCustomer);
+    sandbox::writeCompanyCertificate(folder.path("largo"), {.company = "RUCAMAR S.A.", .taxId = "2100000000190"});
+    setCompany({EMPRES::EmprCertif("largo.pem")});
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::WrongIssuer);
+    EXPECT_THAT(auditTrail(),
+                ElementsAre("Sin Firmar FCFAC A    1234: RUT 210000000019 de EMPRES no es el del certificado"));
+
+    sandbox::writeCompanyCertificate(folder.path("rucamar"), {.company = "RUCAMAR S.A.", .taxId = companyTaxId});
+    setCompany({EMPRES::EmprCertif("rucamar.pem")});
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::None);
+    const QString envelope = waiting(envelopeName);
+    EXPECT_TRUE(judged(envelope));
+    EXPECT_TRUE(authority.receiveEnvelope(envelope, false).answer.contains("<Estado>AS</Estado>"));
+}
+
 TEST_F(Issuing, TheStandInRefusesAnEnvelopeWhoseIssuerFailsItsCheckDigit)
 {
     pdaemdgi(ctx, addDocument(invoice, companyCustomer));
