@@ -275,6 +275,24 @@ TEST_F(DailyReports, ACertificateWhoseNameBeginsWithRucSignsReportsAndOneOfThirt
     EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario: RUT 210000000019 de EMPRES no es el del certificado"));
 }
 
+// Two rows signed under one CFE number, as an earlier version may have left them.
+TEST_F(DailyReports, TheStandInRefusesAReportThatCountsOneCfeTwice)
+{
+    add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(day - 3), COTIZA::MoneIndice(6)});
+    add({VDTIPO::VDTiTip("FCCOB"), VDTIPO::VDocuDGI(101)});
+    for (int number = 1001; number <= 1005; ++number)
+        addDocument("FCCON A", number);
+    addDocument("FCCOB A", 1001);
+
+    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 BR"));
+    const QStringList complaints = standIn.complaints();
+    ASSERT_EQ(complaints.size(), 1);
+    EXPECT_TRUE(complaints.first().endsWith("Rsmn_Tck counts CFE 101/A/1001 twice in RngDocsUtil"))
+        << complaints.first().toStdString();
+}
+
 class ReportReview : public DailyReports {
 protected:
     using DailyReports::DailyReports;
