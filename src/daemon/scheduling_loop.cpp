@@ -157,12 +157,13 @@ void Run::issueTodaysDocuments()
     forEach(documents, [this](const Row& document) { m_steps.issueDocument(keyOf(document)); });
 }
 
+/// Documents dated after today are offered too: a clock set back keeps them unsigned, and the trail says so.
 void Run::issueRecentDocuments()
 {
     const Rows documents = m_ctx.db.all("SELECT DocuTip, DocuNro, DocuStatDG, DocuSobre FROM DOCUME"
-                                        " WHERE DocuStatDG IN (?, ?) AND DocuFchEmi BETWEEN ? AND ? AND DocuStatus >= 0"
+                                        " WHERE DocuStatDG IN (?, ?) AND DocuFchEmi >= ? AND DocuStatus >= 0"
                                         " ORDER BY DocuFchEmi, DocuTip, DocuNro",
-                                        {DgiState::Unsigned, DgiState::Signed, m_date - daysOfIssuing, m_date});
+                                        {DgiState::Unsigned, DgiState::Signed, m_date - daysOfIssuing});
     forEach(documents, [this](const Row& document) {
         if (awaitsEnvelope(m_ctx, document)) {
             beat();

@@ -3,6 +3,7 @@
 #include "einvoice/issuing/document_rules.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
+#include "support/einvoice/invoicing_fixture.h"
 #include "support/fixture.h"
 #include "tables/installation.h"
 #include "tables/jobs.h"
@@ -110,7 +111,7 @@ TEST_F(SchedulingLoop, APassTakesItsDocumentsAndStepsInOrder)
     addDocument("FCTIC A", 12, 0, Rejected);
 
     runUntilRest(1);
-    EXPECT_EQ(ran.join(", "), "certificate, probe, rate, issue 2, issue 7, issue 1, mailbox, outbox, "
+    EXPECT_EQ(ran.join(", "), "certificate, probe, rate, issue 2, issue 7, issue 1, issue 4, mailbox, outbox, "
                               "adjust 10, adjust 9, query 8, query 7, reports, suppliers");
 
     adjustmentAnswered = false;
@@ -284,6 +285,40 @@ TEST_F(SchedulingLoop, AConfirmedCancelFinishesTheIterationWithOneRowOfEachLoop)
     run();
     EXPECT_EQ(ran.join(", "),
               "certificate, probe, rate, issue 1, mailbox, outbox, query 3, reports, suppliers, close 9");
+}
+
+/// The loop with its real steps, on a company that issues every kind, with the stand-in for the outside world.
+class LoopOfACompany : public InvoicingTest {
+protected:
+    /// Runs until "666" is typed in that rest, counted from 1.
+    void runUntilRest(int last)
+    {
+        int rests = 0;
+        op.onWait = [&](std::chrono::milliseconds wait) {
+            if (wait == 60s && ++rests == last)
+                op.keys = "666";
+        };
+        const LoopSteps steps = daemonSteps(ctx);
+        PDemZovBvo(ctx, steps, [] { return false; });
+    }
+};
+
+TEST_F(LoopOfACompany, ADocumentDatedAfterTodayWaitsWithALineADayWhileTheClockIsBehind)
+{
+    const Date today = clock.today();
+    const DocumentKey ahead{"FCTIK A", 5};
+    addDocument(ahead, personCustomer, {TestLine()}, {DOCUME::DocuFchEmi(today + 1)});
+    const QString line =
+        "Sin Firmar FCTIK A       5: la firma del " + today.toText() + " precede a su emisión " + (today + 1).toText();
+
+    runUntilRest(2);
+    EXPECT_EQ(auditTrail().filter("Sin Firmar"), QStringList{line});
+    EXPECT_EQ(stored(ahead).as<DgiState>(DOCUME::DocuStatDG), DgiState::Unsigned);
+
+    clock.time.date = today + 1;
+    runUntilRest(1);
+    EXPECT_EQ(stored(ahead).as<DgiState>(DOCUME::DocuStatDG), DgiState::Accepted) << "signed, sent and accepted";
+    EXPECT_EQ(stored(ahead)[DOCUME::DocuFirmaF], today + 1);
 }
 
 } // namespace

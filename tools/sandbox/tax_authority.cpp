@@ -104,6 +104,30 @@ std::optional<QSet<QString>> numbersIn(const ParsedXml& ranges, const char* item
     return keys;
 }
 
+/// A CFE in two ranges of one summary, used or annulled, is counted twice: its day's figures are not its day's.
+QString doubleCountFault(const ParsedXml& report)
+{
+    for (const ParsedXml& summary : report.children()) {
+        const ParsedXml data = summary.find("RsmnData");
+        for (const auto& [list, item] : {std::pair{"RngDocsUtil", "RDU_Item"}, {"RngDocsAnulados", "RDA_Item"}}) {
+            std::map<QString, std::vector<std::pair<qint64, qint64>>> bySeries;
+            for (const ParsedXml& range : data.find(list).all(item))
+                bySeries[range.text("Serie")].emplace_back(range.text("NroDesde").toLongLong(),
+                                                           range.text("NroHasta").toLongLong());
+            for (auto& [series, ranges] : bySeries) {
+                std::ranges::sort(ranges);
+                for (std::size_t next = 1; next < ranges.size(); ++next) {
+                    if (ranges[next].first <= ranges[next - 1].second)
+                        return u"%1 counts CFE %2 twice in %3"_s.arg(
+                            summary.name(), keyOf({summary.text("TipoComp").toInt(), series, ranges[next].first}),
+                            QString::fromLatin1(list));
+                }
+            }
+        }
+    }
+    return {};
+}
+
 /// The stated count of CFEs is checked here, since no schema can.
 QString envelopeFault(const ParsedXml& envelope)
 {
@@ -200,6 +224,7 @@ TaxAuthority::Line TaxAuthority::judge(const ParsedXml& cfe, QString& complaint)
 {
     Line line{cfeNamedIn(cfe.find("IdDoc")), rejected, cfe.text("TmstFirma"), cfe.text("RUCEmisor"),
               cfe.text("FchEmis")};
+    line.signature = cfe.text("SignatureValue");
     const QString key = keyOf(line.cfe);
     QString wrong = cfeAmountsFault(cfe);
     if (wrong.isEmpty())
@@ -220,6 +245,19 @@ TaxAuthority::Line TaxAuthority::judge(const ParsedXml& cfe, QString& complaint)
     return line;
 }
 
+/// A CFE accepted before under another signature is another document under a spent number, which no
+/// envelope may bring, whatever its own number.
+QString TaxAuthority::secondCfeFault(const std::vector<ParsedXml>& cfes) const
+{
+    for (const ParsedXml& cfe : cfes) {
+        const QString key = keyOf(cfeNamedIn(cfe.find("IdDoc")));
+        const QSet<QString> known = m_cfes.value(key).signatures;
+        if (!known.isEmpty() && !known.contains(cfe.text("SignatureValue")))
+            return u"CFE %1 was accepted before under another signature"_s.arg(key);
+    }
+    return {};
+}
+
 Receipt TaxAuthority::remember(std::vector<Line> lines, const QString& date)
 {
     const QString id = nextId();
@@ -228,6 +266,8 @@ Receipt TaxAuthority::remember(std::vector<Line> lines, const QString& date)
         Carried& carried = m_cfes[keyOf(line.cfe)];
         if (carried.state != accepted)
             carried.state = line.state;
+        if (!line.signature.isEmpty() && line.state == accepted)
+            carried.signatures.insert(line.signature);
         carried.envelopeIds.push_back(id);
     }
     m_envelopes[id] = {receipt, date, std::move(lines)};
@@ -243,6 +283,7 @@ Ruling TaxAuthority::receiveEnvelope(const QString& xml, bool refuse)
     QString complaint = envelopeFault(envelope);
 
     const std::scoped_lock lock(m_mutex);
+    const QString second = secondCfeFault(cfes);
     for (const ParsedXml& cfe : cfes)
         m_signatures[keyOf(cfeNamedIn(cfe.find("IdDoc")))].insert(cfe.text("SignatureValue"));
     const auto answer = [&](const QString& id, const QString& state, const QString& detail) {
@@ -260,7 +301,9 @@ Ruling TaxAuthority::receiveEnvelope(const QString& xml, bool refuse)
 
     if (refuse || !complaint.isEmpty())
         return rejection(reason("S04", "No cumple validaciones según Formato de sobre", refuse ? scripted : complaint));
-    // Like every refusal, that of a repetition gives no query parameters.
+    complaint = second;
+    // Like every refusal, that of a repetition gives no query parameters; another envelope under a number on
+    // record, whose CFEs are not the ones on record, is refused alike, with the stand-in's complaint.
     if (m_acceptedCovers.contains(coverKey)) {
         return answer(
             nextId(), u"BS"_s,
@@ -299,6 +342,8 @@ Ruling TaxAuthority::receiveReport(const QString& xml, bool refuse)
         complaint = report.name() == u"Reporte" ? signatureFault(report) : u"not a report"_s;
 
     const std::scoped_lock lock(m_mutex);
+    if (complaint.isEmpty())
+        complaint = doubleCountFault(report);
     if (complaint.isEmpty())
         complaint = reportAmountsFault(report);
     auto& ofDate = m_reports[cover.text("FechaResumen")];

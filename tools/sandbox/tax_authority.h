@@ -82,6 +82,7 @@ private:
         QString issuer{};
         QString issued{};
         QString reason{};
+        QString signature{};
     };
     struct Envelope {
         Receipt receipt;
@@ -91,6 +92,8 @@ private:
     struct Carried {
         QString state;
         std::vector<QString> envelopeIds;
+        /// Of its accepted copies that came with their content.
+        QSet<QString> signatures{};
     };
     struct Report {
         QString id;
@@ -122,6 +125,7 @@ private:
     QString reportAmountsFault(const ParsedXml& report) const;
     static QString totalFault(const ParsedXml& item);
     static QString itemFault(const ParsedXml& item, const Expected& expected);
+    [[nodiscard]] QString secondCfeFault(const std::vector<ParsedXml>& cfes) const;
     Receipt remember(std::vector<Line> lines, const QString& date);
 
     mutable std::mutex m_mutex;

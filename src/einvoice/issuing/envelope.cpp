@@ -3,6 +3,7 @@
 #include "einvoice/issuing/date_texts.h"
 #include "einvoice/issuing/filling.h"
 #include "einvoice/issuing/lookups.h"
+#include "einvoice/issuing/sales_document.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/xml_signature.h"
@@ -287,16 +288,17 @@ bool awaitsFile(const Row& document)
 
 StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document)
 {
+    // A clock set back would date the signature before the sale, and put it in a day's report that has gone.
+    // Nothing else is looked at before the clock is right.
+    if (const Date issued = document[DOCUME::DocuFchEmi], stamped = pgetisodate(signatureStamp(ctx, document));
+        stamped < issued) {
+        auditWaitingDocument(ctx, key, "la firma del " + stamped.toText() + " precede a su emisión " + issued.toText());
+        return {IssueError::BeforeIssueDate};
+    }
     FilledCfe filled = fillCfe(ctx, key, document);
     if (filled.error != IssueError::None)
         return {filled.error};
     const Date signedOn = pgetisodate(filled.stamp);
-    // A clock set back would date the signature before the sale, and put it in a day's report that has gone.
-    if (const Date issued = document[DOCUME::DocuFchEmi]; signedOn < issued) {
-        auditWaitingDocument(ctx, key,
-                             "la firma del " + signedOn.toText() + " precede a su emisión " + issued.toText());
-        return {IssueError::BeforeIssueDate};
-    }
     if (cover.number == 0) {
         const auto drawn = drawEnvelopeNumber(ctx, signedOn);
         if (!drawn)

@@ -148,7 +148,7 @@ FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
     }
     // The authority would refuse it as a repetition, and its answer about the number would be the other's.
     const int failuresBefore = ctx.db.failures();
-    const auto holder = holderOfCfeNumber(ctx, key, document.cfeType);
+    const auto holder = holderOfCfeNumber(ctx, key, document.cfeType, document.authorisation.number);
     if (ctx.db.failures() != failuresBefore)
         return {IssueError::NotFillable}; // a holder may have gone unseen
     if (holder) {

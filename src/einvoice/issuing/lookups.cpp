@@ -2,6 +2,7 @@
 
 #include "einvoice/issuing/document_rules.h"
 #include "installation/audit.h"
+#include "library/xml_text.h"
 #include "tables/parties.h"
 
 #include <algorithm>
@@ -57,19 +58,24 @@ Authorisation latestCovering(Context& ctx, const RangeColumns& range, const Colu
     return latest;
 }
 
-/// Whether any range of the document's kind, of the company or of a branch, current or not, holds its number.
-/// All kinds' ranges are read at once, for the pass.
-bool everInRange(Context& ctx, const DocumentKey& key)
+/// The authorisations of the ranges of the document's kind, of the company or of a branch, current or not, that
+/// hold its number. All kinds' ranges are read at once, for the pass.
+std::vector<qint64> authorisationsEverHolding(Context& ctx, const DocumentKey& key)
 {
     const QString kind = kindOf(key.type);
-    const auto anyHolds = [&](const RangeColumns& range, const Column<QString>& owner) {
-        const QString query = QStringLiteral("SELECT %1 FROM %2")
-                                  .arg(columnList({owner, range.series, range.first, range.last}), owner.tableName);
-        return std::ranges::any_of(ctx.db.allRemembered(query), [&](const Row& row) {
-            return sameText(row[owner], kind) && holds(range, row, key);
-        });
+    std::vector<qint64> found;
+    const auto collect = [&](const RangeColumns& range, const Column<QString>& owner) {
+        const QString query =
+            QStringLiteral("SELECT %1 FROM %2")
+                .arg(columnList({owner, range.series, range.first, range.last, range.number}), owner.tableName);
+        for (const Row& row : ctx.db.allRemembered(query)) {
+            if (sameText(row[owner], kind) && holds(range, row, key))
+                found.push_back(row[range.number]);
+        }
     };
-    return anyHolds(companyRanges, CAETIPO::VDTiTip) || anyHolds(branchRanges, VTIPSUC::VDTiTip);
+    collect(companyRanges, CAETIPO::VDTiTip);
+    collect(branchRanges, VTIPSUC::VDTiTip);
+    return found;
 }
 
 /// Whether documents of a kind of that code may be signed with that type. The kind's name, which `kind` gives, is
@@ -79,6 +85,76 @@ bool mayBeSignedAs(int codeOfKind, int cfeType, const auto& kind)
     return codeOfKind == cfeType
            || (cfeType == CfeType::ticketCreditNote && codeOfKind == CfeType::invoiceCreditNote
                && kind().startsWith(u"NCRF"));
+}
+
+/// A CFE type, series and number, as a signed CFE has them.
+struct SpentNumber {
+    int cfeType = 0;
+    QString series;
+    int number = 0;
+
+    /// The numbers of the series "A" envelopes that may carry it: its kind's code is the type, but for an "NCRF"
+    /// note signed as a ticket's.
+    [[nodiscard]] std::vector<qint64> envelopeNumbers() const
+    {
+        std::vector<qint64> numbers{numberOfSeriesA(cfeType)};
+        if (cfeType == CfeType::ticketCreditNote)
+            numbers.push_back(numberOfSeriesA(CfeType::invoiceCreditNote));
+        return numbers;
+    }
+
+    /// Whether the reference of a series "A" envelope may be of it; any other reference may be.
+    [[nodiscard]] bool mayBeIn(const QString& reference) const { return !isSeriesA(reference) || isNamedBy(reference); }
+
+    /// Whether a document whose row has that reference and that log holds it. A log without a CFE, which another
+    /// program may have cleared, leaves the reference of a series "A" envelope to tell.
+    [[nodiscard]] bool isHeldBy(const QString& reference, const QString& log) const
+    {
+        const QString cfe = gettoken(log, "CFE");
+        if (cfe.isEmpty())
+            return isSeriesA(reference) && isNamedBy(reference);
+        return valueOf(cfe, "TipoCFE").toInt() == cfeType && trimBlanks(valueOf(cfe, "Serie")) == series
+               && valueOf(cfe, "Nro").toLongLong() == number;
+    }
+
+private:
+    [[nodiscard]] qint64 numberOfSeriesA(int code) const { return code * qint64{10'000'000} + number; }
+
+    static qint64 envelopeIn(const QString& reference)
+    {
+        const auto underscore = reference.indexOf(u'_');
+        return underscore < 0 ? 0 : reference.mid(underscore + 1).toLongLong();
+    }
+
+    [[nodiscard]] bool isSeriesA(const QString& reference) const { return series == u"A" && envelopeIn(reference) > 0; }
+
+    [[nodiscard]] bool isNamedBy(const QString& reference) const
+    {
+        const std::vector<qint64> numbers = envelopeNumbers();
+        return std::ranges::find(numbers, envelopeIn(reference)) != numbers.end();
+    }
+};
+
+QString placeholders(const QStringList& values)
+{
+    return QStringList(values.size(), "?").join(", ");
+}
+
+/// The signed document among those of the condition whose log holds the CFE, whatever its key, kind, code or
+/// customer say today. A log is read only where the reference does not rule it out.
+std::optional<DocumentKey> holderAmong(Context& ctx, const SpentNumber& spent, const QString& condition,
+                                       const Parameters& parameters)
+{
+    const Rows signedRows =
+        ctx.db.all("SELECT DocuTip, DocuNro, DocuSobre FROM DOCUME WHERE DocuStatDG <> 0 AND " + condition, parameters);
+    for (const Row& row : signedRows) {
+        const DocumentKey key{row[DOCUME::DocuTip], row[DOCUME::DocuNro]};
+        const QString reference = trimBlanks(row[DOCUME::DocuSobre]);
+        if (spent.mayBeIn(reference)
+            && spent.isHeldBy(reference, ctx.db.find(documentRow(key), {DOCUME::DocuXML})[DOCUME::DocuXML]))
+            return key;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -105,31 +181,53 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int bra
     return found;
 }
 
-std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType)
+std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType, qint64 authorisation)
 {
-    // Read once a pass; a document is read only where a set-up lets two kinds reach one number.
+    const SpentNumber spent{cfeType, seriesOf(key.type), key.number};
+    const QString series = storedSeriesOf(key.type);
     const QString ownKind = kindOf(key.type);
+    QStringList atSameNumber;
+    QStringList movedFrom;
+    // Read once a pass; documents are read only where another kind may have reached the number.
     for (const Row& kindRow : ctx.db.allRemembered("SELECT VDTiTip, VDocuDGI FROM VDTIPO")) {
-        const auto kindOfRow = [&] { return kindOf(kindRow[VDTIPO::VDTiTip]); };
-        const int code = kindRow[VDTIPO::VDocuDGI];
-        if (!mayBeSignedAs(code, cfeType, kindOfRow))
+        const QString kind = kindOf(kindRow[VDTIPO::VDTiTip]);
+        if (sameText(kind, ownKind) || cfeClassOf(kind, cfeType) == CfeClass::None)
             continue;
-        const QString kind = kindOfRow();
-        if (sameText(kind, ownKind))
-            continue;
-        const DocumentKey other{kind + storedSeriesOf(key.type), key.number};
-        if (!everInRange(ctx, other))
-            continue;
-        const Row row = ctx.db.first("SELECT X.DocuStatDG, C.Ruc_deudor, C.CateTip FROM DOCUME X"
-                                     " LEFT JOIN DEUDOR C ON C.Nro_deudor = X.Nro_deudor"
-                                     " WHERE X.DocuTip = ? AND X.DocuNro = ?",
-                                     {DOCUME::DocuTip(other.type), other.number});
-        const bool signedAs =
-            row && row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Unsigned
-            && issuedCfeType(other.type, code, row[DEUDOR::Ruc_deudor], row.as<CustomerClass>(DEUDOR::CateTip))
-                   == cfeType;
-        if (signedAs)
-            return other;
+        const DocumentKey other{kind + series, key.number};
+        const bool sharesType = mayBeSignedAs(kindRow[VDTIPO::VDocuDGI], cfeType, [&] { return kind; });
+        const std::vector<qint64> held = authorisationsEverHolding(ctx, other);
+        // The authority grants a number of a type once: a kind whose code was another when it signed still holds
+        // the range of that grant.
+        const bool sharesGrant = std::ranges::find(held, authorisation) != held.end();
+        if (sharesType || sharesGrant)
+            atSameNumber << other.type;
+        // Two kinds of one type with numbers in common: a row of the other may have been moved off its number.
+        if (sharesType && !held.empty())
+            movedFrom << other.type;
+    }
+    if (atSameNumber.isEmpty())
+        return std::nullopt;
+
+    Parameters sameNumber{DOCUME::DocuNro(key.number)};
+    for (const QString& type : atSameNumber)
+        sameNumber.push_back(DOCUME::DocuTip(type));
+    if (auto holder =
+            holderAmong(ctx, spent, "DocuNro = ? AND DocuTip IN (" + placeholders(atSameNumber) + u')', sameNumber))
+        return holder;
+    if (movedFrom.isEmpty() || spent.series != u"A")
+        return std::nullopt;
+    // A series "A" envelope is numbered by its code and the document's number, which stay in its reference.
+    for (const qint64 envelope : spent.envelopeNumbers()) {
+        Parameters moved;
+        for (const QString& type : movedFrom)
+            moved.push_back(DOCUME::DocuTip(type));
+        // Unpadded, as a pattern must be: the stored reference is followed by blanks.
+        moved.push_back(QString("%_" + QString::number(envelope) + u'%'));
+        moved.push_back(DOCUME::DocuIdResp(envelope));
+        if (auto holder = holderAmong(
+                ctx, spent, "DocuTip IN (" + placeholders(movedFrom) + ") AND (DocuSobre LIKE ? OR DocuIdResp = ?)",
+                moved))
+            return holder;
     }
     return std::nullopt;
 }

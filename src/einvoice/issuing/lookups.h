@@ -21,10 +21,12 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key);
 /// The same for a document issued on that day at that branch.
 Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int branch);
 
-/// The document of another kind, signed already, that holds the CFE type, series and number that this one would
-/// be signed with: kinds that share a type must share its numbers out, and one that holds the number in a range
-/// of its own may have spent it.
-std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType);
+/// The signed document of another kind whose CFE, as its log holds it, has the type, series and number that this
+/// one would be signed with under that authorisation (CAE), whatever its kind's code, its ranges, its customer or
+/// its own number say now. Kinds that share the type, or that hold the number in a range of the same
+/// authorisation, are looked at by the number; where a kind shares the type and holds the number in any range, a
+/// series "A" row of it that was moved to another number is found by its envelope's reference.
+std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType, qint64 authorisation);
 
 /// Says once a day in the audit trail why a document is not signed, when nothing else would: its log is left
 /// empty, so that it goes by itself once the cause is mended.

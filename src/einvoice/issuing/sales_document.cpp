@@ -224,6 +224,11 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
     return readSalesDocument(ctx, key, header);
 }
 
+QString signatureStamp(const Context& ctx, const Row& document)
+{
+    return firstGiven(document[DOCUME::DocuFirmaT], Iso_DateString(ctx.clock));
+}
+
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key, const Row& header)
 {
     const int failuresBefore = ctx.db.failures();
@@ -233,7 +238,7 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
     SalesDocument document{
         .key = key,
         .issued = header[DOCUME::DocuFchEmi],
-        .stamp = firstGiven(header[DOCUME::DocuFirmaT], Iso_DateString(ctx.clock)),
+        .stamp = signatureStamp(ctx, header),
         .additionalText = additionalText(key, header[DOCUME::Nro_deudor]),
         .authorisation = pgetcae(ctx, key, header[DOCUME::DocuFchEmi], header[DOCUME::SucuCod]),
         .paymentForm = pgetforma(ctx, key, header),

@@ -130,6 +130,9 @@ struct SalesDocument {
 /// issue reads of the row, in one read.
 Row readDocumentToIssue(Context& ctx, const DocumentKey& key);
 
+/// The time stamp that the signature of a document's row would carry: the one kept from an earlier attempt, or now.
+QString signatureStamp(const Context& ctx, const Row& document);
+
 /// Nothing when there is no such document, or when a read failed: that would pass for a missing row.
 std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& key);
 /// The same from its row as `readDocumentToIssue` read it.

@@ -42,9 +42,14 @@ bool isPast(const Clock& clock, const QString& utcTime)
     return clock.utcNow().toWholeSeconds() > DateTime::fromIso(utcTime);
 }
 
-QString taxIdOf(const QString& subject)
+/// The subject's serialNumber names the company, as it stands: a text after "=RUC" may be the start of a
+/// common name such as "RUCAMAR S.A.", and only a subject without a serialNumber is read for one.
+QString taxIdOf(const X509Certificate& certificate)
 {
+    if (const auto serialNumber = certificate.subjectSerialNumber())
+        return *serialNumber;
     constexpr int labelAndDigits = 15;
+    const QString subject = certificate.subjectName();
     const qsizetype found = subject.indexOf(u"=RUC");
     return found < 0 ? "RUC" : subject.mid(found + 1, labelAndDigits);
 }
@@ -54,8 +59,7 @@ QString taxIdOf(const QString& subject)
 xCryptoUtils::xCryptoUtils(const X509Certificate& certificate, RsaKey key, QString keyFile, QString baseName)
     : publickey(certificate.publicKey()), privatekey(std::move(key)), privkfile(std::move(keyFile)),
       issuername(certificate.issuerName()), issuerserial(certificate.serialNumber()),
-      x509certificate(cnvB64StrFromBytes(certificate.der())), _rut(taxIdOf(certificate.subjectName())),
-      _base(std::move(baseName)),
+      x509certificate(cnvB64StrFromBytes(certificate.der())), _rut(taxIdOf(certificate)), _base(std::move(baseName)),
       _notafter(certificate.notAfter()), identity{certificate.pem(), privatekey.privatePem()}
 {}
 

@@ -33,7 +33,8 @@ public:
     const QString issuerserial;
     /// One line of base64.
     const QString x509certificate;
-    /// "RUC" and the tax id of the subject, or "RUC" alone.
+    /// The subject's serialNumber as it stands, "RUC" and the company's 12 digits on a sound certificate. A
+    /// subject without one gives "RUC" and the 12 characters that follow its first "=RUC", or "RUC" alone.
     const QString _rut;
     /// The file's path in lower case, without ".pem".
     const QString _base;

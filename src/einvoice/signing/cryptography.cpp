@@ -242,6 +242,19 @@ QString X509Certificate::subjectName() const
     return nameText(X509_get_subject_name(m_certificate.get()));
 }
 
+std::optional<QString> X509Certificate::subjectSerialNumber() const
+{
+    const X509_NAME* subject = X509_get_subject_name(m_certificate.get());
+    const int index = X509_NAME_get_index_by_NID(subject, NID_serialNumber, -1);
+    if (index < 0)
+        return std::nullopt;
+    unsigned char* utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, index)));
+    const QString value = length < 0 ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(utf8), length);
+    OPENSSL_free(utf8);
+    return value;
+}
+
 QString X509Certificate::notBefore() const
 {
     return timeText(X509_get0_notBefore(m_certificate.get()));

@@ -70,6 +70,8 @@ public:
     QString issuerName() const;
     /// In RFC 2253 form.
     QString subjectName() const;
+    /// The value of the subject's first `serialNumber` attribute; nothing when it has none.
+    std::optional<QString> subjectSerialNumber() const;
     /// yyyy-mm-ddThh:mm:ssZ
     QString notBefore() const;
     /// yyyy-mm-ddThh:mm:ssZ

@@ -260,6 +260,41 @@ TEST_F(DailyReports, NoReportIsSignedForACompanyWithoutATaxId)
     EXPECT_THAT(namesIn(store().waiting), IsEmpty());
 }
 
+TEST_F(DailyReports, ACertificateWhoseNameBeginsWithRucSignsReportsAndOneOfThirteenDigitsNone)
+{
+    const sandbox::CertificateRequest ours{.company = "RUCAMAR S.A.", .taxId = companyTaxId};
+    sandbox::writeCompanyCertificate(folder.path("rucamar"), ours);
+    setCompany({EMPRES::EmprCertif("rucamar.pem")});
+    const DailyReport report = prepdiar(ctx, day);
+    ASSERT_EQ(report.outcome, ReportOutcome::Written);
+    EXPECT_TRUE(judged(QString::fromUtf8(readFile(report.file).value_or(QByteArray()))));
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+
+    sandbox::writeCompanyCertificate(folder.path("largo"), {.company = "RUCAMAR S.A.", .taxId = "2100000000190"});
+    setCompany({EMPRES::EmprCertif("largo.pem")});
+    EXPECT_EQ(prepdiar(ctx, today).outcome, ReportOutcome::NoCertificate);
+    EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario: RUT 210000000019 de EMPRES no es el del certificado"));
+}
+
+// Two rows signed under one CFE number, as an earlier version may have left them.
+TEST_F(DailyReports, TheStandInRefusesAReportThatCountsOneCfeTwice)
+{
+    add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(day - 3), COTIZA::MoneIndice(6)});
+    add({VDTIPO::VDTiTip("FCCOB"), VDTIPO::VDocuDGI(101)});
+    for (int number = 1001; number <= 1005; ++number)
+        addDocument("FCCON A", number);
+    addDocument("FCCOB A", 1001);
+
+    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 BR"));
+    const QStringList complaints = standIn.complaints();
+    ASSERT_EQ(complaints.size(), 1);
+    EXPECT_TRUE(complaints.first().endsWith("Rsmn_Tck counts CFE 101/A/1001 twice in RngDocsUtil"))
+        << complaints.first().toStdString();
+}
+
 class ReportReview : public DailyReports {
 protected:
     using DailyReports::DailyReports;

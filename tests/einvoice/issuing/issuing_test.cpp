@@ -151,6 +151,23 @@ TEST_F(Issuing, NothingIsSignedForACompanyTaxIdThatTheAuthorityWouldRefuse)
         << "the first number of the day";
 }
 
+TEST_F(Issuing, ACertificateWhoseNameBeginsWithRucSignsAndOneOfThirteenDigitsSignsNothing)
+{
+    addDocument(invoice, companyCustomer);
+    sandbox::writeCompanyCertificate(folder.path("largo"), {.company = "RUCAMAR S.A.", .taxId = "2100000000190"});
+    setCompany({EMPRES::EmprCertif("largo.pem")});
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::WrongIssuer);
+    EXPECT_THAT(auditTrail(),
+                ElementsAre("Sin Firmar FCFAC A    1234: RUT 210000000019 de EMPRES no es el del certificado"));
+
+    sandbox::writeCompanyCertificate(folder.path("rucamar"), {.company = "RUCAMAR S.A.", .taxId = companyTaxId});
+    setCompany({EMPRES::EmprCertif("rucamar.pem")});
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::None);
+    const QString envelope = waiting(envelopeName);
+    EXPECT_TRUE(judged(envelope));
+    EXPECT_TRUE(authority.receiveEnvelope(envelope, false).answer.contains("<Estado>AS</Estado>"));
+}
+
 TEST_F(Issuing, TheStandInRefusesAnEnvelopeWhoseIssuerFailsItsCheckDigit)
 {
     pdaemdgi(ctx, addDocument(invoice, companyCustomer));
@@ -508,6 +525,81 @@ TEST_P(Draws, ACfeNumberThatAnotherKindHoldsIsNotSignedAgainAndTheTrailNamesTheH
     EXPECT_EQ(waitingFiles().filter("AD.xml").size(), 4);
 }
 
+// FCFAC and FCDOT share type 111 and all their numbers. What the holder signed finds it, whatever became of its kind,
+// its ranges, its row or its customer afterwards; a row that holds another number is not taken for the holder.
+TEST_P(Draws, ASpentCfeNumberIsFoundByWhatWasSignedWhateverTheTablesSayNow)
+{
+    const auto signedFirst = [&](const DocumentKey& key, int customer, const ColumnValues& header = {}) {
+        pdaemdgi(ctx, addDocument(key, customer, {TestLine()}, header));
+        EXPECT_EQ(stateOf(key), DgiState::Signed);
+    };
+    const auto waits = [&](const DocumentKey& key, int customer, const QString& mark, const ColumnValues& header = {}) {
+        pdaemdgi(ctx, addDocument(key, customer, {TestLine()}, header));
+        EXPECT_EQ(stateOf(key), DgiState::Unsigned);
+        EXPECT_EQ(stored(key)[DOCUME::DocuXML], "");
+        EXPECT_EQ(auditTrail().last(), "Sin Firmar " + keyText(key) + ": " + mark);
+    };
+    const auto change = [&](const Sql& statement, const Parameters& parameters) {
+        ASSERT_TRUE(db.execute(statement, parameters));
+        db.commit();
+    };
+
+    {
+        SCOPED_TRACE("one kind a type");
+        // FCFAC A 1300 holds another type's number, under another grant: no other document is read for the ticket.
+        pdaemdgi(ctx, addDocument({"FCFAC A", 1300}, companyCustomer));
+        int holderReads = 0;
+        db.watch([&](const QString& statement) {
+            holderReads += statement.contains("DocuStatDG <> 0") ? 1 : 0;
+            return std::optional<DriverError>();
+        });
+        signedFirst({"FCTIK A", 1300}, personCustomer);
+        db.watch({});
+        EXPECT_EQ(holderReads, 0);
+    }
+    {
+        SCOPED_TRACE("the holder's row is renumbered");
+        signedFirst({"FCDOT A", 1004}, companyCustomer);
+        signedFirst({"FCDOT A", 5}, companyCustomer);
+        change("UPDATE DOCUME SET DocuNro = ? WHERE DocuTip = ? AND DocuNro = ?",
+               {91004, DOCUME::DocuTip("FCDOT A"), 1004});
+        change("UPDATE DOCUME SET DocuNro = ? WHERE DocuTip = ? AND DocuNro = ?",
+               {1005, DOCUME::DocuTip("FCDOT A"), 5});
+        waits({"FCFAC A", 1004}, companyCustomer, "su CFE 111 A 1004 ya es de FCDOT A 91004");
+        waits({"FCFAC A", 5}, companyCustomer, "su CFE 111 A 5 ya es de FCDOT A 1005");
+        pdaemdgi(ctx, addDocument({"FCFAC A", 1005}, companyCustomer));
+        EXPECT_EQ(stateOf({"FCFAC A", 1005}), DgiState::Signed) << "FCDOT A 1005 holds CFE 111 A 5";
+    }
+    {
+        SCOPED_TRACE("the holder's log is cleared by another program");
+        signedFirst({"FCDOT A", 1010}, companyCustomer);
+        setDocument({"FCDOT A", 1010}, {DOCUME::DocuXML("")});
+        waits({"FCFAC A", 1010}, companyCustomer, "su CFE 111 A 1010 ya es de FCDOT A 1010");
+    }
+    {
+        SCOPED_TRACE("the holder's customer is corrected");
+        const ColumnValues returned{DOCUME::DocuAfcTip("VIEJA A"), DOCUME::DocuAfcNro(3)};
+        signedFirst({"NCRFA A", 1101}, personCustomer, returned);
+        change("UPDATE DEUDOR SET CateTip = ?, Ruc_deudor = ? WHERE Nro_deudor = ?",
+               {1, DEUDOR::Ruc_deudor(customerTaxId), personCustomer});
+        waits({"NCTIK A", 1101}, walkInCustomer, "su CFE 102 A 1101 ya es de NCRFA A 1101", returned);
+    }
+    {
+        SCOPED_TRACE("the holder's kind is moved to another code");
+        signedFirst({"FCDOT A", 1007}, companyCustomer);
+        change("UPDATE VDTIPO SET VDocuDGI = ? WHERE VDTiTip = ?", {101, VDTIPO::VDTiTip("FCDOT")});
+        waits({"FCFAC A", 1007}, companyCustomer, "su CFE 111 A 1007 ya es de FCDOT A 1007");
+        change("UPDATE VDTIPO SET VDocuDGI = ? WHERE VDTiTip = ?", {111, VDTIPO::VDTiTip("FCDOT")});
+    }
+    {
+        SCOPED_TRACE("the holder's kind gets a new range over its old one");
+        signedFirst({"FCDOT A", 1001}, companyCustomer);
+        change("UPDATE CAETIPO SET CAETInicio = ? WHERE VDTiTip = ?", {2000, CAETIPO::VDTiTip("FCDOT")});
+        waits({"FCFAC A", 1001}, companyCustomer, "su CFE 111 A 1001 ya es de FCDOT A 1001");
+    }
+    EXPECT_EQ(auditTrail().filter("ya es de").size(), 6) << "each mark once a day";
+}
+
 TEST_P(Draws, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
 {
     const DocumentKey invoiceB{"FCFAC B", invoice.number};
@@ -555,6 +647,44 @@ TEST_P(Draws, ANumberFiledOnAnotherDayIsNotDrawnAgain)
     setDocument(second, {DOCUME::DocuIdResp(1002), DOCUME::DocuSobre("20260309_3292000001")});
     setDocument(first, {DOCUME::DocuSobre("20260312_3292000000")});
     EXPECT_EQ(referenceOf(sign(3)), "20260310_3292000002");
+}
+
+// Two documents signed under one CFE number, as an earlier version or another program may have left them.
+TEST_F(Issuing, TheStandInRefusesASecondCfeUnderOneNumber)
+{
+    for (const QString series : {"A", "B"}) {
+        SCOPED_TRACE(series.toStdString());
+        const DocumentKey first{"FCFAC " + series, 1234};
+        const DocumentKey twin{"FCDOT " + series, 1234};
+        EXPECT_EQ(penviacfe(ctx, addDocument(first, companyCustomer)), IssueError::None);
+        addDocument(twin, companyCustomer);
+        setDocument(first, {DOCUME::DocuStatDG(DgiState::Unsigned)});
+        penviacfe(ctx, twin);
+        setDocument(first, {DOCUME::DocuStatDG(DgiState::Signed)});
+        ASSERT_EQ(stateOf(twin), DgiState::Signed);
+
+        const QString firstEnvelope = stored(first)[DOCUME::DocuXML];
+        EXPECT_TRUE(authority.receiveEnvelope(firstEnvelope, false).answer.contains("<Estado>AS</Estado>"));
+        const sandbox::Ruling again = authority.receiveEnvelope(firstEnvelope, false);
+        EXPECT_TRUE(again.answer.contains("<Motivo>S08</Motivo>")) << "the same envelope again is a repetition";
+        EXPECT_EQ(again.complaint, "");
+
+        const sandbox::Ruling second = authority.receiveEnvelope(stored(twin)[DOCUME::DocuXML], false);
+        EXPECT_EQ(second.complaint, "CFE 111/" + series + "/1234 was accepted before under another signature");
+        if (series == u"A") {
+            // Its envelope number is the first's, and the stand-in complains of the CFE it brings.
+            EXPECT_TRUE(second.answer.contains("<Motivo>S08</Motivo>"));
+        } else {
+            EXPECT_TRUE(second.answer.contains("<Estado>AS</Estado>"));
+            const QString id = ParsedXml::parse(second.answer).text("IDRespuesta");
+            const sandbox::Ruling states = authority.envelopeState(
+                QString("<ConsultaCFE xmlns=\"http://dgi.gub.uy\"><IdReceptor>%1</IdReceptor><Token>%2</Token>"
+                        "</ConsultaCFE>")
+                    .arg(id, ParsedXml::parse(second.answer).text("Token")));
+            EXPECT_TRUE(states.answer.contains("<Estado>BE</Estado>") && states.answer.contains("E02"));
+        }
+        EXPECT_EQ(authority.stateOf({111, series, 1234}), "AE");
+    }
 }
 
 TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)

@@ -90,6 +90,29 @@ TEST_F(Certificate, EachFailureIsToldAndLeavesNoneLoaded)
     }
 }
 
+TEST_F(Certificate, TheTaxIdIsTheSubjectsSerialNumberAsItStands)
+{
+    // The subject's text puts the common name first: "CN=RUCAMAR S.A.,serialNumber=RUC219999990011,C=UY".
+    const struct {
+        const char* company;
+        const char* taxId;
+        const char* read;
+    } cases[] = {
+        {"RUCAMAR S.A.", "219999990011", "RUC219999990011"},
+        {"RUCAMAR S.A.", "2199999900110", "RUC2199999900110"},
+        {"Empresa", "21999999001", "RUC21999999001"},
+        // Without a serialNumber, the text after the first "=RUC" is all there is.
+        {"RUC219999990011 S.A.", "", "RUC219999990011"},
+    };
+    int file = 0;
+    for (const auto& [company, taxId, read] : cases) {
+        SCOPED_TRACE(company);
+        ASSERT_NE(load(writeCompanyCertificate("c" + QString::number(++file), {.company = company, .taxId = taxId})),
+                  "");
+        EXPECT_EQ(ctx.certificate->_rut, read);
+    }
+}
+
 TEST_F(Certificate, StaysLoadedForTheSameWholeBaseNameOnly)
 {
     const QString second = load(writeCompanyCertificate("empresa2", {.taxId = "", .serialNumber = "2"}));
