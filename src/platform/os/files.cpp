@@ -28,9 +28,24 @@ namespace telvoran {
 
 namespace {
 
-QString unfinishedName(const QString& writer)
+/// What `writeFile` writes into until the file is whole: the writer's process number in the name, so that
+/// two programs never write into one.
+QString unfinishedName(qint64 writer)
 {
-    return ".~" + writer + ".tmp";
+    return ".~" + QString::number(writer) + ".tmp";
+}
+
+/// Only what `unfinishedName` makes, exactly: a name that merely looks like it may be an operator's.
+bool isUnfinishedName(const QString& name)
+{
+    const QString start = QStringLiteral(".~");
+    const QString end = QStringLiteral(".tmp");
+    if (name.size() <= start.size() + end.size() || !name.startsWith(start) || !name.endsWith(end))
+        return false;
+    bool isNumber = false;
+    const qint64 writer =
+        QStringView(name).sliced(start.size(), name.size() - start.size() - end.size()).toLongLong(&isNumber);
+    return isNumber && writer > 0 && name == unfinishedName(writer);
 }
 
 QString withSlashes(QString path)
@@ -308,7 +323,7 @@ bool makeFolder(const QString& path)
 bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
 {
     const QString target = inRealFolder(path);
-    const QString unfinished = folderOf(target) + unfinishedName(QString::number(QCoreApplication::applicationPid()));
+    const QString unfinished = folderOf(target) + unfinishedName(QCoreApplication::applicationPid());
 #ifdef Q_OS_WIN
     QFile file(unfinished);
     file.remove(); // left by an earlier process of this number
@@ -336,11 +351,9 @@ bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
 void removeUnfinishedFiles(const QString& folder)
 {
     const QString path = realFolder(folder);
-    const QRegularExpression unfinished(QRegularExpression::wildcardToRegularExpression(unfinishedName("[0-9]*")),
-                                        QRegularExpression::CaseInsensitiveOption);
     for (const QString& name : namesIn(path).value_or(QStringList())) {
-        if (unfinished.match(name).hasMatch())
-            QFile::remove(path + name);
+        if (const QFileInfo file(path + name); isUnfinishedName(name) && file.isFile() && !file.isSymLink())
+            QFile::remove(file.filePath());
     }
 }
 

@@ -40,8 +40,9 @@ enum class IfTaken { Replace, Fail };
 /// the file is whole or absent. The last name is taken as given, and a link there is not followed.
 [[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken = IfTaken::Replace);
 
-/// Removes from a folder what `writeFile` had begun when its program was stopped. A write that another
-/// program has under way there fails, and says so.
+/// Removes from a folder what `writeFile` had begun when its program was stopped: the plain files under the
+/// temporary names that it makes, and nothing else. A write that another program has under way there fails,
+/// and says so.
 void removeUnfinishedFiles(const QString& folder);
 
 /// Moves by rename, so that the file is always whole in exactly one place.
