@@ -72,6 +72,124 @@ TEST_F(Files, AnAbsentNameIsLookedForAgainOnceItsFolderHasChanged)
     EXPECT_EQ(realPath("_FLAG.OLD"), "_Flag.old");
 }
 
+/// Leaves the process no file handle to open while it lasts, as a moment of many files open elsewhere would.
+class NoFreeHandles {
+public:
+    NoFreeHandles()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_before);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowestFree);
+        const rlimit none{static_cast<rlim_t>(lowestFree), m_before.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &none);
+    }
+    ~NoFreeHandles() { setrlimit(RLIMIT_NOFILE, &m_before); }
+    NoFreeHandles(const NoFreeHandles&) = delete;
+    NoFreeHandles& operator=(const NoFreeHandles&) = delete;
+
+    static bool hold()
+    {
+        const int handle = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (handle < 0)
+            return errno == EMFILE;
+        ::close(handle);
+        return false;
+    }
+
+private:
+    rlimit m_before{};
+};
+
+bool stampFolder(const char* folder, timespec modified)
+{
+    const std::array times{modified, modified};
+    return utimensat(AT_FDCWD, folder, times.data(), 0) == 0;
+}
+
+const timespec anHourAgo{time(nullptr) - 3600, 0};
+
+TEST_F(Files, ALookThatCannotListTheFolderLeavesNothingForTheNext)
+{
+    ASSERT_TRUE(writeFile("_DGIPRUEBA.TXT", "x"));
+    ASSERT_TRUE(stampFolder(".", anHourAgo));
+    {
+        const NoFreeHandles none;
+        ASSERT_TRUE(NoFreeHandles::hold());
+        std::ignore = fileExists("_dgiprueba.txt");
+    }
+    EXPECT_TRUE(fileExists("_dgiprueba.txt"));
+
+    // What the listing before found still counts, as long as it is there.
+    ASSERT_TRUE(writeFile("other.txt", "y"));
+    ASSERT_TRUE(stampFolder(".", anHourAgo));
+    const NoFreeHandles none;
+    ASSERT_TRUE(NoFreeHandles::hold());
+    EXPECT_TRUE(fileExists("_dgiprueba.txt"));
+    ASSERT_TRUE(QFile::remove("_DGIPRUEBA.TXT"));
+    EXPECT_FALSE(fileExists("_dgiprueba.txt"));
+}
+
+TEST_F(Files, AFolderStampedBackOrReplacedByACopyIsListedAgain)
+{
+    ASSERT_TRUE(makeFolder("EFACTUR") && stampFolder("EFACTUR", anHourAgo));
+    EXPECT_FALSE(fileExists("efactur\\_dgiprueba.txt"));
+
+    // As `rsync -a` leaves it.
+    ASSERT_TRUE(writeFile("EFACTUR/_DGIPRUEBA.TXT", "x"));
+    ASSERT_TRUE(stampFolder("EFACTUR", anHourAgo));
+    EXPECT_TRUE(fileExists("efactur\\_dgiprueba.txt"));
+
+    // As a copy made with `cp -a` and put in its place leaves it: another folder of the same name and stamp.
+    ASSERT_TRUE(makeFolder("copy") && writeFile("copy/_dgiPrueba.txt", "x") && stampFolder("copy", anHourAgo));
+    ASSERT_TRUE(QDir().rename("EFACTUR", "old") && QDir().rename("copy", "EFACTUR"));
+    EXPECT_EQ(realPath("efactur\\_DGIPRUEBA.TXT"), "EFACTUR/_dgiPrueba.txt");
+}
+
+TEST_F(Files, AFileMadeIsSeenAtOnceThoughTheFolderIsStampedByAClockThatLags)
+{
+    // The file server's clock is an hour behind this one, and stamps so coarsely that every change leaves the
+    // folder the same time of change.
+    ASSERT_TRUE(stampFolder(".", anHourAgo));
+    EXPECT_FALSE(fileExists("_f0.txt"));
+    ASSERT_TRUE(stampFolder(".", {anHourAgo.tv_sec - 1, 0}));
+    EXPECT_FALSE(fileExists("_f0.txt"));
+
+    QStringList missed;
+    for (int round = 1; round <= 1000; ++round) {
+        ASSERT_TRUE(QFile(QString("_F%1.TXT").arg(round)).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(stampFolder(".", anHourAgo));
+        if (!fileExists(QString("_f%1.txt").arg(round)))
+            missed << QString::number(round);
+    }
+    EXPECT_EQ(missed, QStringList());
+}
+
+TEST_F(Files, AListingIsTrustedForASecondAtMostAndNotRightAfterAChange)
+{
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    FolderWatch watch(".", [&] { return now; });
+    EXPECT_TRUE(watch.mayHaveChanged()) << "never listed";
+    watch.listing();
+    EXPECT_FALSE(watch.mayHaveChanged());
+    now += 999ms;
+    EXPECT_FALSE(watch.mayHaveChanged());
+    now += 1ms;
+    EXPECT_TRUE(watch.mayHaveChanged()) << "however still the folder stands";
+
+    watch.listing();
+    watch.listingFailed();
+    EXPECT_TRUE(watch.mayHaveChanged()) << "after a listing that failed";
+
+    ASSERT_TRUE(writeFile("a.txt", "a"));
+    EXPECT_TRUE(watch.mayHaveChanged());
+    watch.listing();
+    EXPECT_TRUE(watch.mayHaveChanged()) << "right after a change, which another may follow under the same stamp";
+    now += 2s;
+    watch.listing();
+    EXPECT_FALSE(watch.mayHaveChanged());
+}
+
 TEST_F(Files, AWriteTakesThePlaceOfOneThatAnEarlierProcessOfTheSameNumberLeft)
 {
     ASSERT_TRUE(QFile(QString(".~%1.tmp").arg(QCoreApplication::applicationPid())).open(QIODevice::WriteOnly));

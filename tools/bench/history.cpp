@@ -4,8 +4,6 @@
 #include "einvoice/store/file_names.h"
 #include "sandbox/sales.h"
 
-#include <QThread>
-
 namespace telvoran::bench {
 
 namespace {
@@ -81,8 +79,6 @@ Finding measureHistory(Dialect dialect)
     addOldDocuments(old);
     addFiledEnvelopes(old);
     Site fresh(dialect);
-    // Old files lie in folders that nothing has touched for a while.
-    QThread::sleep(3);
 
     const auto compare = [&](LoopSteps (*steps)(Context&)) {
         return compareRounds(

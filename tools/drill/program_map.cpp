@@ -49,7 +49,9 @@ QString symbolsOf(const QString& program)
 
 std::optional<Effect> effectOnFiles(Act act)
 {
-    if (act == Act::Create || act == Act::Write || act == Act::Flush)
+    if (act == Act::Create)
+        return Effect::FileCreate;
+    if (act == Act::Write || act == Act::Flush)
         return Effect::FileWrite;
     return act == Act::Rename || act == Act::Remove ? std::optional(Effect::FileMove) : std::nullopt;
 }

@@ -25,7 +25,7 @@ enum class Work {
 };
 
 /// The ways in which work leaves the program.
-enum class Effect { RowWrite, Commit, FileWrite, FileMove, WebCall, MailCommand };
+enum class Effect { RowWrite, Commit, FileCreate, FileWrite, FileMove, WebCall, MailCommand };
 
 /// Where a step was taken. One with both a work and an effect is a moment of that work; start-up, rests,
 /// heartbeats, reads and logins have not.

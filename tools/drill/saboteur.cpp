@@ -14,8 +14,9 @@ namespace {
 constexpr int mostPassesOfASpell = 3;
 
 const std::map<Effect, QString> effectNames{
-    {Effect::RowWrite, "row write"}, {Effect::Commit, "commit"},    {Effect::FileWrite, "file write"},
-    {Effect::FileMove, "file move"}, {Effect::WebCall, "web call"}, {Effect::MailCommand, "mail"},
+    {Effect::RowWrite, "row write"},   {Effect::Commit, "commit"},      {Effect::FileCreate, "file create"},
+    {Effect::FileWrite, "file write"}, {Effect::FileMove, "file move"}, {Effect::WebCall, "web call"},
+    {Effect::MailCommand, "mail"},
 };
 
 const std::map<Trouble, QString> spellTexts{
@@ -33,7 +34,7 @@ const std::map<Trouble, QString> spellNames{
 
 const std::map<Act, QString> actNames{
     {Act::Send, "sent on a socket"},
-    {Act::Create, "opened a file to write"},
+    {Act::Create, "made or opened a file to write"},
     {Act::Write, "wrote a file"},
     {Act::Flush, "flushed a file"},
     {Act::Rename, "renamed a file"},

@@ -51,6 +51,20 @@ bool isCutShort(const QByteArray& answer, bool ofSeveralLines)
     return !answer.contains('\n') || (ofSeveralLines && answer.startsWith("+OK") && !linesOf(answer));
 }
 
+/// Where a client may take the answer to be over: after its first line, unless it is a positive answer of several
+/// lines, which the line "." ends. An answer that nothing ends is over only with its last byte.
+qsizetype endOf(const QByteArray& answer, bool ofSeveralLines)
+{
+    const qsizetype firstLine = answer.indexOf('\n') + 1;
+    if (firstLine == 0)
+        return answer.size();
+    if (!ofSeveralLines || !answer.startsWith("+OK"))
+        return firstLine;
+    // As `linesOf` reads it: the line "." may follow the first line at once.
+    const qsizetype endLine = ("\r\n" + answer.sliced(firstLine)).indexOf("\r\n.\r\n");
+    return endLine < 0 ? answer.size() : firstLine + endLine + 3;
+}
+
 /// A POP3 server that answers as the input says, and notes what it was asked to delete.
 class DialogueServer {
 public:
@@ -93,8 +107,9 @@ private:
         const qsizetype firstLine = text.indexOf('\n') + 1;
         if (!slowly || firstLine <= 0)
             return LoopbackServer::send(client, text);
-        // Until the answer is over, a client that goes away has given up waiting for it.
-        const qsizetype end = !ofSeveralLines ? firstLine : text.size() - (linesOf(text) ? 0 : 1);
+        // Until the answer is over, a client that goes away has given up waiting for it. One that goes once it has
+        // all that it may take for the answer, such as a first line that is no positive one, was never held up.
+        const qsizetype end = endOf(text, ofSeveralLines);
         bool sent = LoopbackServer::send(client, text.first(firstLine));
         for (qsizetype at = firstLine; sent && at < text.size(); ++at) {
             std::this_thread::sleep_for(dripInterval);
@@ -225,6 +240,7 @@ public:
                      {retrieval(mail), retrieval(other)}),
             dialogue(plain, withUser, dripMarker + both, {retrieval(mail), retrieval(other)}),
             dialogue(plain, withUser, both, {dripMarker + retrieval(mail), retrieval(other)}),
+            dialogue(plain, withUser, dripMarker + QByteArray("+Rh\r\n1 5\r\n.\r\n"), {retrieval(mail)}),
             dialogue(plain, withUser, both, {retrieval(mail).chopped(40), retrieval(other)}),
             dialogue(plain, "+OK\r\nSTLS\r\nUSER\r\n.\r\n", both, {retrieval(mail)}),
             dialogue(plain, "+OK\r\nSASL PLAIN\r\n.\r\n", both, {retrieval(mail)}),

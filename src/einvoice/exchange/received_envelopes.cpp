@@ -112,10 +112,14 @@ void pdaemdgi6(Context& ctx)
     QStringList names = last->left;
     if (last->folder.mayHaveChanged()) {
         last->folder.listing();
-        names.clear();
-        for (const FileEntry& file : received.list("sob*.xml")) {
-            if (isReceivedEnvelopeName(file.name))
-                names << file.name;
+        if (const auto files = received.tryList("sob*.xml")) {
+            names.clear();
+            for (const FileEntry& file : *files) {
+                if (isReceivedEnvelopeName(file.name))
+                    names << file.name;
+            }
+        } else {
+            last->folder.listingFailed();
         }
     }
     last->left.clear();

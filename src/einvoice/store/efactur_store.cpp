@@ -70,9 +70,16 @@ bool StoreFolder::make() const
 
 std::vector<FileEntry> StoreFolder::list(const QString& mask) const
 {
-    auto files = listFiles(m_path, mask);
-    std::ranges::stable_sort(
-        files, [](const FileEntry& a, const FileEntry& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+    return tryList(mask).value_or(std::vector<FileEntry>());
+}
+
+std::optional<std::vector<FileEntry>> StoreFolder::tryList(const QString& mask) const
+{
+    auto files = readFolder(m_path, mask);
+    if (files)
+        std::ranges::stable_sort(*files, [](const FileEntry& a, const FileEntry& b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
     return files;
 }
 

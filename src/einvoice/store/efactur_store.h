@@ -28,6 +28,8 @@ public:
 
     /// The files that match a mask in any case, under their real names, sorted as in lower case.
     [[nodiscard]] std::vector<FileEntry> list(const QString& mask) const;
+    /// The same, or nothing when the folder cannot be read.
+    [[nodiscard]] std::optional<std::vector<FileEntry>> tryList(const QString& mask) const;
 
     [[nodiscard]] bool has(const QString& name) const;
     /// For a name that may have been filed in other letters. A miss lists the folder.

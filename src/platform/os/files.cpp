@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
@@ -13,11 +12,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <qt_windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +28,24 @@ namespace telvoran {
 
 namespace {
 
-QString unfinishedName(const QString& writer)
+/// What `writeFile` writes into until the file is whole: the writer's process number in the name, so that
+/// two programs never write into one.
+QString unfinishedName(qint64 writer)
 {
-    return ".~" + writer + ".tmp";
+    return ".~" + QString::number(writer) + ".tmp";
+}
+
+/// Only what `unfinishedName` makes, exactly: a name that merely looks like it may be an operator's.
+bool isUnfinishedName(const QString& name)
+{
+    const QString start = QStringLiteral(".~");
+    const QString end = QStringLiteral(".tmp");
+    if (name.size() <= start.size() + end.size() || !name.startsWith(start) || !name.endsWith(end))
+        return false;
+    bool isNumber = false;
+    const qint64 writer =
+        QStringView(name).sliced(start.size(), name.size() - start.size() - end.size()).toLongLong(&isNumber);
+    return isNumber && writer > 0 && name == unfinishedName(writer);
 }
 
 QString withSlashes(QString path)
@@ -46,6 +62,13 @@ QString folderOf(const QString& path)
 QString orWorkingFolder(const QString& folder)
 {
     return folder.isEmpty() ? QStringLiteral(".") : folder;
+}
+
+/// The folder as the system spells it, and a slash, to put a name after.
+QString realFolder(const QString& folder)
+{
+    const QString path = orWorkingFolder(realPath(folder));
+    return path.endsWith(u'/') ? path : path + u'/';
 }
 
 enum class Entry { None, File, Folder, Other };
@@ -66,31 +89,32 @@ Entry entryAt(const QString& path)
 #endif
 }
 
-/// The folder's own time of change; none when it is no folder.
-QDateTime changeStamp(const QString& folder)
+/// Every name in a folder, hidden ones too; nothing when it cannot be read whole.
+std::optional<QStringList> namesIn(const QString& folder)
 {
 #ifdef Q_OS_WIN
-    const QFileInfo entry(folder);
-    return entry.isDir() ? entry.lastModified().toUTC() : QDateTime();
+    const QDir entries(folder);
+    if (!entries.isReadable())
+        return std::nullopt;
+    return entries.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 #else
-    // Straight from the system, in universal time: the file's stamp taken through the local zone costs more than
-    // the look itself, and a flag file is looked for at every document.
-    struct stat entry {};
-    if (::stat(QFile::encodeName(folder).constData(), &entry) != 0 || !S_ISDIR(entry.st_mode))
-        return {};
-    constexpr qint64 nanosecondsInAMillisecond = 1'000'000;
-    return QDateTime::fromMSecsSinceEpoch(
-        qint64{entry.st_mtim.tv_sec} * 1000 + entry.st_mtim.tv_nsec / nanosecondsInAMillisecond, Qt::UTC);
+    DIR* entries = ::opendir(QFile::encodeName(folder).constData());
+    if (entries == nullptr)
+        return std::nullopt;
+    QStringList names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(entries);
+        if (entry == nullptr)
+            break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names << QFile::decodeName(entry->d_name);
+    }
+    const bool whole = errno == 0;
+    ::closedir(entries);
+    return whole ? std::optional(std::move(names)) : std::nullopt;
 #endif
-}
-
-/// Whether a folder that bore `stamp` when it was listed at `listedAt`, and bears `now`, may differ from that
-/// listing. A file system may stamp changes less finely than a listing follows them, so a folder changed shortly
-/// before its listing may have changed again since under the same stamp.
-bool mayDifferFromListing(const QDateTime& stamp, const QDateTime& listedAt, const QDateTime& now)
-{
-    constexpr qint64 settledMilliseconds = 2000;
-    return !stamp.isValid() || !now.isValid() || now != stamp || stamp.msecsTo(listedAt) < settledMilliseconds;
 }
 
 /// The names in a few folders, as last listed. Absent flag files are looked for at every document and every
@@ -98,22 +122,26 @@ bool mayDifferFromListing(const QDateTime& stamp, const QDateTime& listedAt, con
 /// itself costs a fraction of a listing.
 class Spellings {
 public:
-    /// `folder` is spelt as the system spells it.
+    /// `folder` is spelt as the system spells it, and ends with a slash unless it is empty.
     QString in(const QString& folder, const QString& name)
     {
         const QString path = orWorkingFolder(folder);
         const std::lock_guard lock(m_mutex);
-        auto listing = std::ranges::find(m_listings, path, &Listing::folder);
+        auto listing = std::ranges::find(m_listings, path, [](const Listing& each) { return each.watch.folder(); });
         if (listing == m_listings.end()) {
             if (m_listings.size() == mostFolders)
                 m_listings.pop_back();
-            listing = m_listings.insert(m_listings.begin(), Listing{path});
+            listing = m_listings.insert(m_listings.begin(), Listing{FolderWatch(path)});
         }
-        if (mayDifferFromListing(listing->stamp, listing->listedAt, changeStamp(path)))
-            list(*listing);
-        const auto found = std::ranges::find_if(
-            listing->names, [&](const QString& each) { return each.compare(name, Qt::CaseInsensitive) == 0; });
-        return found == listing->names.end() ? name : *found;
+        const bool listedNow = listing->watch.mayHaveChanged() && list(*listing);
+        if (const auto found = spellingAmong(listing->names, name)) {
+            // A listing that failed leaves the one before, which may still serve, and may be out of date.
+            if (listedNow || entryAt(folder + *found) != Entry::None)
+                return *found;
+            if (list(*listing))
+                return spellingAmong(listing->names, name).value_or(name);
+        }
+        return name;
     }
 
 private:
@@ -122,25 +150,29 @@ private:
     static constexpr qsizetype mostNames = 4096;
 
     struct Listing {
-        QString folder;
-        QDateTime stamp;
-        QDateTime listedAt;
-        QStringList names;
+        FolderWatch watch;
+        QStringList names{};
     };
 
-    static void list(Listing& listing)
+    static std::optional<QString> spellingAmong(const QStringList& names, const QString& name)
     {
-        listing.listedAt = QDateTime::currentDateTimeUtc();
-        listing.stamp = changeStamp(listing.folder);
-        listing.names.clear();
-        QDirIterator entries(listing.folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        while (entries.hasNext()) {
-            entries.next();
-            listing.names << entries.fileName();
-        }
+        const auto found = std::ranges::find_if(
+            names, [&](const QString& each) { return each.compare(name, Qt::CaseInsensitive) == 0; });
+        return found == names.end() ? std::nullopt : std::optional(*found);
+    }
+
+    /// False when the folder could not be listed; the names listed before are left for what they may be worth.
+    static bool list(Listing& listing)
+    {
+        listing.watch.listing();
+        auto names = namesIn(listing.watch.folder());
         // Too many to keep: such a folder is listed afresh at each look.
-        if (listing.names.size() > mostNames)
-            listing.stamp = QDateTime();
+        if (!names || names->size() > mostNames)
+            listing.watch.listingFailed();
+        if (!names)
+            return false;
+        listing.names = std::move(*names);
+        return true;
     }
 
     std::mutex m_mutex;
@@ -329,7 +361,7 @@ bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
 std::optional<WriteFailure> writeFileOrSayWhy(const QString& path, const QByteArray& bytes, IfTaken ifTaken)
 {
     const QString target = inRealFolder(path);
-    const QString unfinished = folderOf(target) + unfinishedName(QString::number(QCoreApplication::applicationPid()));
+    const QString unfinished = folderOf(target) + unfinishedName(QCoreApplication::applicationPid());
 #ifdef Q_OS_WIN
     QFile file(unfinished);
     file.remove(); // left by an earlier process of this number
@@ -379,9 +411,11 @@ QString reasonText(WriteFailure failure)
 
 void removeUnfinishedFiles(const QString& folder)
 {
-    QDirIterator files(orWorkingFolder(realPath(folder)), {unfinishedName("[0-9]*")}, QDir::Files | QDir::Hidden);
-    while (files.hasNext())
-        QFile::remove(files.next());
+    const QString path = realFolder(folder);
+    for (const QString& name : namesIn(path).value_or(QStringList())) {
+        if (const QFileInfo file(path + name); isUnfinishedName(name) && file.isFile() && !file.isSymLink())
+            QFile::remove(file.filePath());
+    }
 }
 
 bool moveFile(const QString& from, const QString& to, IfTaken ifTaken)
@@ -405,34 +439,82 @@ std::optional<FileEntry> fileEntry(const QString& path)
     return file.isFile() ? std::optional(entryOf(file)) : std::nullopt;
 }
 
-std::vector<FileEntry> listFiles(const QString& folder, const QString& mask)
+std::optional<std::vector<FileEntry>> readFolder(const QString& folder, const QString& mask)
 {
+    const QString path = realFolder(folder);
+    const auto names = namesIn(path);
+    if (!names)
+        return std::nullopt;
     const auto pattern = QRegularExpression::fromWildcard(mask, Qt::CaseInsensitive);
     std::vector<FileEntry> files;
-    QDirIterator entries(orWorkingFolder(realPath(folder)), QDir::Files | QDir::NoSymLinks);
-    while (entries.hasNext()) {
-        entries.next();
-        if (pattern.match(entries.fileName()).hasMatch())
-            files.push_back(entryOf(entries.fileInfo()));
+    for (const QString& name : *names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        if (const QFileInfo file(path + name); file.isFile() && !file.isSymLink() && !file.isHidden())
+            files.push_back(entryOf(file));
     }
     std::ranges::sort(files, {}, &FileEntry::name);
     return files;
 }
 
+std::vector<FileEntry> listFiles(const QString& folder, const QString& mask)
+{
+    return readFolder(folder, mask).value_or(std::vector<FileEntry>());
+}
+
+std::optional<FolderStamp> folderStamp(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo entry(folder);
+    if (!entry.isDir())
+        return std::nullopt;
+    constexpr std::int64_t nanosecondsInAMillisecond = 1'000'000;
+    const auto at = [&](QFileDevice::FileTime time) {
+        return entry.fileTime(time).toMSecsSinceEpoch() * nanosecondsInAMillisecond;
+    };
+    return FolderStamp{.inode = static_cast<std::uint64_t>(at(QFileDevice::FileBirthTime)),
+                       .modified = at(QFileDevice::FileModificationTime),
+                       .changed = at(QFileDevice::FileMetadataChangeTime)};
+#else
+    // Straight from the system: a flag file is looked for at every document.
+    struct stat entry {};
+    if (::stat(QFile::encodeName(folder).constData(), &entry) != 0 || !S_ISDIR(entry.st_mode))
+        return std::nullopt;
+    constexpr std::int64_t nanosecondsInASecond = 1'000'000'000;
+    const auto at = [](const timespec& time) {
+        return std::int64_t{time.tv_sec} * nanosecondsInASecond + time.tv_nsec;
+    };
+    return FolderStamp{
+        .device = entry.st_dev, .inode = entry.st_ino, .modified = at(entry.st_mtim), .changed = at(entry.st_ctim)};
+#endif
+}
+
+FolderWatch::FolderWatch(QString folder, SteadyClock steady) : m_folder(std::move(folder)), m_steady(std::move(steady))
+{}
+
 bool FolderWatch::mayHaveChanged() const
 {
-    return mayDifferFromListing(m_stamp, m_listedAt, stamp());
+    if (!m_hasListing || !m_stamp || m_steady() - *m_listedAt >= longestTrust)
+        return true;
+    if (m_changeSeenAt && *m_listedAt - *m_changeSeenAt < coarsestStamp)
+        return true;
+    return folderStamp(m_folder) != m_stamp;
 }
 
 void FolderWatch::listing()
 {
-    m_listedAt = QDateTime::currentDateTimeUtc();
-    m_stamp = stamp();
+    const auto stamp = folderStamp(m_folder);
+    const Time now = m_steady();
+    if (m_listedAt && stamp != m_stamp)
+        m_changeSeenAt = now;
+    m_stamp = stamp;
+    m_listedAt = now;
+    m_hasListing = true;
 }
 
-QDateTime FolderWatch::stamp() const
+void FolderWatch::listingFailed()
 {
-    return changeStamp(orWorkingFolder(realPath(m_folder)));
+    m_hasListing = false;
 }
 
 } // namespace telvoran

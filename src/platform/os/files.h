@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,8 +51,9 @@ enum class WriteFailure { NoRoom, TooLarge, NotAllowed, Other };
 /// gave none that helps.
 QString reasonText(WriteFailure failure);
 
-/// Removes from a folder what `writeFile` had begun when its program was stopped. A write that another
-/// program has under way there fails, and says so.
+/// Removes from a folder what `writeFile` had begun when its program was stopped: the plain files under the
+/// temporary names that it makes, and nothing else. A write that another program has under way there fails,
+/// and says so.
 void removeUnfinishedFiles(const QString& folder);
 
 /// Moves by rename, so that the file is always whole in exactly one place.
@@ -66,28 +70,62 @@ struct FileEntry {
 std::optional<FileEntry> fileEntry(const QString& path);
 
 /// The plain files of a folder whose names match a mask ("sob*.xml") in any case, sorted by name.
-/// Hidden files and links are left out.
+/// Hidden files and links are left out. Nothing when the folder cannot be read.
+std::optional<std::vector<FileEntry>> readFolder(const QString& folder, const QString& mask = QStringLiteral("*"));
+
+/// The same, with a folder that cannot be read taken as empty.
 std::vector<FileEntry> listFiles(const QString& folder, const QString& mask = QStringLiteral("*"));
 
+/// What a folder's own entry tells of it. A name made or removed there moves it, unless the file system
+/// stamps changes coarsely; no tool can put it back as it was, since a copy of the folder has another inode,
+/// and a time of change that is set back gives the entry a new time of its change.
+struct FolderStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified = 0; ///< nanoseconds, by the file system's clock
+    std::int64_t changed = 0;  ///< the same
+    bool operator==(const FolderStamp&) const = default;
+};
+
+/// Nothing when there is no folder there.
+std::optional<FolderStamp> folderStamp(const QString& folder);
+
 /// Whether a folder may have gained or lost files since it was last listed. Listing a big folder costs what
-/// its files cost; looking at the folder itself costs nothing.
+/// its files cost; looking at the folder itself costs nothing. A listing is only ever a way to save work: one
+/// that failed is not kept, and none is trusted for longer than `longestTrust`, whatever the folder's stamps
+/// say. Only this machine's steady clock counts, never its wall clock, which need not agree with the
+/// clock of the file server that stamps the folder.
 class FolderWatch {
 public:
-    explicit FolderWatch(QString folder) : m_folder(std::move(folder)) {}
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr std::chrono::seconds longestTrust{1};
+    /// A file system may stamp changes as coarsely as this (two seconds on FAT), so two changes this close
+    /// may leave the folder with one stamp: after a change, the folder is listed at each look for so long.
+    static constexpr std::chrono::seconds coarsestStamp{2};
+
+    /// `folder` as the system spells it.
+    explicit FolderWatch(QString folder, SteadyClock steady = &std::chrono::steady_clock::now);
 
     [[nodiscard]] const QString& folder() const { return m_folder; }
-    /// True unless the folder is as it was when last listed, and had been so for a while then: a file
-    /// system may stamp changes less finely than a listing follows them.
+    /// True unless the last listing succeeded less than `longestTrust` ago, the folder's entry is just as it
+    /// was before it, and it had not been seen to change for `coarsestStamp` before it.
     [[nodiscard]] bool mayHaveChanged() const;
-    /// To be called just before the folder is listed.
+    /// To be called just before the folder is listed,
     void listing();
+    /// and this when that listing failed.
+    void listingFailed();
 
 private:
-    [[nodiscard]] QDateTime stamp() const;
+    using Time = std::chrono::steady_clock::time_point;
 
     QString m_folder;
-    QDateTime m_stamp;
-    QDateTime m_listedAt;
+    SteadyClock m_steady;
+    bool m_hasListing = false;
+    std::optional<FolderStamp> m_stamp;
+    std::optional<Time> m_listedAt;
+    /// When a listing found the folder's entry other than the one before found it.
+    std::optional<Time> m_changeSeenAt;
 };
 
 } // namespace telvoran

@@ -159,7 +159,7 @@ TEST_F(ReceivedEnvelopes, AreSkippedByNameOrNamespaceAndUnansweredWithoutASender
     EXPECT_EQ(namesIn(store.waiting), QStringList());
 }
 
-TEST_F(ReceivedEnvelopes, AreLookedForAgainOnlyWhereTheFolderOrAnEnvelopeLeftThereCanHaveChanged)
+TEST_F(ReceivedEnvelopes, AreLookedForAgainWhereTheFolderOrAnEnvelopeLeftThereCanHaveChanged)
 {
     const timespec anHourAgo{.tv_sec = time(nullptr) - 3600, .tv_nsec = 0};
     const auto dateFolderBack = [&] {
@@ -179,20 +179,15 @@ TEST_F(ReceivedEnvelopes, AreLookedForAgainOnlyWhereTheFolderOrAnEnvelopeLeftThe
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(envelope), envelope.size());
     }
+    pdaemdgi6(ctx);
+    EXPECT_EQ(namesIn(store.accepted), QStringList{"sob_b.xml"});
+
+    // A folder dated back, as a copy of it would be, still shows what it gained.
     ASSERT_TRUE(store.received.add("sob_c.xml", envelope));
     dateFolderBack();
     pdaemdgi6(ctx);
-    EXPECT_EQ(namesIn(store.accepted), QStringList{"sob_b.xml"});
-    EXPECT_EQ(namesIn(store.received), (QStringList{"m_1_sob_a.xml", "sob_c.xml"}))
-        << "a folder that looks untouched is not listed";
-
-    dateFolderBack();
-    pdaemdgi6(ctx);
-    EXPECT_EQ(namesIn(store.received), (QStringList{"m_1_sob_a.xml", "sob_c.xml"}));
-    ASSERT_TRUE(store.received.add("sob_d.xml", envelope));
-    pdaemdgi6(ctx);
-    EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_b.xml", "sob_c.xml", "sob_d.xml"}))
-        << "a file that arrives changes the folder";
+    EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_b.xml", "sob_c.xml"}));
+    EXPECT_EQ(namesIn(store.received), QStringList{"m_1_sob_a.xml"});
 }
 
 TEST_F(ReceivedEnvelopes, StayWithoutAnyAnswerUnlessAllCanBeDone)

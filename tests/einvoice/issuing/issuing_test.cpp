@@ -12,6 +12,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <array>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace telvoran {
 namespace {
 
@@ -118,6 +123,24 @@ TEST_F(Issuing, AStoredStampIsKeptAndTheFlagFileChoosesTheTestReceiver)
     EXPECT_EQ(envelope.text("Fecha"), "2026-03-08T21:15:00-03:00");
     EXPECT_EQ(envelope.text("TmstFirma"), "2026-03-08T21:15:00-03:00");
     EXPECT_EQ(stored(ticket)[DOCUME::DocuFirmaF], Date(2026, 3, 8));
+}
+
+TEST_F(Issuing, TheFlagFileTakesEffectOnTheNextDocumentWhateverTheWorkingFolderIsStamped)
+{
+    settings.set("DgiRut", "214844360018");
+    settings.set("DgiRutPrueba", "219999830019");
+    // As a copy of the folder made before the flag file, and put in its place, would leave it.
+    const timespec anHourAgo{time(nullptr) - 3600, 0};
+    const std::array times{anHourAgo, anHourAgo};
+    const auto stampBack = [&] { return utimensat(AT_FDCWD, ".", times.data(), 0) == 0; };
+    ASSERT_TRUE(stampBack());
+    pdaemdgi(ctx, addDocument({"FCTIK A", 7}, personCustomer, {TestLine()}));
+    ASSERT_TRUE(writeFile("_DGIPRUEBA.TXT", "") && stampBack());
+    pdaemdgi(ctx, addDocument({"FCTIK A", 8}, personCustomer, {TestLine()}));
+
+    ASSERT_EQ(waitingFiles().size(), 2);
+    EXPECT_EQ(ParsedXml::parse(waiting(waitingFiles()[0])).text("RutReceptor"), "214844360018");
+    EXPECT_EQ(ParsedXml::parse(waiting(waitingFiles()[1])).text("RutReceptor"), "219999830019");
 }
 
 TEST_F(Issuing, NothingIsSignedForACompanyTaxIdThatTheAuthorityWouldRefuse)

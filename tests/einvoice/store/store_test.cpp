@@ -121,15 +121,28 @@ TEST_F(Store, ClearsAwayWhatAStopLeftHalfWrittenAndNothingElse)
 {
     const StoreFolder lastMonth = store.acceptedIn(Date(2026, 2, 28));
     ASSERT_TRUE(lastMonth.make());
+    // Only the names that a write makes: ".~", the writer's process number, ".tmp".
+    const QStringList others{".~lock.tmp", "4711.tmp",      ".~1 copia del operador.tmp",
+                             ".~4711.TMP", ".~04711.tmp",   ".~47a11.tmp",
+                             ".~.tmp",     ".~4711.tmp.bak"};
     for (const StoreFolder& each : {store.waiting, store.received, lastMonth}) {
-        for (const char* name : {".~4711.tmp", ".~lock.tmp", "4711.tmp"})
+        for (const QString& name : others + QStringList{".~4711.tmp", ".~1.tmp"})
             ASSERT_TRUE(each.replace(name, "<Envio"));
     }
+    ASSERT_TRUE(makeFolder(store.accepted.pathOf(".~4712.tmp")));
+    ASSERT_TRUE(QFile::link(store.waiting.pathOf("4711.tmp"), store.accepted.pathOf(".~4713.tmp")));
 
     store.removeUnfinished(Date(2026, 3, 1));
 
-    for (const StoreFolder& each : {store.waiting, store.received, lastMonth})
-        EXPECT_EQ(namesIn(each), (QStringList{".~lock.tmp", "4711.tmp"}));
+    for (const StoreFolder& each : {store.waiting, store.received, lastMonth}) {
+        QStringList left = namesIn(each);
+        left.sort();
+        QStringList expected = others;
+        expected.sort();
+        EXPECT_EQ(left, expected);
+    }
+    EXPECT_TRUE(folderExists(store.accepted.pathOf(".~4712.tmp")));
+    EXPECT_TRUE(QFileInfo(store.accepted.pathOf(".~4713.tmp")).isSymLink());
 }
 
 TEST_F(Store, FollowsNoLinkAndKeepsAFileThatItCannotMove)
