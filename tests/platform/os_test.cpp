@@ -115,9 +115,13 @@ TEST_F(Files, ALookThatCannotListTheFolderLeavesNothingForTheNext)
     {
         const NoFreeHandles none;
         ASSERT_TRUE(NoFreeHandles::hold());
+        // Where the absence decides, it is not taken for granted.
+        EXPECT_EQ(fileSeen("_dgiprueba.txt"), std::nullopt);
         std::ignore = fileExists("_dgiprueba.txt");
     }
     EXPECT_TRUE(fileExists("_dgiprueba.txt"));
+    EXPECT_EQ(fileSeen("_dgiprueba.txt"), true);
+    EXPECT_EQ(fileSeen("_dgihomologacion.txt"), false);
 
     // What the listing before found still counts, as long as it is there.
     ASSERT_TRUE(writeFile("other.txt", "y"));
@@ -127,6 +131,7 @@ TEST_F(Files, ALookThatCannotListTheFolderLeavesNothingForTheNext)
     EXPECT_TRUE(fileExists("_dgiprueba.txt"));
     ASSERT_TRUE(QFile::remove("_DGIPRUEBA.TXT"));
     EXPECT_FALSE(fileExists("_dgiprueba.txt"));
+    EXPECT_EQ(fileSeen("missing/_dgiprueba.txt"), false) << "a folder that is not there holds nothing";
 }
 
 TEST_F(Files, AFolderStampedBackOrReplacedByACopyIsListedAgain)

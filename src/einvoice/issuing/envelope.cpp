@@ -9,9 +9,11 @@
 #include "einvoice/signing/xml_signature.h"
 #include "einvoice/xml/cover.h"
 #include "einvoice/xml/namespaces.h"
+#include "installation/audit.h"
 #include "installation/company.h"
 #include "library/xml_text.h"
 #include "platform/os/files.h"
+#include "tables/installation.h"
 
 // No two documents may share an envelope number: the authority refuses one that it has on record. Series
 // "A" keeps the kind's code followed by the document number in seven digits, and the other series, which
@@ -248,7 +250,13 @@ PreparedCover prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind)
         auditWaitingDocument(ctx, key, fault);
         return {IssueError::WrongIssuer};
     }
-    return {.cover = {.receiverTaxId = ctx.settings.text(fileExists(testServiceFlagFile) ? "DgiRutPrueba" : "DgiRut"),
+    // The receiver is the test service's only while the flag is there, which a folder that cannot be read hides.
+    const auto forTests = fileSeen(testServiceFlagFile);
+    if (!forTests) {
+        auditOnceADay(ctx, erpDaemonUser, unreadableFlagsLine);
+        return {IssueError::NoEnvelope};
+    }
+    return {.cover = {.receiverTaxId = ctx.settings.text(*forTests ? "DgiRutPrueba" : "DgiRut"),
                       .issuerTaxId = issuer,
                       .number = seriesOf(key.type) == u"A" ? numberOfSeriesA(codeOfKind, key.number) : 0,
                       .certificate = certificate}};

@@ -17,16 +17,24 @@ namespace telvoran {
 
 namespace {
 
-Endpoint endpointOf(AuthorityService service)
+/// The service that the flag files of the working folder choose; nothing while the folder cannot be read to
+/// tell, since a test document must not reach the production service, nor a real one the test service.
+std::optional<Endpoint> endpointOf(AuthorityService service)
 {
     const QString host = "DgiHost";
     if (service == AuthorityService::Queries)
-        return {"DgiUrlConsultas", host, ":6440", "/efactura/ws_consultas"};
-    if (fileExists("_dgihomologacion.txt"))
-        return {"DgiUrlCertificacion", host, ":6443", "/efactura/ws_certificacion"};
-    if (fileExists(testServiceFlagFile))
-        return {"DgiUrlPrueba", host, ":6443", "/ePrueba/ws_eprueba"};
-    return {"DgiUrl", host, {}, "/efactura/ws_efactura"};
+        return Endpoint{"DgiUrlConsultas", host, ":6440", "/efactura/ws_consultas"};
+    const auto certification = fileSeen("_dgihomologacion.txt");
+    if (!certification)
+        return std::nullopt;
+    if (*certification)
+        return Endpoint{"DgiUrlCertificacion", host, ":6443", "/efactura/ws_certificacion"};
+    const auto test = fileSeen(testServiceFlagFile);
+    if (!test)
+        return std::nullopt;
+    if (*test)
+        return Endpoint{"DgiUrlPrueba", host, ":6443", "/ePrueba/ws_eprueba"};
+    return Endpoint{"DgiUrl", host, {}, "/efactura/ws_efactura"};
 }
 
 /// The authority appends the action to its namespace with no slash.
@@ -56,8 +64,12 @@ QString exchange(Context& ctx, const QString& key, const QString& payload)
     const QString message = certificate ? certificate->SignSoap(payload, key) : QString();
     if (message.isEmpty())
         return {};
-    const QString reply =
-        callws(ctx, authorityAddress(ctx, key), soapActionOf(*findAction(key)), certificate->_rut, message);
+    const QString address = authorityAddress(ctx, key);
+    if (address.isEmpty()) {
+        auditOnceADay(ctx, erpDaemonUser, unreadableFlagsLine);
+        return {};
+    }
+    const QString reply = callws(ctx, address, soapActionOf(*findAction(key)), certificate->_rut, message);
     if (reply.isEmpty())
         noteTlsTrouble(ctx);
     return reply;
@@ -89,7 +101,8 @@ QString cfeArguments(int cfeType, const QString& series, qint64 number)
 QString authorityAddress(const Context& ctx, const QString& action)
 {
     const AuthorityAction* found = findAction(action);
-    return found ? addressOf(ctx, endpointOf(found->service)) : QString();
+    const auto endpoint = found ? endpointOf(found->service) : std::nullopt;
+    return endpoint ? addressOf(ctx, *endpoint) : QString();
 }
 
 QString xcall(Context& ctx, const QString& action, const QString& payload)

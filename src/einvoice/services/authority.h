@@ -15,6 +15,9 @@ struct Context;
 
 /// While this file is in the working folder, envelopes are addressed and sent to the authority's test service.
 inline constexpr QLatin1String testServiceFlagFile{"_dgiprueba.txt"};
+/// What the trail says, once a day, while nothing goes to the authority because the working folder cannot be
+/// read to tell whether its flag files are there.
+inline constexpr QLatin1String unreadableFlagsLine{"No se puede leer la carpeta de trabajo para buscar _dgiprueba.txt"};
 
 /// Calls one action: "sobre", "reporte" and "estado" with a whole document, the queries with their elements.
 QString xcall(Context& ctx, const QString& action, const QString& payload);

@@ -122,8 +122,10 @@ std::optional<QStringList> namesIn(const QString& folder)
 /// itself costs a fraction of a listing.
 class Spellings {
 public:
-    /// `folder` is spelt as the system spells it, and ends with a slash unless it is empty.
-    QString in(const QString& folder, const QString& name)
+    /// The name as the folder spells it, or as given where no spelling of it is there; nothing when the folder
+    /// could not be listed to tell. `folder` is spelt as the system spells it, and ends with a slash unless it
+    /// is empty.
+    std::optional<QString> in(const QString& folder, const QString& name)
     {
         const QString path = orWorkingFolder(folder);
         const std::lock_guard lock(m_mutex);
@@ -133,14 +135,18 @@ public:
                 m_listings.pop_back();
             listing = m_listings.insert(m_listings.begin(), Listing{FolderWatch(path)});
         }
-        const bool listedNow = listing->watch.mayHaveChanged() && list(*listing);
+        const bool mustList = listing->watch.mayHaveChanged();
+        const bool listedNow = mustList && list(*listing);
         if (const auto found = spellingAmong(listing->names, name)) {
             // A listing that failed leaves the one before, which may still serve, and may be out of date.
             if (listedNow || entryAt(folder + *found) != Entry::None)
                 return *found;
-            if (list(*listing))
-                return spellingAmong(listing->names, name).value_or(name);
+            if (!list(*listing))
+                return std::nullopt;
+            return spellingAmong(listing->names, name).value_or(name);
         }
+        if (mustList && !listedNow)
+            return std::nullopt;
         return name;
     }
 
@@ -179,13 +185,19 @@ private:
     std::vector<Listing> m_listings;
 };
 
-QString spellingIn(const QString& folder, const QString& name)
+/// See `Spellings::in`.
+std::optional<QString> seenSpellingIn(const QString& folder, const QString& name)
 {
     // Windows has tried every spelling already.
     if constexpr (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
         return name;
     static Spellings spellings;
     return spellings.in(folder, name);
+}
+
+QString spellingIn(const QString& folder, const QString& name)
+{
+    return seenSpellingIn(folder, name).value_or(name);
 }
 
 FileEntry entryOf(const QFileInfo& file)
@@ -326,6 +338,19 @@ bool fileExists(const QString& path)
     // The name is nearly always right as given, and then one look at the system tells.
     const Entry given = entryAt(withSlashes(path));
     return (given == Entry::None ? entryAt(realPath(path)) : given) == Entry::File;
+}
+
+std::optional<bool> fileSeen(const QString& path)
+{
+    const QString mapped = withSlashes(path);
+    const Entry given = entryAt(mapped);
+    if (given != Entry::None || mapped.isEmpty() || mapped.endsWith(u'/'))
+        return given == Entry::File;
+    const QString folder = realPath(folderOf(mapped));
+    const auto spelt = seenSpellingIn(folder, mapped.mid(mapped.lastIndexOf(u'/') + 1));
+    if (!spelt)
+        return entryAt(orWorkingFolder(folder)) == Entry::Folder ? std::nullopt : std::optional(false);
+    return entryAt(folder + *spelt) == Entry::File;
 }
 
 bool folderExists(const QString& path)

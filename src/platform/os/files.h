@@ -28,6 +28,9 @@ QString inRealFolder(const QString& path);
 
 /// These three look for the last name as `realPath` does.
 bool fileExists(const QString& path);
+/// The same where its absence decides something: nothing when the folder could not be listed to tell whether
+/// the file is there under another spelling.
+std::optional<bool> fileSeen(const QString& path);
 bool folderExists(const QString& path);
 std::optional<QByteArray> readFile(const QString& path);
 
