@@ -445,7 +445,8 @@ Dealt dealWith(Context& ctx, Pop3Session& session, std::size_t index, MessageMem
         if (!bytes) {
             if (session.tooLarge())
                 memory.remember(session, index, Known::TooLarge);
-            else if (session.ranOutOfTime() && !memory.mayBeLeaving(session, index))
+            // Under a lasting name, what is known of a message whose attachments were saved counts more.
+            else if (session.ranOutOfTime() && !(session.hasUniqueIds() && memory.mayBeLeaving(session, index)))
                 memory.remember(session, index, Known::Slow);
             auditStaying(ctx, "sin recibir", size);
             return Dealt::Troubled;

@@ -270,7 +270,7 @@ QByteArray MailProxy::restamped(const QByteArray& answer, bool retrieving)
         }
     }
     QByteArray changed = "Status: RO\r\n" + header;
-    changed.replace("\r\nFrom: ", "\r\nFrom:\r\n\t");
+    changed.replace("\r\nFrom: ", "\r\nFrom:\r\n\t").replace("\r\nSubject: ", "\nSubject: ");
     return answer.first(start) + changed + answer.sliced(end);
 }
 

@@ -25,7 +25,7 @@ struct Tampering {
         Number,  ///< gives each message of a UIDL listing its place as its name, as some servers do
         Drop,    ///< breaks the connection in place of handing the command to the server
         Restamp, ///< to TOP and RETR, gives a message that was retrieved before with "Status: RO" added to
-                 ///< its header and its "From" line folded, as servers of mbox files do
+                 ///< its header, its "From" line folded and a line end without CR
     };
 
     Way way = Way::None;
