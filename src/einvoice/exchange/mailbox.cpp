@@ -189,11 +189,18 @@ QByteArray identityOf(const QByteArray& message)
         .toBase64(QByteArray::OmitTrailingEquals);
 }
 
-/// How the reader remembers a message from one pass to the next: by the name that the server gives it
-/// for good (UIDL), or without such names by its listed size, which may only set the order of the work.
-QByteArray handleOf(const Pop3Session& session, std::size_t index)
+/// How the reader remembers a message that held a pass up: by the name that the server gives it for
+/// good (UIDL), or without such names by its place in the list, which a message in front keeps. Either
+/// only sets the order of the work.
+QByteArray slowKeyOf(const Pop3Session& session, std::size_t index)
 {
-    return session.hasUniqueIds() ? session.uniqueId(index) : '#' + QByteArray::number(session.listedSize(index));
+    return session.hasUniqueIds() ? session.uniqueId(index) : '@' + QByteArray::number(index);
+}
+
+/// Without lasting names, the size leads the key of a message whose attachments were saved.
+QByteArray sizeKeyOf(const Pop3Session& session, std::size_t index)
+{
+    return '#' + QByteArray::number(session.listedSize(index));
 }
 
 /// What the reader knows of a message.
@@ -209,11 +216,12 @@ enum class Known {
 /// were saved be deleted by its header alone, a message that is too large be fetched no more, and one
 /// that did not come in time bar the way to none behind it.
 ///
-/// A message is known by the name that the server gives it for good, or, from a server without such
-/// names, by its listed size. But a server may give a name again, to a new message, and may list a
-/// size that varies: a message is deleted unread only when its name, its listed size and its identity
-/// are the saved one's, it is given up only under the name and size of one too large, and a message
-/// that did not come in time is merely taken last.
+/// A message is known by the name that the server gives it for good. But a server may give a name
+/// again, to a new message, and may list a size that varies: a message is deleted unread only when its
+/// name, its listed size and its identity are the saved one's, it is given up only under the name and
+/// size of one too large, and a message that did not come in time is merely taken last. Of a server
+/// without such names, the reader keeps only the sizes and identities of the messages whose
+/// attachments were saved, which it reads again before deleting them, and the places of the slow ones.
 ///
 /// Each fact is added to the end of the file as it is learnt, so that a stop in the middle of a pass
 /// loses none; the file is written whole once a pass, with only the messages still on the server,
@@ -248,7 +256,7 @@ public:
     /// Whether the message is known as too large, by its name and size, or as slow, by its name alone.
     [[nodiscard]] Known of(const Pop3Session& session, std::size_t index) const
     {
-        const Fact* fact = find(handleOf(session, index));
+        const Fact* fact = find(slowKeyOf(session, index));
         if (fact && fact->what == Known::Slow)
             return Known::Slow;
         if (fact && fact->what == Known::TooLarge && fact->size == session.listedSize(index))
@@ -263,7 +271,7 @@ public:
             const Fact* fact = find(session.uniqueId(index));
             return fact && fact->what == Known::Leaving && fact->size == session.listedSize(index);
         }
-        const QByteArray prefix = handleOf(session, index) + ':';
+        const QByteArray prefix = sizeKeyOf(session, index) + ':';
         const auto found = m_known.lower_bound(prefix);
         return found != m_known.end() && found->first.startsWith(prefix);
     }
@@ -283,7 +291,8 @@ public:
     {
         if ((what == Known::Leaving && identity.isEmpty()) || (what == Known::TooLarge && !session.hasUniqueIds()))
             return;
-        const QByteArray key = what == Known::Leaving ? leavingKey(session, index, identity) : handleOf(session, index);
+        const QByteArray key =
+            what == Known::Leaving ? leavingKey(session, index, identity) : slowKeyOf(session, index);
         const Fact fact{.what = what,
                         .size = session.listedSize(index),
                         .identity = what == Known::Leaving ? identity : QByteArray()};
@@ -299,15 +308,14 @@ public:
     /// Forgets the messages that the server no longer holds.
     void keepOnlyThoseOn(const Pop3Session& session)
     {
-        std::set<QByteArray> sizes;
+        std::set<QByteArray> keys;
         for (std::size_t index = 0; index < session.messageCount() && !session.hasUniqueIds(); ++index)
-            sizes.insert(handleOf(session, index));
+            keys.insert({sizeKeyOf(session, index), slowKeyOf(session, index)});
         for (auto known = m_known.begin(); known != m_known.end();) {
             const QByteArray& key = known->first;
-            const bool held = session.hasUniqueIds()
-                                  ? session.indexOf(key).has_value()
-                                  : key.startsWith('#')
-                                        && sizes.contains(key.first(key.contains(':') ? key.indexOf(':') : key.size()));
+            const qsizetype colon = key.indexOf(':');
+            const bool held = session.hasUniqueIds() ? session.indexOf(key).has_value()
+                                                     : keys.contains(colon < 0 ? key : key.first(colon));
             if (held) {
                 ++known;
                 continue;
@@ -351,7 +359,7 @@ private:
     /// Without lasting names, several saved messages may share a size.
     static QByteArray leavingKey(const Pop3Session& session, std::size_t index, const QByteArray& identity)
     {
-        return session.hasUniqueIds() ? session.uniqueId(index) : handleOf(session, index) + ':' + identity;
+        return session.hasUniqueIds() ? session.uniqueId(index) : sizeKeyOf(session, index) + ':' + identity;
     }
 
     static QByteArray lineOf(const QByteArray& key, const Fact& fact)

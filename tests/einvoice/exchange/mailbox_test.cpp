@@ -480,6 +480,8 @@ struct SlowServer {
     std::vector<Tampering> tamperings;
     bool slowInFront = false;
     bool steadySizes = true;
+    /// Whether the slow message is of the envelopes' size.
+    bool ofTheirSize = false;
 };
 
 class MailboxHeldUp : public Mailbox, public testing::WithParamInterface<SlowServer> {};
@@ -487,14 +489,17 @@ class MailboxHeldUp : public Mailbox, public testing::WithParamInterface<SlowSer
 TEST_P(MailboxHeldUp, AnswersEachEnvelopeOnceAndLetsItLeaveWithinTwoPasses)
 {
     smtp();
-    // Without lasting names, it is known by its size, which is not the others'.
-    const auto envelope = [](int id) { return supplierEnvelope(id, std::vector<SupplierCfe>(id == 4 ? 2 : 1)); };
+    const auto envelope = [&](int id) {
+        return supplierEnvelope(id, std::vector<SupplierCfe>(id == 4 && !GetParam().ofTheirSize ? 2 : 1));
+    };
     const auto slowOne = [&] { deliver("lento", {{"Sob_4.xml", envelope(4)}}); };
     if (GetParam().slowInFront)
         slowOne();
     deliverEnvelopes(3);
     if (!GetParam().slowInFront)
         slowOne();
+    const std::vector<QByteArray> messages = pop3().messages();
+    ASSERT_EQ(messages.front().size() == messages.back().size(), GetParam().ofTheirSize);
     settings.set("MailTimeout", "1");
     {
         std::vector<Tampering> tamperings{{.way = Tampering::Way::Drip, .command = "RETR", .holding = "Sob_4.xml"}};
@@ -524,16 +529,18 @@ const Tampering withoutTop{Tampering::Way::Refuse, "TOP"};
 const std::vector<Tampering> restamping{{Tampering::Way::Restamp, "TOP"}, {Tampering::Way::Restamp, "RETR"}};
 const Tampering varyingSizes{.way = Tampering::Way::Resize, .command = "LIST", .bytes = 1, .alternately = true};
 
-INSTANTIATE_TEST_SUITE_P(Servers, MailboxHeldUp,
-                         testing::Values(SlowServer{"Plain", {}}, SlowServer{"Restamping", restamping},
-                                         SlowServer{"WithoutLastingNames", {withoutUniqueIds}},
-                                         SlowServer{"WithoutTop", {withoutTop}},
-                                         SlowServer{"WithNeither", {withoutUniqueIds, withoutTop}},
-                                         SlowServer{"WithVaryingSizes", {varyingSizes}, false, false},
-                                         SlowServer{"PlainInFront", {}, true},
-                                         SlowServer{"WithoutLastingNamesInFront", {withoutUniqueIds}, true},
-                                         SlowServer{"WithVaryingSizesInFront", {varyingSizes}, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, MailboxHeldUp,
+    testing::Values(SlowServer{"Plain", {}}, SlowServer{"Restamping", restamping},
+                    SlowServer{"WithoutLastingNames", {withoutUniqueIds}}, SlowServer{"WithoutTop", {withoutTop}},
+                    SlowServer{"WithNeither", {withoutUniqueIds, withoutTop}},
+                    SlowServer{"WithVaryingSizes", {varyingSizes}, false, false}, SlowServer{"PlainInFront", {}, true},
+                    SlowServer{"WithoutLastingNamesInFront", {withoutUniqueIds}, true},
+                    SlowServer{"WithoutLastingNamesInFrontOfItsLikes", {withoutUniqueIds}, true, true, true},
+                    SlowServer{"WithoutLastingNamesBehindItsLikes", {withoutUniqueIds}, false, true, true},
+                    SlowServer{"WithNeitherInFrontOfItsLikes", {withoutUniqueIds, withoutTop}, true, true, true},
+                    SlowServer{"WithVaryingSizesInFront", {varyingSizes}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mailbox, ReadsAsBeforeFromAServerThatGivesNoLastingNames)
 {
