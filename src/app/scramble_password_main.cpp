@@ -1,5 +1,6 @@
 #include "library/scrambler.h"
 #include "platform/os/core_dumps.h"
+#include "platform/values/text.h"
 #include "tables/installation.h"
 
 #include <QFile>
@@ -43,14 +44,46 @@ std::optional<Misfit> misfitOf(const QString& scrambled)
     return std::nullopt;
 }
 
-/// The first character of the password that scrambling twice does not give back, which would make the
-/// stored password one that nobody can type. Empty when there is none.
-QString unscramblable(const Settings& settings, const QString& password)
+/// "U+00A0"
+QString codeOf(QChar character)
+{
+    return QString("U+%1").arg(character.unicode(), 4, 16, QChar(u'0')).toUpper();
+}
+
+/// The password as the daemon reads it back from the database: the column drops the trailing blanks of
+/// the scrambled text, the certificate's loader trims that text, and the mailbox's the clear one.
+QStringList readBack(const Settings& settings, const QString& scrambled)
+{
+    const QString stored = trimRight(scrambled);
+    return {xencripta(settings, trimBlanks(stored)), trimBlanks(xencripta(settings, stored))};
+}
+
+/// Why the stored password would not be the one typed, which would make it one that nobody can type.
+/// Empty when it would.
+QString whyNotAsTyped(const Settings& settings, const QString& password)
 {
     for (qsizetype at = 0; at < password.size(); ++at) {
         const QString character = password.mid(at, password[at].isHighSurrogate() ? 2 : 1);
         if (xencripta(settings, xencripta(settings, character)) != character)
-            return character;
+            return "el carácter «" + character
+                   + "» no vuelve a ser el mismo al descifrarla. Elija una contraseña sin él.";
+    }
+    const QString scrambled = xencripta(settings, password);
+    // The mail library and the key's loader end the password at a null; the database refuses one.
+    for (qsizetype at = 0; at < password.size(); ++at) {
+        if (password[at].isNull() || scrambled[at].isNull())
+            return "el carácter " + codeOf(password[at])
+                   + (password[at].isNull() ? " la corta" : " se guarda como un nulo")
+                   + ", y se pierde lo que sigue. Elija una contraseña sin él.";
+    }
+    for (const QString& read : readBack(settings, scrambled)) {
+        if (read == password)
+            continue;
+        const bool first = password.endsWith(read);
+        return QString(first ? "su primer carácter, " : "su último carácter, ")
+               + codeOf(first ? password.front() : password.back())
+               + ", se pierde al leerla de la base de datos. Elija una contraseña que no empiece ni termine en "
+                 "espacios.";
     }
     return {};
 }
@@ -76,9 +109,8 @@ int main(int argc, char**)
             std::cerr << "scramble-password: no hay contraseña en la primera línea de su entrada.\n";
             return EXIT_FAILURE;
         }
-        if (const QString character = unscramblable(settings, password); !character.isEmpty()) {
-            std::cerr << "scramble-password: la contraseña no puede guardarse: el carácter «" << character.toStdString()
-                      << "» no vuelve a ser el mismo al descifrarla. Elija una contraseña sin él.\n";
+        if (const QString why = whyNotAsTyped(settings, password); !why.isEmpty()) {
+            std::cerr << "scramble-password: la contraseña no puede guardarse: " << why.toStdString() << '\n';
             return EXIT_FAILURE;
         }
         const QString scrambled = xencripta(settings, password);

@@ -13,27 +13,8 @@
 #include "einvoice/issuing/issuing.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
-#include "installation/audit.h"
-#include "platform/net/soap_transport.h"
-#include "tables/installation.h"
 
 namespace telvoran {
-
-namespace {
-
-/// Asks the authority about a firm that it surely knows. A file of authorities that cannot be read keeps
-/// every call from going out, so the daemon never gets past this question, and nothing else would say why.
-bool authorityAnswers(Context& ctx)
-{
-    if (!xRutFecha(ctx, ctx.settings.text("DgiRutSondeo")).isEmpty())
-        return true;
-    if (ctx.soap && ctx.soap->authoritiesUnreadable())
-        auditOnceADay(ctx, erpDaemonUser,
-                      "La conexión con DGI no puede usar TLS: no se puede leer el archivo de CaFile");
-    return false;
-}
-
-} // namespace
 
 LoopSteps daemonSteps(Context& ctx)
 {

@@ -1,5 +1,6 @@
 #include "daemon/event_notice.h"
 
+#include "installation/audit.h"
 #include "installation/company.h"
 #include "installation/mail_account.h"
 #include "platform/os/files.h"
@@ -78,8 +79,10 @@ NoticeResult pkwysendevent(Context& ctx, const QString& eventCode, int instance,
     if (const auto account = companyMailAccount(ctx, company[EMPRES::Email_empr])) {
         const MailMessage notice = composeNotice(ctx, recipient, readInstance(ctx, eventCode, instance));
         const Delivery delivery = sendMail(ctx, *account, notice, SecondLogin::WithWholeAddress, deadline);
-        const bool sent = delivery == Delivery::Sent || delivery == Delivery::Unanswered;
-        result = sent ? NoticeResult::Sent : NoticeResult::SessionFailed;
+        // The failure's own line names the user; this one says why, and to which address.
+        if (delivery == Delivery::Unanswered)
+            auditOnceADay(ctx, erpDaemonUser, "Aviso sin respuesta del correo: " + notice.to.address);
+        result = delivery == Delivery::Sent ? NoticeResult::Sent : NoticeResult::SessionFailed;
     }
     ctx.op.status({});
     return result;

@@ -32,6 +32,12 @@ std::chrono::seconds mailTimeout(Context& ctx)
     return std::chrono::seconds(ctx.settings.integer("MailTimeout", 60, 1, 3600));
 }
 
+/// The mail standard gives a server ten minutes to answer for a message.
+std::chrono::seconds answerTimeout(Context& ctx)
+{
+    return std::chrono::seconds(ctx.settings.integer("MailAnswerTimeout", 600, 1, 3600));
+}
+
 /// A server with which TLS cannot be had is kept from the password, and would otherwise stop the
 /// mail without a word. True when it was so.
 bool noteTlsTrouble(Context& ctx, TlsTrouble trouble)
@@ -45,13 +51,9 @@ bool noteTlsTrouble(Context& ctx, TlsTrouble trouble)
         text = "El servidor de correo no ofrece TLS: sin MailWithoutTls no recibe la contraseña";
         break;
     case TlsTrouble::BrokenHandshake:
-        text = tls + "el saludo cifrado se cortó o falló";
-        break;
     case TlsTrouble::UntrustedCertificate:
-        text = tls + "su certificado no es de confianza";
-        break;
     case TlsTrouble::CertificateOfAnotherHost:
-        text = tls + "su certificado es de otro servidor";
+        text = tls + serverTlsFault(trouble);
         break;
     case TlsTrouble::UnreadableAuthorities:
         text = "El correo no puede usar TLS: no se puede leer el archivo de CaFile";
@@ -76,6 +78,7 @@ MailLogin loginAt(Context& ctx, const MailAccount& account, int port, MailDeadli
         .password = account.password,
         .caFile = realPath(ctx.settings.text("CaFile", {})),
         .timeout = mailTimeout(ctx),
+        .answerTimeout = answerTimeout(ctx),
         .deadline = deadline,
         .withoutTls = allowsLoginWithoutTls(ctx),
         .whileWaiting = [&op = ctx.op] { op.pause(0ms); },
@@ -154,14 +157,12 @@ Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message,
     if (logIn(ctx, session, account, secondLogin, deadline ? *deadline : mailDeadline(ctx))
         && session.send(message, zonedNow(ctx.clock)))
         return Delivery::Sent;
+    if (session.answerMissing())
+        return Delivery::Unanswered;
     if (!session.ranOutOfTime())
         return Delivery::Refused;
     auditServerHeldUp(ctx);
-    if (!session.answerMissing())
-        return Delivery::HeldUp;
-    const QString name = message.attachments.empty() ? message.subject : message.attachments.front().name;
-    auditOnceADay(ctx, erpDaemonUser, "Correo dado por enviado sin respuesta: " + name);
-    return Delivery::Unanswered;
+    return Delivery::HeldUp;
 }
 
 void auditServerHeldUp(Context& ctx)

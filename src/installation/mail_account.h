@@ -34,18 +34,20 @@ enum class Delivery {
     Sent,
     Refused, ///< the login or the message
     HeldUp,  ///< a transfer outlasted its bound: the server is not asked again in the same pass
-    /// The server had the message whole, and did not answer for it in time; it is taken as sent, since
-    /// sent again it would most likely arrive twice. The server is not asked again in the same pass.
+    /// The server had the message whole and said nothing of it, within `MailAnswerTimeout` or before it
+    /// hung up: it may have the message or not. A message counts as sent only on the server's word, so
+    /// this one is not; and the server is not asked again in the same pass.
     Unanswered,
 };
 
 /// The deadline of a piece of work that starts now and may spend three times `MailTimeout` with mail
-/// servers, however many messages it has and whatever sizes they announce.
+/// servers, however many messages it has and whatever sizes they announce. A message that the server
+/// has whole by then may wait `MailAnswerTimeout` more for its answer.
 [[nodiscard]] MailDeadline mailDeadline(Context& ctx);
 
 /// Sends a message from the account; of `message.from`, only the name counts. Without a deadline
-/// the message has one of its own. A refused login, and a message taken as sent without an answer,
-/// are said in the trail once a day.
+/// the message has one of its own. A refused login, and a server that held a transfer up, are said in
+/// the trail once a day; a message without an answer is for the caller to name there.
 [[nodiscard]] Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
                                 std::optional<MailDeadline> deadline = {});
 

@@ -17,6 +17,7 @@ class SoapTransport;
 class SupplierFollowUp;
 struct AuditedToday;
 struct ReceivedEnvelopes;
+class UnansweredMail;
 class xCryptoUtils;
 
 /// All that a procedure may touch beyond its arguments.
@@ -35,6 +36,8 @@ struct Context {
     std::shared_ptr<ReceivedEnvelopes> receivedEnvelopes{};
     /// The lines of today's audit trail that are written once a day.
     std::shared_ptr<AuditedToday> auditedToday{};
+    /// The mail that its server had whole and said nothing of, and when.
+    std::shared_ptr<UnansweredMail> unansweredMail{};
 
     // What lower folders need of higher ones. The program plugs them in.
     FormRegistry* forms = nullptr;

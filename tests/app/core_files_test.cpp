@@ -171,6 +171,33 @@ TEST(ScramblePassword, RefusesAPasswordThatWouldNotComeBackAsTyped)
         EXPECT_THAT(refused.complaint.toStdString(), testing::HasSubstr(std::string("el carácter ") + each.named))
             << each.password;
     }
+
+    // The mailbox's password is trimmed once unscrambled, the certificate's while scrambled, and the column
+    // loses the blanks at its end, into which a no-break space (160) scrambles. The mail library, and the
+    // key's loader, end a password at a null; 128 scrambles into one.
+    const struct {
+        QByteArray password;
+        const char* said;
+    } lost[] = {
+        {" clave", "su primer carácter, U+0020, se pierde"},
+        {"clave ", "su último carácter, U+0020, se pierde"},
+        {"clave\xc2\xa0", "su último carácter, U+00A0, se pierde"},
+        {"\xc2\xa0"
+         "clave",
+         "su primer carácter, U+00A0, se pierde"},
+        {QByteArray("cla\0ve", 6), "el carácter U+0000 la corta"},
+        {"cla\xc2\x80ve", "el carácter U+0080 se guarda como un nulo"},
+    };
+    for (const auto& each : lost) {
+        const Scrambled refused = scramble(each.password);
+        EXPECT_EQ(refused.exitCode, EXIT_FAILURE) << each.said;
+        EXPECT_EQ(refused.printed, "") << each.said;
+        EXPECT_THAT(refused.complaint.toStdString(),
+                    testing::AllOf(testing::HasSubstr("no puede guardarse"), testing::HasSubstr(each.said)));
+    }
+    // Inside the password, both blanks are kept.
+    EXPECT_EQ(scramble("cla ve").printed, QString("ãìá") + QChar(0xa0) + "öå\n");
+    EXPECT_EQ(scramble("cla\xc2\xa0ve").exitCode, 0);
 }
 
 } // namespace

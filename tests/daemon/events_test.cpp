@@ -13,8 +13,13 @@
 
 #include <QScopeGuard>
 
+#include <array>
+#include <atomic>
+#include <cstring>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace telvoran {
@@ -37,6 +42,66 @@ TEST(Watchdog, MeasuresTheDelay)
     for (const auto& [beat, now, minutes] : cases)
         EXPECT_EQ(minutesLate({day, now}, beat.date, tenthsSinceMidnight(beat)), minutes) << beat;
 }
+
+/// An SMTP server on loopback that takes each message whole, and hangs up on it without a word.
+class HangingUpServer {
+public:
+    HangingUpServer()
+    {
+        sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        socklen_t size = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_listener, 4) != 0
+            || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("the server cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (int client = 0; (client = accept(m_listener, nullptr, nullptr)) >= 0; close(client))
+                converse(client);
+        });
+    }
+
+    ~HangingUpServer()
+    {
+        shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        close(m_listener);
+    }
+
+    HangingUpServer(const HangingUpServer&) = delete;
+    HangingUpServer& operator=(const HangingUpServer&) = delete;
+
+    [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] int taken() const { return m_taken; }
+
+private:
+    void converse(int client)
+    {
+        const auto say = [client](const char* line) { send(client, line, std::strlen(line), MSG_NOSIGNAL); };
+        say("220 hola\r\n");
+        QByteArray pending;
+        bool inMessage = false;
+        std::array<char, 4096> buffer{};
+        for (ssize_t size = 0; (size = recv(client, buffer.data(), buffer.size(), 0)) > 0;) {
+            pending.append(buffer.data(), size);
+            for (qsizetype end = 0; (end = pending.indexOf("\r\n")) >= 0; pending.remove(0, end + 2)) {
+                const QByteArray line = pending.left(end);
+                if (inMessage && line == ".") {
+                    ++m_taken;
+                    return;
+                }
+                if (!inMessage) {
+                    inMessage = line.startsWith("DATA");
+                    say(inMessage ? "354 adelante\r\n" : "250 bien\r\n");
+                }
+            }
+        }
+    }
+
+    int m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int m_port = 0;
+    std::atomic<int> m_taken = 0;
+    std::thread m_thread;
+};
 
 class Events : public ErpTest {
 protected:
@@ -223,6 +288,27 @@ TEST_F(Events, TheNoticesOfAnEventShareOneDeadlineWithTheMailServer)
     EXPECT_GE(connections.size(), 1U);
     EXPECT_LE(connections.size(), 3U) << "three times MailTimeout in all";
     EXPECT_EQ(auditTrail().filter("Falló Notificación de Evento DEMONIO").size(), 6);
+}
+
+TEST_F(Events, ANoticeWithoutAnAnswerFailsAndTheTrailNamesItsAddressOnceADay)
+{
+    const HangingUpServer server;
+    setSender("]avisos@tienda.example", "127.0.0.1:" + QString::number(server.port()));
+    subscribe(1, "ANA", "ana@tienda.example");
+    subscribe(2, "JOSÉ", "jose.de.los.santos@sucursal-nor.example");
+    clock.time.sinceMidnight = 3h;
+
+    pevento(ctx, late);
+    pevento(ctx, late);
+
+    EXPECT_EQ(server.taken(), 4);
+    const QString failed = "Falló Notificación de Evento DEMONIO    a ";
+    EXPECT_EQ(auditTrail(), (QStringList{"Aviso sin respuesta del correo: ana@tienda.example",
+                                         failed + "ANA        Motivo: Falló la Sesión de",
+                                         "Aviso sin respuesta del correo: jose.de.los.santos@sucursal-nor.example",
+                                         failed + "JOSÉ       Motivo: Falló la Sesión de",
+                                         failed + "ANA        Motivo: Falló la Sesión de",
+                                         failed + "JOSÉ       Motivo: Falló la Sesión de"}));
 }
 
 TEST_F(Events, ANoticeSaysWhatItLacks)

@@ -72,6 +72,33 @@ TEST_F(Panel, OnlyAConfirmWritesTheArgumentAndAnEmptyListGivesZero)
     EXPECT_EQ(valueAs<int>(arguments[0]), 0);
 }
 
+TEST_F(Panel, EnterOnAButtonReachedFromTheGridConfirmsOnlyWhileARowIsThereToChoose)
+{
+    addMaps({"A", "B"});
+    auto& listed = open();
+    listed.step(1);
+    listed.tab();
+    listed.tab();
+    ASSERT_EQ(listed.focus(), PanelFocus::button(PanelButton::Exit));
+    EXPECT_TRUE(listed.enterKey());
+    EXPECT_EQ(valueAs<int>(arguments[0]), 2);
+
+    arguments[0] = Decimal(77);
+    auto& empty = open();
+    empty.setValue(Code, Decimal(3));
+    empty.refresh();
+    for (const PanelButton button : {PanelButton::Confirm, PanelButton::Exit, PanelButton::Add}) {
+        empty.moveFocus(PanelFocus::button(button));
+        EXPECT_FALSE(empty.enterKey()) << "the button is pressed as by Space";
+    }
+    EXPECT_FALSE(empty.isClosed());
+    EXPECT_EQ(valueAs<int>(arguments[0]), 77);
+    // In the grid itself Enter is the confirm, which an empty list answers with the empty key.
+    empty.moveFocus(PanelFocus::grid());
+    EXPECT_TRUE(empty.enterKey());
+    EXPECT_EQ(valueAs<int>(arguments[0]), 0);
+}
+
 TEST_F(Panel, TextFiltersArePrefixesWithWildcards)
 {
     const QString full(30, u'Z');

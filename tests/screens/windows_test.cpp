@@ -14,6 +14,7 @@
 #include "tables/taxes.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTableView>
@@ -91,6 +92,30 @@ TEST_F(ScreenWindows, AClickPastARefusedFieldLeavesTheFocusOnIt)
     openForm(ctx, "tcolor", -1, "INS");
     EXPECT_EQ(boxes(), "Campo ColrRed fuera de rango");
     EXPECT_EQ(committed({COLOR::ColrDes, COLOR::ColrRed, COLOR::ColrGreen, COLOR::ColrBlue}), "PETRÓLEO|0|95|115");
+}
+
+TEST_F(ScreenWindows, InDisplayModeNoFieldOfTheColourScreenLooksEditable)
+{
+    add({COLOR::ColrCod(4), COLOR::ColrDes("ROJO"), COLOR::ColrAbrv("ROJ"), COLOR::ColrRed(255)});
+    user.expect("Color", [](DrivenWindow& colour) {
+        const QColor background = colour.widget()->palette().color(QPalette::Window);
+        for (const QString field : {"Color", "ColrDes", "Abreviación", "Color Rojo", "Color Verde", "Color Azul"}) {
+            SCOPED_TRACE(field.toStdString());
+            auto* line = qobject_cast<QLineEdit*>(colour.field(field));
+            ASSERT_NE(line, nullptr);
+            EXPECT_TRUE(line->isReadOnly());
+            EXPECT_EQ(line->focusPolicy(), Qt::NoFocus);
+            // Just inside the frame, where an editable field is white.
+            const QImage drawn = line->grab().toImage();
+            EXPECT_EQ(drawn.pixelColor(drawn.width() - 4, drawn.height() / 2), background);
+        }
+        colour.press("Tab Tab F4");
+        EXPECT_EQ(colour.focus(), "Vuelve al Dialogo Anterior");
+        colour.screenshot("tcolor-dsp");
+        colour.press("Esc");
+    });
+    openForm(ctx, "tcolor", 4, "DSP");
+    EXPECT_EQ(boxes(), "");
 }
 
 TEST_F(ScreenWindows, ANewAccountsImputationIsChosenForANewTaxCodeThatIsStoredInOneCommit)

@@ -24,13 +24,21 @@ void require(bool succeeded)
         throw std::runtime_error("cannot generate a certificate: " + pkiGetLastError().toStdString());
 }
 
+enum class Readers { Everyone, OwnerAlone };
+
 template <typename Write>
-void save(const QString& path, Write write)
+void save(const QString& path, Readers readers, Write write)
 {
     const QByteArray bytes = openssl::written(write);
     require(!bytes.isEmpty());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+    constexpr auto ownerAlone = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // A private key is its owner's from its first byte on, also in a file that an earlier run left
+    // readable by others.
+    const bool opened = readers == Readers::Everyone
+                            ? file.open(QIODevice::WriteOnly)
+                            : file.open(QIODevice::WriteOnly, ownerAlone) && file.setPermissions(ownerAlone);
+    if (!opened || file.write(bytes) != bytes.size() || !file.flush())
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
@@ -85,8 +93,8 @@ QString writeCompanyCertificate(const QString& basePath, const CertificateReques
     const auto pfx = container(key.get(), certificate.get(), request);
     require(pfx != nullptr);
     const QString pemFile = basePath + u".pem"_s;
-    save(pemFile, [&](BIO* out) { return PEM_write_bio_X509(out, certificate.get()); });
-    save(basePath + u".pfx"_s, [&](BIO* out) { return i2d_PKCS12_bio(out, pfx.get()); });
+    save(pemFile, Readers::Everyone, [&](BIO* out) { return PEM_write_bio_X509(out, certificate.get()); });
+    save(basePath + u".pfx"_s, Readers::OwnerAlone, [&](BIO* out) { return i2d_PKCS12_bio(out, pfx.get()); });
     return pemFile;
 }
 
@@ -104,8 +112,9 @@ ServerCertificate writeServerCertificate(const QString& basePath, const QString&
             && X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0);
 
     const ServerCertificate files{basePath + u".crt"_s, basePath + u".key"_s};
-    save(files.certificateFile, [&](BIO* out) { return PEM_write_bio_X509(out, certificate.get()); });
-    save(files.keyFile,
+    save(files.certificateFile, Readers::Everyone,
+         [&](BIO* out) { return PEM_write_bio_X509(out, certificate.get()); });
+    save(files.keyFile, Readers::OwnerAlone,
          [&](BIO* out) { return PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
     return files;
 }

@@ -22,8 +22,9 @@ struct CertificateRequest {
     PfxEncryption encryption = PfxEncryption::Aes;
 };
 
-/// Writes `basePath`.pem and `basePath`.pfx, and returns the path of the first. Throws when it cannot.
-/// All certificates of one process share one RSA-2048 key, since making a key is slow.
+/// Writes `basePath`.pem and `basePath`.pfx, the second readable by its owner alone, and returns the
+/// path of the first. Throws when it cannot. All certificates of one process share one RSA-2048 key,
+/// since making a key is slow.
 QString writeCompanyCertificate(const QString& basePath, const CertificateRequest& request = {});
 
 /// The two PEM files of a TLS server.
@@ -34,7 +35,7 @@ struct ServerCertificate {
 };
 
 /// Writes `basePath`.crt and `basePath`.key for a server on 127.0.0.1 or localhost, or only on the host
-/// named. Throws when it cannot.
+/// named; the key is readable by its owner alone. Throws when it cannot.
 ServerCertificate writeServerCertificate(const QString& basePath, const QString& onlyHost = {});
 
 } // namespace telvoran::sandbox

@@ -11,6 +11,7 @@
 #include "schema/schema.h"
 #include "tables/installation.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <iostream>
@@ -64,6 +65,11 @@ Company::Company(const QString& folder, Dialect dialect)
     if (m_isNew) {
         makeDatabase();
         makeFiles();
+    }
+    // An earlier sandbox left the keys and the settings of a company that it made readable by everyone.
+    for (const QString& secret : m_folder.entryList({"*.pfx", Settings::fileName}, QDir::Files)) {
+        if (!QFile::setPermissions(pathOf(secret), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw std::runtime_error("Cannot keep " + pathOf(secret).toStdString() + " to its owner.");
     }
 
     // These two name the folder, which may have been moved.
@@ -147,7 +153,10 @@ void Company::beatForSiblings(const DateTime& now)
 
 void Company::write(const QString& name, const QString& text) const
 {
-    if (!writeFile(pathOf(name), text.toUtf8()))
+    // The settings hold the passwords of the database and of the provider's key, as an installation's do.
+    const bool secret = name == Settings::fileName;
+    if (!writeFile(pathOf(name), text.toUtf8())
+        || (secret && !QFile::setPermissions(pathOf(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
         throw std::runtime_error("Cannot write " + pathOf(name).toStdString() + ".");
 }
 

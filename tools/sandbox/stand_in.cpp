@@ -175,8 +175,8 @@ struct Cue {
 
 class StandIn::Server {
 public:
-    explicit Server(const QString& folder)
-        : certificate(writeServerCertificate(QDir(folder).absoluteFilePath(u"stand-in"_s))),
+    Server(const QString& folder, const QString& onlyHost)
+        : certificate(writeServerCertificate(QDir(folder).absoluteFilePath(u"stand-in"_s), onlyHost)),
           secure(tlsServer(certificate), std::bind_front(&Server::serve, this)),
           plain(std::make_unique<httplib::Server>(), std::bind_front(&Server::serve, this))
     {}
@@ -308,10 +308,10 @@ private:
     }
 };
 
-StandIn::StandIn(const QString& folder)
+StandIn::StandIn(const QString& folder, const QString& onlyHost)
 {
     startXmlSec();
-    m_server = std::make_unique<Server>(folder);
+    m_server = std::make_unique<Server>(folder, onlyHost);
     authority().listIssuer(QString::fromLatin1(probeTaxId), Date(2012, 1, 1), u"sondeo@authority.invalid"_s);
 }
 

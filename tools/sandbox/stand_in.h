@@ -63,8 +63,9 @@ public:
     /// The tax id that the stand-in lists as an issuer from the start, for the daemon's probe.
     static constexpr const char* probeTaxId = "219999830019";
 
-    /// Starts serving, with its TLS files in that folder. Throws when it cannot.
-    explicit StandIn(const QString& folder);
+    /// Starts serving, with its TLS files in that folder. Throws when it cannot. With `onlyHost`, its
+    /// certificate names that host alone, and not the loopback address at which it serves.
+    explicit StandIn(const QString& folder, const QString& onlyHost = {});
     /// Waits up to two seconds for a caller that keeps its connection open.
     ~StandIn();
 

@@ -241,12 +241,11 @@ Ruling TaxAuthority::receiveEnvelope(const QString& xml, bool refuse)
 
     if (refuse || !complaint.isEmpty())
         return rejection(reason("S04", "No cumple validaciones según Formato de sobre", refuse ? scripted : complaint));
-    // A repetition is told, with its refusal, when the envelope on record may be asked about.
-    if (const auto taken = m_acceptedCovers.constFind(coverKey); taken != m_acceptedCovers.cend()) {
+    // Like every refusal, that of a repetition gives no query parameters.
+    if (m_acceptedCovers.contains(coverKey)) {
         return answer(
             nextId(), u"BS"_s,
-            element("MotivosRechazo", reason("S08", "Sobre enviado ya existe en los registros de DGI", coverKey))
-                + *taken);
+            element("MotivosRechazo", reason("S08", "Sobre enviado ya existe en los registros de DGI", coverKey)));
     }
 
     std::vector<Line> lines;
@@ -265,7 +264,7 @@ Ruling TaxAuthority::receiveEnvelope(const QString& xml, bool refuse)
     const QString query =
         element("ParamConsulta",
                 element("Token", receipt.token) + element("Fechahora", later(cover.text("Fecha"), m_queryDelay)));
-    m_acceptedCovers.insert(coverKey, query);
+    m_acceptedCovers.insert(coverKey);
     return answer(receipt.id, u"AS"_s, query);
 }
 

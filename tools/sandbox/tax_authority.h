@@ -119,8 +119,8 @@ private:
     std::chrono::seconds m_queryDelay{0};
     QHash<QString, Issuer> m_issuers;
     QSet<QString> m_toReject;
-    /// The query parameters given to each envelope taken in, by its issuer and number.
-    QHash<QString, QString> m_acceptedCovers;
+    /// The envelopes taken in, by their issuer and number.
+    QSet<QString> m_acceptedCovers;
     QHash<QString, Envelope> m_envelopes;
     QHash<QString, Carried> m_cfes;
     QHash<QString, QSet<QString>> m_signatures;

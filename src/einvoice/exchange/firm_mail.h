@@ -19,8 +19,8 @@ enum class MailResult {
     BadSender = 4,
     NoFile = 5,
     HeldUp = 6, ///< the mail server outlasted a transfer's bound, and is not asked again in the same pass
-    /// The mail server had the file whole and did not answer for it in time: it counts as sent, and the
-    /// server is not asked again in the same pass.
+    /// The mail server had the file whole and said nothing of it: the file is not sent, and the server is
+    /// not asked again in the same pass.
     Unanswered = 7,
 };
 

@@ -3,14 +3,17 @@
 #include "einvoice/exchange/firm_mail.h"
 #include "einvoice/exchange/replies.h"
 #include "einvoice/exchange/state_text.h"
+#include "einvoice/exchange/unanswered_mail.h"
 #include "einvoice/issuing/date_texts.h"
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
+#include "installation/audit.h"
 #include "installation/mail_account.h"
 #include "library/xml_text.h"
+#include "tables/installation.h"
 
 #include <QDir>
 
@@ -107,34 +110,81 @@ bool isRefusedAsRepetition(const QString& detail)
     });
 }
 
-/// What the authority says of the CFEs of an envelope that it has on record.
-struct Repetition {
-    enum class Verdicts { AllGiven, Undecided, NoAnswer } verdicts = Verdicts::AllGiven;
-    std::vector<Carried> lacking; ///< those that it does not have after all, which were refused
-    bool takenIn = true;          ///< false when it has none of them
+/// How long the authority may take to work the CFEs of an envelope that it has on record, counted from
+/// the first refusal of the envelope as a repetition: until then, a CFE that it says never came may be
+/// one that it has not reached yet. Whatever time the authority names, the envelope waits no longer.
+constexpr std::chrono::hours repetitionWait{24};
+
+/// The element of a document's log that keeps when the program was first told that the authority has
+/// the document's envelope on record, by the workstation's clock.
+constexpr QLatin1String firstRefusalElement{"SobreRepetido"};
+
+/// What the rows of an envelope's documents keep of its sendings.
+struct Logged {
+    bool takenIn = false;                 ///< a log holds the token of the envelope's acceptance
+    bool awaited = false;                 ///< a document still awaits the envelope's reply
+    std::optional<DateTime> firstRefusal; ///< the earliest refusal as a repetition that a log keeps
 };
 
-/// A CFE that the authority has not worked yet reads as not received. The authority says from when on it
-/// answers for the envelope: in the refusal, or in the reply to the envelope's first sending that the
-/// document's log keeps when only the filing of that reply failed.
-bool mayStillBeWorkedOn(Context& ctx, const QString& refusal, const Carried& document)
+Logged loggedFor(Context& ctx, const std::vector<Carried>& documents)
 {
-    return beforeTheAuthorityAnswers(ctx, refusal)
-           || beforeTheAuthorityAnswers(ctx,
-                                        ctx.db.find(documentRow(document.key), {DOCUME::DocuXML})[DOCUME::DocuXML]);
+    Logged logged;
+    for (const Carried& document : documents) {
+        const Row row = ctx.db.find(documentRow(document.key),
+                                    {DOCUME::DocuStatDG, DOCUME::DocuStatus, DOCUME::DocuFchEmi, DOCUME::DocuXML});
+        if (!row || row[DOCUME::DocuFchEmi] != document.issued)
+            continue;
+        logged.takenIn = logged.takenIn || !storedQuery(row).isEmpty();
+        logged.awaited = logged.awaited || awaitsReply(row, document);
+        const DateTime refused = pgetisotime(valueOf(row[DOCUME::DocuXML], firstRefusalElement));
+        if (!refused.isEmpty())
+            logged.firstRefusal = std::min(refused, logged.firstRefusal.value_or(refused));
+    }
+    return logged;
 }
 
-Repetition askAboutRepetition(Context& ctx, const QString& envelope, const QString& refusal)
+/// Keeps the time of the first refusal in the logs of the documents that await their envelope's reply.
+void logFirstRefusal(Context& ctx, const std::vector<Carried>& documents, const DateTime& now)
 {
-    const std::vector<Carried> documents = documentsIn(envelope, coverValue(envelope, "CantCFE"));
+    const QString piece = QStringLiteral("\r\n<%1>%2</%1>\r\n").arg(firstRefusalElement, now.toWholeSeconds().toIso());
+    record(ctx, documents, [&](const Row& row) { return ColumnValues{logWith(row, piece)}; });
+}
+
+/// What the program makes of an envelope that the authority has on record.
+struct Repetition {
+    enum class Verdicts {
+        AllGiven,
+        Awaited, ///< the authority lacks a CFE, and may not have reached it yet
+        NoAnswer,
+    } verdicts = Verdicts::AllGiven;
+    std::vector<Carried> lacking{}; ///< those that it does not have after all, which were refused
+    bool takenIn = true;            ///< false when it has none of them
+};
+
+/// An envelope whose acceptance a log keeps was taken in, whatever its later sendings are told. Else each
+/// of its CFEs is asked about: one that the authority has, in any state, came with the envelope; one that
+/// it lacks is taken to be refused with it only once the program's own wait has passed.
+Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& documents, const QString& refusal)
+{
+    const Logged logged = loggedFor(ctx, documents);
+    if (logged.takenIn)
+        return {};
+    // Where no document awaits the reply, nothing of ours waits on what the authority says.
+    const DateTime now = ctx.clock.now();
+    if (logged.awaited && !logged.firstRefusal)
+        logFirstRefusal(ctx, documents, now);
+    const bool waited = !logged.awaited || now >= logged.firstRefusal.value_or(now) + repetitionWait;
+    // A refusal that names the time from which the authority answers for the envelope spares the questions.
+    if (!waited && beforeTheAuthorityAnswers(ctx, refusal))
+        return {.verdicts = Repetition::Verdicts::Awaited};
+
     Repetition repetition;
     for (const Carried& document : documents) {
         const CfeVerdict verdict = verdictOf(pconsultacfe(ctx, document.key));
         if (verdict == CfeVerdict::NoAnswer)
             return {.verdicts = Repetition::Verdicts::NoAnswer};
-        if (verdict == CfeVerdict::Undecided
-            || (verdict == CfeVerdict::NotReceived && mayStillBeWorkedOn(ctx, refusal, document)))
-            return {.verdicts = Repetition::Verdicts::Undecided};
+        if (verdict == CfeVerdict::NotReceived && !waited)
+            return {.verdicts = Repetition::Verdicts::Awaited};
         if (verdict == CfeVerdict::NotReceived)
             repetition.lacking.push_back(document);
     }
@@ -142,19 +192,52 @@ Repetition askAboutRepetition(Context& ctx, const QString& envelope, const QStri
     return repetition;
 }
 
+/// How long the mail server is left alone after a file that it had whole got no answer from it.
+std::chrono::seconds resendWait(const Context& ctx)
+{
+    return std::chrono::seconds(ctx.settings.integer("MailResendWait", 1800, 1, 86400));
+}
+
+/// Names the file whole where the trail's width allows. A longer name keeps its start and its end,
+/// joined by "*", which finds it as a mask.
+QString naming(const QString& text, const QString& name)
+{
+    const qsizetype room = AUDITO::AudiTexto.width - text.size();
+    if (name.size() <= room)
+        return text + name;
+    const qsizetype end = (room - 1) / 2;
+    return text + name.left(room - 1 - end) + u'*' + name.right(end);
+}
+
 /// One run over the EFACTUR folder.
 class Outbox {
 public:
     explicit Outbox(Context& ctx)
-        : m_ctx(ctx), m_store(efacturStore(ctx)), m_today(ctx.clock.today()), m_month(m_store.acceptedIn(m_today))
+        : m_ctx(ctx), m_store(efacturStore(ctx)), m_today(ctx.clock.today()), m_month(m_store.acceptedIn(m_today)),
+          m_unanswered(UnansweredMail::of(ctx)),
+          m_mailHeldUp(m_unanswered.holdsTheServer(ctx.clock.now(), resendWait(ctx)))
     {}
 
     OutboxResult run()
     {
         sweepBitmaps();
         std::ignore = m_month.make(); // without it no reply can be filed, and the envelopes stay
+        QStringList names;
         for (const FileEntry& file : m_store.waiting.list("*.xml"))
-            handle(file.name);
+            names << file.name;
+        m_unanswered.keepOnly(names);
+        // A file that got no answer goes after those that were not tried, the longest waiting first, so
+        // that a server that takes one message at a time and hangs up gets each of them in turn.
+        std::vector<std::pair<DateTime, QString>> triedBefore;
+        for (const QString& name : names) {
+            if (const auto tried = m_unanswered.lastTry(name))
+                triedBefore.emplace_back(*tried, name);
+            else
+                handle(name);
+        }
+        std::ranges::sort(triedBefore);
+        for (const auto& [tried, name] : triedBefore)
+            handle(name);
         return m_result;
     }
 
@@ -198,22 +281,30 @@ private:
                 fileWithReply(name, reply, m_month);
         } else if (state == envelopeRejected) {
             const QString detail = gettoken(reply, "Detalle");
-            const QString reasons = gettoken(detail, "MotivosRechazo");
+            const std::vector<Carried> documents = documentsIn(envelope, coverValue(envelope, "CantCFE"));
             if (isRefusedAsRepetition(detail))
-                fileRepetition(name, envelope, reply, detail);
-            else if (recordRejection(m_ctx, documentsIn(envelope, coverValue(envelope, "CantCFE")), reasons))
+                fileRepetition(name, documents, reply, detail);
+            else if (loggedFor(m_ctx, documents).takenIn)
+                fileWithRefusal(name, reply, m_month);
+            else if (recordRejection(m_ctx, documents, gettoken(detail, "MotivosRechazo")))
                 fileWithRefusal(name, reply, m_store.rejected);
+        } else {
+            // Such a reply can be filed nowhere, and the envelope goes again at every pass.
+            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name.toLower()));
         }
     }
 
     /// An envelope that the authority has on record goes where its CFEs' states put it, with the refusal
     /// beside it: among the accepted when the authority took any of them in, as their first reply would
-    /// have filed it. Until the authority has decided on each, it is sent again in the next pass.
-    void fileRepetition(const QString& name, const QString& envelope, const QString& reply, const QString& detail)
+    /// have filed it. Until the authority can say so, it is sent again in the next pass.
+    void fileRepetition(const QString& name, const std::vector<Carried>& documents, const QString& reply,
+                        const QString& detail)
     {
-        const Repetition repetition = askAboutRepetition(m_ctx, envelope, detail);
+        const Repetition repetition = askAboutRepetition(m_ctx, documents, detail);
         if (repetition.verdicts == Repetition::Verdicts::NoAnswer)
             m_result = OutboxResult::NoAnswer;
+        if (repetition.verdicts == Repetition::Verdicts::Awaited)
+            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no tiene su CFE: " + trimBlanks(name.toLower()));
         if (repetition.verdicts != Repetition::Verdicts::AllGiven)
             return;
         if (recordRejection(m_ctx, repetition.lacking, gettoken(detail, "MotivosRechazo")))
@@ -252,8 +343,8 @@ private:
             return;
 
         const MailResult result = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
-        m_mailHeldUp = result == MailResult::HeldUp || result == MailResult::Unanswered;
-        const bool sent = result == MailResult::Sent || result == MailResult::Unanswered;
+        takeOutcome(name, result);
+        const bool sent = result == MailResult::Sent;
         if (!sent)
             m_store.mailed.remove(*mailedName);
         if (sent || result == MailResult::NotAnIssuer || result == MailResult::NoAddress)
@@ -267,9 +358,21 @@ private:
             return false;
         const MailResult result =
             pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailDeadline());
+        takeOutcome(name, result);
+        return result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
+    }
+
+    /// A file counts as mailed only on the server's word. One that the server had whole and said nothing
+    /// of waits, and so does the rest of the mail, and the trail names it once a day.
+    void takeOutcome(const QString& name, MailResult result)
+    {
         m_mailHeldUp = result == MailResult::HeldUp || result == MailResult::Unanswered;
-        const bool sent = result == MailResult::Sent || result == MailResult::Unanswered;
-        return sent && m_store.waiting.fileInto(m_store.mailed, name);
+        if (result == MailResult::Unanswered) {
+            m_unanswered.note(name, m_ctx.clock.now());
+            auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin respuesta: ", name));
+        } else if (result != MailResult::HeldUp) {
+            m_unanswered.forget(name);
+        }
     }
 
     /// All the mail of a run shares one deadline, from its first message on.
@@ -285,9 +388,9 @@ private:
     Date m_today;
     StoreFolder m_month;
     OutboxResult m_result = OutboxResult::Done;
+    UnansweredMail& m_unanswered;
     /// A mail server that held the pass up is left until the next one, and the files for it wait. One
-    /// that had a file whole and did not answer for it may well have taken it: that file counts as sent,
-    /// since one sent again in every pass would reach the firm again each time.
+    /// that had a file whole and said nothing of it is left alone for longer.
     bool m_mailHeldUp = false;
     std::optional<MailDeadline> m_mailDeadline;
 };

@@ -22,6 +22,16 @@ AdjustmentResult changeState(Context& ctx, const DocumentKey& key, DgiState from
     return {to == DgiState::Accepted ? Adjustment::Accepted : Adjustment::Rejected, message};
 }
 
+/// A document that the program holds for sent, and that the authority does not know, would otherwise wait
+/// unseen: its envelope may be lost, or stay refused as a repetition.
+AdjustmentResult unknownToAuthority(Context& ctx, const DocumentKey& key, DgiState state)
+{
+    const QString message = keyText(key) + "  Comprobante Desconocido por DGI";
+    if (state >= DgiState::Signed)
+        auditOnceADay(ctx, workstationUser, message);
+    return {Adjustment::UnknownToAuthority, message};
+}
+
 AdjustmentResult adjust(Context& ctx, const DocumentKey& key)
 {
     if (pgetcertemp(ctx).isEmpty())
@@ -43,7 +53,7 @@ AdjustmentResult adjust(Context& ctx, const DocumentKey& key)
     if (verdict == CfeVerdict::Rejected && state >= DgiState::Unsigned)
         return changeState(ctx, key, state, DgiState::Rejected);
     if (verdict == CfeVerdict::NotReceived)
-        return {Adjustment::UnknownToAuthority, keyText(key) + "  Comprobante Desconocido por DGI"};
+        return unknownToAuthority(ctx, key, state);
     return {};
 }
 

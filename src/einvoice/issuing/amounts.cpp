@@ -169,8 +169,30 @@ RemittedItem remittedItemOf(const SalesLine& line)
     const Decimal unit = unitPriceOf(line);
     const Decimal quantity = line.quantity.rounded(quantityDecimals);
     RemittedItem item{unit < 0 ? -quantity : quantity, unit.abs().rounded(priceDecimals), {}};
+    const Decimal lineAmount = remittedAmountOf(line, unit);
+    const auto makesTheLine = [&](const Decimal& price) { return (item.quantity * price).rounded(2) == lineAmount; };
+    // Where the quantity loses decimals, or thousands of units carry the price's rounding past a cent, the
+    // item's price is the one that the written quantity needs for the line's amount. The nearest price of six
+    // decimals to it is the first to try; rounding halves up may leave the line's amount to a neighbour.
+    if (!makesTheLine(item.price) && !item.quantity.isZero()) {
+        const Decimal step = 0.000001_dec;
+        const Decimal needed = (lineAmount / item.quantity).rounded(priceDecimals);
+        for (const Decimal& price : {needed, needed - step, needed + step}) {
+            if (price >= 0 && makesTheLine(price)) {
+                item.price = price;
+                break;
+            }
+        }
+    }
+    // Where no price does, the item shows what its quantity and price make, and the check before signing,
+    // which holds it against its line, keeps the document unsigned.
     item.amount = (item.quantity * item.price).rounded(2);
     return item;
+}
+
+Decimal remittedAmountOf(const SalesLine& line, const Decimal& unitPrice)
+{
+    return (line.quantity * unitPrice).rounded(2);
 }
 
 Decimal withheldOn(const SalesLine& line)

@@ -48,14 +48,19 @@ bool includesVat(const SalesDocument& document, BillingIndicator indicator);
 /// A line's price after its own discounts, not rounded.
 Decimal unitPriceOf(const SalesLine& line);
 
-/// How an export remittance shows a line: its quantity and its price as the schema admits them, a negative price
-/// turned into a negative quantity, and their product to the cent.
+/// How an export remittance shows a line: its quantity to the three decimals that the schema admits, a negative
+/// price turned into a negative quantity, a price of at most six decimals, and their product to the cent, which
+/// is the line's own amount wherever such a price can make it.
 struct RemittedItem {
     Decimal quantity;
     Decimal price;
     Decimal amount;
 };
 RemittedItem remittedItemOf(const SalesLine& line);
+
+/// What an export remittance carries of a line: its quantity as the sale holds it times its price after its own
+/// discounts, `unitPrice`, to the cent.
+Decimal remittedAmountOf(const SalesLine& line, const Decimal& unitPrice);
 
 /// Quantity times price times rate, not rounded.
 Decimal withheldOn(const SalesLine& line);

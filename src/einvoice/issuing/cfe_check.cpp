@@ -209,10 +209,9 @@ struct PriceOfItem {
     Decimal vatFactor = 1;
 };
 
-PriceOfItem priceOfItem(const SalesDocument& document, const SalesLine& line, const LineFigures& figures,
-                        bool isRemittance)
+PriceOfItem priceOfItem(const SalesDocument& document, const SalesLine& line, const LineFigures& figures)
 {
-    if (isRemittance || !includesVat(document, indicatorOf(document, line)))
+    if (!includesVat(document, indicatorOf(document, line)))
         return {figures.unitPrice.abs()};
     const Decimal vatFactor = raisedBy(1, line.rate);
     return {(figures.unitPrice * vatFactor).abs(), vatFactor};
@@ -223,6 +222,49 @@ QString itemMark(const SalesLine& line, const char* element, const Decimal& writ
     return QString("Error en Totales del Comprobante: Línea %1 %2 %3 de %4")
         .arg(line.number)
         .arg(element, written.toString(), own.toString());
+}
+
+/// An export remittance's item carries its line's quantity as far as the schema's three decimals allow and its
+/// line's amount to the cent. Its price is the line's own, or, where the written quantity cannot make the amount
+/// at that price, the one that it needs: within the neighbours of six decimals around the amount over the quantity.
+std::optional<QString> remittedItemRefusal(const dgi_Item_Rem_Exp& item, const SalesLine& line,
+                                           const LineFigures& figures)
+{
+    const Decimal own = figures.unitPrice.abs();
+    const Decimal amount = remittedAmountOf(line, figures.unitPrice);
+    const Decimal quantity = line.quantity.abs().rounded(3);
+    const bool makesTheAmount = (item.cantidad * item.preciounitario).rounded(2) == amount;
+    const bool isOwn = (item.preciounitario - own).abs() <= 0.0000005_dec;
+    const bool isNeeded =
+        !item.cantidad.isZero() && (item.preciounitario - (amount / item.cantidad).abs()).abs() <= 0.0000015_dec;
+    if (!isOwn && !(makesTheAmount && isNeeded))
+        return itemMark(line, "PrecioUnitario", item.preciounitario, own);
+    if (item.cantidad.abs() != quantity)
+        return itemMark(line, "Cantidad", item.cantidad.abs(), quantity);
+    if (item.montoitem != amount)
+        return itemMark(line, "MontoItem", item.montoitem, amount);
+    return std::nullopt;
+}
+
+/// The schemas admit a negative quantity only to take an item of the same CFE back: the items of one product at
+/// one price that take back may not come to more than those that carry it.
+template <typename Items>
+std::optional<QString> negativeQuantityRefusal(const Items& items, const SalesDocument& document)
+{
+    std::map<std::pair<qint64, Decimal>, Decimal> carried;
+    std::size_t at = 0;
+    for (const auto& item : items)
+        carried[{document.lines[at++].product, item.preciounitario}] += item.cantidad;
+    at = 0;
+    for (const auto& item : items) {
+        const SalesLine& line = document.lines[at++];
+        if (item.cantidad < 0 && carried[{line.product, item.preciounitario}] < 0) {
+            return QString("Error en Totales del Comprobante: Línea %1 Cantidad %2 no elimina un ítem del propio CFE")
+                .arg(line.number)
+                .arg(item.cantidad.toString());
+        }
+    }
+    return std::nullopt;
 }
 
 /// Calls `each` with every item, its line and the line's figures, the lines whose items stand for them, until it
@@ -246,21 +288,11 @@ std::optional<QString> forEachItem(const Items& items, const SalesDocument& docu
 /// surcharge depart from what its price makes of the discount on the whole only by the cents that the totals of
 /// its class spread over their items: at most the average of what rounding explains on those items, and a cent.
 /// Anything more would show the customer a sale that did not take place.
-template <typename Part>
-std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& document,
-                                    const std::vector<LineFigures>& figures)
+template <typename Items>
+std::optional<QString> saleItemsRefusal(const Items& items, const SalesDocument& document,
+                                        const std::vector<LineFigures>& figures)
 {
-    using Item = std::ranges::range_value_t<decltype(part.detalle.items)>;
-    constexpr bool isRemittance = std::is_same_v<Item, dgi_Item_Rem_Exp>;
-    const auto& items = part.detalle.items;
-    const auto lines = std::ranges::count_if(
-        document.lines, [&](const SalesLine& line) { return isRemittance || isCounted(document, line); });
-    // An item that stands for a document without lines shows its whole amount.
-    if (lines != items.count()
-        || !std::ranges::any_of(document.lines, [&](const SalesLine& line) { return isCounted(document, line); }))
-        return std::nullopt;
-
-    const Decimal priceRounding = isRemittance ? 0.0000005_dec : 0.00505_dec;
+    using Item = std::ranges::range_value_t<Items>;
     struct Allowance {
         Decimal sum{};
         int count = 0;
@@ -269,35 +301,51 @@ std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& docum
     const auto allowanceOf = [&](const Item& item) -> Allowance& {
         return allowances.at(static_cast<size_t>(item.indfact.toInteger()) % allowances.size());
     };
-    auto refusal =
-        forEachItem(items, document, figures, isRemittance,
-                    [&](const Item& item, const SalesLine& line, const LineFigures& ofLine) {
-                        const PriceOfItem own = priceOfItem(document, line, ofLine, isRemittance);
-                        if ((item.preciounitario - own.price).abs() > priceRounding)
-                            return std::optional(itemMark(line, "PrecioUnitario", item.preciounitario, own.price));
-                        Allowance& allowance = allowanceOf(item);
-                        allowance.sum += 0.03_dec + item.preciounitario * 0.0005_dec + item.cantidad.abs() * 0.00005_dec
-                                         + ofLine.allowance * own.vatFactor;
-                        ++allowance.count;
-                        return std::optional<QString>();
-                    });
-    if constexpr (!isRemittance) {
-        if (!refusal) {
-            const Decimal discountLeft = 1 - document.globalFactor();
-            refusal =
-                forEachItem(items, document, figures, false,
-                            [&](const Item& item, const SalesLine& line, const LineFigures& /*ofLine*/) {
-                                const Decimal own = (item.cantidad * item.preciounitario * discountLeft).rounded(2);
-                                const Decimal moved = item.descuentomonto - item.recargomnt - own;
-                                const Allowance& allowance = allowanceOf(item);
-                                if (moved.abs() > (allowance.sum + 0.02_dec) / allowance.count + 0.01_dec)
-                                    return std::optional(
-                                        itemMark(line, "DescuentoMonto", item.descuentomonto - item.recargomnt, own));
-                                return std::optional<QString>();
-                            });
-        }
+    auto refusal = forEachItem(
+        items, document, figures, false, [&](const Item& item, const SalesLine& line, const LineFigures& ofLine) {
+            const PriceOfItem own = priceOfItem(document, line, ofLine);
+            if ((item.preciounitario - own.price).abs() > 0.00505_dec)
+                return std::optional(itemMark(line, "PrecioUnitario", item.preciounitario, own.price));
+            Allowance& allowance = allowanceOf(item);
+            allowance.sum += 0.03_dec + item.preciounitario * 0.0005_dec + item.cantidad.abs() * 0.00005_dec
+                             + ofLine.allowance * own.vatFactor;
+            ++allowance.count;
+            return std::optional<QString>();
+        });
+    if (refusal)
+        return refusal;
+    const Decimal discountLeft = 1 - document.globalFactor();
+    return forEachItem(
+        items, document, figures, false, [&](const Item& item, const SalesLine& line, const LineFigures& /*ofLine*/) {
+            const Decimal own = (item.cantidad * item.preciounitario * discountLeft).rounded(2);
+            const Decimal moved = item.descuentomonto - item.recargomnt - own;
+            const Allowance& allowance = allowanceOf(item);
+            if (moved.abs() > (allowance.sum + 0.02_dec) / allowance.count + 0.01_dec)
+                return std::optional(itemMark(line, "DescuentoMonto", item.descuentomonto - item.recargomnt, own));
+            return std::optional<QString>();
+        });
+}
+
+/// The items against their lines, where the CFE has an item for each line.
+template <typename Part>
+std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& document,
+                                    const std::vector<LineFigures>& figures)
+{
+    constexpr bool isRemittance =
+        std::is_same_v<std::ranges::range_value_t<decltype(part.detalle.items)>, dgi_Item_Rem_Exp>;
+    const auto& items = part.detalle.items;
+    const auto lines = std::ranges::count_if(
+        document.lines, [&](const SalesLine& line) { return isRemittance || isCounted(document, line); });
+    // An item that stands for a document without lines shows its whole amount.
+    if (lines != items.count()
+        || !std::ranges::any_of(document.lines, [&](const SalesLine& line) { return isCounted(document, line); }))
+        return std::nullopt;
+    if constexpr (isRemittance) {
+        return firstOf([&] { return forEachItem(items, document, figures, true, remittedItemRefusal); },
+                       [&] { return negativeQuantityRefusal(items, document); });
+    } else {
+        return saleItemsRefusal(items, document, figures);
     }
-    return refusal;
 }
 
 std::optional<QString> exportTotals(const dgi_CFEDefTypeeFact_Exp& part)

@@ -4,9 +4,12 @@
 #include "einvoice/signing/authority_actions.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/signature_parts.h"
+#include "installation/audit.h"
 #include "library/xml_text.h"
+#include "platform/net/soap_transport.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
+#include "tables/installation.h"
 
 #include <QRegularExpression>
 
@@ -34,6 +37,18 @@ QString soapActionOf(const AuthorityAction& action)
     return QStringLiteral("%1action/%2.%3").arg(webServiceNamespace, service, action.operation);
 }
 
+/// A connection that cannot have TLS keeps every call from going out until the installation mends it,
+/// and nothing else would say why.
+void noteTlsTrouble(Context& ctx)
+{
+    const TlsTrouble trouble = ctx.soap ? ctx.soap->tlsTrouble() : TlsTrouble::None;
+    if (trouble == TlsTrouble::UnreadableAuthorities)
+        auditOnceADay(ctx, erpDaemonUser,
+                      "La conexión con DGI no puede usar TLS: no se puede leer el archivo de CaFile");
+    else if (const QString fault = serverTlsFault(trouble); !fault.isEmpty())
+        auditOnceADay(ctx, erpDaemonUser, "La conexión con DGI no pasa TLS: " + fault);
+}
+
 /// The whole reply; empty when none came or nothing could be sent.
 QString exchange(Context& ctx, const QString& key, const QString& payload)
 {
@@ -41,7 +56,11 @@ QString exchange(Context& ctx, const QString& key, const QString& payload)
     const QString message = certificate ? certificate->SignSoap(payload, key) : QString();
     if (message.isEmpty())
         return {};
-    return callws(ctx, authorityAddress(ctx, key), soapActionOf(*findAction(key)), certificate->_rut, message);
+    const QString reply =
+        callws(ctx, authorityAddress(ctx, key), soapActionOf(*findAction(key)), certificate->_rut, message);
+    if (reply.isEmpty())
+        noteTlsTrouble(ctx);
+    return reply;
 }
 
 /// For the queries whose callers must tell silence from an empty list, which may come as a self-closing element.
@@ -105,6 +124,11 @@ QString xRutMail(Context& ctx, const QString& taxId)
 Date xRutFecha(Context& ctx, const QString& taxId)
 {
     return askAboutIssuer(ctx, taxId).value_or(IssuerListing()).since;
+}
+
+bool authorityAnswers(Context& ctx)
+{
+    return !xRutFecha(ctx, ctx.settings.text("DgiRutSondeo")).isEmpty();
 }
 
 QString xStatCFE(Context& ctx, int cfeType, const QString& series, qint64 number)

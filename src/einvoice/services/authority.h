@@ -38,6 +38,10 @@ QString xRutMail(Context& ctx, const QString& taxId);
 /// The day since which the firm is an electronic issuer; empty when it is none or no answer came.
 Date xRutFecha(Context& ctx, const QString& taxId);
 
+/// Probes the authority by asking about a firm that it surely knows (`DgiRutSondeo`). As after every call
+/// to the authority that gets no answer, the trail names once a day why TLS could not be had, if that was it.
+bool authorityAnswers(Context& ctx);
+
 /// The state of a CFE.
 QString xStatCFE(Context& ctx, int cfeType, const QString& series, qint64 number);
 

@@ -108,9 +108,12 @@ void SelectionPanel::backTab()
 bool SelectionPanel::enterKey()
 {
     const ListDefinition& list = m_definition.list;
+    // With no row to choose, a button reached from the grid is pressed as by Space: Return on
+    // "Salir" must not hand back the empty key of a list that offered nothing.
+    const bool nothingToChoose = m_focus.area == Area::Button && m_list.size() == 0;
     if (m_focus.area == Area::Field)
         tab();
-    else if (!hasGrid() || m_lastInput.area != Area::Grid)
+    else if (!hasGrid() || m_lastInput.area != Area::Grid || nothingToChoose)
         return false;
     else if (m_focus.area == Area::Grid && list.enterInLastColumnOnly && m_column + 1 < std::ssize(list.columns))
         ++m_column;

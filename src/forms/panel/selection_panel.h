@@ -73,8 +73,8 @@ public:
     void moveFocus(PanelFocus target);
     void tab();
     void backTab();
-    /// Enter confirms in the grid and on a button reached from it, and moves on from a field.
-    /// False on any other button, which then has only to be pressed.
+    /// Enter confirms in the grid and on a button reached from it while the list has rows, and moves
+    /// on from a field. False on any other button, which then has only to be pressed.
     bool enterKey();
     /// The arrows, "Anterior" and "Siguiente": by rows in the grid, and elsewhere to the neighbour.
     void step(int distance);

@@ -5,6 +5,7 @@
 #include "forms/view/export/grid_export.h"
 #include "forms/view/icons.h"
 #include "forms/view/identity_banner.h"
+#include "library/controls/application.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -97,7 +98,7 @@ void FormWindow::addStatusBar()
 void FormWindow::addMenuEntry(Menu menu, const QString& label, Action action, const std::vector<QKeySequence>& keys,
                               Icon icon)
 {
-    const QString hint = keys.empty() ? QString() : u'\t' + keys.front().toString(QKeySequence::NativeText);
+    const QString hint = keys.empty() ? QString() : u'\t' + spanishKeyName(keys.front());
     QAction* entry = m_menus[static_cast<std::size_t>(menu)]->addAction(iconOf(icon), label + hint);
     for (const QKeySequence& key : keys)
         bindKey(key, action);

@@ -29,6 +29,38 @@ constexpr int noteCharacters = 28;
 /// A label wider than this wraps, so that one long label does not push every field of its stack aside.
 constexpr int labelCharacters = 30;
 
+/// Writes the caption of the page in front in bold, and gives every tab the width of its caption in
+/// bold, so that no tab moves when another page comes to the front. The window is made wide enough
+/// for all of them, since a bar that scrolls moves them too.
+class BoldFrontTabs final : public QTabBar {
+public:
+    BoldFrontTabs()
+    {
+        setStyleSheet("QTabBar::tab:selected { font-weight: bold }");
+        setUsesScrollButtons(false);
+        setElideMode(Qt::ElideNone);
+    }
+
+protected:
+    [[nodiscard]] QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (index == currentIndex())
+            return size;
+        QFont bold = font();
+        bold.setBold(true);
+        const QString caption = tabText(index);
+        size.rwidth() += QFontMetrics(bold).size(Qt::TextShowMnemonic, caption).width()
+                         - fontMetrics().size(Qt::TextShowMnemonic, caption).width();
+        return size;
+    }
+};
+
+class PagesWithBoldFront final : public QTabWidget {
+public:
+    PagesWithBoldFront() { setTabBar(new BoldFrontTabs); }
+};
+
 QWidget* holding(QLayout* layout, int margin = 0)
 {
     auto* widget = new QWidget;
@@ -195,11 +227,9 @@ QWidget* ScreenBody::makePage(const ScreenLayout& item)
 
 QWidget* ScreenBody::makePages(const ScreenLayout& item)
 {
-    m_pages = new QTabWidget;
+    m_pages = m_screen.definition().frontPageInBold ? new PagesWithBoldFront : new QTabWidget;
     m_pages->setFocusPolicy(Qt::NoFocus);
     m_pages->tabBar()->setFocusPolicy(Qt::NoFocus);
-    if (m_screen.definition().frontPageInBold)
-        m_pages->tabBar()->setStyleSheet("QTabBar::tab:selected { font-weight: bold }");
     for (const ScreenLayout& page : item.items) {
         m_page = m_pages->count();
         m_pages->addTab(makeBlock(page), page.text);

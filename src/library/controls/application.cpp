@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace telvoran {
 
@@ -54,6 +55,48 @@ constexpr MissingText missingTexts[] = {
      "ejemplo: 3,5-7,9 imprime las páginas 3, 5, 6, 7 y 9."},
 };
 
+/// The names that differ from those on an English keyboard; letters, digits, marks and the
+/// function keys are the same on both.
+constexpr std::pair<Qt::Key, const char*> spanishKeys[] = {
+    {Qt::Key_Escape, "Esc"},
+    {Qt::Key_Tab, "Tab"},
+    {Qt::Key_Backtab, "Tab"},
+    {Qt::Key_Backspace, "Retroceso"},
+    {Qt::Key_Return, "Entrar"},
+    {Qt::Key_Enter, "Entrar"},
+    {Qt::Key_Insert, "Insert"},
+    {Qt::Key_Delete, "Supr"},
+    {Qt::Key_Pause, "Pausa"},
+    {Qt::Key_Print, "Impr Pant"},
+    {Qt::Key_Home, "Inicio"},
+    {Qt::Key_End, "Fin"},
+    {Qt::Key_Left, "Flecha izquierda"},
+    {Qt::Key_Up, "Flecha arriba"},
+    {Qt::Key_Right, "Flecha derecha"},
+    {Qt::Key_Down, "Flecha abajo"},
+    {Qt::Key_PageUp, "Re Pág"},
+    {Qt::Key_PageDown, "Av Pág"},
+    {Qt::Key_Space, "Espacio"},
+};
+
+QString spanishName(QKeyCombination combination)
+{
+    QString name;
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    for (const auto& [modifier, prefix] : {std::pair{Qt::ControlModifier, "Ctrl+"},
+                                           {Qt::AltModifier, "Alt+"},
+                                           {Qt::ShiftModifier, "Mayús+"},
+                                           {Qt::MetaModifier, "Win+"}}) {
+        if (modifiers.testFlag(modifier))
+            name += QString::fromUtf8(prefix);
+    }
+    const Qt::Key key = combination.key();
+    const auto found = std::ranges::find(spanishKeys, key, &std::pair<Qt::Key, const char*>::first);
+    return name
+           + (found == std::end(spanishKeys) ? QKeySequence(QKeyCombination(key)).toString(QKeySequence::PortableText)
+                                             : QString::fromUtf8(found->second));
+}
+
 bool belongsToABox(const QObject* receiver)
 {
     return receiver->isWidgetType()
@@ -70,6 +113,14 @@ QString MissingSpanishTexts::translate(const char* context, const char* sourceTe
         return missing.context == context && missing.source == sourceText;
     });
     return found == std::end(missingTexts) ? QString() : QString::fromUtf8(found->spanish);
+}
+
+QString spanishKeyName(const QKeySequence& keys)
+{
+    QStringList names;
+    for (int index = 0; index < keys.count(); ++index)
+        names << spanishName(keys[static_cast<uint>(index)]);
+    return names.join(", ");
 }
 
 SpanishTexts::SpanishTexts()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QTranslator>
 
 #include <functional>
@@ -14,6 +15,10 @@ public:
                                     int n) const override;
     [[nodiscard]] bool isEmpty() const override { return false; }
 };
+
+/// A key or a combination as a Spanish keyboard names it, "Ctrl+Re Pág" or "Esc". Qt's own names
+/// are English where its translation is not loaded, and "Escape" and "Control+Inicio" where it is.
+[[nodiscard]] QString spanishKeyName(const QKeySequence& keys);
 
 /// Makes Qt's own texts and dialogs Spanish, with the ERP's decimal point, for as long as this lives.
 class SpanishTexts {

@@ -8,6 +8,10 @@ namespace {
 
 constexpr int pollMilliseconds = 50;
 
+/// OpenSSL's results of a certificate chain's check, as libcurl gives them.
+constexpr long chainChecked = 0;
+constexpr long chainNotLookedAt = 1;
+
 bool startCurl()
 {
     static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -52,6 +56,28 @@ CurlTransfer verifyingTransfer(const QString& caFile)
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     }
     return transfer;
+}
+
+TlsTrouble tlsTroubleOf(CURL* transfer, CURLcode outcome)
+{
+    switch (outcome) {
+    case CURLE_USE_SSL_FAILED:
+        return TlsTrouble::NotOffered;
+    case CURLE_SSL_CONNECT_ERROR:
+        return TlsTrouble::BrokenHandshake;
+    case CURLE_SSL_CACERT_BADFILE:
+        return TlsTrouble::UnreadableAuthorities;
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        // The chain is checked during the handshake, and the name after it. Where the name fails,
+        // libcurl has not yet taken the chain's result, and leaves it at 1, "unspecified".
+        long chain = 0;
+        curl_easy_getinfo(transfer, CURLINFO_SSL_VERIFYRESULT, &chain);
+        return chain == chainChecked || chain == chainNotLookedAt ? TlsTrouble::CertificateOfAnotherHost
+                                                                  : TlsTrouble::UntrustedCertificate;
+    }
+    default:
+        return TlsTrouble::None;
+    }
 }
 
 CurlPool::CurlPool() : m_pool(startCurl() ? curl_multi_init() : nullptr, curl_multi_cleanup) {}

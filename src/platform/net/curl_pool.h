@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/tls_trouble.h"
+
 #include <QString>
 
 #include <curl/curl.h>
@@ -17,6 +19,9 @@ using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 /// A transfer that accepts a TLS peer only when it is the host named, and vouched for by an
 /// authority of that file or, without one, of the system. Null when libcurl cannot make one.
 CurlTransfer verifyingTransfer(const QString& caFile);
+
+/// Why a transfer that ended so could not have TLS with its server; `TlsTrouble::None` for any other end.
+TlsTrouble tlsTroubleOf(CURL* transfer, CURLcode outcome);
 
 /// Runs transfers, and keeps their connections open until it is destroyed.
 class CurlPool {

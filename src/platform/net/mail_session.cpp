@@ -49,6 +49,8 @@ public:
     [[nodiscard]] bool loginRefused() const { return m_loginRefused; }
     /// How much of what was to go the last transfer handed to the server.
     [[nodiscard]] curl_off_t uploaded() const { return m_uploaded; }
+    /// The code of the server's last whole answer in the last transfer; 0 after a line that is none.
+    [[nodiscard]] long lastAnswer() const { return m_lastAnswer; }
     [[nodiscard]] const MailLogin& login() const { return m_login; }
 
 private:
@@ -63,6 +65,7 @@ private:
     bool m_overflowed = false;
     bool m_loginRefused = false;
     curl_off_t m_uploaded = 0;
+    long m_lastAnswer = 0;
     TlsTrouble m_tlsTrouble = TlsTrouble::None;
     CurlPool m_pool;
 };
@@ -70,10 +73,6 @@ private:
 namespace {
 
 constexpr int highestPort = 65535;
-
-/// OpenSSL's results of a certificate chain's check, as libcurl gives them.
-constexpr long chainChecked = 0;
-constexpr long chainNotLookedAt = 1;
 
 constexpr MailConnection::Protocol smtp{"smtp", "smtps", 465};
 constexpr MailConnection::Protocol pop3{"pop3", "pop3s", 995};
@@ -83,33 +82,6 @@ curl_socket_t refuseSocket(void* /*unused*/, curlsocktype /*unused*/, curl_socka
     return CURL_SOCKET_BAD;
 }
 
-/// A message on its way to an SMTP server. Once the server has it whole it may already have taken it,
-/// and a message cut off before its answer would be sent again in the next pass: so the deadline stops
-/// it only while some of it is still to go, and the server then has its usual time to answer.
-struct Upload {
-    QBuffer text;
-    MailDeadline deadline = MailDeadline::max();
-    bool handedOver = false;
-};
-
-size_t readUpload(char* data, size_t /*always 1*/, size_t size, void* source)
-{
-    auto& upload = *static_cast<Upload*>(source);
-    const qint64 read = upload.text.read(data, static_cast<qint64>(size));
-    if (read <= 0) {
-        upload.handedOver = true;
-        return 0;
-    }
-    return static_cast<size_t>(read);
-}
-
-int stopUploadAtDeadline(void* source, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
-                         curl_off_t /*unused*/)
-{
-    const auto& upload = *static_cast<const Upload*>(source);
-    return !upload.handedOver && std::chrono::steady_clock::now() >= upload.deadline ? 1 : 0;
-}
-
 long millisecondsUntil(MailDeadline deadline, std::chrono::seconds beyond)
 {
     using namespace std::chrono;
@@ -117,6 +89,116 @@ long millisecondsUntil(MailDeadline deadline, std::chrono::seconds beyond)
     const qint64 more = duration_cast<milliseconds>(beyond).count();
     return static_cast<long>(std::min<qint64>(left, LONG_MAX - more) + more);
 }
+
+/// Whether an SMTP server's answer refuses what it answers. Other than taking it, it is the only
+/// answer for a message: after the go-ahead for one, a line that is no answer, or the server's
+/// goodbye, says nothing of it.
+bool isRefusal(long code)
+{
+    constexpr long lowest = 400;
+    constexpr long highest = 599;
+    return code >= lowest && code <= highest;
+}
+
+/// A message on its way to an SMTP server, and the watch kept over the transfer that takes it.
+///
+/// libcurl would give the answer for the message no longer than any other, and count the wait for it
+/// as a slow transfer. So the watch keeps the bounds of the transfer: each command's answer may take
+/// `timeout`, the message may go slower than `slowestRate` for as long, and the deadline stops both.
+/// But once the server has the message whole, it gets `answerTimeout` for its answer, deadline or not.
+class Upload {
+public:
+    Upload(const QByteArray& text, const MailLogin& login) : m_login(login), m_heard(std::chrono::steady_clock::now())
+    {
+        m_text.setData(text);
+        m_text.open(QIODevice::ReadOnly);
+    }
+
+    /// Whether libcurl has read the whole message and handed all of it to the connection. What goes out
+    /// counts its dots twice where a line begins with one, so it is never less.
+    [[nodiscard]] bool wentWhole(curl_off_t uploaded) const { return m_readWhole && uploaded >= m_text.size(); }
+
+    void attachTo(CURL* curl)
+    {
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, read);
+        curl_easy_setopt(curl, CURLOPT_READDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        // Of all that libcurl tells, the server's lines and our commands say since when the server is silent.
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, hear);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 0L);
+        const auto longest = std::max(m_login.timeout, m_login.answerTimeout);
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(longest.count()));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millisecondsUntil(m_login.deadline, longest));
+    }
+
+private:
+    using Moment = std::chrono::steady_clock::time_point;
+
+    static size_t read(char* data, size_t /*always 1*/, size_t size, void* source)
+    {
+        auto& upload = *static_cast<Upload*>(source);
+        if (!upload.m_paceFrom)
+            upload.m_paceFrom = Pace{std::chrono::steady_clock::now(), 0};
+        const qint64 read = upload.m_text.read(data, static_cast<qint64>(size));
+        upload.m_readWhole = read <= 0;
+        return static_cast<size_t>(std::max<qint64>(read, 0));
+    }
+
+    static int watch(void* source, curl_off_t /*unused*/, curl_off_t /*unused*/, curl_off_t /*unused*/,
+                     curl_off_t uploaded)
+    {
+        return static_cast<Upload*>(source)->mustStop(uploaded) ? 1 : 0;
+    }
+
+    static int hear(CURL* /*unused*/, curl_infotype type, char* /*unused*/, size_t /*unused*/, void* source)
+    {
+        if (type == CURLINFO_HEADER_IN || type == CURLINFO_HEADER_OUT)
+            static_cast<Upload*>(source)->m_heard = std::chrono::steady_clock::now();
+        return 0;
+    }
+
+    /// libcurl asks at least once a second, and while it waits for the answer for the message it does
+    /// nothing else: so the window is kept alive from here.
+    [[nodiscard]] bool mustStop(curl_off_t uploaded)
+    {
+        const Moment now = std::chrono::steady_clock::now();
+        if (wentWhole(uploaded)) {
+            if (!m_wholeSince)
+                m_wholeSince = now;
+            if (m_login.whileWaiting)
+                m_login.whileWaiting();
+            return now - *m_wholeSince >= m_login.answerTimeout;
+        }
+        if (now >= m_login.deadline)
+            return true;
+        if (!m_paceFrom)
+            return now - m_heard >= m_login.timeout;
+        if (now - m_paceFrom->moment < m_login.timeout)
+            return false;
+        if (uploaded - m_paceFrom->uploaded < slowestRate * m_login.timeout.count())
+            return true;
+        m_paceFrom = Pace{now, uploaded};
+        return false;
+    }
+
+    /// Where the message stood at the start of the stretch over which its pace is measured.
+    struct Pace {
+        Moment moment;
+        curl_off_t uploaded;
+    };
+
+    QBuffer m_text;
+    const MailLogin& m_login;
+    Moment m_heard;                 ///< when a command or an answer last went
+    std::optional<Pace> m_paceFrom; ///< from the message's first byte on
+    bool m_readWhole = false;
+    std::optional<Moment> m_wholeSince;
+};
 
 MailConnection::Options command(const char* command)
 {
@@ -163,28 +245,6 @@ int numberIn(QByteArrayView word)
     return read ? number : 0;
 }
 
-TlsTrouble tlsTroubleOf(CURL* curl, CURLcode outcome)
-{
-    switch (outcome) {
-    case CURLE_USE_SSL_FAILED:
-        return TlsTrouble::NotOffered;
-    case CURLE_SSL_CONNECT_ERROR:
-        return TlsTrouble::BrokenHandshake;
-    case CURLE_SSL_CACERT_BADFILE:
-        return TlsTrouble::UnreadableAuthorities;
-    case CURLE_PEER_FAILED_VERIFICATION: {
-        // The chain is checked during the handshake, and the name after it. Where the name fails,
-        // libcurl has not yet taken the chain's result, and leaves it at 1, "unspecified".
-        long chain = 0;
-        curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &chain);
-        return chain == chainChecked || chain == chainNotLookedAt ? TlsTrouble::CertificateOfAnotherHost
-                                                                  : TlsTrouble::UntrustedCertificate;
-    }
-    default:
-        return TlsTrouble::None;
-    }
-}
-
 } // namespace
 
 std::optional<QByteArray> MailConnection::run(const QString& path, const Options& options,
@@ -220,6 +280,8 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
     m_loginRefused = outcome == CURLE_LOGIN_DENIED;
     m_uploaded = 0;
     curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &m_uploaded);
+    m_lastAnswer = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &m_lastAnswer);
     m_tlsTrouble = tlsTroubleOf(curl, outcome);
     return m_failed ? std::nullopt : std::optional(std::move(sink.bytes));
 }
@@ -268,27 +330,15 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
     if (!m_connection || !fitsInCommand(message.from.address) || !fitsInCommand(message.to.address))
         return false;
 
-    const MailLogin& login = m_connection->login();
-    Upload upload;
-    upload.deadline = login.deadline;
-    upload.text.setData(composeMail(message, date));
-    upload.text.open(QIODevice::ReadOnly);
+    Upload upload(composeMail(message, date), m_connection->login());
     const CurlList recipients(curl_slist_append(nullptr, message.to.address.toUtf8().constData()), curl_slist_free_all);
     const auto options = [&](CURL* curl) {
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, message.from.address.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopUploadAtDeadline);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millisecondsUntil(login.deadline, login.timeout));
+        upload.attachTo(curl);
     };
     const bool sent = m_connection->run({}, options).has_value();
-    // What goes out counts its dots twice where a line begins with one, so it is never less.
-    m_answerMissing =
-        !sent && m_connection->ranOutOfTime() && upload.handedOver && m_connection->uploaded() >= upload.text.size();
+    m_answerMissing = !sent && upload.wentWhole(m_connection->uploaded()) && !isRefusal(m_connection->lastAnswer());
     return sent;
 }
 

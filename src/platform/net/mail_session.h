@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/mail_message.h"
+#include "platform/net/tls_trouble.h"
 
 #include <QHash>
 
@@ -16,8 +17,9 @@
 // A transfer that goes slower than `slowestRate` for longer than the timeout has failed, and none
 // runs past the deadline of its login, which a caller shares among its sessions: so a server that
 // answers a byte at a time, or announces messages of any size, or holds many of them, cannot hold
-// its client past that deadline. A message that an SMTP server already has whole still gets the
-// timeout beyond it for the server's answer, since cut off before it the message would go twice.
+// its client past that deadline. A message that an SMTP server already has whole waits for the
+// server's answer under a bound of its own, past the deadline too: a message is the server's only
+// once it has answered for it, and one cut off before that would go again.
 
 namespace telvoran {
 
@@ -26,16 +28,6 @@ using MailDeadline = std::chrono::steady_clock::time_point;
 
 /// Bytes a second that a transfer must keep up, once it has been slower for longer than the timeout.
 inline constexpr long slowestRate = 1024;
-
-/// Why TLS could not be had with a server, whose session then ends before it is given the password.
-enum class TlsTrouble {
-    None,
-    NotOffered,      ///< and the password may not go in clear
-    BrokenHandshake, ///< the server offered it, but the handshake broke off or went wrong
-    UntrustedCertificate,
-    CertificateOfAnotherHost,
-    UnreadableAuthorities, ///< the file of authorities to trust cannot be read
-};
 
 /// A mail server, and who we are to it.
 struct MailLogin {
@@ -48,8 +40,11 @@ struct MailLogin {
     QString caFile{};
     /// How long the server may stay silent, or a transfer go slower than `slowestRate`.
     std::chrono::seconds timeout{60};
-    /// No transfer runs past it, and none starts after it; but a message sent whole waits up to `timeout`
-    /// more for the server's answer.
+    /// How long an SMTP server may take to answer for a message that it has whole. The mail standard
+    /// allows ten minutes, as a server may look through large attachments at length.
+    std::chrono::seconds answerTimeout{600};
+    /// No transfer runs past it, and none starts after it; but a message sent whole waits up to
+    /// `answerTimeout` more for the server's answer.
     MailDeadline deadline = MailDeadline::max();
     /// Whether the password may go to a server that offers no TLS, in clear.
     bool withoutTls = false;
@@ -67,13 +62,13 @@ public:
 
     /// False when the server cannot be reached, is not trusted or refuses us. May be tried again.
     [[nodiscard]] bool logIn(const MailLogin& login);
-    /// Whether the server took the message.
+    /// Whether the server answered that it took the message.
     [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date);
     /// Whether the session ended because a transfer was too slow, or the deadline came. Such a server
     /// is not worth trying again at once.
     [[nodiscard]] bool ranOutOfTime() const;
-    /// Whether the last message went whole to the server, which then did not answer for it in time.
-    /// The server may well have taken it, as one that looks through it at length does.
+    /// Whether the last message went whole to the server, which then said nothing of it: not within
+    /// `answerTimeout`, or not before the connection ended. The server may have it, or not.
     [[nodiscard]] bool answerMissing() const { return m_answerMissing; }
     /// Why the login failed for want of TLS, if it did.
     [[nodiscard]] TlsTrouble tlsTrouble() const;

@@ -69,7 +69,7 @@ bool SoapTransport::available()
 
 QString SoapTransport::post(const SoapRequest& request, const std::function<void()>& whileWaiting)
 {
-    m_authoritiesUnreadable = false;
+    m_tlsTrouble = TlsTrouble::None;
     if (!available())
         return {};
     const CurlTransfer transfer = verifyingTransfer(request.caFile);
@@ -92,7 +92,7 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
     offerIdentity(curl, request.identity);
 
     const CURLcode outcome = m_connections->perform(curl, whileWaiting);
-    m_authoritiesUnreadable = outcome == CURLE_SSL_CACERT_BADFILE;
+    m_tlsTrouble = tlsTroubleOf(curl, outcome);
     if (outcome != CURLE_OK)
         return {};
     long status = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/tls_trouble.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,16 +49,17 @@ public:
     /// `whileWaiting` runs several times a second, so that the window stays alive.
     QString post(const SoapRequest& request, const std::function<void()>& whileWaiting);
 
-    /// Whether the last call failed because the file of authorities to trust could not be read, which
-    /// keeps every call from going out until the installation mends it.
-    [[nodiscard]] bool authoritiesUnreadable() const { return m_authoritiesUnreadable; }
+    /// Why the last call could not have TLS with its server, if that is why it failed: a file of
+    /// authorities that cannot be read, or a server that is not trusted, keeps every call from going
+    /// out until the installation mends it.
+    [[nodiscard]] TlsTrouble tlsTrouble() const { return m_tlsTrouble; }
 
     /// Closes the connections kept open.
     void disconnect();
 
 private:
     std::unique_ptr<CurlPool> m_connections;
-    bool m_authoritiesUnreadable = false;
+    TlsTrouble m_tlsTrouble = TlsTrouble::None;
 };
 
 } // namespace telvoran

@@ -417,16 +417,16 @@ TEST_F(ReportReview, ReceiptIdsAreComparedWhole)
 
 using ReportedCfes = InvoicingTest;
 
-// The report adds up what the accepted CFEs say. An export remittance's item is its quantity times its price to the
-// cent, deposits included: 2.25999 less 12.5 % is 1.977491 to six decimals, and 11,529 of them are 22,798.49, where
-// the line holds 22,798.50; with a deposit of 10, 22,808.49. A ticket's line without a product is in no CFE.
+// The report adds up what the accepted CFEs say. An export remittance's item is its line's quantity times its price
+// to the cent, deposits included: 1.22333 less 12.5 % is 1.07041375, and 8,250 of them are 8,830.91; with a deposit
+// of 10, 8,840.91. A ticket's line without a product is in no CFE.
 TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
 {
     const DocumentKey remittance{"REMIX A", 1};
     const DocumentKey ticket{"FCTIK A", 1};
     addDocument(
         remittance, foreignCustomer,
-        {{.quantity = 11'529, .price = 2.25999_dec, .discount = 12.5_dec}, {.price = 10, .rate = 0, .indicator = 6}});
+        {{.quantity = 8'250, .price = 1.22333_dec, .discount = 12.5_dec}, {.price = 10, .rate = 0, .indicator = 6}});
     addDocument(ticket, walkInCustomer, {TestLine(), {.price = 50, .product = 0}});
     // The other classes, that the stand-in adds up too. A withholding and its return share a type.
     const std::vector<TestLine> everyRate{{.quantity = 3, .price = 1.05_dec},
@@ -459,7 +459,7 @@ TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
                           + totals.text("MntIVATasaBasica");
         ASSERT_EQ(row[DOCUME::DocuFirmaF], clock.today());
     }
-    EXPECT_EQ(filed["REMIX A"], "22808.49  ");
+    EXPECT_EQ(filed["REMIX A"], "8840.91  ");
     EXPECT_EQ(filed["FCTIK A"], " 100 22");
 
     const DailyReport built = prepdiar(ctx, clock.today());
@@ -468,8 +468,8 @@ TEST_F(ReportedCfes, AddUpToTheTotalsOfTheCfesThatTheyCount)
     EXPECT_EQ(authority.receiveReport(text, false).complaint, "") << "the stand-in adds up what it accepted";
     const ParsedXml report = ParsedXml::parse(text);
     const ParsedXml exported = report.find("Rsmn_Rem_Exp").find("Mnts_Rem_Exp_Item");
-    EXPECT_EQ(exported.text("TotMntExpyAsim"), "22808.49");
-    EXPECT_EQ(exported.text("TotMntTotal"), "22808.49");
+    EXPECT_EQ(exported.text("TotMntExpyAsim"), "8840.91");
+    EXPECT_EQ(exported.text("TotMntTotal"), "8840.91");
     const ParsedXml sold = report.find("Rsmn_Tck").find("Mnts_FyT_Item");
     EXPECT_EQ(sold.text("TotMntIVATasaBas") + ' ' + sold.text("MntIVATasaBas") + ' ' + sold.text("TotMntTotal"),
               "100 22 122");

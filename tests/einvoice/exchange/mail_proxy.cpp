@@ -234,9 +234,16 @@ bool MailProxy::pass(int client, int connection, const std::vector<const Tamperi
             std::this_thread::sleep_for(10ms);
         return !m_ending && sendAll(client, answer);
     case Tampering::Way::Refuse:
-        return sendAll(client, "-ERR\r\n");
+        return sendAll(client,
+                       std::isdigit(static_cast<unsigned char>(answer.front())) != 0 ? "554 No\r\n" : "-ERR\r\n");
     case Tampering::Way::Number:
         return sendAll(client, numbered(answer));
+    case Tampering::Way::Deaf:
+        if (!sendAll(client, answer))
+            return false;
+        while (!m_ending)
+            std::this_thread::sleep_for(10ms);
+        return false;
     case Tampering::Way::Restamp:
         return sendAll(client, restamped(answer, tampering.command.startsWith("RETR")));
     case Tampering::Way::Drop:

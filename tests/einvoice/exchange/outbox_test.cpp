@@ -4,9 +4,11 @@
 #include "exchange_fixture.h"
 #include "mail_proxy.h"
 #include "platform/net/mail_message.h"
+#include "platform/os/files.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace telvoran {
@@ -107,6 +109,8 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
     standIn.scriptAnswer(Service::Envelope, "<ACKSobre><Estado>XX</Estado></ACKSobre>");
     EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
     EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
+    EXPECT_EQ(auditTrail().filter("Sobre"),
+              QStringList{"Sobre en espera, DGI no dice AS ni BS: " + ticketFile.toLower()});
 }
 
 TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
@@ -122,22 +126,36 @@ TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
     EXPECT_EQ(logOf(ticket).count("<ConsultaCFE"), 1);
 }
 
-TEST_F(Outbox, CommitsTheTokenBeforeFilingAndDoesNotRejectTheRepetition)
+// The first reply came, and its token is in the log, but it could not be filed: a later refusal, as a
+// repetition or for any other reason, takes nothing away from it, and the authority is not asked.
+TEST_F(Outbox, FilesAnEnvelopeWhoseAcceptanceTheLogKeepsAmongTheAccepted)
 {
-    issue(ticket);
     ASSERT_TRUE(march.make());
-    {
-        const BlockedFolder blocked(march);
-        pdaemdgi2(ctx);
+    const QString notReceived = "<Ackconsultaestadocfe><EstadoCFE></EstadoCFE><Fechahora>0000-00-00T00:00:00</"
+                                "Fechahora></Ackconsultaestadocfe>";
+    const QStringList reasons[] = {{"S08"}, {"S04"}};
+    int number = 6;
+    for (const QStringList& each : reasons) {
+        const DocumentKey key = issue({ticket.type, ++number});
+        const QString name = "sob_210000000019_20260310_101000000" + QString::number(number) + ".xml";
+        {
+            const BlockedFolder blocked(march);
+            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        }
+        ASSERT_TRUE(logOf(key).contains("<ConsultaCFE")) << number;
+        standIn.scriptAnswer(Service::Envelope, refusal(each));
+        standIn.scriptAnswer(Service::CfeState, notReceived);
+
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+        EXPECT_EQ(namesIn(store.waiting), QStringList()) << number;
+        EXPECT_EQ(namesIn(march).filter(name), (QStringList{"M_77_" + name, name})) << number;
+        EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
+        pdaemdgi3(ctx, key);
+        EXPECT_EQ(stateOf(key), DgiState::Accepted) << number;
     }
-    ASSERT_EQ(namesIn(store.waiting), QStringList{ticketFile});
-    ASSERT_TRUE(logOf(ticket).contains("<ConsultaCFE"));
-    standIn.script(Service::Envelope, Behaviour::Reject);
-
-    pdaemdgi2(ctx);
-
-    EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(stateOf(ticket), DgiState::Signed);
+    EXPECT_EQ(standIn.received(Service::CfeState).size(), 0U);
+    EXPECT_EQ(namesIn(store.rejected), QStringList());
 }
 
 class OutboxOnPostgres : public Outbox {
@@ -187,82 +205,122 @@ TEST_F(Outbox, FilesAnEnvelopeRefusedAsARepetitionWhereTheAuthorityPutsItsCfe)
     pdaemdgi3(ctx, ticket);
     EXPECT_EQ(namesIn(march), (QStringList{"M_1003_" + ticketFile.toLower(), ticketFile.toLower()}));
     EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
+    EXPECT_EQ(auditTrail().filter("Sobre en espera"), QStringList());
 
-    // A CFE that the authority lacks was refused with its envelope; with one more reason, the authority
-    // is not even asked.
-    const struct {
-        QStringList reasons;
-        std::size_t questions;
-    } refused[] = {{{"S08"}, 1}, {{"S08", "S04"}, 0}};
-    int number = 20;
-    for (const auto& each : refused) {
-        const DocumentKey key = issue({ticket.type, ++number});
-        standIn.scriptAnswer(Service::Envelope, refusal(each.reasons));
-        const std::size_t asked = standIn.received(Service::CfeState).size();
+    // With one more reason than the repetition, the refusal is the envelope's, and the authority is not asked.
+    const DocumentKey refused = issue({ticket.type, 21});
+    standIn.scriptAnswer(Service::Envelope, refusal({"S08", "S04"}));
+    const std::size_t asked = standIn.received(Service::CfeState).size();
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(standIn.received(Service::CfeState).size(), asked);
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(stateOf(refused), DgiState::EnvelopeRejected);
+    EXPECT_TRUE(logOf(refused).endsWith("<Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"));
+    EXPECT_EQ(namesIn(store.rejected).size(), 2);
 
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
-
-        EXPECT_EQ(standIn.received(Service::CfeState).size() - asked, each.questions);
-        EXPECT_EQ(namesIn(store.waiting), QStringList());
-        EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected);
-        EXPECT_TRUE(logOf(key).endsWith("<MotivosRechazo><Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"));
-    }
+    // A document that was voided meanwhile awaits nothing, and neither does its envelope, whatever time the
+    // authority names.
+    const DocumentKey voided = issue({ticket.type, 22});
+    setDocument(voided, {DOCUME::DocuStatus(-1)});
+    standIn.scriptAnswer(Service::Envelope,
+                         refusal({"S08"}).replace("</Detalle>", "<ParamConsulta><Fechahora>9999-12-31T00:00:00-03:00"
+                                                                "</Fechahora></ParamConsulta></Detalle>"));
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
     EXPECT_EQ(namesIn(store.rejected).size(), 4);
+    EXPECT_EQ(stateOf(voided), DgiState::Signed);
+    EXPECT_FALSE(logOf(voided).contains("SobreRepetido"));
 }
 
-// Right after a repetition the authority may not have worked the CFE yet, and says that it never came.
-TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyOnceTheAuthorityAnswersForItsEnvelope)
+// Right after a repetition the authority may not have worked the CFE yet, and says that it never came. No
+// refusal says when it will have: the stand-in's gives no query parameters, and neither do these.
+TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyAfterAWaitOfItsOwn)
 {
     const QString notReceived = "<Ackconsultaestadocfe><EstadoCFE></EstadoCFE><Fechahora>0000-00-00T00:00:00</"
                                 "Fechahora></Ackconsultaestadocfe>";
-    authority.setQueryDelay(60s);
-    const struct {
-        int number;
-        bool replyLost; ///< else it came, but could not be filed
-    } cases[] = {{7, true}, {8, false}};
-    for (const auto& each : cases) {
-        const DocumentKey key = issue({ticket.type, each.number});
-        const QString name =
-            "Sob_210000000019_20260310_10100000" + QString::number(each.number).rightJustified(2, u'0') + ".xml";
-        if (each.replyLost) {
-            // The refusal tells when the authority answers for the envelope on record.
-            standIn.script(Service::Envelope, Behaviour::LoseReply);
-            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
-        } else {
-            // The document's log keeps the time, and the refusal does not give it.
-            {
-                const BlockedFolder blocked(march);
-                EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
-            }
-            standIn.scriptAnswer(Service::Envelope, refusal({"S08"}));
+    const auto withTime = [](const QString& time) {
+        return refusal({"S08"}).replace("</Detalle>", "<ParamConsulta><Token>t</Token><Fechahora>" + time
+                                                          + "</Fechahora></ParamConsulta></Detalle>");
+    };
+    // Each refused as its own stand-in's repetition would be, or as a refusal of these times.
+    const std::optional<QString> refusals[] = {std::nullopt, withTime(""), withTime("mañana"),
+                                               withTime("2026-02-30T25:61:00-03:00"),
+                                               withTime("2026-03-10T10:00:00-03:00")};
+    int number = 30;
+    for (const auto& each : refusals) {
+        const DocumentKey key = issue({ticket.type, ++number});
+        const QString name = "sob_210000000019_20260310_10100000" + QString::number(number) + ".xml";
+        standIn.script(Service::Envelope, Behaviour::LoseReply);
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (each)
+                standIn.scriptAnswer(Service::Envelope, *each);
+            standIn.scriptAnswer(Service::CfeState, notReceived);
+            clock.advance(std::chrono::minutes(1));
+            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done) << number;
         }
-        standIn.scriptAnswer(Service::CfeState, notReceived);
+        EXPECT_EQ(namesIn(store.waiting), QStringList{name.left(1).toUpper() + name.mid(1)}) << number;
+        EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
+        EXPECT_EQ(auditTrail().filter(name), QStringList{"Sobre en espera, DGI no tiene su CFE: " + name}) << number;
 
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
-
-        EXPECT_EQ(namesIn(store.waiting), QStringList{name}) << each.number;
-        EXPECT_EQ(namesIn(store.rejected), QStringList()) << each.number;
-        EXPECT_EQ(stateOf(key), DgiState::Signed) << each.number;
-
-        clock.advance(60s);
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        // The authority has worked the CFE.
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done) << number;
         pdaemdgi3(ctx, key);
-        EXPECT_EQ(namesIn(store.waiting), QStringList()) << each.number;
-        EXPECT_TRUE(march.has(name.toLower())) << each.number;
-        EXPECT_EQ(stateOf(key), DgiState::Accepted) << each.number;
+        EXPECT_EQ(namesIn(store.waiting), QStringList()) << number;
+        EXPECT_TRUE(march.has(name)) << number;
+        EXPECT_EQ(stateOf(key), DgiState::Accepted) << number;
     }
     EXPECT_EQ(namesIn(store.rejected), QStringList());
+}
 
-    // Once that time has passed, "not received" stands.
-    const DocumentKey late = issue({ticket.type, 9});
-    standIn.script(Service::Envelope, Behaviour::LoseReply);
-    pdaemdgi2(ctx);
-    clock.advance(60s);
-    standIn.scriptAnswer(Service::CfeState, notReceived);
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
-    EXPECT_EQ(stateOf(late), DgiState::EnvelopeRejected);
-    EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(namesIn(store.rejected).size(), 2);
+// A CFE that never came: it is given up only a day after the first refusal, and the trail names its envelope
+// every day until then. A time far ahead spares the questions meanwhile, and holds the envelope no longer.
+TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterItsWaitAndSaysSoEveryDay)
+{
+    const struct {
+        QString refused;
+        std::size_t questionsInTheWait;
+    } cases[] = {
+        {refusal({"S08"}), 3},
+        {refusal({"S08"}).replace("</Detalle>", "<ParamConsulta><Token>t</Token><Fechahora>9999-12-31T00:00:00-03:00"
+                                                "</Fechahora></ParamConsulta></Detalle>"),
+         0},
+    };
+    const DateTime start = clock.time;
+    int number = 6;
+    for (const auto& each : cases) {
+        clock.time = start;
+        const DocumentKey key = issue({ticket.type, ++number});
+        const QString name = "sob_210000000019_20260310_101000000" + QString::number(number) + ".xml";
+        const QString waiting = "Sobre en espera, DGI no tiene su CFE: " + name;
+        const std::size_t asked = standIn.received(Service::CfeState).size();
+        const auto pass = [&] {
+            standIn.scriptAnswer(Service::Envelope, each.refused);
+            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done) << number;
+            return standIn.received(Service::CfeState).size() - asked;
+        };
+
+        pass(); // day 1, 10:00
+        clock.advance(std::chrono::hours(13));
+        pass(); // 23:00
+        EXPECT_EQ(auditTrail().filter(name), QStringList{waiting}) << number;
+        clock.advance(std::chrono::hours(10) + std::chrono::minutes(59));
+        EXPECT_EQ(pass(), each.questionsInTheWait) << number; // day 2, 09:59
+        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+        EXPECT_TRUE(store.waiting.hasInAnyCase(name)) << number;
+        EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
+        EXPECT_TRUE(logOf(key).endsWith("\r\n<SobreRepetido>2026-03-10T10:00:00</SobreRepetido>\r\n")) << number;
+
+        clock.advance(std::chrono::minutes(1));
+        EXPECT_EQ(pass(), each.questionsInTheWait + 1) << number; // a day after the first refusal
+
+        EXPECT_EQ(namesIn(store.waiting), QStringList()) << number;
+        EXPECT_EQ(namesIn(store.rejected).filter(name), (QStringList{"M_77_" + name, name})) << number;
+        EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected) << number;
+        EXPECT_TRUE(logOf(key).endsWith("<MotivosRechazo><Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"))
+            << number;
+        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+    }
 }
 
 // A stop between the reply's file and the envelope's move leaves that file, and the envelope is sent
@@ -503,29 +561,146 @@ TEST_F(Outbox, WaitsForTheAnswerToAMessageThatTheServerHadWholeWhenTheDeadlineCa
     EXPECT_EQ(namesIn(store.mailed), QStringList{"m_1_sob_a.xml"});
 }
 
-TEST_F(Outbox, CountsSentAMailThatTheServerHadWholeButAnsweredTooLateAndMailsTheOthers)
+TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
 {
     const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
-    settings.set("MailTimeout", "2");
-    // A server that looks through each message for longer than the client waits, and then takes it.
-    const MailProxy scanning(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2500ms});
+    settings.set("MailTimeout", "1");
+    // A server that looks through each message for longer than MailTimeout, and then takes it. The
+    // pass's deadline, three times MailTimeout, has room for two such messages or three.
+    const MailProxy scanning(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1500ms});
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(scanning.port()))});
-    const QStringList names{"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"};
-    for (const QString& name : names)
-        leaveAcknowledgement(name, supplierTaxId);
+    QStringList names;
+    for (int id = 1; id <= 6; ++id)
+        leaveAcknowledgement(names.emplace_back(QStringLiteral("M_%1_sob_a.xml").arg(id)), supplierTaxId);
 
-    for (int passes = 0; passes < 3; ++passes)
+    for (int passes = 0; passes < 4; ++passes)
         EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
 
-    EXPECT_EQ(scanning.spoilt(), 3);
     QStringList received;
     for (const sandbox::SubmittedMail& mail : server.messages())
         received << parseMail(mail.bytes).attachments.at(0).name;
     EXPECT_EQ(received, names) << "each once, and in order";
     EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", "m_2_sob_b.xml", "m_3_sob_c.xml"}));
-    EXPECT_TRUE(auditTrail().contains("Correo dado por enviado sin respuesta: M_2_sob_b.xml"));
+    EXPECT_EQ(namesIn(store.mailed).size(), 6);
+    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
 }
+
+TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
+{
+    const MailProxy refusing(smtp().port(), Tampering{.way = Tampering::Way::Refuse, .command = "."});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(refusing.port()))});
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+
+    for (int passes = 0; passes < 2; ++passes)
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(refusing.spoilt(), 2) << "a refusal is an answer, and the file goes again without a wait";
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
+    EXPECT_EQ(namesIn(store.mailed), QStringList());
+    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
+}
+
+/// A server that has the message whole and says nothing of it, in one way or another.
+class SilentMailServer : public Outbox, public testing::WithParamInterface<Tampering> {};
+
+TEST_P(SilentMailServer, FilesNothingWithoutAnAnswerAndMailsItAgainOnlyAfterAWait)
+{
+    const sandbox::SmtpServer& server = smtp();
+    acceptInvoice();
+    const QString unanswered = "ME_86399999_sob_217777770011_20261230_1110000552.xml";
+    const QString another = "ME_86399999_sob_217777770011_20261230_1110000553.xml";
+    leaveAcknowledgement(unanswered, supplierTaxId);
+    leaveAcknowledgement(another, supplierTaxId);
+    const QStringList waiting = namesIn(store.waiting);
+    settings.set("MailTimeout", "1");
+    settings.set("MailAnswerTimeout", "2");
+    const MailProxy silent(server.port(), GetParam());
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(silent.port()))});
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    EXPECT_EQ(silent.spoilt(), 1);
+    EXPECT_EQ(silent.connections(), 1);
+    EXPECT_EQ(namesIn(store.waiting), waiting);
+    EXPECT_EQ(namesIn(store.mailed), QStringList()) << "nothing is filed as sent without an answer";
+    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList{"Correo sin respuesta: " + unanswered});
+
+    // The wait outlasts a start of the program.
+    ctx.unansweredMail.reset();
+    clock.advance(29min);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(silent.connections(), 1) << "none goes every pass";
+
+    // The server is mended. After the wait each file reaches it, the one that got no answer last.
+    setCompany({EMPRES::EmprWeb(server.hostAndPort())});
+    clock.advance(1min);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    QStringList received;
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        received << parseMail(mail.bytes).attachments.at(0).name;
+    const bool serverHadIt = GetParam().way != Tampering::Way::Deaf;
+    EXPECT_EQ(received, (serverHadIt ? QStringList{unanswered} : QStringList()) << another << mailedCopy << unanswered);
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{unanswered.toLower(), another.toLower(), mailedCopy}));
+    EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+}
+
+TEST_F(Outbox, NamesAFileTooLongForTheTrailByAMaskThatFindsIt)
+{
+    const MailProxy hangingUp(smtp().port(), Tampering{.way = Tampering::Way::Cut, .command = "."});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(hangingUp.port()))});
+    const QString name = "ME_86399999_sob_" + QString(60, u'x') + "_20261230_552.xml";
+    leaveAcknowledgement(name, supplierTaxId);
+    leaveAcknowledgement("ME_86399999_sob_" + QString(61, u'x') + "_20261230_553.xml", supplierTaxId);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+
+    const QStringList lines = auditTrail().filter("sin respuesta");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].size(), 80);
+    const QString mask = lines[0].mid(QString("Correo sin respuesta: ").size());
+    EXPECT_EQ(QDir(store.waiting.path()).entryList({mask}), QStringList{name});
+}
+
+TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
+{
+    const sandbox::SmtpServer& server = smtp();
+    // Saved on Windows, with a line that is no record, and a try that lies ahead of a clock set back.
+    ASSERT_TRUE(writeFile("unanswered-mail.txt", "2026-03-10T09:45:00 M_1_sob_a.xml\r\nnada\r\n"
+                                                 "2026-03-10T11:00:00 M_2_sob_b.xml\r\n"));
+    for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"})
+        leaveAcknowledgement(name, supplierTaxId);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_TRUE(server.messages().empty());
+
+    clock.advance(15min);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    QStringList received;
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        received << parseMail(mail.bytes).attachments.at(0).name;
+    EXPECT_EQ(received, (QStringList{"M_3_sob_c.xml", "M_1_sob_a.xml", "M_2_sob_b.xml"}));
+    EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+}
+
+std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
+{
+    switch (server.param.way) {
+    case Tampering::Way::Deaf:
+        return "ReadsNothingAfterItsGoAhead";
+    case Tampering::Way::Delay:
+        return "ReadsAllAndNeverAnswers";
+    default:
+        return "TakesItAndHangsUp";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SilentMailServer,
+                         testing::Values(Tampering{.way = Tampering::Way::Deaf, .command = "DATA"},
+                                         Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h},
+                                         Tampering{.way = Tampering::Way::Cut, .command = "."}),
+                         silenceOf);
 
 } // namespace
 } // namespace telvoran

@@ -175,6 +175,7 @@ TEST_F(States, AreAdjustedToTheAuthoritysAndAudited)
         {0, -2, "BE", -2, Adjustment::Unchanged, ""},
         {0, 1, "CE", 1, Adjustment::Unchanged, ""},
         {-1, 1, "AE", 1, Adjustment::Unchanged, ""},
+        {0, -2, nullptr, -2, Adjustment::UnknownToAuthority, "FCTIK A       9  Comprobante Desconocido por DGI"},
     };
     int number = 0;
     for (const auto& each : cases) {
@@ -189,7 +190,9 @@ TEST_F(States, AreAdjustedToTheAuthoritysAndAudited)
         EXPECT_EQ(result.message, each.message);
         EXPECT_EQ(stored(key)[DOCUME::DocuStatDG], each.after) << number;
     }
-    EXPECT_EQ(auditTrail(), (QStringList{cases[0].message, cases[1].message, cases[2].message}));
+    // Of the documents that it does not know, the trail names once a day those that were sent.
+    EXPECT_EQ(pajudgi(ctx, {ticket.type, 4}).outcome, Adjustment::UnknownToAuthority);
+    EXPECT_EQ(auditTrail(), (QStringList{cases[0].message, cases[1].message, cases[2].message, cases[3].message}));
 
     standIn.script(Service::CfeState, Behaviour::Silence);
     EXPECT_EQ(pajudgi(ctx, {ticket.type, 1}).outcome, Adjustment::NoAnswer);

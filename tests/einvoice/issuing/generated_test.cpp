@@ -317,7 +317,48 @@ Charge chargeOf(const Made& made)
 }
 
 /// What becomes of a document.
-enum class Outcome { Signed, MissingCustomerData, ReceiverRefused, BelowZero };
+enum class Outcome { Signed, MissingCustomerData, ReceiverRefused, BelowZero, NotCarried };
+
+/// A line's price after its own discounts.
+Decimal unitPriceOf(const TestLine& line)
+{
+    return line.price * (100 - line.discount) * (100 - line.bonus) / 10'000;
+}
+
+/// What an export remittance's item must carry of a line: its quantity times its price, to the cent.
+Decimal remittedOf(const TestLine& line)
+{
+    return (line.quantity * unitPriceOf(line)).rounded(2);
+}
+
+/// Whether some price of six decimals, at the quantity written to three, comes to the line's amount: the least
+/// number of millionths whose product reaches the amount less half a cent stays below it plus half a cent.
+bool canBeCarried(const TestLine& line)
+{
+    const Decimal amount = remittedOf(line).abs();
+    const Decimal quantity = line.quantity.abs().rounded(3);
+    if (quantity.isZero())
+        return amount.isZero();
+    const Decimal lowest = (amount - 0.005_dec) * 1'000'000 / quantity;
+    Decimal millionths = lowest.rounded(0);
+    if (millionths < lowest)
+        millionths += 1;
+    return quantity * millionths / 1'000'000 < amount + 0.005_dec;
+}
+
+/// Whether every line of an export remittance can be carried, and what it takes back, a negative quantity, of
+/// one product at one price does not come to more than what it carries of it.
+bool isCarried(const Made& made)
+{
+    std::map<std::pair<qint64, Decimal>, Decimal> carried;
+    for (const TestLine& line : made.lines) {
+        if (!canBeCarried(line))
+            return false;
+        const Decimal unit = unitPriceOf(line);
+        carried[{line.product, unit.abs()}] += unit < 0 ? -line.quantity : line.quantity;
+    }
+    return std::ranges::none_of(carried, [](const auto& each) { return each.second < 0; });
+}
 
 /// Whether the authority admits a customer of the fixture as the receiver of a document that must name it: on a
 /// ticket by an identity card, or by a document and a country; on an ordinary invoice by a Uruguayan tax id; on an
@@ -347,6 +388,8 @@ Outcome outcomeOf(const Made& made)
         || (made.isTicket() && goods * (made.inDollars ? dollarRate : Decimal(1)) > receiverThreshold);
     if (mustName && !canBeNamed(made))
         return made.isWithholding() ? Outcome::ReceiverRefused : Outcome::MissingCustomerData;
+    if (made.isRemittance() && made.isExport() && !isCarried(made))
+        return Outcome::NotCarried;
     if (made.isRemittance() || made.isWithholding())
         return Outcome::Signed;
     // Each class and its VAT, and the total, are at least zero; an export has only its total.
@@ -399,12 +442,28 @@ QString totalsFault(const ParsedXml& part, const Made& made)
     return {};
 }
 
+/// An export remittance's item against its line: its line's amount to the cent, its quantity to three decimals, and
+/// its line's price, or one that makes that amount at that quantity.
+QString remittedItemFault(const ParsedXml& item, const TestLine& line, size_t number)
+{
+    const Decimal amount = amountIn(item, "MontoItem");
+    if (amount != remittedOf(line))
+        return QString("item %1 is %2 of a line of %3").arg(number).arg(amount.toString(), remittedOf(line).toString());
+    const Decimal quantity = amountIn(item, "Cantidad");
+    if (quantity.abs() != line.quantity.abs().rounded(3))
+        return QString("item %1 holds %2 of %3").arg(number).arg(quantity.toString(), line.quantity.toString());
+    const Decimal shown = amountIn(item, "PrecioUnitario");
+    const Decimal own = unitPriceOf(line).abs();
+    if ((shown - own).abs() > 0.0000005_dec && (quantity * shown).rounded(2) != amount)
+        return QString("item %1 shows the price %2 of %3").arg(number).arg(shown.toString(), own.toString());
+    return {};
+}
+
 /// Each item against its line: it shows the line's price after its own discounts, with its VAT where it includes
 /// it, rounded only as far as its schema and the cent allow, and it comes to the line's own share of the total by
 /// what rounding explains: the cents of the line and of its price, and those that its class spreads.
 QString itemsFault(const ParsedXml& part, const Made& made)
 {
-    const bool isRemitted = part.name() == u"eRem_Exp";
     if (part.name() == u"eRem" || part.name() == u"eResg")
         return {};
     const auto items = part.find("Detalle").all("Item");
@@ -412,17 +471,20 @@ QString itemsFault(const ParsedXml& part, const Made& made)
         return QString("%1 items for %2 lines").arg(items.size()).arg(made.lines.size());
     for (size_t at = 0; at < items.size(); ++at) {
         const TestLine& line = made.lines[at];
+        if (part.name() == u"eRem_Exp") {
+            if (QString fault = remittedItemFault(items[at], line, at + 1); !fault.isEmpty())
+                return fault;
+            continue;
+        }
         const Decimal vat = includesVat(made, line) ? 1 + line.rate / 100 : Decimal(1);
-        const Decimal lineFactor = (100 - line.discount) * (100 - line.bonus) / 10'000;
-        const Decimal price = (line.price * lineFactor * vat).abs();
+        const Decimal price = (unitPriceOf(line) * vat).abs();
         const Decimal shown = amountIn(items[at], "PrecioUnitario");
-        if ((shown - price).abs() > (isRemitted ? 0.0000005_dec : 0.00505_dec))
+        if ((shown - price).abs() > 0.00505_dec)
             return QString("item %1 shows the price %2 of %3").arg(at + 1).arg(shown.toString(), price.toString());
-        const Decimal share = netOf(line) * (isRemitted ? Decimal(1) : made.factor()) * vat;
+        const Decimal share = netOf(line) * made.factor() * vat;
         const Decimal amount = amountIn(items[at], "MontoItem");
         // A return of a deposit is subtracted as it stands.
-        const bool subtracted = !isRemitted && isGivenBack(made, line);
-        const Decimal off = subtracted ? amount - share.abs() : amount - share;
+        const Decimal off = isGivenBack(made, line) ? amount - share.abs() : amount - share;
         if (off.abs() > 0.05_dec + line.quantity.abs() * 0.0001_dec)
             return QString("item %1 is %2 of a share of %3").arg(at + 1).arg(amount.toString(), share.toString());
     }
@@ -502,6 +564,9 @@ protected:
                 return filled.error == IssueError::Refused && log.startsWith(u"<Motivos>Receptor no Admitido: ");
             case Outcome::BelowZero:
                 return filled.error == IssueError::Refused && log.contains(u" bajo cero<");
+            case Outcome::NotCarried:
+                return filled.error == IssueError::Refused
+                       && (log.contains(u" MontoItem ") || log.contains(u" no elimina un ítem del propio CFE<"));
             }
             return false;
         }();
@@ -639,7 +704,8 @@ TEST_P(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
     EXPECT_GT(outcomes[Outcome::Signed], perShard / 2);
     EXPECT_GT(discountedRuns, perShard / 10);
     EXPECT_GT(deposits, perShard / 50);
-    for (const Outcome outcome : {Outcome::MissingCustomerData, Outcome::ReceiverRefused, Outcome::BelowZero})
+    for (const Outcome outcome :
+         {Outcome::MissingCustomerData, Outcome::ReceiverRefused, Outcome::BelowZero, Outcome::NotCarried})
         EXPECT_GT(outcomes[outcome], 0) << int(outcome);
     EXPECT_GT(heldNumbers, 0);
 }

@@ -333,29 +333,69 @@ TEST_F(Outcomes, RepeatedLinesAreSignedWithTheTotalsThatTheyCharged)
     });
 }
 
-// An export remittance charges nothing: its items carry each line at its quantity times its price, rounded to the 6
-// decimals that PrecioUnitario admits, and its total is what they carry. Item_Rem_Exp admits IndFact 5 and 8 alone,
-// so a deposit is an item like any other, at its own price.
-TEST_F(Outcomes, AnExportRemittanceCarriesEveryLineAtItsOwnPrice)
+// An export remittance charges nothing: its items carry each line's quantity times its price after its own
+// discounts, to the cent, and its total is what they carry. The quantity takes three decimals and the price six, and
+// there is no discount to take up what rounding leaves: where the line's own price at the written quantity misses
+// the line's amount, the item shows the price that the written quantity needs for it. Item_Rem_Exp admits IndFact 5
+// and 8 alone, so a deposit is an item like any other, at its own price.
+TEST_F(Outcomes, AnExportRemittanceCarriesEveryLineAtItsOwnAmount)
 {
-    const auto carried = [](const char* prices, const char* amounts, const char* total) {
-        return Expected{{"PrecioUnitario", prices}, {"MontoItem", amounts}, {"IndFact", ""},
-                        {"MntExpoyAsim", total},    {"MntTotal", total},    {"MntPagar", total}};
+    const auto carried = [](const char* quantities, const char* prices, const char* amounts, const char* total) {
+        return Expected{{"Cantidad", quantities}, {"PrecioUnitario", prices}, {"MontoItem", amounts},
+                        {"IndFact", ""},          {"MntExpoyAsim", total},    {"MntTotal", total},
+                        {"MntPagar", total}};
     };
     check({
-        // 2.25999 less 12.5% is 1.97749125; 11,529 at 1.977491 are 22,798.493739, where the line holds 22,798.50.
-        {"11,529 at 2.25999 less 12.5%", {"REMIX A", 600}, foreignCustomer,
-         {{.quantity = 11'529, .price = 2.25999_dec, .discount = 12.5_dec}}, {}, "eRem_Exp 124", {}, {},
-         carried("1.977491", "22798.49", "22798.49")},
-        // 8.33821 less 15% is 7.0874785; 17,740 at 7.087479 are 125,731.87746, where the line holds 125,731.87.
-        {"17,740 at 8.33821 less 15%", {"REMIX A", 601}, foreignCustomer,
-         {{.quantity = 17'740, .price = 8.33821_dec, .discount = 15}}, {}, "eRem_Exp 124", {}, {},
-         carried("7.087479", "125731.88", "125731.88")},
+        // 1.22333 less 12.5% is 1.07041375, and 8,250 of them 8,830.9134375: 8,830.91. At 1.070414, the price to six
+        // decimals, they would be 8,830.9155, a cent more; at 1.070413 they are 8,830.90725.
+        {"8,250 at 1.22333 less 12.5%", {"REMIX A", 600}, foreignCustomer,
+         {{.quantity = 8'250, .price = 1.22333_dec, .discount = 12.5_dec}}, {}, "eRem_Exp 124", {}, {},
+         carried("8250", "1.070413", "8830.91", "8830.91")},
+        // 0.0005 kilos at 99,999.99 are 49.999995, 50.00; written as 0.001 kilos, at 99,999.99 they would be 100.00,
+        // and 50.00 needs 50,000.
+        {"half a gram at 99,999.99 and a kilo at 100", {"REMIX A", 601}, foreignCustomer,
+         {{.quantity = 0.0005_dec, .price = 99'999.99_dec}, {}}, {}, "eRem_Exp 124", {}, {},
+         carried("0.001|1", "50000|100", "50|100", "150")},
+        // 1.2345 at 100 are 123.45; 1.235 at 100 would be 123.50. 123.45 / 1.235 is 99.9595141..., and 1.235 at
+        // 99.959514 are 123.44999979.
+        {"1.2345 at 100", {"REMIX A", 604}, foreignCustomer, {{.quantity = 1.2345_dec}}, {}, "eRem_Exp 124", {}, {},
+         carried("1.235", "99.959514", "123.45", "123.45")},
         {"goods and a deposit given back", {"REMIX A", 602}, foreignCustomer,
          {{}, {.price = 10, .rate = 99.98_dec, .indicator = 7}}, {}, "eRem_Exp 124", {}, {},
-         carried("100|10", "100|10", "110")},
+         carried("1|1", "100|10", "100|10", "110")},
         {"goods and a deposit", {"REMIX A", 603}, foreignCustomer, {{}, {.price = 20, .rate = 0, .indicator = 6}}, {},
-         "eRem_Exp 124", {}, {}, carried("100|20", "100|20", "120")},
+         "eRem_Exp 124", {}, {}, carried("1|1", "100|20", "100|20", "120")},
+        // A negative quantity takes back an item of the same CFE: the same product at the same price.
+        {"three kilos and one taken back", {"REMIX A", 605}, foreignCustomer, {{.quantity = 3}, {.quantity = -1}},
+         {}, "eRem_Exp 124", {}, {}, carried("3|-1", "100|100", "300|-100", "200")},
+    });
+}
+
+// What an export remittance's items cannot carry as the sale has it keeps the document unsigned, with the line.
+TEST_F(Outcomes, AnExportRemittanceThatItsItemsCannotCarryWaits)
+{
+    const auto waits = [](const char* what, int number, std::vector<TestLine> lines, const QString& motive) {
+        return Outcome{what,       {"REMIX A", number}, foreignCustomer, std::move(lines), {}, {},
+                       IssueError::Refused, mark("Error en Totales del Comprobante: " + motive)};
+    };
+    check({
+        // 8.33821 less 15% is 7.0874785, and 17,740 of them 125,731.86859: 125,731.87. At 7.087478 they are
+        // 125,731.85972, and at 7.087479 125,731.87746: no price of six decimals makes the line's amount.
+        waits("17,740 at 8.33821 less 15%", 610, {{.quantity = 17'740, .price = 8.33821_dec, .discount = 15}},
+              "Línea 2 MontoItem 125731.88 de 125731.87"),
+        // 2.25999 less 12.5% is 1.97749125, and 11,529 of them 22,798.49662: 22,798.50. At 1.977491 they are
+        // 22,798.493739, and at 1.977492 22,798.505268.
+        waits("11,529 at 2.25999 less 12.5%", 615, {{.quantity = 11'529, .price = 2.25999_dec, .discount = 12.5_dec}},
+              "Línea 2 MontoItem 22798.49 de 22798.5"),
+        // 0.0004 kilos are written as none, which no price makes 0.04.
+        waits("0.4 grams at 100", 611, {{}, {.quantity = 0.0004_dec}}, "Línea 4 MontoItem 0 de 0.04"),
+        // The schema admits a negative quantity only to take back an item of the same CFE.
+        waits("goods and a deposit of another price given back", 612, {{}, {.quantity = -1, .price = 10}},
+              "Línea 4 Cantidad -1 no elimina un ítem del propio CFE"),
+        waits("a deposit given back as a negative price", 613, {{}, {.price = -10, .rate = 0, .indicator = 7}},
+              "Línea 4 Cantidad -1 no elimina un ítem del propio CFE"),
+        waits("more taken back than carried", 614, {{}, {.quantity = -2}},
+              "Línea 4 Cantidad -2 no elimina un ítem del propio CFE"),
     });
 }
 

@@ -245,24 +245,55 @@ TEST_F(Services, AServerThatIsNotTrustedGetsNothing)
     EXPECT_THAT(standIn.received(Service::CfeState), IsEmpty());
 }
 
-TEST_F(Services, TellAFileOfAuthoritiesThatCannotBeReadFromAServerThatIsNotTrusted)
+// Without TLS no call goes out, and the daemon never gets past its probe of the authority.
+TEST_F(Services, TheProbeNamesOnceADayWhyTheAuthorityCannotBeHadOverTls)
 {
-    ASSERT_TRUE(writeFile("basura.crt", "no es un certificado"));
+    const auto stranger = sandbox::writeServerCertificate(folder.path("extraño"));
+    ASSERT_TRUE(QDir().mkpath(folder.path("ajeno")));
+    const sandbox::StandIn anotherHost(folder.path("ajeno"), "dgi.example");
+    std::map<QString, QString> another;
+    for (const auto& [name, value] : anotherHost.settings())
+        another[name] = value;
+    const QString trusted = settings.text("CaFile");
+    const QString queries = settings.text("DgiUrlConsultas");
+    // The provider's stand-in speaks plain HTTP, and so no TLS.
+    const QString plain = "https://" + settings.text("UcfeHosts").section(u',', 0, 0);
+    const QString tls = "La conexión con DGI no pasa TLS: ";
     const struct {
         QString caFile;
-        bool answered;
-        bool unreadable;
+        QString queries;
+        QString said;
     } cases[] = {
-        {folder.path("nada.crt"), false, true},
-        {folder.path("basura.crt"), false, true},
-        {sandbox::writeServerCertificate("other").certificateFile, false, false},
-        {settings.text("CaFile"), true, false},
+        {stranger.certificateFile, queries, tls + "su certificado no es de confianza"},
+        {another["CaFile"], another["DgiUrlConsultas"], tls + "su certificado es de otro servidor"},
+        {trusted, plain, tls + "el saludo cifrado se cortó o falló"},
+        {folder.path("nada.crt"), queries,
+         "La conexión con DGI no puede usar TLS: no se puede leer el archivo de CaFile"},
+        {folder.path("basura.crt"), queries,
+         "La conexión con DGI no puede usar TLS: no se puede leer el archivo de CaFile"},
     };
+    ASSERT_TRUE(writeFile("basura.crt", "no es un certificado"));
+    QStringList trail;
     for (const auto& each : cases) {
         settings.set("CaFile", each.caFile);
-        EXPECT_EQ(xStatCFE(ctx, 111, "A", 1).isEmpty(), !each.answered) << each.caFile.toStdString();
-        EXPECT_EQ(ctx.soap->authoritiesUnreadable(), each.unreadable) << each.caFile.toStdString();
+        settings.set("DgiUrlConsultas", each.queries);
+        EXPECT_FALSE(authorityAnswers(ctx)) << each.said.toStdString();
+        EXPECT_FALSE(authorityAnswers(ctx)) << each.said.toStdString();
+        if (!trail.contains(each.said))
+            trail << each.said;
+        EXPECT_EQ(auditTrail(), trail);
     }
+    EXPECT_THAT(standIn.received(Service::Issuer), IsEmpty());
+
+    // Any other call to the authority names it too, as the probe is made only until the first answer.
+    clock.advance(std::chrono::hours(24));
+    EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
+    EXPECT_EQ(auditTrail(), trail << trail.back()) << "a new day, and the line again";
+
+    settings.set("CaFile", trusted);
+    settings.set("DgiUrlConsultas", queries);
+    EXPECT_TRUE(authorityAnswers(ctx));
+    EXPECT_EQ(auditTrail(), trail);
 }
 
 TEST_F(Services, NothingIsSentWithoutAMessage)

@@ -45,6 +45,24 @@ TEST_F(Certificate, ReadsOldAndNewKeyFilesAndWhatASignatureSaysOfThem)
     }
 }
 
+TEST_F(Certificate, OnlyTheOwnerMayReadAPrivateKeyAlsoWhereAnEarlierFileLetEveryoneReadIt)
+{
+    constexpr auto forEveryone =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const QString name : {"empresa.pfx", "servidor.key"})
+        ASSERT_TRUE(writeFile(name, "old") && QFile::setPermissions(name, forEveryone));
+    writeCompanyCertificate("empresa");
+    sandbox::writeServerCertificate("servidor");
+
+    constexpr auto everyoneElse = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                  | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString name : {"empresa.pfx", "servidor.key"}) {
+        EXPECT_EQ(QFile::permissions(name) & everyoneElse, 0) << name.toStdString();
+        EXPECT_NE(readFile(name), "old");
+    }
+    EXPECT_TRUE(QFile::permissions("empresa.pem") & QFileDevice::ReadOther) << "a certificate is public";
+}
+
 TEST_F(Certificate, EachFailureIsToldAndLeavesNoneLoaded)
 {
     writeCompanyCertificate("early", {.notBefore = at(1)});

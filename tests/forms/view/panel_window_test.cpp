@@ -1,6 +1,7 @@
 #include "forms/view/panel_window.h"
 
 #include "forms/panel/selection_panel.h"
+#include "library/controls/application.h"
 #include "platform/os/files.h"
 #include "support/widgets/form_fixture.h"
 #include "tables/accounts.h"
@@ -9,6 +10,7 @@
 
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 
 namespace telvoran {
@@ -89,6 +91,23 @@ TEST_F(PanelOnScreen, EveryWayOutHandsBackWhatItShould)
     };
     for (int index = 0; const auto& [script, code] : cases)
         EXPECT_EQ(work(script), code) << "case " << index++;
+}
+
+TEST_F(PanelOnScreen, TheMenusNameTheirKeysAsASpanishKeyboardDoes)
+{
+    // Qt's own translation, loaded as the programs load it, names some of them otherwise.
+    const SpanishTexts spanish;
+    QStringList entries;
+    work([&entries](DrivenWindow& w) {
+        for (const QMenu* menu : w.widget()->findChildren<QMenu*>()) {
+            for (const QAction* action : menu->actions())
+                entries << action->text();
+        }
+        w.press("Esc");
+    });
+    EXPECT_EQ(entries,
+              (QStringList{"Confirmar\tAlt+C", "Cerrar\tEsc", "Renovar\tF5", "Panel Id On/Off\tF2", "Agregar\tF6",
+                           "Primero\tCtrl+Inicio", "Anterior\tF7", "Siguiente\tF8", "Ultimo\tCtrl+Fin", "Contenido"}));
 }
 
 TEST_F(PanelOnScreen, AnEmptyListTakesEveryKeyAndHandsBackZero)

@@ -38,5 +38,26 @@ TEST(ApplicationDeathTest, AnExceptionInAnEventHandlerDropsThePendingWorkAndEnds
     EXPECT_EXIT(failInsideAHandler(), testing::ExitedWithCode(EXIT_FAILURE), "dropped\n.*División por cero");
 }
 
+TEST(SpanishKeyNames, AreThoseOfASpanishKeyboardWhateverQtsTranslationHolds)
+{
+    const SpanishTexts spanish;
+    const std::pair<QKeySequence, const char*> cases[] = {
+        {QKeySequence(Qt::Key_Escape), "Esc"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), "Ctrl+Inicio"},
+        {QKeySequence(Qt::CTRL | Qt::Key_End), "Ctrl+Fin"},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), "Ctrl+Re Pág"},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), "Ctrl+Av Pág"},
+        {QKeySequence(Qt::ALT | Qt::Key_C), "Alt+C"},
+        {QKeySequence(Qt::Key_F12), "F12"},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F4), "Mayús+F4"},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Delete), "Ctrl+Alt+Supr"},
+        {QKeySequence(Qt::Key_Return), "Entrar"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), "Ctrl+,"},
+        {QKeySequence(Qt::CTRL | Qt::Key_K, QKeyCombination(Qt::Key_Down)), "Ctrl+K, Flecha abajo"},
+    };
+    for (const auto& [keys, name] : cases)
+        EXPECT_EQ(spanishKeyName(keys), QString::fromUtf8(name)) << keys.toString().toStdString();
+}
+
 } // namespace
 } // namespace telvoran

@@ -619,6 +619,34 @@ TEST_F(ProductWindows, EditsKeptAfterNoToTheDiscardQuestionAreWrittenUnderTheCod
     }
 }
 
+TEST_F(ProductWindows, ReturnOnSalirOfAMasterPanelThatListsNothingKeepsTheCodeAndTheEditsAndAsks)
+{
+    insertProduct(db, 200101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::ProdReUT("N"), PRODUC::Stkmax_pro(100_dec)});
+    db.commit();
+    user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+        fill(product, {"200101002003", ""});
+        product.type("camisa m");
+        product.press("Shift+Tab Shift+Tab");
+        ASSERT_EQ(product.focus(), "Producto");
+        product.press("F12");
+        product.press("Tab");
+        EXPECT_EQ(product.text("Detalle"), "CAMISA M");
+        EXPECT_EQ(boxes(), "¿Descarta modificaciones? (S/N)");
+        product.press("Esc");
+    });
+    user.expect("Seleccionar producto de maestro", [](DrivenWindow& panel) {
+        EXPECT_EQ(panel.rows(), QStringList());
+        panel.press("Tab Tab");
+        ASSERT_EQ(panel.focus(), "Vuelve al Diálogo Anterior");
+        panel.press("Enter");
+        EXPECT_FALSE(panel.isOpen());
+    });
+    openForm(ctx, "tkwyprdnew", 0);
+    EXPECT_EQ(boxes(), "");
+}
+
 TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
 {
     user.expect("Seleccionar Productos", [](DrivenWindow& outer) { outer.press("F6 Esc"); });
@@ -680,7 +708,7 @@ int inkOfTab(QTabBar& tabs, int tab)
     return ink;
 }
 
-TEST_F(ProductWindows, EachPageHasItsButtonsInItsLowerRightCornerAndTheBandsDateHasNoTip)
+TEST_F(ProductWindows, EachPageHasItsButtonsInItsLowerRightCornerItsTabStaysPutAndTheBandsDateHasNoTip)
 {
     insertProduct(db, 100101002003,
                   {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdGrupCo(3),
@@ -695,9 +723,17 @@ TEST_F(ProductWindows, EachPageHasItsButtonsInItsLowerRightCornerAndTheBandsDate
             EXPECT_EQ(date->toolTip(), "");
             auto* pages = product.widget()->findChild<QTabWidget*>();
             const int firstInk = inkOfTab(*pages->tabBar(), 0);
+            const auto tabPlaces = [pages] {
+                QList<QRect> places;
+                for (int tab = 0; tab < pages->count(); ++tab)
+                    places << pages->tabBar()->tabRect(tab);
+                return places;
+            };
+            const QList<QRect> firstPlaces = tabPlaces();
             for (int page = 0; page < pages->count(); ++page) {
                 SCOPED_TRACE(page);
                 ASSERT_EQ(pages->currentIndex(), page);
+                EXPECT_EQ(tabPlaces(), firstPlaces) << "whichever page is in front";
                 const QWidget* shown = pages->currentWidget();
                 const QString tip = page + 1 < pages->count() ? "Sigue" : "Inicio";
                 const auto buttons = shown->findChildren<QAbstractButton*>();
