@@ -370,18 +370,24 @@ TEST_F(Mailbox, TakesLastAMessageThatDidNotComeInTime)
 }
 
 /// A session that breaks off after three envelopes, within the pass or at its end.
-class BrokenMailbox : public Mailbox, public testing::WithParamInterface<Tampering::Way> {};
+/// With the server's lasting names, or without.
+class BrokenMailbox : public Mailbox, public testing::WithParamInterface<std::tuple<Tampering::Way, bool>> {};
 
 TEST_P(BrokenMailbox, AnswersNoEnvelopeAgainNorOneThatCameAgain)
 {
+    const auto [way, withoutUniqueIds] = GetParam();
     smtp();
     deliverEnvelopes(4);
     settings.set("MailTimeout", "1");
     {
-        const auto breaking = proxy({GetParam(), "RETR 4"});
+        std::vector<Tampering> tamperings{{way, "RETR 4"}};
+        if (withoutUniqueIds)
+            tamperings.push_back({Tampering::Way::Refuse, "UIDL"});
+        const auto breaking = proxy(tamperings);
         pass(MailboxResult::ServerRefused);
-        EXPECT_GT(breaking->spoilt(), 0);
+        EXPECT_GT(breaking->spoilt(way), 0);
         EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_1.xml", "sob_2.xml", "sob_3.xml"}));
+        EXPECT_EQ(subjectsOnServer(), QStringList{"sobre"}) << "what the pass dealt with left in that pass";
     }
     withoutProxy();
     pass();
@@ -397,7 +403,8 @@ TEST_P(BrokenMailbox, AnswersNoEnvelopeAgainNorOneThatCameAgain)
     EXPECT_EQ(readFile("mailbox-ids.txt").value_or("").count('\n'), 1) << "it remembers only what is on the server";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, BrokenMailbox, testing::Values(Tampering::Way::Cut, Tampering::Way::Drip));
+INSTANTIATE_TEST_SUITE_P(Ways, BrokenMailbox,
+                         testing::Combine(testing::Values(Tampering::Way::Cut, Tampering::Way::Drip), testing::Bool()));
 
 TEST_F(Mailbox, SavesAndAnswersANewMessageUnderANameGivenAgainThoughItHasTheSavedHeader)
 {
