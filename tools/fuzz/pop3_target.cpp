@@ -77,6 +77,7 @@ public:
         m_wholeMessages.clear();
         m_faults.clear();
         m_heldUp = false;
+        m_owed = false;
         ++m_input;
     }
 
@@ -101,8 +102,9 @@ private:
     }
     [[nodiscard]] bool drips(int index) const { return m_sections.value(index).startsWith(dripMarker); }
 
-    /// Sends the answer, slowly if so marked. False when the client has gone.
-    bool send(int client, const QByteArray& text, bool slowly, bool ofSeveralLines, int input)
+    /// Sends the answer, slowly if so marked. False when the client has gone. A client that held up a
+    /// session in which it deleted messages is owed one more, to make those deletions again.
+    bool send(int client, const QByteArray& text, bool slowly, bool ofSeveralLines, int input, bool deleted)
     {
         const qsizetype firstLine = text.indexOf('\n') + 1;
         if (!slowly || firstLine <= 0)
@@ -115,8 +117,10 @@ private:
             std::this_thread::sleep_for(dripInterval);
             sent = LoopbackServer::send(client, text.sliced(at, 1));
             const std::scoped_lock lock(m_mutex);
-            if (!sent && at < end && input == m_input)
+            if (!sent && at < end && input == m_input) {
+                m_owed = !m_heldUp && deleted;
                 m_heldUp = true;
+            }
         }
         return sent;
     }
@@ -128,15 +132,16 @@ private:
         int input = 0;
         QByteArray text;
         bool slowly = false;
+        bool deleted = false;
         {
             const std::scoped_lock lock(m_mutex);
-            if (m_heldUp)
+            if (m_heldUp && !std::exchange(m_owed, false))
                 m_faults << "a server that held the daemon up was asked again in the same pass";
             input = m_input;
             text = section(Greeting);
         }
         bool ofSeveralLines = false;
-        while (send(client, text, slowly, ofSeveralLines, input) && !isCutShort(text, ofSeveralLines)) {
+        while (send(client, text, slowly, ofSeveralLines, input, deleted) && !isCutShort(text, ofSeveralLines)) {
             if (auto sent = std::exchange(m_sending, std::nullopt)) {
                 const std::scoped_lock lock(m_mutex);
                 sentWhole.insert(sent->first);
@@ -150,6 +155,7 @@ private:
             const QByteArray verb = words.value(0).toUpper();
             const int number = words.value(1).toInt();
             ofSeveralLines = verb == "CAPA" || verb == "RETR" || (verb == "LIST" && number == 0);
+            deleted = deleted || verb == "DELE";
             const std::scoped_lock lock(m_mutex);
             text = answer(verb, number, sentWhole);
             slowly = drips(m_answered);
@@ -199,6 +205,7 @@ private:
     std::optional<std::pair<int, QByteArray>> m_sending{}; ///< the message of that answer, if it is one
     int m_input = 0;                                       ///< counts the inputs played
     bool m_heldUp = false;
+    bool m_owed = false; ///< one more session, for the deletions that the one held up lost
     // Last, so that its thread ends before anything that it uses.
     LoopbackServer m_server{[this](int client) { converse(client); }};
 };
@@ -241,6 +248,7 @@ public:
             dialogue(plain, withUser, dripMarker + both, {retrieval(mail), retrieval(other)}),
             dialogue(plain, withUser, both, {dripMarker + retrieval(mail), retrieval(other)}),
             dialogue(plain, withUser, dripMarker + QByteArray("+Rh\r\n1 5\r\n.\r\n"), {retrieval(mail)}),
+            dialogue(plain, withUser, both, {retrieval(mail), dripMarker + retrieval(other)}),
             dialogue(plain, withUser, both, {retrieval(mail).chopped(40), retrieval(other)}),
             dialogue(plain, "+OK\r\nSTLS\r\nUSER\r\n.\r\n", both, {retrieval(mail)}),
             dialogue(plain, "+OK\r\nSASL PLAIN\r\n.\r\n", both, {retrieval(mail)}),

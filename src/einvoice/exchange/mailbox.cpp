@@ -87,9 +87,10 @@ private:
 /// What becomes of a message that came whole.
 enum class Fate {
     Leaves,
-    StaysForPeople, ///< until the day after tomorrow
-    StaysUnsaved,   ///< an attachment could not be saved
-    StaysUndated,   ///< nothing can tell when it is old
+    StaysForPeople,   ///< until the day after tomorrow
+    StaysForNextPass, ///< it came since the attachments were saved, and is saved in the next pass
+    StaysUnsaved,     ///< an attachment could not be saved
+    StaysUndated,     ///< nothing can tell when it is old
 };
 
 /// Bounces, envelopes and acknowledgements leave the server at once; other mail stays for people to see.
@@ -103,30 +104,37 @@ bool isForTheDaemon(const ReceivedMail& mail)
     return start == u"so" || start == u"m_" || start == u"me";
 }
 
-/// Saves a message's attachments, and tells whether it may be deleted. One that stays is received
-/// again in every pass, and must not bring its envelope to be answered again each time.
+/// Saves what a message carries, but for what the archive holds already, and tells whether the
+/// message may be deleted. A message that stays is received again in every pass, and one whose
+/// deletion the server lost, or that an earlier version left on the server, comes again: neither must
+/// bring its envelope to be answered again, whatever the server calls the message.
 Fate collect(AttachmentArchive& archive, const ReceivedMail& mail)
 {
-    const bool leaves = isForTheDaemon(mail);
     bool allSafe = true;
     for (const MailAttachment& attachment : mail.attachments) {
-        const bool safe = (!leaves && archive.holds(attachment)) || archive.save(attachment);
+        const bool safe = archive.holds(attachment) || archive.save(attachment);
         allSafe = allSafe && safe;
     }
     if (!allSafe)
         return Fate::StaysUnsaved;
-    return leaves ? Fate::Leaves : Fate::StaysForPeople;
+    return isForTheDaemon(mail) ? Fate::Leaves : Fate::StaysForPeople;
 }
 
+/// Saves nothing. A message for the daemon is still there only when the server lost its deletion, or
+/// when it came since: it leaves once the archive holds all that it carries, and waits otherwise.
 Fate expire(const Clock& clock, AttachmentArchive& archive, const ReceivedMail& mail)
 {
+    const auto allHeld = [&] {
+        return std::ranges::all_of(mail.attachments, [&](const MailAttachment& each) { return archive.holds(each); });
+    };
+    if (isForTheDaemon(mail))
+        return allHeld() ? Fate::Leaves : Fate::StaysForNextPass;
     if (!mail.arrival.isValid())
         return Fate::StaysUndated;
     const Date arrived(mail.arrival.addSecs(std::chrono::seconds(clock.utcOffset()).count()).date());
-    const bool old = arrived < clock.today() - 1;
-    if (old && !std::ranges::all_of(mail.attachments, [&](const MailAttachment& each) { return archive.holds(each); }))
-        return Fate::StaysUnsaved;
-    return old ? Fate::Leaves : Fate::StaysForPeople;
+    if (arrived >= clock.today() - 1)
+        return Fate::StaysForPeople;
+    return allHeld() ? Fate::Leaves : Fate::StaysUnsaved;
 }
 
 /// Tells the operator, once a day, of a message that the daemon leaves on the server against its
@@ -141,7 +149,61 @@ QString senderOf(const ReceivedMail& mail)
     return mail.from.address.isEmpty() ? QStringLiteral("sin remitente") : mail.from.address;
 }
 
-/// What the reader knows of a message by its lasting name.
+/// What tells a message from another that the server may later give the same name, read alike from
+/// the whole message and from its header alone: the fields that its sender and the servers on its way
+/// stamped it with, which no server rewrites, each unfolded and with its blanks evened out. Our own
+/// server's stamp of its arrival sets two deliveries of one text apart. The fields that a server adds
+/// as it hands a message out ("Status: RO"), and the way it ends or folds the lines, do not count.
+/// Empty for a message without any of those fields, which is then never taken for another.
+QByteArray identityOf(const QByteArray& message)
+{
+    static const std::array<QByteArrayView, 4> lasting{"date", "from", "message-id", "received"};
+    QByteArrayList fields;
+    const auto take = [&](const QByteArray& field) {
+        const qsizetype colon = field.indexOf(':');
+        const QByteArray name = field.first(std::max<qsizetype>(colon, 0)).trimmed().toLower();
+        if (colon > 0 && std::ranges::find(lasting, QByteArrayView(name)) != lasting.end())
+            fields << name + ':' + field.sliced(colon + 1).simplified();
+    };
+    QByteArray field;
+    for (qsizetype at = 0; at < message.size();) {
+        const qsizetype lineEnd = message.indexOf('\n', at);
+        const qsizetype end = lineEnd < 0 ? message.size() : lineEnd;
+        QByteArray line = message.sliced(at, end - at);
+        at = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        if (line.front() == ' ' || line.front() == '\t') {
+            field += line;
+            continue;
+        }
+        take(std::exchange(field, line));
+    }
+    take(field);
+    if (fields.isEmpty())
+        return {};
+    std::ranges::sort(fields);
+    return QCryptographicHash::hash(fields.join('\n'), QCryptographicHash::Sha256)
+        .toBase64(QByteArray::OmitTrailingEquals);
+}
+
+/// How the reader remembers a message that held a pass up: by the name that the server gives it for
+/// good (UIDL), or without such names by its place in the list, which a message in front keeps. Either
+/// only sets the order of the work.
+QByteArray slowKeyOf(const Pop3Session& session, std::size_t index)
+{
+    return session.hasUniqueIds() ? session.uniqueId(index) : '@' + QByteArray::number(index);
+}
+
+/// Without lasting names, the size leads the key of a message whose attachments were saved.
+QByteArray sizeKeyOf(const Pop3Session& session, std::size_t index)
+{
+    return '#' + QByteArray::number(session.listedSize(index));
+}
+
+/// What the reader knows of a message.
 enum class Known {
     Nothing,
     Leaving,  ///< its attachments are safe, and only its deletion is missing
@@ -149,24 +211,17 @@ enum class Known {
     Slow,     ///< it did not come in time, and is taken last
 };
 
-/// What tells one message from another that the server later gives the same name: its header, which
-/// holds our own server's stamp of its arrival, so that two deliveries hardly ever share it.
-QByteArray headerDigestOf(const QByteArray& message)
-{
-    const qsizetype end = message.startsWith("\r\n") ? 0 : message.indexOf("\r\n\r\n");
-    const QByteArray header = end < 0 ? message : message.first(end + (end == 0 ? 2 : 4));
-    return QCryptographicHash::hash(header, QCryptographicHash::Sha256).toBase64(QByteArray::OmitTrailingEquals);
-}
-
-/// What the reader knows of the messages on the server, by the names that the server gives them for
-/// good (UIDL), kept from one pass to the next in a file of the working folder. A session that breaks
-/// off loses its deletions: this keeps a message whose attachments were saved from being saved, and
-/// its envelope answered, once more, a message that is too large from being fetched in every pass,
-/// and one that did not come in time from barring the way to those behind it.
+/// What the reader knows of the messages on the server, kept from one pass to the next in a file of the
+/// working folder. A session that breaks off loses its deletions: this lets a message whose attachments
+/// were saved be deleted by its header alone, a message that is too large be fetched no more, and one
+/// that did not come in time bar the way to none behind it.
 ///
-/// A server may give a name again, to a new message, after a deletion or by the message's place: a
-/// name counts only with the size that the server lists, and a message is deleted without being read
-/// whole again only when its header is the one read before.
+/// A message is known by the name that the server gives it for good. But a server may give a name
+/// again, to a new message, and may list a size that varies: a message is deleted unread only when its
+/// name, its listed size and its identity are the saved one's, it is given up only under the name and
+/// size of one too large, and a message that did not come in time is merely taken last. Of a server
+/// without such names, the reader keeps only the sizes and identities of the messages whose
+/// attachments were saved, which it reads again before deleting them, and the places of the slow ones.
 ///
 /// Each fact is added to the end of the file as it is learnt, so that a stop in the middle of a pass
 /// loses none; the file is written whole once a pass, with only the messages still on the server,
@@ -179,6 +234,11 @@ public:
         QByteArrayList lines = text.split('\n');
         // A line without its end was cut off as it was added.
         lines.removeLast();
+        // An editor on Windows saves the lines with CR LF.
+        for (QByteArray& line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+        }
         if (lines.isEmpty() || lines.front() != m_mailbox.toUtf8())
             return;
         // What is added goes on a line of its own only after a line end.
@@ -189,50 +249,74 @@ public:
             bool sized = false;
             const qint64 size = words.value(2).toLongLong(&sized);
             if (what != marks.end() && words.size() <= 4 && !words.value(1).isEmpty())
-                learn(words[1], {.what = what->what, .size = sized ? size : -1, .header = words.value(3)});
+                learn(words[1], {.what = what->what, .size = sized ? size : -1, .identity = words.value(3)});
         }
     }
 
-    /// What is known of the message that the session lists there. Of one that is not read again, the
-    /// name counts only with its size; one that may be leaving is shown by its header (`isTheOneSaved`).
+    /// Whether the message is known as too large, by its name and size, or as slow, by its name alone.
     [[nodiscard]] Known of(const Pop3Session& session, std::size_t index) const
     {
-        const auto found = m_known.find(session.uniqueId(index));
-        if (found == m_known.end())
-            return Known::Nothing;
-        const Fact& fact = found->second;
-        return fact.what == Known::Leaving || fact.size == session.listedSize(index) ? fact.what : Known::Nothing;
+        const Fact* fact = find(slowKeyOf(session, index));
+        if (fact && fact->what == Known::Slow)
+            return Known::Slow;
+        if (fact && fact->what == Known::TooLarge && fact->size == session.listedSize(index))
+            return Known::TooLarge;
+        return Known::Nothing;
     }
 
-    /// Whether a message is the one whose attachments were saved, by its header, alone or with the rest.
-    [[nodiscard]] bool isTheOneSaved(const QByteArray& id, const QByteArray& message) const
+    /// Whether the message may be one whose attachments were saved: its header tells (`isTheOneSaved`).
+    [[nodiscard]] bool mayBeLeaving(const Pop3Session& session, std::size_t index) const
     {
-        const auto found = m_known.find(id);
-        return found != m_known.end() && found->second.what == Known::Leaving && !found->second.header.isEmpty()
-               && found->second.header == headerDigestOf(message);
+        if (session.hasUniqueIds()) {
+            const Fact* fact = find(session.uniqueId(index));
+            return fact && fact->what == Known::Leaving && fact->size == session.listedSize(index);
+        }
+        const QByteArray prefix = sizeKeyOf(session, index) + ':';
+        const auto found = m_known.lower_bound(prefix);
+        return found != m_known.end() && found->first.startsWith(prefix);
     }
 
-    void remember(const Pop3Session& session, std::size_t index, Known what, const QByteArray& message = {})
+    /// Whether the message, by its name, listed size and the identity of its header, is one whose
+    /// attachments were saved.
+    [[nodiscard]] bool isTheOneSaved(const Pop3Session& session, std::size_t index, const QByteArray& identity) const
     {
-        const QByteArray& id = session.uniqueId(index);
+        const Fact* fact = identity.isEmpty() ? nullptr : find(leavingKey(session, index, identity));
+        return fact && fact->what == Known::Leaving && fact->size == session.listedSize(index)
+               && fact->identity == identity;
+    }
+
+    /// A message whose attachments are saved is remembered with the identity of its header. Without
+    /// lasting names, one that is too large is not: its size alone would give up another.
+    void remember(const Pop3Session& session, std::size_t index, Known what, const QByteArray& identity = {})
+    {
+        if ((what == Known::Leaving && identity.isEmpty()) || (what == Known::TooLarge && !session.hasUniqueIds()))
+            return;
+        const QByteArray key =
+            what == Known::Leaving ? leavingKey(session, index, identity) : slowKeyOf(session, index);
         const Fact fact{.what = what,
                         .size = session.listedSize(index),
-                        .header = what == Known::Leaving ? headerDigestOf(message) : QByteArray()};
-        if (id.isEmpty())
+                        .identity = what == Known::Leaving ? identity : QByteArray()};
+        if (key.isEmpty())
             return;
-        if (const auto found = m_known.find(id); found != m_known.end() && found->second.what == fact.what
-                                                 && found->second.size == fact.size
-                                                 && found->second.header == fact.header)
+        if (const Fact* known = find(key);
+            known && known->what == fact.what && known->size == fact.size && known->identity == fact.identity)
             return;
-        learn(id, fact);
-        append(id, fact);
+        learn(key, fact);
+        append(key, fact);
     }
 
     /// Forgets the messages that the server no longer holds.
     void keepOnlyThoseOn(const Pop3Session& session)
     {
+        std::set<QByteArray> keys;
+        for (std::size_t index = 0; index < session.messageCount() && !session.hasUniqueIds(); ++index)
+            keys.insert({sizeKeyOf(session, index), slowKeyOf(session, index)});
         for (auto known = m_known.begin(); known != m_known.end();) {
-            if (session.indexOf(known->first)) {
+            const QByteArray& key = known->first;
+            const qsizetype colon = key.indexOf(':');
+            const bool held = session.hasUniqueIds() ? session.indexOf(key).has_value()
+                                                     : keys.contains(colon < 0 ? key : key.first(colon));
+            if (held) {
                 ++known;
                 continue;
             }
@@ -248,8 +332,8 @@ public:
         if (!m_changed)
             return;
         QByteArray text = m_mailbox.toUtf8() + '\n';
-        for (const auto& [learnt, id] : m_byAge)
-            text += lineOf(id, m_known.at(id));
+        for (const auto& [learnt, key] : m_byAge)
+            text += lineOf(key, m_known.at(key));
         // A memory that cannot be written costs nothing but the repetitions that it would have spared.
         m_appendable = writeFile(fileName, text);
         m_changed = !m_appendable;
@@ -259,7 +343,7 @@ private:
     struct Fact {
         Known what = Known::Nothing;
         qint64 size = -1; ///< as listed; unknown in a file of an older program
-        QByteArray header{};
+        QByteArray identity{};
         std::uint64_t learnt = 0; ///< in order
     };
 
@@ -272,22 +356,34 @@ private:
     static constexpr const char* fileName = "mailbox-ids.txt";
     static constexpr std::size_t mostMessages = 10'000;
 
-    static QByteArray lineOf(const QByteArray& id, const Fact& fact)
+    /// Without lasting names, several saved messages may share a size.
+    static QByteArray leavingKey(const Pop3Session& session, std::size_t index, const QByteArray& identity)
+    {
+        return session.hasUniqueIds() ? session.uniqueId(index) : sizeKeyOf(session, index) + ':' + identity;
+    }
+
+    static QByteArray lineOf(const QByteArray& key, const Fact& fact)
     {
         QByteArray line =
-            std::ranges::find(marks, fact.what, &Mark::what)->text + ' ' + id + ' ' + QByteArray::number(fact.size);
-        if (!fact.header.isEmpty())
-            line += ' ' + fact.header;
+            std::ranges::find(marks, fact.what, &Mark::what)->text + ' ' + key + ' ' + QByteArray::number(fact.size);
+        if (!fact.identity.isEmpty())
+            line += ' ' + fact.identity;
         return line + '\n';
     }
 
-    void learn(const QByteArray& id, Fact fact)
+    [[nodiscard]] const Fact* find(const QByteArray& key) const
     {
-        if (const auto found = m_known.find(id); found != m_known.end())
+        const auto found = m_known.find(key);
+        return found == m_known.end() ? nullptr : &found->second;
+    }
+
+    void learn(const QByteArray& key, Fact fact)
+    {
+        if (const auto found = m_known.find(key); found != m_known.end())
             m_byAge.erase(found->second.learnt);
         fact.learnt = m_learnt++;
-        m_known[id] = fact;
-        m_byAge.emplace(fact.learnt, id);
+        m_known[key] = fact;
+        m_byAge.emplace(fact.learnt, key);
         if (m_known.size() <= mostMessages)
             return;
         m_known.erase(m_byAge.begin()->second);
@@ -296,13 +392,13 @@ private:
     }
 
     /// A file of another mailbox, or none, is begun by writing it whole.
-    void append(const QByteArray& id, const Fact& fact)
+    void append(const QByteArray& key, const Fact& fact)
     {
         m_changed = true;
         if (!m_appendable)
             return save();
         QFile file(fileName);
-        m_appendable = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(lineOf(id, fact)) > 0;
+        m_appendable = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(lineOf(key, fact)) > 0;
     }
 
     QString m_mailbox;
@@ -325,59 +421,59 @@ enum class Dealt {
     Removed,
     Kept,
     Troubled, ///< the session is over
+    Retry,    ///< the session is over, as the server knows no TOP: the next goes without
     Skipped,  ///< not looked at, as asked
 };
 
-/// A message whose attachments were saved already is only deleted, once its header shows that the
-/// server has not given its name to another since. Without `reading`, only such a message is looked
-/// at, by its header alone.
+/// Without `reading`, only a message whose attachments may have been saved is looked at, and deleted
+/// when its name, size and header show it to be the one saved. From a server without lasting names,
+/// whose messages share sizes and headers, or without TOP, it is read whole instead. A message read
+/// whole is deleted only when `fateOf`, which sees what it carries, lets it go.
 Dealt dealWith(Context& ctx, Pop3Session& session, std::size_t index, MessageMemory& memory,
                const std::function<Fate(const ReceivedMail&)>& fateOf, MailDeadline until, bool reading)
 {
-    const QByteArray& id = session.uniqueId(index);
     const QString size = QString::number(session.listedSize(index)) + " bytes";
     const Known known = memory.of(session, index);
-    if (!reading) {
-        if (known != Known::Leaving)
-            return Dealt::Skipped;
+    std::optional<ReceivedMail> mail;
+    if (!reading && !memory.mayBeLeaving(session, index))
+        return Dealt::Skipped;
+    if (!reading && session.hasUniqueIds() && !session.lacksTop()) {
         const auto header = session.header(index);
         if (!header)
-            return Dealt::Troubled;
-        if (!memory.isTheOneSaved(id, *header))
+            return session.lacksTop() ? Dealt::Retry : Dealt::Troubled;
+        if (!memory.isTheOneSaved(session, index, identityOf(*header)))
             return Dealt::Skipped;
-    } else if (known == Known::TooLarge) {
+    } else if (reading && known == Known::TooLarge) {
         auditStaying(ctx, "sin recibir", size);
         return Dealt::Kept;
-    }
-    std::optional<ReceivedMail> mail;
-    if (reading) {
+    } else {
         const auto bytes = session.receive(index, until);
         if (session.sizesDisagreed())
             auditOnceADay(ctx, erpDaemonUser, "El servidor de correo da a sus mensajes tamaños que no son los suyos");
         if (!bytes) {
             if (session.tooLarge())
                 memory.remember(session, index, Known::TooLarge);
-            else if (session.ranOutOfTime() && known != Known::Leaving)
+            // Under a lasting name, what is known of a message whose attachments were saved counts more.
+            else if (session.ranOutOfTime() && !(session.hasUniqueIds() && memory.mayBeLeaving(session, index)))
                 memory.remember(session, index, Known::Slow);
             auditStaying(ctx, "sin recibir", size);
             return Dealt::Troubled;
         }
         mail = parseMail(*bytes);
-        if (known != Known::Leaving || !memory.isTheOneSaved(id, *bytes)) {
-            switch (fateOf(*mail)) {
-            case Fate::Leaves:
-                break;
-            case Fate::StaysForPeople:
-                return Dealt::Kept;
-            case Fate::StaysUnsaved:
-                auditStaying(ctx, "con adjuntos sin guardar", senderOf(*mail));
-                return Dealt::Kept;
-            case Fate::StaysUndated:
-                auditStaying(ctx, "sin fecha legible", senderOf(*mail));
-                return Dealt::Kept;
-            }
-            memory.remember(session, index, Known::Leaving, *bytes);
+        switch (fateOf(*mail)) {
+        case Fate::Leaves:
+            break;
+        case Fate::StaysForPeople:
+        case Fate::StaysForNextPass:
+            return reading ? Dealt::Kept : Dealt::Skipped;
+        case Fate::StaysUnsaved:
+            auditStaying(ctx, "con adjuntos sin guardar", senderOf(*mail));
+            return Dealt::Kept;
+        case Fate::StaysUndated:
+            auditStaying(ctx, "sin fecha legible", senderOf(*mail));
+            return Dealt::Kept;
         }
+        memory.remember(session, index, Known::Leaving, identityOf(*bytes));
     }
     if (session.remove(index))
         return Dealt::Removed;
@@ -385,24 +481,58 @@ Dealt dealWith(Context& ctx, Pop3Session& session, std::size_t index, MessageMem
     return Dealt::Troubled;
 }
 
+/// The messages that a walk kept, which its later sessions skip: by their lasting names, or without
+/// those by their numbers, which close up over the deletions of a session that ended as agreed, and
+/// stay as they were after one that broke off.
+class KeptMessages {
+public:
+    [[nodiscard]] bool holds(const Pop3Session& session, std::size_t index) const
+    {
+        return session.hasUniqueIds() ? m_names.contains(session.uniqueId(index)) : m_numbers.contains(index);
+    }
+
+    void keep(const Pop3Session& session, std::size_t index)
+    {
+        if (session.hasUniqueIds())
+            m_names.insert(session.uniqueId(index));
+        else
+            m_numbers.insert(index);
+    }
+
+    void removed(std::size_t index) { m_removed.insert(index); }
+
+    void sessionEnded(bool asAgreed)
+    {
+        if (asAgreed) {
+            std::set<std::size_t> numbers;
+            for (const std::size_t number : m_numbers)
+                numbers.insert(number - std::distance(m_removed.begin(), m_removed.lower_bound(number)));
+            m_numbers = std::move(numbers);
+        }
+        m_removed.clear();
+    }
+
+private:
+    std::set<QByteArray> m_names;
+    std::set<std::size_t> m_numbers;
+    std::set<std::size_t> m_removed; ///< in the session under way
+};
+
 /// The order in which the messages of a session are taken: those that held a pass up, last.
 std::vector<std::size_t> orderOf(const Pop3Session& session, const MessageMemory& memory)
 {
     std::vector<std::size_t> order(session.messageCount());
     std::iota(order.begin(), order.end(), 0);
-    if (session.hasUniqueIds())
-        std::ranges::stable_partition(order,
-                                      [&](std::size_t index) { return memory.of(session, index) != Known::Slow; });
+    std::ranges::stable_partition(order, [&](std::size_t index) { return memory.of(session, index) != Known::Slow; });
     return order;
 }
 
 /// Shows each message to `fateOf`, and deletes those that it gives up.
 ///
 /// A failure ends the session, so another takes up behind the messages that were kept: no message
-/// can bar the way to those after it. A server that gives lasting names tells which those are even
-/// when the failure cost the deletions before it, and which message held the daemon up last time, to
-/// take it last. But a server that held the daemon up is not asked again, but for the deletions that
-/// its session lost.
+/// can bar the way to those after it. The reader tells which those are by the server's names for
+/// them, or by their sizes, and takes last the message that held the daemon up last time. But a
+/// server that held the daemon up is not asked again, but for the deletions that its session lost.
 ///
 /// The server makes a session's deletions good only when the session ends as agreed, which one that
 /// breaks off never does; so while some are pending, a transfer must leave time enough for another
@@ -415,24 +545,24 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, MessageMemory& memory, co
     const auto logIn = [&] {
         pending = 0;
         const bool in = logInToMailbox(ctx, session, login);
-        if (in && session.hasUniqueIds())
+        if (in)
             memory.keepOnlyThoseOn(session);
         return in;
     };
     const MailDeadline reserved = login.deadline - login.timeout;
     Walk walk = logIn() ? Walk::Sound : Walk::Troubled;
     bool reading = true;
-    std::size_t kept = 0;
-    std::set<QByteArray> keptIds;
+    KeptMessages kept;
     std::vector<std::size_t> order = orderOf(session, memory);
     for (std::size_t at = 0; at < order.size(); ++at) {
         const std::size_t next = order[at];
-        if (session.hasUniqueIds() && keptIds.contains(session.uniqueId(next)))
+        if (kept.holds(session, next))
             continue;
-        if (reading && pending > 0 && session.hasUniqueIds()
+        if (reading && pending > 0
             && (std::chrono::steady_clock::now() >= reserved || memory.of(session, next) == Known::Slow)) {
             // Ending the session makes its deletions good; the next takes up behind them.
             const bool late = std::chrono::steady_clock::now() >= reserved;
+            kept.sessionEnded(true);
             if (late || !logIn()) {
                 walk = late ? Walk::HeldUp : Walk::Troubled;
                 break;
@@ -441,29 +571,33 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, MessageMemory& memory, co
             at = std::size_t(-1);
             continue;
         }
-        const MailDeadline until = pending > 0 && session.hasUniqueIds() ? reserved : MailDeadline::max();
+        const MailDeadline until = pending > 0 ? reserved : MailDeadline::max();
         const Dealt dealt = dealWith(ctx, session, next, memory, fateOf, until, reading);
-        if (dealt == Dealt::Removed)
+        if (dealt == Dealt::Removed) {
             ++pending;
+            kept.removed(next);
+        }
         if (dealt == Dealt::Removed || dealt == Dealt::Skipped)
             continue;
-        ++kept;
-        keptIds.insert(session.uniqueId(next));
+        if (dealt != Dealt::Retry)
+            kept.keep(session, next);
         if (dealt == Dealt::Kept)
             continue;
 
-        walk = Walk::Troubled;
-        ctx.op.status(troubleStatus);
         const bool heldUp = session.ranOutOfTime();
-        if (heldUp && (pending == 0 || !session.hasUniqueIds() || !reading))
-            break;
+        if (dealt == Dealt::Troubled) {
+            walk = Walk::Troubled;
+            ctx.op.status(troubleStatus);
+            if (heldUp && (pending == 0 || !reading))
+                break;
+        }
         // Held up, the server is asked only for the deletions that went with the session.
         reading = reading && !heldUp;
+        kept.sessionEnded(false);
         if (!logIn())
             break;
-        // Without lasting names, the kept messages are taken to lead the new session.
         order = orderOf(session, memory);
-        at = session.hasUniqueIds() ? std::size_t(-1) : kept - 1;
+        at = std::size_t(-1);
     }
     if (reading && !session.ranOutOfTime() && walk != Walk::HeldUp)
         return walk;

@@ -42,6 +42,8 @@ public:
     /// Ends the session over what the server sent, which the caller found wanting.
     void abandon() { m_failed = true; }
     [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
+    /// Whether a command has failed, which ends the session.
+    [[nodiscard]] bool over() const { return m_failed; }
     [[nodiscard]] bool overflowed() const { return m_overflowed; }
     [[nodiscard]] TlsTrouble tlsTrouble() const { return m_tlsTrouble; }
     [[nodiscard]] bool loginRefused() const { return m_loginRefused; }
@@ -461,9 +463,12 @@ std::optional<QByteArray> Pop3Session::receive(std::size_t index, MailDeadline u
 
 std::optional<QByteArray> Pop3Session::header(std::size_t index)
 {
+    if (m_withoutTop || m_connection->over())
+        return std::nullopt;
     const QByteArray top = "TOP " + QByteArray::number(m_messages.at(index).number) + " 0";
     auto bytes =
         m_connection->run({}, [&](CURL* curl) { curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, top.constData()); });
+    m_withoutTop = !bytes && !m_connection->ranOutOfTime();
     if (bytes && !bytes->endsWith("\r\n")) {
         m_connection->abandon();
         return std::nullopt;

@@ -106,6 +106,9 @@ public:
     [[nodiscard]] std::optional<QByteArray> receive(std::size_t index, MailDeadline until = MailDeadline::max());
     /// The message's header, with the empty line after it, as the server gives it without the text (TOP).
     [[nodiscard]] std::optional<QByteArray> header(std::size_t index);
+    /// Whether the server failed at TOP, which it need not know, otherwise than by running out of time.
+    /// The session is then over; the next goes without it.
+    [[nodiscard]] bool lacksTop() const { return m_withoutTop; }
     [[nodiscard]] bool remove(std::size_t index);
 
     /// Whether a message came whole with another size than the one listed.
@@ -137,6 +140,7 @@ private:
     bool m_uniqueIdsClash = false;
     bool m_hasUniqueIds = false;
     bool m_withoutUniqueIds = false; ///< the server refused to give them
+    bool m_withoutTop = false;
     bool m_sizesDisagreed = false;
     bool m_tooLarge = false;
 };

@@ -100,10 +100,10 @@ MailProxy::MailProxy(int serverPort, std::vector<Tampering> tamperings)
     // still winding down.
     m_thread = std::thread([this] {
         for (int client = 0; (client = ::accept(m_listener, nullptr, nullptr)) >= 0;) {
-            ++m_connections;
+            const int connection = ++m_connections;
             const std::scoped_lock lock(m_mutex);
-            m_relays.emplace_back([this, client] {
-                relay(client);
+            m_relays.emplace_back([this, client, connection] {
+                relay(client, connection);
                 ::close(client);
             });
         }
@@ -132,7 +132,19 @@ QByteArray MailProxy::sent() const
     return m_sent;
 }
 
-void MailProxy::relay(int client)
+bool MailProxy::takes(const Tampering& tampering, int connection)
+{
+    if (tampering.alternately && connection % 2 == 0)
+        return false;
+    const std::scoped_lock lock(m_mutex);
+    int& spoilt = m_spoiltBy[&tampering];
+    if (tampering.times > 0 && spoilt >= tampering.times)
+        return false;
+    ++spoilt;
+    return true;
+}
+
+void MailProxy::relay(int client, int connection)
 {
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = loopback(m_serverPort);
@@ -151,6 +163,15 @@ void MailProxy::relay(int client)
         if (ends[0].revents != 0) {
             const ssize_t size = ::recv(client, buffer.data(), buffer.size(), 0);
             const QByteArray command(buffer.data(), std::max<ssize_t>(size, 0));
+            const bool dropped = std::ranges::any_of(m_tamperings, [&](const Tampering& each) {
+                return each.way == Tampering::Way::Drop && command.startsWith(each.command) && takes(each, connection);
+            });
+            if (dropped) {
+                ++m_spoilt;
+                const std::scoped_lock lock(m_mutex);
+                ++m_spoiltIn[Tampering::Way::Drop];
+                break;
+            }
             if (size <= 0 || !sendAll(server, command))
                 break;
             const std::scoped_lock lock(m_mutex);
@@ -158,7 +179,7 @@ void MailProxy::relay(int client)
             // The line "." ends a message's text, which may come in the same piece as the text or apart.
             tampered.clear();
             for (const Tampering& each : m_tamperings) {
-                if (each.way != Tampering::Way::None
+                if (each.way != Tampering::Way::None && each.way != Tampering::Way::Drop
                     && (each.command == "." ? m_sent.endsWith("\r\n.\r\n") : command.startsWith(each.command)))
                     tampered.push_back(&each);
             }
@@ -177,17 +198,19 @@ void MailProxy::relay(int client)
             answer.append(buffer.data(), size);
             if (!isWhole(answer, ofSeveralLines))
                 continue;
-            if (!pass(client, std::exchange(tampered, {}), std::exchange(answer, {})))
+            if (!pass(client, connection, std::exchange(tampered, {}), std::exchange(answer, {})))
                 break;
         }
     }
     ::close(server);
 }
 
-bool MailProxy::pass(int client, const std::vector<const Tampering*>& tamperings, const QByteArray& answer)
+bool MailProxy::pass(int client, int connection, const std::vector<const Tampering*>& tamperings,
+                     const QByteArray& answer)
 {
-    const auto chosen = std::ranges::find_if(
-        tamperings, [&](const Tampering* each) { return each->holding.isEmpty() || answer.contains(each->holding); });
+    const auto chosen = std::ranges::find_if(tamperings, [&](const Tampering* each) {
+        return (each->holding.isEmpty() || answer.contains(each->holding)) && takes(*each, connection);
+    });
     if (chosen == tamperings.end())
         return sendAll(client, answer);
     const Tampering& tampering = **chosen;
@@ -221,6 +244,9 @@ bool MailProxy::pass(int client, const std::vector<const Tampering*>& tamperings
         while (!m_ending)
             std::this_thread::sleep_for(10ms);
         return false;
+    case Tampering::Way::Restamp:
+        return sendAll(client, restamped(answer, tampering.command.startsWith("RETR")));
+    case Tampering::Way::Drop:
     case Tampering::Way::Drip:
         break;
     }
@@ -233,6 +259,26 @@ bool MailProxy::pass(int client, const std::vector<const Tampering*>& tamperings
             return false;
     }
     return true;
+}
+
+QByteArray MailProxy::restamped(const QByteArray& answer, bool retrieving)
+{
+    const qsizetype start = answer.indexOf("\r\n") + 2;
+    const qsizetype end = answer.indexOf("\r\n\r\n", start - 2) + 2;
+    if (!answer.startsWith("+OK") || start < 2 || end < start)
+        return answer;
+    const QByteArray header = answer.sliced(start, end - start);
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (std::ranges::find(m_retrieved, header) == m_retrieved.end()) {
+            if (retrieving)
+                m_retrieved.push_back(header);
+            return answer;
+        }
+    }
+    QByteArray changed = "Status: RO\r\n" + header;
+    changed.replace("\r\nFrom: ", "\r\nFrom:\r\n\t").replace("\r\nSubject: ", "\nSubject: ");
+    return answer.first(start) + changed + answer.sliced(end);
 }
 
 } // namespace telvoran

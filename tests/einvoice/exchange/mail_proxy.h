@@ -16,14 +16,17 @@ namespace telvoran {
 struct Tampering {
     enum class Way {
         None,
-        Cut,    ///< breaks the connection after `bytes` bytes of it
-        Drip,   ///< sends its first line, then two bytes a second
-        Resize, ///< adds `bytes` to the size that a listing gives every message, or only `message`, which
-                ///< counts from the listing's end when negative
-        Delay,  ///< holds it back for `delay`, then sends it whole
-        Refuse, ///< answers "-ERR" in its place, or "554" to an SMTP command
-        Number, ///< gives each message of a UIDL listing its place as its name, as some servers do
-        Deaf,   ///< sends it, then neither reads what the program sends nor answers, for as long as it lives
+        Cut,     ///< breaks the connection after `bytes` bytes of it
+        Drip,    ///< sends its first line, then two bytes a second
+        Resize,  ///< adds `bytes` to the size that a listing gives every message, or only `message`, which
+                 ///< counts from the listing's end when negative
+        Delay,   ///< holds it back for `delay`, then sends it whole
+        Refuse,  ///< answers "-ERR" in its place, or "554" to an SMTP command
+        Number,  ///< gives each message of a UIDL listing its place as its name, as some servers do
+        Deaf,    ///< sends it, then neither reads what the program sends nor answers, for as long as it lives
+        Drop,    ///< breaks the connection in place of handing the command to the server
+        Restamp, ///< to TOP and RETR, gives a message that was retrieved before with "Status: RO" added to
+                 ///< its header, its "From" line folded and a line end without CR
     };
 
     Way way = Way::None;
@@ -38,6 +41,10 @@ struct Tampering {
     QByteArray holding{};
     /// Runs before the answer goes on, as the server would go on with its own work meanwhile.
     std::function<void()> meanwhile{};
+    /// How many answers it spoils at most; 0 for any number.
+    int times = 0;
+    /// Whether it spoils only on every other connection, the first, the third…
+    bool alternately = false;
 };
 
 /// Stands between the program and a mail server on loopback, on threads of its own: it notes all that
@@ -61,9 +68,13 @@ public:
     [[nodiscard]] QByteArray sent() const;
 
 private:
-    void relay(int client);
+    void relay(int client, int connection);
+    /// Whether the tampering may spoil one more, and counts it when it may.
+    bool takes(const Tampering& tampering, int connection);
     /// Hands the answer on as the tampering says. False when the connection is to end.
-    bool pass(int client, const std::vector<const Tampering*>& tamperings, const QByteArray& answer);
+    bool pass(int client, int connection, const std::vector<const Tampering*>& tamperings, const QByteArray& answer);
+    /// The answer to TOP or RETR, with the header of a message retrieved before restamped.
+    QByteArray restamped(const QByteArray& answer, bool retrieving);
 
     std::vector<Tampering> m_tamperings;
     int m_serverPort;
@@ -71,7 +82,9 @@ private:
     int m_port = 0;
     std::atomic<int> m_connections = 0;
     std::atomic<int> m_spoilt = 0;
-    std::map<Tampering::Way, int> m_spoiltIn; ///< under the mutex
+    std::map<Tampering::Way, int> m_spoiltIn;   ///< under the mutex
+    std::map<const Tampering*, int> m_spoiltBy; ///< under the mutex
+    std::vector<QByteArray> m_retrieved;        ///< the headers of the messages retrieved, under the mutex
     std::atomic<bool> m_ending = false;
     mutable std::mutex m_mutex;
     QByteArray m_sent;

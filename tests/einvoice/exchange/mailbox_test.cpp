@@ -17,6 +17,8 @@ const QString plainLogin = "La contraseña de correo puede ir sin cifrar: lo per
 
 class Mailbox : public ExchangeTest {
 protected:
+    static QByteArray oneCfeEnvelope(int id) { return supplierEnvelope(id, {{}}); }
+
     /// Written by hand, as a stranger would: nothing stands between a name and the wire.
     void deliver(const QByteArray& subject, const std::vector<MailAttachment>& attachments,
                  const QByteArray& arrival = "10 Mar 2026 09:00:00 -0300",
@@ -93,11 +95,11 @@ protected:
     }
 
     /// Each envelope is filed once, and answered once.
-    void expectEachAnsweredOnce(int count)
+    void expectEachAnsweredOnce(int count, const std::function<QByteArray(int)>& envelope = oneCfeEnvelope)
     {
         const QStringList answers = answersMailed();
         for (int id = 1; id <= count; ++id) {
-            EXPECT_EQ(store.accepted.read(QStringLiteral("sob_%1.xml").arg(id)), supplierEnvelope(id, {{}})) << id;
+            EXPECT_EQ(store.accepted.read(QStringLiteral("sob_%1.xml").arg(id)), envelope(id)) << id;
             EXPECT_EQ(answers.count("ACKSobre" + QString::number(id)), 1) << id;
             EXPECT_EQ(answers.count("ACKCFE" + QString::number(id)), 1) << id;
         }
@@ -164,6 +166,8 @@ TEST_F(Mailbox, GetsPastAMessageThatItCannotReceiveAndFetchesItNoMore)
     EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::ServerRefused);
     EXPECT_EQ(lying->sent().count("RETR 2\r\n"), 1);
     const qsizetype sentBefore = lying->sent().size();
+    // As an editor on Windows saves it.
+    ASSERT_TRUE(writeFile("mailbox-ids.txt", readFile("mailbox-ids.txt").value().replace("\n", "\r\n")));
     EXPECT_EQ(pdaemdgi8(ctx), MailboxResult::Done);
     EXPECT_FALSE(lying->sent().sliced(sentBefore).contains("RETR"));
 
@@ -366,33 +370,184 @@ TEST_F(Mailbox, TakesLastAMessageThatDidNotComeInTime)
 }
 
 /// A session that breaks off after three envelopes, within the pass or at its end.
-class BrokenMailbox : public Mailbox, public testing::WithParamInterface<Tampering::Way> {};
+/// With the server's lasting names, or without.
+class BrokenMailbox : public Mailbox, public testing::WithParamInterface<std::tuple<Tampering::Way, bool>> {};
 
-TEST_P(BrokenMailbox, AnswersNoEnvelopeAgainButOneThatCameAgain)
+TEST_P(BrokenMailbox, AnswersNoEnvelopeAgainNorOneThatCameAgain)
 {
+    const auto [way, withoutUniqueIds] = GetParam();
     smtp();
     deliverEnvelopes(4);
     settings.set("MailTimeout", "1");
     {
-        const auto breaking = proxy({GetParam(), "RETR 4"});
+        std::vector<Tampering> tamperings{{way, "RETR 4"}};
+        if (withoutUniqueIds)
+            tamperings.push_back({Tampering::Way::Refuse, "UIDL"});
+        const auto breaking = proxy(tamperings);
         pass(MailboxResult::ServerRefused);
-        EXPECT_GT(breaking->spoilt(), 0);
+        EXPECT_GT(breaking->spoilt(way), 0);
         EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_1.xml", "sob_2.xml", "sob_3.xml"}));
+        EXPECT_EQ(subjectsOnServer(), QStringList{"sobre"}) << "what the pass dealt with left in that pass";
     }
     withoutProxy();
     pass();
     pass();
     expectEachAnsweredOnce(4);
 
+    // The archive has it already, by its name and bytes: its supplier had its answer.
     deliver("otra vez", {{"Sob_1.xml", supplierEnvelope(1, {{}})}});
     pass();
     pass();
-    EXPECT_EQ(answersMailed().count("ACKSobre1"), 2);
-    EXPECT_EQ(answersMailed().size(), 10);
+    EXPECT_EQ(answersMailed().size(), 8);
+    EXPECT_EQ(subjectsOnServer(), QStringList());
     EXPECT_EQ(readFile("mailbox-ids.txt").value_or("").count('\n'), 1) << "it remembers only what is on the server";
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, BrokenMailbox, testing::Values(Tampering::Way::Cut, Tampering::Way::Drip));
+INSTANTIATE_TEST_SUITE_P(Ways, BrokenMailbox,
+                         testing::Combine(testing::Values(Tampering::Way::Cut, Tampering::Way::Drip), testing::Bool()));
+
+TEST_F(Mailbox, SavesAndAnswersANewMessageUnderANameGivenAgainThoughItHasTheSavedHeader)
+{
+    smtp();
+    deliverEnvelopes(1);
+    // Once the first walk's deletion takes effect, a new message comes with the header of the one that
+    // it deleted and another envelope, and the server gives it the same name.
+    std::atomic<bool> delivered = false;
+    const auto meanwhile = [&] {
+        if (!delivered.exchange(true))
+            deliver("sobre", {{"Sob_1.xml", supplierEnvelope(15, {{}})}});
+    };
+    const auto numbering = proxy(
+        {{Tampering::Way::Number, "UIDL"}, {.way = Tampering::Way::Delay, .command = "QUIT", .meanwhile = meanwhile}});
+
+    pass();
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(subjectsOnServer(), QStringList{"sobre"});
+    pass();
+    pass();
+
+    EXPECT_GT(numbering->spoilt(Tampering::Way::Number), 0);
+    const QStringList answers = answersMailed();
+    EXPECT_EQ(answers.count("ACKSobre1"), 1);
+    EXPECT_EQ(answers.count("ACKSobre15"), 1);
+    EXPECT_EQ(answers.size(), 4);
+    EXPECT_EQ(subjectsOnServer(), QStringList());
+}
+
+/// A server that misses the goodbyes of a pass, and so makes none of its deletions, and the memory of
+/// the messages that the daemon then finds.
+struct LostGoodbye {
+    const char* name;
+    bool withoutUniqueIds = false;
+    /// The memory as a version before wrote it, with its ids alone; with these line ends.
+    QByteArray olderLineEnds{};
+};
+
+class MailboxAfterALostGoodbye : public Mailbox, public testing::WithParamInterface<LostGoodbye> {};
+
+TEST_P(MailboxAfterALostGoodbye, AnswersNothingAgainAndEmptiesTheServer)
+{
+    smtp();
+    deliverEnvelopes(3);
+    {
+        std::vector<Tampering> tamperings{{Tampering::Way::Drop, "QUIT"}};
+        if (GetParam().withoutUniqueIds)
+            tamperings.push_back({Tampering::Way::Refuse, "UIDL"});
+        const auto forgetful = proxy(tamperings);
+        pass();
+        EXPECT_GT(forgetful->spoilt(Tampering::Way::Drop), 0);
+        EXPECT_EQ(subjectsOnServer(), (QStringList{"sobre", "sobre", "sobre"}));
+    }
+    if (const QByteArray& lineEnd = GetParam().olderLineEnds; !lineEnd.isEmpty()) {
+        const QByteArrayList lines = readFile("mailbox-ids.txt").value().split('\n');
+        QByteArray older = lines.front() + lineEnd;
+        for (const QByteArray& line : lines.sliced(1)) {
+            if (line.startsWith("L "))
+                older += line.split(' ').sliced(0, 2).join(' ') + lineEnd;
+        }
+        ASSERT_EQ(older.count("L "), 3);
+        ASSERT_TRUE(writeFile("mailbox-ids.txt", older));
+    }
+    withoutProxy();
+    pass();
+    pass();
+
+    expectEachAnsweredOnce(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, MailboxAfterALostGoodbye,
+                         testing::Values(LostGoodbye{"WithLastingNames"}, LostGoodbye{"WithoutLastingNames", true},
+                                         LostGoodbye{"AndTheMemoryOfTheVersionBefore", false, "\n"},
+                                         LostGoodbye{"AndThatMemorySavedOnWindows", false, "\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/// A server of some kind, that a slow message holds up in front of the envelopes or behind them.
+struct SlowServer {
+    const char* name;
+    std::vector<Tampering> tamperings;
+    bool slowInFront = false;
+    bool steadySizes = true;
+    /// Whether the slow message is of the envelopes' size.
+    bool ofTheirSize = false;
+};
+
+class MailboxHeldUp : public Mailbox, public testing::WithParamInterface<SlowServer> {};
+
+TEST_P(MailboxHeldUp, AnswersEachEnvelopeOnceAndLetsItLeaveWithinTwoPasses)
+{
+    smtp();
+    const auto envelope = [&](int id) {
+        return supplierEnvelope(id, std::vector<SupplierCfe>(id == 4 && !GetParam().ofTheirSize ? 2 : 1));
+    };
+    const auto slowOne = [&] { deliver("lento", {{"Sob_4.xml", envelope(4)}}); };
+    if (GetParam().slowInFront)
+        slowOne();
+    deliverEnvelopes(3);
+    if (!GetParam().slowInFront)
+        slowOne();
+    const std::vector<QByteArray> messages = pop3().messages();
+    ASSERT_EQ(messages.front().size() == messages.back().size(), GetParam().ofTheirSize);
+    settings.set("MailTimeout", "1");
+    {
+        std::vector<Tampering> tamperings{{.way = Tampering::Way::Drip, .command = "RETR", .holding = "Sob_4.xml"}};
+        tamperings.insert(tamperings.end(), GetParam().tamperings.begin(), GetParam().tamperings.end());
+        const auto slow = proxy(tamperings);
+        pass(MailboxResult::ServerRefused);
+        // Behind the envelopes, it keeps none of them on the server, unless their sizes vary.
+        if (!GetParam().slowInFront && GetParam().steadySizes) {
+            EXPECT_EQ(subjectsOnServer(), QStringList{"lento"});
+        }
+        EXPECT_LE(slow->connections(), 4);
+        pass(MailboxResult::ServerRefused);
+        EXPECT_GT(slow->spoilt(Tampering::Way::Drip), 0);
+        for (const Tampering& each : GetParam().tamperings)
+            EXPECT_GT(slow->spoilt(each.way), 0);
+        EXPECT_EQ(subjectsOnServer(), QStringList{"lento"});
+        EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_1.xml", "sob_2.xml", "sob_3.xml"}));
+    }
+    withoutProxy();
+    pass();
+    pass();
+    expectEachAnsweredOnce(4, envelope);
+}
+
+const Tampering withoutUniqueIds{Tampering::Way::Refuse, "UIDL"};
+const Tampering withoutTop{Tampering::Way::Refuse, "TOP"};
+const std::vector<Tampering> restamping{{Tampering::Way::Restamp, "TOP"}, {Tampering::Way::Restamp, "RETR"}};
+const Tampering varyingSizes{.way = Tampering::Way::Resize, .command = "LIST", .bytes = 1, .alternately = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, MailboxHeldUp,
+    testing::Values(SlowServer{"Plain", {}}, SlowServer{"Restamping", restamping},
+                    SlowServer{"WithoutLastingNames", {withoutUniqueIds}}, SlowServer{"WithoutTop", {withoutTop}},
+                    SlowServer{"WithNeither", {withoutUniqueIds, withoutTop}},
+                    SlowServer{"WithVaryingSizes", {varyingSizes}, false, false}, SlowServer{"PlainInFront", {}, true},
+                    SlowServer{"WithoutLastingNamesInFront", {withoutUniqueIds}, true},
+                    SlowServer{"WithoutLastingNamesInFrontOfItsLikes", {withoutUniqueIds}, true, true, true},
+                    SlowServer{"WithoutLastingNamesBehindItsLikes", {withoutUniqueIds}, false, true, true},
+                    SlowServer{"WithNeitherInFrontOfItsLikes", {withoutUniqueIds, withoutTop}, true, true, true},
+                    SlowServer{"WithVaryingSizesInFront", {varyingSizes}, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mailbox, ReadsAsBeforeFromAServerThatGivesNoLastingNames)
 {
