@@ -23,10 +23,11 @@ enum class TableFailure { DoesNotFit, NotWritten };
 /// wider than its field or the fields make too long a record.
 std::variant<QByteArray, TableFailure> tableFileBytes(const Cursor& cursor, Date written);
 
-/// Why a table file kept what it had; `why` the file could not be written, when the system said.
+/// Why a table file kept what it had; `why` the file could not be written, `Other` where the system said
+/// nothing that helps.
 struct TableNotUpdated {
     TableFailure failure;
-    std::optional<WriteFailure> why{};
+    WriteFailure why = WriteFailure::Other;
 };
 
 /// Writes into a table file what a cursor has changed and gained since it was read, with all its

@@ -90,8 +90,7 @@ bool Report::replaceCursor(std::optional<Cursor> cursor)
         failure = updateTableFile(m_file->path, m_file->asRead, micursor(), m_file->ctx->clock.today());
     if (failure) {
         const QString why = failure->failure == TableFailure::DoesNotFit ? ": los datos no caben en sus campos"
-                            : failure->why                               ? reasonText(*failure->why)
-                                                                         : QString();
+                                                                         : reasonText(failure->why);
         m_file->ctx->op.errorBox("No se pudo guardar la tabla " + m_file->path + why + ". La tabla quedó como estaba.");
     }
     m_file.reset();
