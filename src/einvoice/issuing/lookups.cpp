@@ -181,13 +181,19 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int bra
     return found;
 }
 
-std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType, qint64 authorisation)
+namespace {
+
+/// The other kinds, as document types of the same series, whose rows may hold a CFE number.
+struct PossibleHolders {
+    QStringList atSameNumber; ///< kinds that share the type, or the grant of the number
+    QStringList movedFrom;    ///< kinds that share the type and the number, whose row may have been moved off it
+};
+
+PossibleHolders possibleHolders(Context& ctx, const DocumentKey& key, int cfeType, qint64 authorisation)
 {
-    const SpentNumber spent{cfeType, seriesOf(key.type), key.number};
     const QString series = storedSeriesOf(key.type);
     const QString ownKind = kindOf(key.type);
-    QStringList atSameNumber;
-    QStringList movedFrom;
+    PossibleHolders possible;
     // Read once a pass; documents are read only where another kind may have reached the number.
     for (const Row& kindRow : ctx.db.allRemembered("SELECT VDTiTip, VDocuDGI FROM VDTIPO")) {
         const QString kind = kindOf(kindRow[VDTIPO::VDTiTip]);
@@ -200,36 +206,53 @@ std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& ke
         // the range of that grant.
         const bool sharesGrant = std::ranges::find(held, authorisation) != held.end();
         if (sharesType || sharesGrant)
-            atSameNumber << other.type;
+            possible.atSameNumber << other.type;
         // Two kinds of one type with numbers in common: a row of the other may have been moved off its number.
         if (sharesType && !held.empty())
-            movedFrom << other.type;
+            possible.movedFrom << other.type;
     }
-    if (atSameNumber.isEmpty())
-        return std::nullopt;
+    return possible;
+}
 
-    Parameters sameNumber{DOCUME::DocuNro(key.number)};
-    for (const QString& type : atSameNumber)
-        sameNumber.push_back(DOCUME::DocuTip(type));
-    if (auto holder =
-            holderAmong(ctx, spent, "DocuNro = ? AND DocuTip IN (" + placeholders(atSameNumber) + u')', sameNumber))
-        return holder;
-    if (movedFrom.isEmpty() || spent.series != u"A")
+std::optional<DocumentKey> holderAtSameNumber(Context& ctx, const SpentNumber& spent, const QStringList& types)
+{
+    Parameters parameters{DOCUME::DocuNro(spent.number)};
+    for (const QString& type : types)
+        parameters.push_back(DOCUME::DocuTip(type));
+    return holderAmong(ctx, spent, "DocuNro = ? AND DocuTip IN (" + placeholders(types) + u')', parameters);
+}
+
+/// A series "A" envelope is numbered by its code and the document's number, which stay in its reference.
+std::optional<DocumentKey> holderMovedOff(Context& ctx, const SpentNumber& spent, const QStringList& types)
+{
+    if (types.isEmpty() || spent.series != u"A")
         return std::nullopt;
-    // A series "A" envelope is numbered by its code and the document's number, which stay in its reference.
     for (const qint64 envelope : spent.envelopeNumbers()) {
-        Parameters moved;
-        for (const QString& type : movedFrom)
-            moved.push_back(DOCUME::DocuTip(type));
+        Parameters parameters;
+        for (const QString& type : types)
+            parameters.push_back(DOCUME::DocuTip(type));
         // Unpadded, as a pattern must be: the stored reference is followed by blanks.
-        moved.push_back(QString("%_" + QString::number(envelope) + u'%'));
-        moved.push_back(DOCUME::DocuIdResp(envelope));
+        parameters.push_back(QString("%_" + QString::number(envelope) + u'%'));
+        parameters.push_back(DOCUME::DocuIdResp(envelope));
         if (auto holder = holderAmong(
-                ctx, spent, "DocuTip IN (" + placeholders(movedFrom) + ") AND (DocuSobre LIKE ? OR DocuIdResp = ?)",
-                moved))
+                ctx, spent, "DocuTip IN (" + placeholders(types) + ") AND (DocuSobre LIKE ? OR DocuIdResp = ?)",
+                parameters))
             return holder;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType, qint64 authorisation)
+{
+    const PossibleHolders possible = possibleHolders(ctx, key, cfeType, authorisation);
+    if (possible.atSameNumber.isEmpty())
+        return std::nullopt;
+    const SpentNumber spent{cfeType, seriesOf(key.type), key.number};
+    if (auto holder = holderAtSameNumber(ctx, spent, possible.atSameNumber))
+        return holder;
+    return holderMovedOff(ctx, spent, possible.movedFrom);
 }
 
 void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& reason)
