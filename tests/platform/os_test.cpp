@@ -232,6 +232,47 @@ TEST_F(Files, NothingIsReplacedUnaskedOrWrittenThroughALink)
     EXPECT_EQ(everythingIn("."), QStringList({"b", "link"}));
 }
 
+// What stands at the name of one of the program's own files is set aside unless it is a plain file of its own,
+// and nothing outside is read or written through it.
+TEST_F(Files, AnOwnFileIsReadAndWrittenOnlyAsAPlainFileOfItsOwn)
+{
+    const DateTime now = DateTime::fromIso(u"2026-12-30T10:11:12");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        StrangeEntry strange;
+    };
+    const std::vector<Case> cases{
+        {"a link to another file", [] { ASSERT_TRUE(QFile::link("other", "own.txt")); }, StrangeEntry::Link},
+        {"a link to /dev/zero", [] { ASSERT_TRUE(QFile::link("/dev/zero", "own.txt")); }, StrangeEntry::Link},
+        {"a named pipe", [] { ASSERT_EQ(::mkfifo("own.txt", 0600), 0); }, StrangeEntry::Pipe},
+        {"a folder", [] { ASSERT_TRUE(QDir().mkdir("own.txt")); }, StrangeEntry::Folder},
+        {"a hard link", [] { ASSERT_EQ(::link("other", "own.txt"), 0); }, StrangeEntry::SharedFile},
+        {"a file past the bound", [] { ASSERT_TRUE(writeFile("own.txt", QByteArray(101, 'x'))); },
+         StrangeEntry::TooLarge},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        const WorkingFolder inner;
+        ASSERT_TRUE(writeFile("other", "kept"));
+        each.make();
+
+        if (each.strange != StrangeEntry::TooLarge) {
+            EXPECT_FALSE(appendToOwnFile("own.txt", "line\n"));
+        }
+        const OwnFile found = readOwnFile("own.txt", 100, now);
+        EXPECT_EQ(found.found, OwnFile::Found::SetAside);
+        EXPECT_EQ(found.strange, each.strange);
+        EXPECT_EQ(found.setAsideAs, "own.txt.apartado-20261230T101112");
+        EXPECT_EQ(readOwnFile("own.txt", 100, now).found, OwnFile::Found::Absent);
+
+        EXPECT_TRUE(appendToOwnFile("own.txt", "one\n", Flush::Durably) && appendToOwnFile("own.txt", "two\n"));
+        EXPECT_EQ(readOwnFile("own.txt", 100, now).bytes, "one\ntwo\n");
+        EXPECT_EQ(readFile("other"), "kept");
+        EXPECT_EQ(QFileInfo("own.txt").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    }
+}
+
 TEST_F(Files, SettingsStandAsWrittenAndErrorsNameThem)
 {
     using testing::HasSubstr;

@@ -443,6 +443,172 @@ void removeUnfinishedFiles(const QString& folder)
     }
 }
 
+namespace {
+
+/// A name beside the entry that no mask of ours matches, for what is set aside.
+QString asideName(const QString& path, DateTime now)
+{
+    const QString base = path + ".apartado-" + now.toIso().remove(u'-').remove(u':');
+    QString name = base;
+    for (int counter = 2; QFileInfo(name).exists() || QFileInfo(name).isSymLink(); ++counter)
+        name = base + u'-' + QString::number(counter);
+    return name;
+}
+
+OwnFile setAside(const QString& path, StrangeEntry strange, DateTime now)
+{
+    const QString aside = asideName(path, now);
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return {.found = OwnFile::Found::Unreadable, .strange = strange};
+    return {.found = OwnFile::Found::SetAside, .strange = strange, .setAsideAs = aside};
+}
+
+#ifdef Q_OS_WIN
+
+std::optional<StrangeEntry> strangeEntryAt(const QFileInfo& entry)
+{
+    if (entry.isSymLink() || entry.isShortcut() || entry.isJunction())
+        return StrangeEntry::Link;
+    if (entry.isDir())
+        return StrangeEntry::Folder;
+    if (!entry.isFile())
+        return StrangeEntry::Device;
+    return std::nullopt;
+}
+
+#else
+
+std::optional<StrangeEntry> strangeEntryOf(const struct stat& entry)
+{
+    if (S_ISLNK(entry.st_mode))
+        return StrangeEntry::Link;
+    if (S_ISDIR(entry.st_mode))
+        return StrangeEntry::Folder;
+    if (S_ISFIFO(entry.st_mode) || S_ISSOCK(entry.st_mode))
+        return StrangeEntry::Pipe;
+    if (!S_ISREG(entry.st_mode))
+        return StrangeEntry::Device;
+    if (entry.st_nlink > 1)
+        return StrangeEntry::SharedFile;
+    return std::nullopt;
+}
+
+#endif
+
+} // namespace
+
+OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now)
+{
+    const QString target = withSlashes(path);
+#ifdef Q_OS_WIN
+    const QFileInfo entry(target);
+    if (!entry.exists() && !entry.isSymLink())
+        return {.found = OwnFile::Found::Absent};
+    if (const auto strange = strangeEntryAt(entry))
+        return setAside(target, *strange, now);
+    if (entry.size() > largest)
+        return setAside(target, StrangeEntry::TooLarge, now);
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly))
+        return {.found = OwnFile::Found::Unreadable};
+    QByteArray bytes = file.read(largest + 1);
+    if (file.error() != QFile::NoError)
+        return {.found = OwnFile::Found::Unreadable};
+#else
+    // Opened without waiting and without following a link, so that a pipe or a link to a device costs nothing.
+    const int handle = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        struct stat entry {};
+        if (errno == ENOENT)
+            return {.found = OwnFile::Found::Absent};
+        if (::lstat(QFile::encodeName(target).constData(), &entry) == 0)
+            if (const auto strange = strangeEntryOf(entry))
+                return setAside(target, *strange, now);
+        return {.found = OwnFile::Found::Unreadable};
+    }
+    struct stat entry {};
+    std::optional<StrangeEntry> strange;
+    if (::fstat(handle, &entry) != 0) {
+        ::close(handle);
+        return {.found = OwnFile::Found::Unreadable};
+    }
+    strange = strangeEntryOf(entry);
+    if (!strange && entry.st_size > largest)
+        strange = StrangeEntry::TooLarge;
+    if (strange) {
+        ::close(handle);
+        return setAside(target, *strange, now);
+    }
+    QByteArray bytes;
+    bool failed = false;
+    for (char buffer[65536];;) {
+        const ssize_t got = ::read(handle, buffer, sizeof buffer);
+        if (got > 0 && bytes.size() + got <= largest) {
+            bytes.append(buffer, got);
+            continue;
+        }
+        failed = got < 0 ? errno != EINTR : got > 0; // a file that grew past the bound while it was read
+        if (got < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    ::close(handle);
+    if (failed)
+        return {.found = OwnFile::Found::Unreadable};
+#endif
+    if (bytes.size() > largest)
+        return setAside(target, StrangeEntry::TooLarge, now);
+    return {.found = OwnFile::Found::Read, .bytes = std::move(bytes)};
+}
+
+bool appendToOwnFile(const QString& path, const QByteArray& bytes, Flush flush)
+{
+    const QString target = withSlashes(path);
+#ifdef Q_OS_WIN
+    const QFileInfo entry(target);
+    if ((entry.exists() || entry.isSymLink()) && strangeEntryAt(entry))
+        return false;
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return file.write(bytes) == bytes.size() && (flush == Flush::Lazily ? file.flush() : flushToDisk(file));
+#else
+    const QByteArray name = QFile::encodeName(target);
+    const int handle =
+        ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return false;
+    struct stat entry {};
+    bool written = ::fstat(handle, &entry) == 0 && !strangeEntryOf(entry) && writeWhole(handle, bytes)
+                   && (flush == Flush::Lazily || ::fsync(handle) == 0);
+    const bool made = written && entry.st_size == 0;
+    if (::close(handle) != 0)
+        written = false;
+    if (made && flush == Flush::Durably)
+        flushFolder(folderOf(target));
+    return written;
+#endif
+}
+
+QString strangeEntryText(StrangeEntry entry)
+{
+    switch (entry) {
+    case StrangeEntry::Link:
+        return QStringLiteral("un enlace");
+    case StrangeEntry::Folder:
+        return QStringLiteral("una carpeta");
+    case StrangeEntry::Pipe:
+        return QStringLiteral("una tubería");
+    case StrangeEntry::Device:
+        return QStringLiteral("un dispositivo");
+    case StrangeEntry::SharedFile:
+        return QStringLiteral("un archivo con otro nombre más");
+    case StrangeEntry::TooLarge:
+        return QStringLiteral("un archivo demasiado grande");
+    }
+    return {};
+}
+
 bool moveFile(const QString& from, const QString& to, IfTaken ifTaken)
 {
     const QString source = realPath(from);

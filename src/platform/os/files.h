@@ -59,6 +59,35 @@ QString reasonText(WriteFailure failure);
 /// and says so.
 void removeUnfinishedFiles(const QString& folder);
 
+/// What stood at the name of one of the program's own files instead of a plain file of its own.
+enum class StrangeEntry { Link, Folder, Pipe, Device, SharedFile, TooLarge };
+
+/// What reading one of the program's own files found.
+struct OwnFile {
+    enum class Found { Read, Absent, Unreadable, SetAside };
+    Found found = Found::Absent;
+    QByteArray bytes{}; ///< when read; empty otherwise
+    /// When set aside: what was there, and the name it now has in the same folder.
+    std::optional<StrangeEntry> strange{};
+    QString setAsideAs{};
+};
+
+/// Reads a file that the program keeps for itself, such as a record in the working folder, and that no one
+/// else is to write: only a plain file of its own, never through a link, and at most `largest` bytes. Anything
+/// else at its name (a link, a folder, a pipe, a device, a file that another name shares, a larger file) is
+/// set aside, renamed within its folder with ".apartado-" and the time, so that the program can begin the
+/// file anew. The name is taken as given.
+OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now);
+
+/// Appends to such a file, which is made when it is missing, readable by its owner alone. Nothing is written
+/// through a link or into anything but a plain file of its own. With `Durably`, the bytes are on disk when it
+/// returns true.
+enum class Flush { Lazily, Durably };
+[[nodiscard]] bool appendToOwnFile(const QString& path, const QByteArray& bytes, Flush flush = Flush::Lazily);
+
+/// The Spanish words for the trail: "un enlace", "una carpeta", ….
+QString strangeEntryText(StrangeEntry entry);
+
 /// Moves by rename, so that the file is always whole in exactly one place.
 [[nodiscard]] bool moveFile(const QString& from, const QString& to, IfTaken ifTaken = IfTaken::Replace);
 
