@@ -247,12 +247,10 @@ std::optional<TableFailure> writeChanges(DBFHandle table, const Cursor& before, 
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
+/// The table that the bytes hold, at its first record.
+std::optional<Cursor> tableIn(QByteArray bytes, DeletedRecords deleted)
 {
-    auto bytes = readFile(fileOfTable(path));
-    const TableFile table = bytes ? openTable(*bytes, "rb") : TableFile(nullptr, DBFClose);
+    const TableFile table = openTable(bytes, "rb");
     if (!table)
         return std::nullopt;
 
@@ -279,6 +277,14 @@ std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
     return cursor;
 }
 
+} // namespace
+
+std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
+{
+    auto bytes = readFile(fileOfTable(path));
+    return bytes ? tableIn(*bytes, deleted) : std::nullopt;
+}
+
 std::variant<QByteArray, TableFailure> tableFileBytes(const Cursor& cursor, Date written)
 {
     if (!numbersFitTheirFields(cursor))
@@ -294,32 +300,36 @@ std::variant<QByteArray, TableFailure> tableFileBytes(const Cursor& cursor, Date
     return bytes;
 }
 
-std::optional<TableNotUpdated> updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now,
-                                               Date written)
+std::variant<TableInPlace, InPlaceRefusal> openTableFile(const QString& path, const QString& undoFolder, DateTime now)
 {
+    auto opened = FileInPlace::open(fileOfTable(path), undoFolder, now);
+    if (auto* refusal = std::get_if<InPlaceRefusal>(&opened))
+        return *refusal;
+    auto& file = std::get<FileInPlace>(opened);
+    auto table = tableIn(file.bytes(), DeletedRecords::Keep);
+    if (!table)
+        return InPlaceRefusal::Unreadable;
+    return TableInPlace{std::move(file), std::move(*table)};
+}
+
+std::optional<TableNotUpdated> updateTableFile(TableInPlace& table, const Cursor& now, Date written)
+{
+    const Cursor& asRead = table.asRead;
     if (asRead.fields().size() == now.fields().size() && asRead.storedRecords() == now.storedRecords())
         return std::nullopt;
     if (!numbersFitTheirFields(now))
         return TableNotUpdated{TableFailure::DoesNotFit};
-    const QString file = realPath(fileOfTable(path));
-    if (!QFileInfo::exists(file))
+    QByteArray bytes = table.file.bytes();
+    TableFile changed = openTable(bytes, "rb+");
+    if (!changed)
         return TableNotUpdated{TableFailure::NotWritten};
-    // A file that may not be changed is not replaced either.
-    if (!QFile(file).open(QIODevice::ReadWrite))
-        return TableNotUpdated{TableFailure::NotWritten, WriteFailure::NotAllowed};
-    auto bytes = readFile(file);
-    TableFile table = bytes ? openTable(*bytes, "rb+") : TableFile(nullptr, DBFClose);
-    if (!table)
-        return TableNotUpdated{TableFailure::NotWritten};
-    markUpdated(table.get(), written);
-    if (const auto failure = writeChanges(table.get(), asRead, now.fields(), now.storedRecords()))
+    markUpdated(changed.get(), written);
+    if (const auto failure = writeChanges(changed.get(), asRead, now.fields(), now.storedRecords()))
         return TableNotUpdated{*failure};
-    table.reset();
-    const QFileDevice::Permissions permissions = QFile::permissions(file);
-    if (const auto why = writeFileOrSayWhy(file, *bytes))
+    changed.reset();
+    if (const auto why = table.file.change(bytes))
         return TableNotUpdated{TableFailure::NotWritten, *why};
-    // The new file stands where the old one was, with the same rights.
-    QFile::setPermissions(file, permissions);
+    table.asRead = now;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/reports/cursor.h"
+#include "platform/os/file_in_place.h"
 #include "platform/os/files.h"
 
 #include <variant>
@@ -30,12 +31,21 @@ struct TableNotUpdated {
     WriteFailure why = WriteFailure::Other;
 };
 
-/// Writes into a table file what a cursor has changed and gained since it was read, with all its
-/// records, as `asRead`, and marks the file updated on that day. Everything else in the file stays
-/// as it was. The file is replaced whole, so that it holds its old table or the new one, never part
-/// of both: the old one when a number is wider than its field, the file cannot take the new one, or
-/// nothing has changed.
-std::optional<TableNotUpdated> updateTableFile(const QString& path, const Cursor& asRead, const Cursor& now,
-                                               Date written);
+/// A table file opened exclusively, to be changed where it stands (see `FileInPlace`), with its records as
+/// they were read, deleted ones too.
+struct TableInPlace {
+    FileInPlace file;
+    Cursor asRead;
+};
+
+/// Nothing when the file is not there, another program has it locked, or it is not a table that can be read.
+/// A stopped change of it, or of any file whose undo copy is in `undoFolder`, is undone first.
+std::variant<TableInPlace, InPlaceRefusal> openTableFile(const QString& path, const QString& undoFolder, DateTime now);
+
+/// Writes into the table what a cursor has changed and gained since it was read, with all its records, and
+/// marks the file updated on that day. Everything else in the file stays as it was, and only the bytes that
+/// change are written: the file holds its old table or the new one, never part of both, and the old one when a
+/// number is wider than its field, the file cannot take the new one, or nothing has changed.
+std::optional<TableNotUpdated> updateTableFile(TableInPlace& table, const Cursor& now, Date written);
 
 } // namespace telvoran

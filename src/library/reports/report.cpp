@@ -64,10 +64,14 @@ bool Report::xuse()
 bool Report::xuse(const QString& tableFile, Context& ctx)
 {
     const bool saved = xuse();
-    m_cursor = readTableFile(tableFile, DeletedRecords::Keep);
-    if (m_cursor)
-        m_file = {tableFile, *m_cursor, &ctx};
-    return saved && m_cursor;
+    // The working folder keeps the undo copies, where every start of the program looks for them.
+    auto opened = openTableFile(tableFile, QString(), ctx.clock.now());
+    auto* table = std::get_if<TableInPlace>(&opened);
+    if (!table)
+        return false;
+    m_cursor = table->asRead;
+    m_file = OpenFile{tableFile, std::move(*table), &ctx};
+    return saved;
 }
 
 bool Report::xDBFtoCursor(const QString& tableFile, const std::function<bool(const Cursor::Fields&)>& condition,
@@ -87,7 +91,7 @@ bool Report::replaceCursor(std::optional<Cursor> cursor)
 {
     std::optional<TableNotUpdated> failure;
     if (m_file)
-        failure = updateTableFile(m_file->path, m_file->asRead, micursor(), m_file->ctx->clock.today());
+        failure = updateTableFile(m_file->table, micursor(), m_file->ctx->clock.today());
     if (failure) {
         const QString why = failure->failure == TableFailure::DoesNotFit ? ": los datos no caben en sus campos"
                                                                          : reasonText(failure->why);

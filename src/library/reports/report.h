@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/reports/dbase.h"
 #include "library/reports/pivot_table.h"
 #include "platform/context.h"
 
@@ -85,7 +86,7 @@ public:
 private:
     struct OpenFile {
         QString path;
-        Cursor asRead;
+        TableInPlace table;
         Context* ctx;
     };
 

@@ -419,6 +419,15 @@ std::optional<WriteFailure> writeFileOrSayWhy(const QString& path, const QByteAr
 #endif
 }
 
+WriteFailure lastWriteFailure()
+{
+#ifdef Q_OS_WIN
+    return failureOf(GetLastError());
+#else
+    return failureOf(errno);
+#endif
+}
+
 QString reasonText(WriteFailure failure)
 {
     switch (failure) {

@@ -46,6 +46,9 @@ enum class IfTaken { Replace, Fail };
 /// Why a file could not be written.
 enum class WriteFailure { NoRoom, TooLarge, NotAllowed, Other };
 
+/// What the system's last refusal of a write stands for.
+WriteFailure lastWriteFailure();
+
 /// `writeFile`, which gives nothing when the file was written, and else why not.
 [[nodiscard]] std::optional<WriteFailure> writeFileOrSayWhy(const QString& path, const QByteArray& bytes,
                                                             IfTaken ifTaken = IfTaken::Replace);

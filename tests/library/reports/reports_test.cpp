@@ -3,6 +3,7 @@
 #include "library/reports/export_files.h"
 #include "library/reports/pass_through.h"
 #include "library/reports/spreadsheet.h"
+#include "platform/os/file_in_place.h"
 #include "platform/os/files.h"
 #include "support/fixture.h"
 #include "support/tool_output.h"
@@ -10,10 +11,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <set>
 
 namespace telvoran {
 namespace {
@@ -412,6 +420,277 @@ TEST_F(Reports, ATableWorkedInPlaceOnAFullDiskIsAsItWasOrWholeWithItsChange)
     EXPECT_EQ(rows[1], "1|Ñandú 1|7");
     EXPECT_EQ(rows[100], "100|Ñandú 100|0");
     EXPECT_EQ(rows[102], "102|Menos|0");
+}
+
+/// A table of a hundred records of 46 bytes, 4,700 bytes in all.
+Cursor hundredRecords()
+{
+    Cursor hundred({{"N", Number, 5}, {"T", Text, 40}});
+    for (int number = 1; number <= 100; ++number)
+        hundred.xappe({Decimal(number), "Ñandú " + QString::number(number)});
+    return hundred;
+}
+
+/// Changes the first record of a table file, as a program would that opens it exclusively.
+bool changeFirstRecord(Report& report, Context& ctx, const QString& file)
+{
+    if (!report.xuse(file, ctx))
+        return false;
+    report.micursor().xreplace("t", QString("Cambiado"));
+    return report.xuse();
+}
+
+struct Entry {
+    qint64 inode = 0;
+    qint64 links = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    bool isLink = false;
+    bool operator==(const Entry&) const = default;
+};
+
+Entry entryOf(const QString& path)
+{
+    struct stat entry {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &entry), 0) << path.toStdString();
+    return {static_cast<qint64>(entry.st_ino),
+            static_cast<qint64>(entry.st_nlink),
+            entry.st_uid,
+            entry.st_gid,
+            entry.st_mode,
+            S_ISLNK(entry.st_mode)};
+}
+
+TEST_F(Reports, ATableChangesWhereItStandsWithItsOwnerRightsAndNames)
+{
+    ASSERT_TRUE(QDir().mkdir("real"));
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "real/items.dbf", "DBF"));
+    ASSERT_TRUE(QFile::link("real/items.dbf", "linked.dbf"));
+    ASSERT_EQ(::link("real/items.dbf", "real/other name.dbf"), 0);
+    // Another user's table, which only that user and its group may read.
+    ASSERT_EQ(::chown("real/items.dbf", 65534, 65534), 0);
+    ASSERT_EQ(::chmod("real/items.dbf", 0640), 0);
+    const Entry before = entryOf("real/items.dbf");
+    ASSERT_EQ(before.links, 2);
+
+    for (const QString name : {"linked.dbf", "real/other name.dbf", "real/items.dbf"}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(report.xuse(name, ctx));
+        report.micursor().xreplace("t", name);
+        report.micursor().xappe({Decimal(101), name});
+        ASSERT_TRUE(report.xuse());
+        EXPECT_TRUE(entryOf("linked.dbf").isLink);
+        EXPECT_EQ(entryOf("real/items.dbf"), before);
+        EXPECT_EQ(entryOf("real/other name.dbf"), before);
+        for (const QString seenAs : {"linked.dbf", "real/other name.dbf", "real/items.dbf"}) {
+            const QStringList rows = tableRows(seenAs);
+            ASSERT_FALSE(rows.isEmpty());
+            EXPECT_EQ(rows.value(1), "1|" + name);
+            EXPECT_EQ(rows.last(), "101|" + name);
+        }
+    }
+    EXPECT_EQ(tableRows("real/items.dbf").size(), 1 + 100 + 3);
+    EXPECT_EQ(QDir().entryList({"*.dbf", ".~*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList{"linked.dbf"});
+}
+
+TEST_F(Reports, ATableThatNobodyMayWriteIsRefusedToRootAsToItsUser)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    ASSERT_EQ(::chown("items.dbf", 65534, 65534), 0);
+    ASSERT_EQ(::chmod("items.dbf", 0444), 0);
+    const QByteArray before = readFile("items.dbf").value();
+    const Entry entry = entryOf("items.dbf");
+
+    EXPECT_FALSE(changeFirstRecord(report, ctx, "items.dbf"));
+    EXPECT_THAT(op.errors, ElementsAre("No se pudo guardar la tabla items.dbf: no hay permiso para escribir allí. "
+                                       "La tabla quedó como estaba."));
+    EXPECT_EQ(readFile("items.dbf"), before);
+    EXPECT_EQ(entryOf("items.dbf"), entry);
+}
+
+/// Another program that holds a lock of one kind on a file until it is told to let it go.
+class LockHolder {
+public:
+    LockHolder(const QString& kind, const QString& file)
+    {
+        const QString script = R"(import fcntl, sys
+table = open(sys.argv[2], "r+b")
+if sys.argv[1] == "flock":
+    fcntl.flock(table, fcntl.LOCK_EX)
+else:
+    fcntl.lockf(table, fcntl.LOCK_EX)
+print("locked", flush=True)
+sys.stdin.read())";
+        m_holder.start("/usr/bin/python3", {"-c", script, kind, file});
+        EXPECT_TRUE(m_holder.waitForReadyRead(20000) && m_holder.readAll().startsWith("locked"));
+    }
+    ~LockHolder()
+    {
+        m_holder.closeWriteChannel();
+        m_holder.waitForFinished(20000);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    QProcess m_holder;
+};
+
+/// Whether another program could take a lock of that kind on the file now.
+bool anotherCanLock(const QString& kind, const QString& file)
+{
+    const QString script = R"(import fcntl, sys
+table = open(sys.argv[2], "r+b")
+try:
+    if sys.argv[1] == "flock":
+        fcntl.flock(table, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    else:
+        fcntl.lockf(table, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    print("free")
+except OSError:
+    print("taken"))";
+    return outputOf("/usr/bin/python3", {"-c", script, kind, file}).trimmed() == "free";
+}
+
+TEST_F(Reports, ATableIsOpenedExclusivelyOrNotAtAll)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray before = readFile("items.dbf").value();
+    for (const QString kind : {"flock", "lockf"}) {
+        SCOPED_TRACE(kind.toStdString());
+        {
+            const LockHolder other(kind, "items.dbf");
+            EXPECT_FALSE(report.xuse("items.dbf", ctx));
+            EXPECT_EQ(report.xSelect(), nullptr);
+            EXPECT_EQ(readFile("items.dbf"), before);
+        }
+        ASSERT_TRUE(report.xuse("items.dbf", ctx));
+        EXPECT_FALSE(anotherCanLock(kind, "items.dbf"));
+        {
+            // Nor may another report of this program open it meanwhile.
+            Report second;
+            EXPECT_FALSE(second.xuse("items.dbf", ctx));
+        }
+        ASSERT_TRUE(report.xuse());
+        EXPECT_TRUE(anotherCanLock(kind, "items.dbf"));
+    }
+    EXPECT_THAT(op.errors, testing::IsEmpty());
+}
+
+TEST_F(Reports, ARecordChangesInATableLargerThanTheRoomLeft)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    ASSERT_GT(readFile("items.dbf").value().size(), 4000);
+    {
+        // Room for an undo copy of the header and one record, not for a copy of the table.
+        const FullDisk full(1000);
+        EXPECT_TRUE(changeFirstRecord(report, ctx, "items.dbf"));
+    }
+    EXPECT_THAT(op.errors, testing::IsEmpty());
+    const QStringList rows = tableRows("items.dbf");
+    ASSERT_EQ(rows.size(), 101);
+    EXPECT_EQ(rows[1], "1|Cambiado");
+    EXPECT_EQ(rows[2], "2|Ñandú 2");
+    EXPECT_EQ(rows[100], "100|Ñandú 100");
+}
+
+/// What became of a child that changed a table file and was killed as it was about to make its n-th call that
+/// writes, names or flushes a file; it makes all its calls when n is beyond their number.
+enum class Child { Killed, Finished, Failed };
+
+bool isWriteCall(unsigned long long call)
+{
+    static const std::set<unsigned long long> calls{SYS_write,    SYS_pwrite64,  SYS_writev,    SYS_pwritev,
+                                                    SYS_pwritev2, SYS_ftruncate, SYS_fsync,     SYS_fdatasync,
+                                                    SYS_rename,   SYS_renameat,  SYS_renameat2, SYS_unlink,
+                                                    SYS_unlinkat, SYS_truncate,  SYS_fallocate, SYS_sync_file_range};
+    return calls.contains(call);
+}
+
+Child changeKilledAtWrite(int n, const std::function<bool()>& change)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        _exit(change() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int signal = 0;
+    for (int calls = 0;;) {
+        ptrace(PTRACE_SYSCALL, child, nullptr, signal);
+        waitpid(child, &status, 0);
+        signal = 0;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status) == 0 ? Child::Finished : Child::Failed;
+        if (WIFSIGNALED(status))
+            return Child::Failed;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info call{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call) > 0 && call.op == PTRACE_SYSCALL_INFO_ENTRY
+            && isWriteCall(call.entry.nr) && ++calls == n) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return Child::Killed;
+        }
+    }
+}
+
+TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewOnceTheProgramStarts)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray before = readFile("items.dbf").value();
+    // Both kinds of change: records changed where they are, and a field and records added, which moves them.
+    const std::vector<std::function<bool()>> changes{[this] {
+                                                         Report report;
+                                                         if (!report.xuse("items.dbf", ctx))
+                                                             return false;
+                                                         report.micursor().xreplace("t", QString("Cambiado"));
+                                                         for (int record = 1; record < 50; ++record)
+                                                             report.micursor().xskip();
+                                                         report.micursor().xreplace("n", Decimal(5000));
+                                                         report.micursor().xappe({Decimal(101), QString("Nuevo")});
+                                                         return report.xuse();
+                                                     },
+                                                     [this] {
+                                                         Report report;
+                                                         if (!report.xuse("items.dbf", ctx))
+                                                             return false;
+                                                         report.xaddatt("Stock", Number, 4, 0);
+                                                         report.micursor().xreplace("stock", Decimal(7));
+                                                         return report.xuse();
+                                                     }};
+    for (std::size_t kind = 0; kind < changes.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(writeFile("items.dbf", before));
+        ASSERT_EQ(changeKilledAtWrite(1000, changes[kind]), Child::Finished);
+        const QByteArray after = readFile("items.dbf").value();
+        ASSERT_NE(after, before);
+        int killed = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_TRUE(writeFile("items.dbf", before));
+            const Child child = changeKilledAtWrite(n, changes[kind]);
+            ASSERT_NE(child, Child::Failed);
+            // What a start of the program does.
+            removeUnfinishedFiles(QString());
+            undoUnfinishedChanges(QString(), clock.now());
+            const QByteArray found = readFile("items.dbf").value();
+            EXPECT_TRUE(found == before || found == after);
+            EXPECT_EQ(QDir().entryList({"*.dbf", ".~*"}, QDir::Files | QDir::Hidden), QStringList{"items.dbf"});
+            if (child == Child::Finished)
+                break;
+            ++killed;
+        }
+        // The undo copy made, flushed and named, the table written and flushed, the copy taken away.
+        EXPECT_GE(killed, 6);
+    }
 }
 
 TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
