@@ -163,6 +163,51 @@ TEST_F(RecordScreen, SelectingAndClosingDropEditsUnaskedAndCommitNothing)
     EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
 }
 
+TEST_F(RecordScreen, AFreeKeyThatAPanelOrACommandHandsBackIsAskedAboutBeforeItDropsTheEdits)
+{
+    ScreenDefinition prompted = sizes;
+    prompted.layout =
+        layout::stack({ScreenField(TALLES::TalleNro).atLeast(0, "Talle").prompt("choose"),
+                       ScreenField(TALLES::TalleCod).startingAt("U").oneOf({"C", "M", "G", "U"}, "Código"),
+                       ScreenField(TALLES::TalleDes)});
+    open(prompted);
+    // A panel that listed nothing hands back the empty key; a command may set any.
+    panel("choose", {0}, 0);
+    const auto byPrompt = [this] { run(Prompt); };
+    const auto byCommand = [this] {
+        screen->run(ScreenEvent{.label = {}, .run = [](ScreenRecord& size) { size.set(TALLES::TalleNro(5)); }});
+    };
+    for (const auto& [chooses, key] : {std::pair{std::function<void()>(byPrompt), "0"}, {byCommand, "5"}}) {
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(QString("%1 %2").arg(key).arg(answer == Answer::Yes).toStdString());
+            open(prompted);
+            enter({"", "G"});
+            run(PreviousField, PreviousField);
+            ASSERT_EQ(shown(), "UPD [1]|G|CHICO");
+            chooses();
+            op.answers = {answer};
+            run(NextField);
+            EXPECT_EQ(op.questions, QStringList{discardQuestion});
+            op.questions.clear();
+            EXPECT_EQ(shown(), answer == Answer::No ? "UPD 1|[G]|CHICO" : QString("INS %1|[U]|").arg(key));
+        }
+    }
+
+    // Typed, the same free key drops them unasked.
+    open(prompted);
+    enter({"", "G"});
+    run(PreviousField, PreviousField);
+    enter({"5"});
+    EXPECT_EQ(shown(), "INS 5|[U]|");
+    // And one handed back over no edits asks nothing.
+    run(PreviousField);
+    byCommand();
+    run(NextField);
+    EXPECT_EQ(shown(), "INS 5|[U]|");
+    EXPECT_THAT(op.questions, testing::IsEmpty());
+    EXPECT_EQ(stored(), "1|CHICO 3|MEDIO 7|GRANDE");
+}
+
 TEST_F(RecordScreen, ACommandThatChangesTheKeyCannotOverwriteThatOtherRecord)
 {
     enter({"", ""});

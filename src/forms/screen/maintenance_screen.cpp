@@ -595,7 +595,7 @@ void MaintenanceScreen::prompt()
     const Value& chosen = answer.at(own);
     if (field->noChoice && sameValue(chosen, *field->noChoice))
         return;
-    m_level->edit(*m_field, chosen);
+    m_level->editChosen(*m_field, chosen);
     for (std::size_t place = 0; place < own; ++place) {
         const ColumnInfo& before = field->promptBefore[place];
         const auto [holder, index] = find(before);

@@ -127,14 +127,21 @@ bool RecordLevel::readKey()
         setKey(definition().proposedKey(*this));
     const Row row = m_table.readForUpdate();
     const auto fixedMode = m_session.definition.fixedMode;
+    const bool isChosen = std::exchange(m_keyChosen, false);
 
     if (row.status() == DataStatus::NoRow && fixedMode.value_or(RecordMode::Insert) == RecordMode::Insert) {
         if (std::exchange(m_keepsTyped, false)) {
             ownEntry().state = LevelEntry::State::New;
             ownEntry().saved.front() = entry().values.front();
-        } else if (beginNew(key())) {
-            m_unsaved = false;
+            return true;
         }
+        // A typed key without a row drops the edits unasked; one that a panel or a command put there, such
+        // as the empty key of a panel that listed nothing, is asked about as a stored key is.
+        const bool dropsEdits = !(entry().state == LevelEntry::State::New && sameValue(savedKey(), key()));
+        if (isChosen && dropsEdits && !mayDiscard())
+            return keepEdits();
+        if (beginNew(key()))
+            m_unsaved = false;
         return true;
     }
     if (!row)
@@ -146,6 +153,11 @@ bool RecordLevel::readKey()
         load(row);
         return true;
     }
+    return keepEdits();
+}
+
+bool RecordLevel::keepEdits()
+{
     // The user keeps the edits: the key goes back to the record that they belong to, and passes, so
     // that a confirm writes them there. Edits of a record that was only reached by navigation past a
     // fixed key can stay on show, and are never written.

@@ -42,6 +42,8 @@ private:
     bool show(Browse direction, const Value& from);
     std::vector<RecordLevel*> recordsFromHereDown();
     bool mayDiscard();
+    /// Takes the key back to the record whose edits the user keeps.
+    bool keepEdits();
 
     LevelEntry m_entry;
     /// The user has changed a field other than the key since the last load or write.

@@ -84,8 +84,10 @@ void ScreenLevel::set(const ColumnValue& value)
             return below->set(value);
         return levelAboveFor(value.column).set(value);
     }
-    if (*place == 0 && !sameValue(key(), value.value))
+    if (*place == 0 && !sameValue(key(), value.value)) {
         m_validated = 0;
+        m_keyChosen = !m_typing;
+    }
     ownEntry().values[*place] = value;
 }
 
@@ -230,7 +232,9 @@ ScreenLevel* ScreenLevel::levelBelowFor(const ColumnInfo& column) const
 
 void ScreenLevel::setKey(const Value& value)
 {
-    set(field(0).column.with(value));
+    if (!sameValue(key(), value))
+        m_validated = 0;
+    ownEntry().values.front() = field(0).column.with(value);
 }
 
 // Loading.
@@ -256,6 +260,7 @@ void ScreenLevel::load(const Row& row)
     ownEntry().state = LevelEntry::State::Stored;
     for (const ColumnInfo& column : m_table.columns())
         set({column, row.value(column)});
+    m_keyChosen = false;
     lookUpAll();
     finishLoading();
 }
@@ -305,8 +310,18 @@ DataStatus ScreenLevel::fillFrom(const FieldLookup& lookup, bool blankIfMissing)
 
 void ScreenLevel::edit(int place, const Value& value)
 {
+    m_typing = true;
     set(field(place).column.with(value));
+    m_typing = false;
     rewindTo(place);
+}
+
+void ScreenLevel::editChosen(int place, const Value& value)
+{
+    const bool movesKey = place == 0 && !sameValue(key(), value);
+    edit(place, value);
+    if (movesKey)
+        m_keyChosen = true;
 }
 
 ScreenLevel::Refusal ScreenLevel::validateUpTo(int end)

@@ -112,6 +112,8 @@ public:
     virtual Refusal beginEdit(int /*place*/) { return std::nullopt; }
     /// Takes what the user has typed or chosen.
     virtual void edit(int place, const Value& value);
+    /// The same for what a panel handed back for the field.
+    void editChosen(int place, const Value& value);
     /// Runs the checks of the fields before `end` that have not passed yet. From `end` on the fields
     /// count as not validated, so that going back to one has it checked again.
     virtual Refusal validateUpTo(int end);
@@ -160,6 +162,8 @@ protected:
     std::optional<RecordMode> m_imposedMode;
     /// What a prompt handed back beside the field's own value.
     ColumnValues m_prompted;
+    /// The key on screen was handed back by a panel or set by a command, not typed, since it was last read.
+    bool m_keyChosen = false;
 
 private:
     [[nodiscard]] std::optional<std::size_t> placeOf(const ColumnInfo& column) const;
@@ -174,6 +178,7 @@ private:
 
     /// The new record's row has been stored by another screen: it is written by update.
     bool m_adoptsStoredRow = false;
+    bool m_typing = false;
     const LevelDefinition& m_definition;
     ScreenLevel* m_above;
     std::vector<std::unique_ptr<ScreenLevel>> m_below;

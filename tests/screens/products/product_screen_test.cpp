@@ -647,6 +647,55 @@ TEST_F(ProductWindows, ReturnOnSalirOfAMasterPanelThatListsNothingKeepsTheCodeAn
     EXPECT_EQ(boxes(), "");
 }
 
+TEST_F(ProductWindows, ConfirmingAMasterPanelThatListsNothingAsksBeforeTheEmptyCodeDropsTheEdits)
+{
+    insertProduct(db, 200101002003,
+                  {PRODUC::Des_prod("CAMISA"), PRODUC::Cod_famili(1), PRODUC::SFamCod(10), PRODUC::ProdFactor(1_dec),
+                   PRODUC::PridUPre(1_dec), PRODUC::ProdReUT("N"), PRODUC::Stkmax_pro(100_dec)});
+    db.commit();
+    // Every way of confirming the panel's current row, of which there is none.
+    const std::vector<std::pair<QString, std::function<void(DrivenWindow&)>>> confirmations{
+        {"Alt+C", [](DrivenWindow& panel) { panel.press("Alt+C"); }},
+        {"Return on Confirmar",
+         [](DrivenWindow& panel) {
+             panel.press("Tab");
+             ASSERT_EQ(panel.focus(), "Confirmar el Producto Seleccionado");
+             panel.press("Enter");
+         }},
+        {"Acciones, Confirmar", [](DrivenWindow& panel) { panel.choose("Confirmar"); }},
+        {"Return in every cell", [](DrivenWindow& panel) { panel.press("Enter Enter Enter"); }},
+    };
+    for (const QString& form : {QString("tprdnew"), QString("tkwyprdnew")}) {
+        for (const auto& [way, confirm] : confirmations) {
+            SCOPED_TRACE((form + ", " + way).toStdString());
+            user.expect("Nuevo Producto", [this](DrivenWindow& product) {
+                fill(product, {"200101002003", ""});
+                ASSERT_EQ(product.focus(), "Detalle");
+                product.type("camisa m");
+                product.press("Shift+Tab Shift+Tab");
+                ASSERT_EQ(product.focus(), "Producto");
+                const QString code = product.text("Producto");
+                product.press("F12");
+                EXPECT_EQ(boxes(), "");
+                product.press("Tab");
+                EXPECT_EQ(boxes(), "¿Descarta modificaciones? (S/N)");
+                EXPECT_EQ(product.text("Producto"), code);
+                EXPECT_EQ(product.text("Detalle"), "CAMISA M");
+                product.screenshot("tprdnew-master-panel-kept-edits");
+                product.press("Esc");
+            });
+            user.expect("Seleccionar producto de maestro", [&confirm](DrivenWindow& panel) {
+                EXPECT_EQ(panel.rows(), QStringList());
+                confirm(panel);
+                EXPECT_FALSE(panel.isOpen());
+            });
+            openForm(ctx, form, 0);
+            EXPECT_EQ(boxes(), "");
+            EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod}), "200101002003|CAMISA");
+        }
+    }
+}
+
 TEST_F(ProductWindows, APanelAddsThroughTheScreenWhoseSelectOpensThatPanelAgainAboveIt)
 {
     user.expect("Seleccionar Productos", [](DrivenWindow& outer) { outer.press("F6 Esc"); });
