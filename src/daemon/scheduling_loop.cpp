@@ -4,6 +4,7 @@
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/issuing.h"
 #include "einvoice/issuing/lookups.h"
+#include "einvoice/services/authority.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
 #include "platform/os/files.h"
@@ -43,11 +44,21 @@ void auditLeftToOthers(Context& ctx, const Row& document)
         auditWaitingDocument(ctx, key, "serie '" + key.type.mid(5, 2) + "': solo se firma una letra a la derecha");
 }
 
+/// While a company is being certified, the authority does not answer the probe's question. A working folder that
+/// cannot be read to tell has the probe made, which costs at most a wait, and the trail says why.
+bool mustProbeFirst(Context& ctx)
+{
+    const auto certifying = fileSeen(certificationRunFlagFile);
+    if (!certifying)
+        auditOnceADay(ctx, erpDaemonUser, unreadableFlagLine(certificationRunFlagFile));
+    return !certifying.value_or(false);
+}
+
 /// One run of the loop. Nothing of it is stored: a new run starts afresh.
 class Run {
 public:
     Run(Context& ctx, const LoopSteps& steps, const std::function<bool()>& stopRequested)
-        : m_ctx(ctx), m_steps(steps), m_stopRequested(stopRequested)
+        : m_ctx(ctx), m_steps(steps), m_stopRequested(stopRequested), m_mustProbe(mustProbeFirst(ctx))
     {}
 
     void untilStopped();
@@ -85,8 +96,7 @@ private:
     const LoopSteps& m_steps;
     const std::function<bool()>& m_stopRequested;
 
-    /// While a company is being certified, the authority does not answer the probe's question.
-    bool m_mustProbe = !fileExists("_dgicertificacion.txt");
+    bool m_mustProbe;
     /// Of the last pass or unanswered probe; a pass on a later date begins a new day.
     Date m_date;
     bool m_nightIsDone = false;

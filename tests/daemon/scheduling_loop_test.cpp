@@ -8,6 +8,8 @@
 #include "tables/installation.h"
 #include "tables/jobs.h"
 
+#include <QFile>
+
 namespace telvoran {
 namespace {
 
@@ -140,6 +142,16 @@ TEST_F(SchedulingLoop, WithoutTheAuthorityOnlyTodaysDocumentsAreIssued)
     runUntilRest(1);
     EXPECT_FALSE(ran.contains("probe"));
     EXPECT_EQ(count("USUARI WHERE UsuaPwdFec = ?", {today}), 1);
+}
+
+TEST_F(SchedulingLoop, AFlagOfACertificationThatCannotBeSeenHasTheProbeMadeAndSaysWhy)
+{
+    add({USUARI::UsuaCod(erpDaemonUser)});
+    // A name that leads nowhere, as a folder without its search right leaves every name.
+    ASSERT_TRUE(QFile::link("_dgicertificacion.txt", "_dgicertificacion.txt"));
+    runUntilRest(1);
+    EXPECT_TRUE(ran.contains("probe"));
+    EXPECT_TRUE(auditTrail().contains("No se puede leer la carpeta de trabajo para buscar _dgicertificacion.txt"));
 }
 
 TEST_F(SchedulingLoop, OfATwoLetterSeriesAPassFilesOnlyWhatWeSigned)

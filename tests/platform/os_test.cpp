@@ -134,6 +134,41 @@ TEST_F(Files, ALookThatCannotListTheFolderLeavesNothingForTheNext)
     EXPECT_EQ(fileSeen("missing/_dgiprueba.txt"), false) << "a folder that is not there holds nothing";
 }
 
+/// What a look for a flag file finds, as a user without root's rights would: nothing (0) when it cannot tell,
+/// 1 absent, 2 there.
+int seenByAnotherUser(const QString& path)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(9);
+        const auto seen = fileSeen(path);
+        _exit(!seen ? 0 : *seen ? 2 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Files, AFolderWhoseSearchRightIsGoneCannotTellWhetherAFlagIsThere)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    ASSERT_TRUE(makeFolder("flags") && writeFile("flags/_dgiprueba.txt", "x"));
+    ASSERT_EQ(seenByAnotherUser("flags/_dgiprueba.txt"), 2);
+    ASSERT_EQ(seenByAnotherUser("flags/_dgihomologacion.txt"), 1);
+    // Names may be listed, but not looked at; and neither.
+    for (const mode_t rights : {0644, 0600}) {
+        SCOPED_TRACE(rights);
+        ASSERT_EQ(::chmod("flags", rights), 0);
+        for (const char* name : {"flags/_dgiprueba.txt", "flags/_DGIPRUEBA.TXT", "flags/_dgihomologacion.txt"})
+            EXPECT_EQ(seenByAnotherUser(name), 0) << name;
+    }
+    // A right to search without one to list still tells the exact name.
+    ASSERT_EQ(::chmod("flags", 0711), 0);
+    EXPECT_EQ(seenByAnotherUser("flags/_dgiprueba.txt"), 2);
+    EXPECT_EQ(seenByAnotherUser("flags/_dgihomologacion.txt"), 0) << "it may be there under another spelling";
+}
+
 TEST_F(Files, AFolderStampedBackOrReplacedByACopyIsListedAgain)
 {
     ASSERT_TRUE(makeFolder("EFACTUR") && stampFolder("EFACTUR", anHourAgo));

@@ -253,7 +253,7 @@ PreparedCover prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind)
     // The receiver is the test service's only while the flag is there, which a folder that cannot be read hides.
     const auto forTests = fileSeen(testServiceFlagFile);
     if (!forTests) {
-        auditOnceADay(ctx, erpDaemonUser, unreadableFlagsLine);
+        auditOnceADay(ctx, erpDaemonUser, unreadableFlagLine(testServiceFlagFile));
         return {IssueError::NoEnvelope};
     }
     return {.cover = {.receiverTaxId = ctx.settings.text(*forTests ? "DgiRutPrueba" : "DgiRut"),

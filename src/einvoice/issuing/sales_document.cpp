@@ -2,6 +2,7 @@
 
 #include "einvoice/issuing/certification_set.h"
 #include "einvoice/services/authority.h"
+#include "installation/audit.h"
 #include "library/basics.h"
 #include "library/dates.h"
 #include "platform/os/files.h"
@@ -22,10 +23,22 @@ namespace {
 
 constexpr int purchaseIdWidth = 50;
 
-/// With the first the loop makes no probe of the services; with the second they are the authority's
-/// certification services.
-constexpr QLatin1String certificationRunFlagFile{"_dgicertificacion.txt"};
-constexpr QLatin1String certificationServiceFlagFile{"_dgihomologacion.txt"};
+/// Whether a flag file of a certification is in the working folder; nothing when the folder cannot be read to
+/// tell, which the trail says: the document would be filled with the test set's values or without them.
+std::optional<bool> certificationFlagSeen(Context& ctx)
+{
+    bool canTell = true;
+    for (const QLatin1String flag : {testServiceFlagFile, certificationServiceFlagFile, certificationRunFlagFile}) {
+        const auto seen = fileSeen(flag);
+        if (seen && *seen)
+            return true;
+        if (!seen) {
+            auditOnceADay(ctx, erpDaemonUser, unreadableFlagLine(flag));
+            canTell = false;
+        }
+    }
+    return canTell ? std::optional(false) : std::nullopt;
+}
 
 QString firstGiven(const QString& preferred, const QString& other)
 {
@@ -258,9 +271,12 @@ std::optional<SalesDocument> readSalesDocument(Context& ctx, const DocumentKey& 
     document.cfeClass = cfeClassOf(key.type, document.cfeType);
     // Looking for an absent file costs a listing of its folder where names differ by case, so the flags are
     // looked for only where the test set has a value for the document.
-    document.forCertification = fixed::hasValuesFor(document.cfeType, key.number)
-                                && (fileExists(testServiceFlagFile) || fileExists(certificationServiceFlagFile)
-                                    || fileExists(certificationRunFlagFile));
+    if (fixed::hasValuesFor(document.cfeType, key.number)) {
+        const auto certifying = certificationFlagSeen(ctx);
+        if (!certifying)
+            return std::nullopt;
+        document.forCertification = *certifying;
+    }
     readRates(ctx, header, document);
     takeFolder(header, document);
     if (document.isOnBehalf() && header[DOCUME::DocuProvee] > 0)

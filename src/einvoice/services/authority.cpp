@@ -24,7 +24,7 @@ std::optional<Endpoint> endpointOf(AuthorityService service)
     const QString host = "DgiHost";
     if (service == AuthorityService::Queries)
         return Endpoint{"DgiUrlConsultas", host, ":6440", "/efactura/ws_consultas"};
-    const auto certification = fileSeen("_dgihomologacion.txt");
+    const auto certification = fileSeen(certificationServiceFlagFile);
     if (!certification)
         return std::nullopt;
     if (*certification)
@@ -66,7 +66,7 @@ QString exchange(Context& ctx, const QString& key, const QString& payload)
         return {};
     const QString address = authorityAddress(ctx, key);
     if (address.isEmpty()) {
-        auditOnceADay(ctx, erpDaemonUser, unreadableFlagsLine);
+        auditOnceADay(ctx, erpDaemonUser, unreadableFlagLine(testServiceFlagFile));
         return {};
     }
     const QString reply = callws(ctx, address, soapActionOf(*findAction(key)), certificate->_rut, message);
@@ -97,6 +97,11 @@ QString cfeArguments(int cfeType, const QString& series, qint64 number)
 }
 
 } // namespace
+
+QString unreadableFlagLine(QLatin1String flag)
+{
+    return "No se puede leer la carpeta de trabajo para buscar " + QString(flag);
+}
 
 QString authorityAddress(const Context& ctx, const QString& action)
 {

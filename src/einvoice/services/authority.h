@@ -15,9 +15,14 @@ struct Context;
 
 /// While this file is in the working folder, envelopes are addressed and sent to the authority's test service.
 inline constexpr QLatin1String testServiceFlagFile{"_dgiprueba.txt"};
-/// What the trail says, once a day, while nothing goes to the authority because the working folder cannot be
-/// read to tell whether its flag files are there.
-inline constexpr QLatin1String unreadableFlagsLine{"No se puede leer la carpeta de trabajo para buscar _dgiprueba.txt"};
+/// While this one is, the services called are the authority's certification services,
+inline constexpr QLatin1String certificationServiceFlagFile{"_dgihomologacion.txt"};
+/// and while this one is, the loop makes no probe of the services, which do not answer it during a certification.
+inline constexpr QLatin1String certificationRunFlagFile{"_dgicertificacion.txt"};
+
+/// What the trail says, once a day, while the working folder cannot be read to tell whether a flag file is there,
+/// and what the flag decides waits or is done as without it where that is safe.
+QString unreadableFlagLine(QLatin1String flag);
 
 /// Calls one action: "sobre", "reporte" and "estado" with a whole document, the queries with their elements.
 QString xcall(Context& ctx, const QString& action, const QString& payload);

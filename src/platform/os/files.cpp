@@ -89,6 +89,21 @@ Entry entryAt(const QString& path)
 #endif
 }
 
+/// The same, and nothing where the system cannot tell, as in a folder whose search right is gone.
+std::optional<Entry> seenEntryAt(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return entryAt(path);
+#else
+    struct stat entry {};
+    if (path.isEmpty())
+        return Entry::None;
+    if (::stat(QFile::encodeName(path).constData(), &entry) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::optional(Entry::None) : std::nullopt;
+    return S_ISREG(entry.st_mode) ? Entry::File : S_ISDIR(entry.st_mode) ? Entry::Folder : Entry::Other;
+#endif
+}
+
 /// Every name in a folder, hidden ones too; nothing when it cannot be read whole.
 std::optional<QStringList> namesIn(const QString& folder)
 {
@@ -343,14 +358,19 @@ bool fileExists(const QString& path)
 std::optional<bool> fileSeen(const QString& path)
 {
     const QString mapped = withSlashes(path);
-    const Entry given = entryAt(mapped);
-    if (given != Entry::None || mapped.isEmpty() || mapped.endsWith(u'/'))
-        return given == Entry::File;
+    const auto given = seenEntryAt(mapped);
+    if (!given)
+        return std::nullopt;
+    if (*given != Entry::None || mapped.isEmpty() || mapped.endsWith(u'/'))
+        return *given == Entry::File;
     const QString folder = realPath(folderOf(mapped));
     const auto spelt = seenSpellingIn(folder, mapped.mid(mapped.lastIndexOf(u'/') + 1));
     if (!spelt)
         return entryAt(orWorkingFolder(folder)) == Entry::Folder ? std::nullopt : std::optional(false);
-    return entryAt(folder + *spelt) == Entry::File;
+    const auto found = seenEntryAt(folder + *spelt);
+    if (!found)
+        return std::nullopt;
+    return *found == Entry::File;
 }
 
 bool folderExists(const QString& path)

@@ -5,6 +5,8 @@
 #include "tables/folders.h"
 #include "tables/places.h"
 
+#include <QFile>
+
 // Every expected amount here is worked out by hand.
 
 namespace telvoran {
@@ -261,6 +263,26 @@ TEST_F(Documents, TheCertificationSetOnlyWhileWorkingWithTheAuthoritysTestServic
     check(cases("A", false));
     ASSERT_TRUE(writeFile("_dgihomologacion.txt", ""));
     check(cases("B", true));
+}
+
+// A flag that the working folder cannot show, here a name that leads nowhere, neither puts the test set's values
+// into a document nor keeps them out: the document waits, and the trail says why.
+TEST_F(Documents, ADocumentOfTheCertificationSetWaitsWhileItsFlagsCannotBeSeen)
+{
+    ASSERT_TRUE(QFile::link("_dgihomologacion.txt", "_dgihomologacion.txt"));
+    const DocumentKey ticket{"FCTIK A", 2};
+    addDocument(ticket, walkInCustomer, oneLine, {});
+    EXPECT_EQ(penviacfe(ctx, ticket), IssueError::NotFillable);
+    EXPECT_EQ(trimBlanks(stored(ticket)[DOCUME::DocuSobre]), "");
+    EXPECT_TRUE(auditTrail().contains("No se puede leer la carpeta de trabajo para buscar _dgihomologacion.txt"));
+
+    // A document that the test set has no values for does not look.
+    const DocumentKey other{"FCTIK A", 3};
+    addDocument(other, walkInCustomer, oneLine, {});
+    EXPECT_EQ(penviacfe(ctx, other), IssueError::None);
+
+    ASSERT_TRUE(QFile::remove("_dgihomologacion.txt") && writeFile("_dgihomologacion.txt", ""));
+    EXPECT_EQ(penviacfe(ctx, ticket), IssueError::None);
 }
 
 // clang-format on
