@@ -30,13 +30,17 @@ std::optional<QString> messageOfCurrentException()
 }
 
 /// What Qt's Spanish translation leaves in English: the kinds of entry in the file chooser's column
-/// "Tipo", and a few of the print dialog's options.
+/// "Tipo", and a few of the print dialog's options; and the modifier keys, which it names "Control" and
+/// "Mayúsculas" in the menus of its own widgets, such as a text field's, where every other menu says "Ctrl+".
 struct MissingText {
     std::string_view context;
     std::string_view source;
     const char* spanish;
 };
 constexpr MissingText missingTexts[] = {
+    {"QShortcut", "Ctrl", "Ctrl"},
+    {"QShortcut", "Shift", "Mayús"},
+    {"QShortcut", "Meta", "Win"},
     {"QAbstractFileIconProvider", "Folder", "Carpeta"},
     {"QAbstractFileIconProvider", "File Folder", "Carpeta de archivos"},
     {"QAbstractFileIconProvider", "Drive", "Unidad"},

@@ -170,7 +170,11 @@ void showWorkbook(Context& ctx, const Workbook& workbook)
     const QString path =
         getTempDir() + getprogramname() + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12) + ".xlsx";
     const auto bytes = workbookBytes(workbook);
-    if (!bytes || !writeFile(path, *bytes, IfTaken::Fail) || !ctx.host.open(path))
+    const auto* made = std::get_if<QByteArray>(&bytes);
+    const auto failure = made ? writeFileOrSayWhy(path, *made, IfTaken::Fail) : std::get<WriteFailure>(bytes);
+    if (failure)
+        ctx.op.errorBox("No se pudo escribir el archivo " + path + reasonText(*failure));
+    else if (!ctx.host.open(path))
         ctx.op.messageBox("Imposible abrir aplicación Microsoft Excel", "ZOV", BoxIcon::Information);
 }
 

@@ -170,16 +170,25 @@ QString CellAddress::text() const
     return letters + QString::number(row);
 }
 
-std::optional<QByteArray> workbookBytes(const Workbook& workbook)
+std::variant<QByteArray, WriteFailure> workbookBytes(const Workbook& workbook)
 {
     const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return lastWriteFailure();
     const QString path = scratch.filePath("workbook.xlsx");
     lxw_workbook* file = workbook_new(path.toUtf8().constData());
     if (!file)
-        return std::nullopt;
+        return WriteFailure::Other;
     WorkbookWriter writer(file);
     const bool written = std::ranges::all_of(workbook, [&writer](const Sheet& sheet) { return writer.write(sheet); });
-    return workbook_close(file) == LXW_NO_ERROR && written ? readFile(path) : std::nullopt;
+    // The library writes its parts and the file itself as it closes, and says only that it failed: the system's
+    // reason, such as a full disk, is that of its last write.
+    if (workbook_close(file) != LXW_NO_ERROR)
+        return lastWriteFailure();
+    auto bytes = written ? readFile(path) : std::nullopt;
+    if (!bytes)
+        return WriteFailure::Other;
+    return std::move(*bytes);
 }
 
 std::optional<double> spreadsheetNumber(const AnyValue& value)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "library/any_value.h"
+#include "platform/os/files.h"
 
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 // A workbook in memory, and its file. Rows and columns count from 1.
@@ -66,8 +68,8 @@ struct Sheet {
 
 using Workbook = std::vector<Sheet>;
 
-/// The workbook as an ".xlsx" file; nothing when it cannot be made.
-std::optional<QByteArray> workbookBytes(const Workbook& workbook);
+/// The workbook as an ".xlsx" file, or why it could not be made: it is put together in the temporary folder.
+std::variant<QByteArray, WriteFailure> workbookBytes(const Workbook& workbook);
 
 /// A number, a date or a date-time as spreadsheets hold it; nothing for any other value or an empty date.
 std::optional<double> spreadsheetNumber(const AnyValue& value);

@@ -1,6 +1,8 @@
 #include "library/controls/application.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,23 @@ TEST(SpanishKeyNames, AreThoseOfASpanishKeyboardWhateverQtsTranslationHolds)
     };
     for (const auto& [keys, name] : cases)
         EXPECT_EQ(spanishKeyName(keys), QString::fromUtf8(name)) << keys.toString().toStdString();
+}
+
+TEST(SpanishKeyNames, AreThoseOfEveryOtherMenuInATextFieldsOwnMenu)
+{
+    const SpanishTexts spanish;
+    QLineEdit field("texto");
+    field.selectAll();
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList keys;
+    for (const QAction* action : menu->actions()) {
+        if (action->text().contains(u'\t'))
+            keys << action->text().section(u'\t', 1);
+    }
+    // Redo is Ctrl+Shift+Z where the desktop has no other binding for it.
+    const QString redo = spanishKeyName(QKeySequence(QKeySequence::Redo));
+    EXPECT_EQ(keys, QStringList({"Ctrl+Z", redo, "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A"}));
+    EXPECT_TRUE(redo == "Ctrl+Y" || redo == "Ctrl+Mayús+Z") << redo.toStdString();
 }
 
 } // namespace

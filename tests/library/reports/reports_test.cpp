@@ -838,6 +838,20 @@ TEST_F(Reports, ValueModeShowsTheFirstValueThatIsThere)
     EXPECT_EQ(op.messages, QStringList{"Imposible abrir aplicación Microsoft Excel"});
 }
 
+TEST_F(Reports, AWorkbookThatTheDiskCannotTakeSaysWhy)
+{
+    declareSales(TotalsPosition::UnderData);
+    {
+        const FullDisk full(1000);
+        toExcel(ctx, report);
+    }
+    EXPECT_THAT(host.opened, testing::IsEmpty());
+    EXPECT_THAT(op.messages, testing::IsEmpty());
+    ASSERT_EQ(op.errors.size(), 1);
+    EXPECT_TRUE(op.errors[0].startsWith("No se pudo escribir el archivo ")) << op.errors[0].toStdString();
+    EXPECT_TRUE(op.errors[0].endsWith(": el disco no admite un archivo tan grande")) << op.errors[0].toStdString();
+}
+
 TEST_F(Reports, SingleCellsMakeAWorkbook)
 {
     SingleCells cells;
