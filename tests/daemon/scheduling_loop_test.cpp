@@ -61,23 +61,15 @@ protected:
     LoopSteps notingSteps()
     {
         return {
-            noting("certificate"),
-            noting("probe", &probeAnswered),
-            noting("rate"),
-            noting("issue"),
-            noting("mailbox"),
-            noting("outbox", &outboxAnswered),
-            noting("query"),
-            noting("adjust", &adjustmentAnswered),
-            noting("reports"),
-            noting("suppliers"),
-            noting("close", &reportWritten),
-            noting("refund"),
-            noting("fees"),
-            noting("purge"),
-            noting("review"),
-            noting("annul"),
-            noting("job"),
+            noting("certificate"), noting("probe", &probeAnswered),
+            noting("rate"),        noting("issue"),
+            noting("mailbox"),     noting("outbox", &outboxAnswered),
+            noting("query"),       noting("adjust", &adjustmentAnswered),
+            noting("reports"),     noting("suppliers"),
+            noting("mail"),        noting("close", &reportWritten),
+            noting("refund"),      noting("fees"),
+            noting("purge"),       noting("review"),
+            noting("annul"),       noting("job"),
         };
     }
 
@@ -112,15 +104,15 @@ TEST_F(SchedulingLoop, APassTakesItsDocumentsAndStepsInOrder)
 
     runUntilRest(1);
     EXPECT_EQ(ran.join(", "), "certificate, probe, rate, issue 2, issue 7, issue 1, issue 4, mailbox, outbox, "
-                              "adjust 10, adjust 9, query 8, query 7, reports, suppliers");
+                              "adjust 10, adjust 9, query 8, query 7, reports, suppliers, mail");
 
     adjustmentAnswered = false;
     runUntilRest(1);
-    EXPECT_TRUE(ran.join(", ").endsWith("outbox, adjust 10, query 8, query 7, reports, suppliers"));
+    EXPECT_TRUE(ran.join(", ").endsWith("outbox, adjust 10, query 8, query 7, reports, suppliers, mail"));
 
     outboxAnswered = false;
     runUntilRest(1);
-    EXPECT_TRUE(ran.join(", ").endsWith("outbox, reports, suppliers"));
+    EXPECT_TRUE(ran.join(", ").endsWith("outbox, reports, suppliers, mail"));
 }
 
 TEST_F(SchedulingLoop, WithoutTheAuthorityOnlyTodaysDocumentsAreIssued)
