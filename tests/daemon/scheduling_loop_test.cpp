@@ -201,7 +201,7 @@ TEST_F(SchedulingLoop, TheClockAfterTheRestChoosesTheWindow)
     for (const auto& [time, expected] : cases) {
         clock.time = {today, time - 60s};
         runUntilRest(2);
-        const qsizetype passEnd = ran.indexOf("suppliers") + 1;
+        const qsizetype passEnd = ran.indexOf("mail") + 1;
         EXPECT_EQ(ran.mid(passEnd, ran.lastIndexOf("mailbox") - passEnd).join(", "), expected) << time.count();
     }
 }
@@ -276,7 +276,7 @@ TEST_F(SchedulingLoop, AConfirmedCancelFinishesTheIterationWithOneRowOfEachLoop)
     op.answers = {Answer::Yes};
     run();
     EXPECT_EQ(ran.join(", "),
-              "certificate, probe, rate, issue 1, mailbox, outbox, query 3, reports, suppliers, close 9");
+              "certificate, probe, rate, issue 1, mailbox, outbox, query 3, reports, suppliers, mail, close 9");
 }
 
 /// The loop with its real steps, on a company that issues every kind, with the stand-in for the outside world.

@@ -762,6 +762,28 @@ TEST_F(Outbox, GivesUpOnARecipientThatTheServerHoldsOnToAndMailsTheRestWithinThr
     EXPECT_EQ(auditTrail().filter("no terminó a tiempo"), QStringList()) << "the server is not to blame";
 }
 
+TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
+{
+    settings.set("MailTimeout", "1");
+    // A server that stops reading after its go-ahead for the first text: what does not fit in the
+    // connection's buffers never goes.
+    const MailProxy stuck(smtp().port(), Tampering{.way = Tampering::Way::Deaf, .command = "DATA", .times = 1});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(stuck.port()))});
+    const QByteArray cover = "<ACKSobre><Caratula><RUCEmisor>" + QByteArray(supplierTaxId) + "</RUCEmisor></Caratula>";
+    ASSERT_TRUE(store.waiting.add("M_1_sob_a.xml", cover + QByteArray(16'000'000, ' ') + "</ACKSobre>"));
+    leaveAcknowledgement("M_2_sob_b.xml", supplierTaxId);
+
+    for (int passes = 0; passes < 2; ++passes) {
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        clock.advance(1min);
+    }
+
+    EXPECT_EQ(attachedTo(smtp()), QStringList{"M_2_sob_b.xml"});
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
+    EXPECT_EQ(auditTrail().filter("sin respuesta"),
+              QStringList{"Correo sin respuesta: M_1_sob_a.xml a cfe@proveedor.example"});
+}
+
 TEST_F(Outbox, MailsTheRestWhileTheServerLeavesOneMessageUnansweredAndTriesThatOneAfterItsWait)
 {
     settings.set("MailTimeout", "1");
