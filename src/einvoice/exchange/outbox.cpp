@@ -211,6 +211,20 @@ QString naming(const QString& text, const QString& name, const QString& address)
     return text + name.left(room - 1 - end) + u'*' + name.right(end) + tail;
 }
 
+/// Whether mailing a file came as far as the mail server.
+bool wentToTheServer(MailResult result)
+{
+    switch (result) {
+    case MailResult::NotAnIssuer:
+    case MailResult::NoAddress:
+    case MailResult::BadSender:
+    case MailResult::NoFile:
+        return false;
+    default:
+        return true;
+    }
+}
+
 /// One run over the EFACTUR folder.
 class Outbox {
 public:
@@ -262,6 +276,7 @@ public:
         }
     }
 
+private:
     void sweepBitmaps() const
     {
         for (const FileEntry& file : m_store.waiting.list("*.bmp")) {
@@ -387,7 +402,8 @@ public:
     /// day. A text that the deadline cut short is the file's own fault only when it had the whole deadline.
     void takeOutcome(const QString& name, const MailOutcome& outcome)
     {
-        const bool hadTheWholeDeadline = !std::exchange(m_mailedBefore, true);
+        const bool hadTheWholeDeadline = !m_mailedBefore;
+        m_mailedBefore = m_mailedBefore || wentToTheServer(outcome.result);
         switch (outcome.result) {
         case MailResult::CutShort:
             if (!hadTheWholeDeadline) {
@@ -428,7 +444,7 @@ public:
     UnansweredMail& m_unanswered;
     /// A mail server that held the pass up is left until the next one, and the files for it wait.
     bool m_mailHeldUp = false;
-    bool m_mailedBefore = false; ///< in this run
+    bool m_mailedBefore = false; ///< in this run, to a mail server
     std::optional<MailDeadline> m_mailDeadline;
 };
 

@@ -63,6 +63,14 @@ protected:
         ASSERT_TRUE(store.waiting.add(name, text.toUtf8()));
     }
 
+    /// The mail goes through the proxy, and a silent server is given up on within a second or two.
+    void mailThrough(const MailProxy& proxy)
+    {
+        settings.set("MailTimeout", "1");
+        settings.set("MailAnswerTimeout", "1");
+        setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(proxy.port()))});
+    }
+
     StoreFolder march = store.acceptedIn(Date(2026, 3, 1));
 };
 
@@ -719,14 +727,12 @@ QStringList attachedTo(const sandbox::SmtpServer& server)
 
 TEST_F(Outbox, SendsTheEnvelopesOfThePassBeforeAnyMailWaitsForItsServer)
 {
-    settings.set("MailTimeout", "1");
-    settings.set("MailAnswerTimeout", "1");
     std::atomic<int> envelopesBefore = -1;
     const MailProxy silent(smtp().port(),
                            Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h, .meanwhile = [&] {
                                          envelopesBefore = static_cast<int>(standIn.received(Service::Envelope).size());
                                      }});
-    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(silent.port()))});
+    mailThrough(silent);
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
     issue(ticket);
 
@@ -740,11 +746,10 @@ TEST_F(Outbox, SendsTheEnvelopesOfThePassBeforeAnyMailWaitsForItsServer)
 TEST_F(Outbox, GivesUpOnARecipientThatTheServerHoldsOnToAndMailsTheRestWithinThreePasses)
 {
     authority.listIssuer("219999990011", Date(2019, 1, 2), "cfe@trampa.example");
-    settings.set("MailTimeout", "1");
     const MailProxy tarpit(
         smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO:<cfe@trampa.example>", .delay = 1h});
     acceptInvoice();
-    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(tarpit.port()))});
+    mailThrough(tarpit);
     leaveAcknowledgement("M_1_sob_a.xml", "219999990011");
     leaveAcknowledgement("M_2_sob_b.xml", supplierTaxId);
     leaveAcknowledgement("M_3_sob_c.xml", supplierTaxId);
@@ -764,11 +769,10 @@ TEST_F(Outbox, GivesUpOnARecipientThatTheServerHoldsOnToAndMailsTheRestWithinThr
 
 TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
 {
-    settings.set("MailTimeout", "1");
     // A server that stops reading after its go-ahead for the first text: what does not fit in the
     // connection's buffers never goes.
     const MailProxy stuck(smtp().port(), Tampering{.way = Tampering::Way::Deaf, .command = "DATA", .times = 1});
-    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(stuck.port()))});
+    mailThrough(stuck);
     const QByteArray cover = "<ACKSobre><Caratula><RUCEmisor>" + QByteArray(supplierTaxId) + "</RUCEmisor></Caratula>";
     ASSERT_TRUE(store.waiting.add("M_1_sob_a.xml", cover + QByteArray(16'000'000, ' ') + "</ACKSobre>"));
     leaveAcknowledgement("M_2_sob_b.xml", supplierTaxId);
@@ -786,11 +790,9 @@ TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
 
 TEST_F(Outbox, MailsTheRestWhileTheServerLeavesOneMessageUnansweredAndTriesThatOneAfterItsWait)
 {
-    settings.set("MailTimeout", "1");
-    settings.set("MailAnswerTimeout", "1");
     const MailProxy picky(
         smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h, .within = "M_2_sob_b.xml"});
-    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(picky.port()))});
+    mailThrough(picky);
     for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml", "M_4_sob_d.xml"})
         leaveAcknowledgement(name, supplierTaxId);
 
@@ -817,10 +819,9 @@ TEST_F(Outbox, MailsTheRestWhileTheServerLeavesOneMessageUnansweredAndTriesThatO
 
 TEST_F(Outbox, MailsOnceWhatTheServerAnswersForAfterMailAnswerTimeoutButWithinMailTimeout)
 {
-    settings.set("MailTimeout", "4");
-    settings.set("MailAnswerTimeout", "1");
     const MailProxy late(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
-    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(late.port()))});
+    mailThrough(late);
+    settings.set("MailTimeout", "4");
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
 
     for (int passes = 0; passes < 2; ++passes) {
@@ -835,8 +836,6 @@ TEST_F(Outbox, MailsOnceWhatTheServerAnswersForAfterMailAnswerTimeoutButWithinMa
 
 TEST_F(Outbox, SetsAsideWhatStandsInPlaceOfItsRecordOfUnansweredMailAndGoesOn)
 {
-    settings.set("MailTimeout", "1");
-    settings.set("MailAnswerTimeout", "1");
     ASSERT_TRUE(writeFile("otro.txt", "ajeno\n"));
     const struct {
         const char* what;
@@ -848,7 +847,7 @@ TEST_F(Outbox, SetsAsideWhatStandsInPlaceOfItsRecordOfUnansweredMailAndGoesOn)
         {"una carpeta", [] { return QDir().mkdir("unanswered-mail.txt"); }},
     };
     const MailProxy silent(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h});
-    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(silent.port()))});
+    mailThrough(silent);
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
     for (const auto& each : cases) {
         ASSERT_TRUE(each.make()) << each.what;
@@ -871,10 +870,8 @@ TEST_F(Outbox, SetsAsideWhatStandsInPlaceOfItsRecordOfUnansweredMailAndGoesOn)
 
 TEST_F(Outbox, ForgetsNoUnansweredFileInAPassThatCannotListTheFolder)
 {
-    settings.set("MailTimeout", "1");
-    settings.set("MailAnswerTimeout", "1");
     const MailProxy silent(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h});
-    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(silent.port()))});
+    mailThrough(silent);
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
     ASSERT_EQ(silent.spoilt(), 1);
