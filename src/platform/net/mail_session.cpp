@@ -212,8 +212,8 @@ private:
         return 0;
     }
 
-    /// libcurl asks at least once a second, and while it waits for the answer for the message it does
-    /// nothing else: so the window is kept alive from here.
+    /// libcurl asks at least once a second, and while it waits for the answer for the message, or for the
+    /// goodbye, it does nothing else: so the window is kept alive from here.
     [[nodiscard]] bool mustStop(curl_off_t uploaded)
     {
         const Moment now = std::chrono::steady_clock::now();
@@ -225,13 +225,14 @@ private:
 
     [[nodiscard]] bool mustStopAt(Moment now, curl_off_t uploaded)
     {
+        const bool whole = wentWhole(uploaded);
+        if ((whole || m_goodbyeSince) && m_login.whileWaiting)
+            m_login.whileWaiting();
         if (m_goodbyeSince)
             return now - *m_goodbyeSince >= m_login.timeout;
-        if (wentWhole(uploaded)) {
+        if (whole) {
             if (!m_wholeSince)
                 m_wholeSince = now;
-            if (m_login.whileWaiting)
-                m_login.whileWaiting();
             return m_answer == 0 && now - *m_wholeSince >= m_login.answerTimeout;
         }
         if (now >= m_login.deadline)
