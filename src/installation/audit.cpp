@@ -4,6 +4,8 @@
 #include "platform/values/text.h"
 #include "tables/installation.h"
 
+#include <QFileInfo>
+
 namespace telvoran {
 
 namespace {
@@ -72,6 +74,17 @@ void auditOnceADay(Context& ctx, int user, const QString& text)
     if (!ctx.db.exists({AUDITO::AudiFecha(today), AUDITO::AudiTexto(line)}))
         paudit(ctx, user, text);
     audited->lines.insert(line);
+}
+
+OwnFile readOwnRecord(Context& ctx, const QString& path, qint64 largest)
+{
+    OwnFile file = readOwnFile(path, largest, ctx.clock.now());
+    if (file.strange) {
+        const QString what = strangeEntryText(*file.strange) + " en lugar de " + QFileInfo(path).fileName();
+        paudit(ctx, erpDaemonUser,
+               file.found == OwnFile::Found::SetAside ? "Se apartó " + what : "No se pudo apartar " + what);
+    }
+    return file;
 }
 
 } // namespace telvoran

@@ -159,10 +159,12 @@ Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message,
         return Delivery::Sent;
     if (session.answerMissing())
         return Delivery::Unanswered;
+    if (session.stalled())
+        return Delivery::Stalled;
     if (!session.ranOutOfTime())
         return Delivery::Refused;
     auditServerHeldUp(ctx);
-    return Delivery::HeldUp;
+    return session.cutShort() ? Delivery::CutShort : Delivery::HeldUp;
 }
 
 void auditServerHeldUp(Context& ctx)

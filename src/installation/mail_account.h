@@ -38,6 +38,12 @@ enum class Delivery {
     /// hung up: it may have the message or not. A message counts as sent only on the server's word, so
     /// this one is not; and the server is not asked again in the same pass.
     Unanswered,
+    /// A command of the message, or its text, outlasted `MailTimeout` (a recipient that the server holds
+    /// on to, a text that goes too slowly): the server does not have it, nor is it asked again in the same pass.
+    Stalled,
+    /// The deadline came while the text went: the server does not have it, nor is it asked again in the
+    /// same pass. A text that a whole deadline cannot carry never goes.
+    CutShort,
 };
 
 /// The deadline of a piece of work that starts now and may spend three times `MailTimeout` with mail

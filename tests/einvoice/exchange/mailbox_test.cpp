@@ -62,6 +62,7 @@ protected:
         EXPECT_EQ(pdaemdgi8(ctx), expected);
         EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
         pdaemdgi6(ctx);
+        mailFromOutbox(ctx);
         clock.advance(1min);
     }
 
