@@ -218,9 +218,23 @@ std::optional<QString> Mask::typed(const QString& text) const
     case Kind::Memo:
         break;
     }
-    if (text.size() > m_width)
+    // The column holds the composed text, counted as the database counts it.
+    const QString whole = composed(text);
+    if (codePointCount(whole) > m_width)
         return std::nullopt;
-    return m_capitals ? inCapitals(text) : text;
+    return m_capitals ? inCapitals(whole) : whole;
+}
+
+QString Mask::whyRefused(const QString& text) const
+{
+    const bool isText = m_kind == Kind::Text || m_kind == Kind::Memo;
+    const qsizetype places = codePointCount(composed(text));
+    if (!isText || places <= m_width)
+        return {};
+    return QString("El campo admite %1 caracteres y el texto ocuparía %2 (un emoji de bandera o de varias partes "
+                   "ocupa más de uno).")
+        .arg(m_width)
+        .arg(places);
 }
 
 std::optional<QString> Mask::typedNumber(QString text) const

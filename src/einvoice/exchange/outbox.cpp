@@ -202,11 +202,13 @@ std::chrono::seconds resendWait(const Context& ctx)
 /// joined by "*", which finds it as a mask.
 QString naming(const QString& text, const QString& name)
 {
-    const qsizetype room = AUDITO::AudiTexto.width - text.size();
-    if (name.size() <= room)
-        return text + name;
+    // The column counts code points, and a name is cut only between whole characters.
+    const qsizetype room = AUDITO::AudiTexto.width - codePointCount(text);
+    const QString whole = composed(name);
+    if (codePointCount(whole) <= room)
+        return text + whole;
     const qsizetype end = (room - 1) / 2;
-    return text + name.left(room - 1 - end) + u'*' + name.right(end);
+    return text + leftCodePoints(whole, room - 1 - end) + u'*' + rightCodePoints(whole, end);
 }
 
 /// One run over the EFACTUR folder.
