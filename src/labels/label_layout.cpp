@@ -40,14 +40,15 @@ public:
         : m_page(page), m_font(std::move(font)), m_dotsPerPoint(page.device()->logicalDpiX() / pointsPerInch)
     {}
 
-    /// A text that is too wide for its slot is narrowed, never cut.
+    /// A text that is too wide for its slot is narrowed, never cut. An accent written apart is joined to
+    /// its letter, where the font would draw it over the next one.
     void write(const QString& text, qreal size, const Slot& slot, QFont::Weight weight = QFont::Bold)
     {
         // Fonts come in whole pixels, so one large size is measured and then scaled.
         constexpr int drawnSize = 100;
         m_font.setPixelSize(drawnSize);
         m_font.setWeight(weight);
-        const QString shown = trimBlanks(text);
+        const QString shown = composed(trimBlanks(text));
         const qreal drawnWidth = QFontMetricsF(m_font).horizontalAdvance(shown);
         if (drawnWidth <= 0)
             return;

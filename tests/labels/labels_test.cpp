@@ -179,6 +179,35 @@ TEST_F(Labels, TheLongestCodeScansFromAThermalPrinterOf203Dots)
     EXPECT_EQ(outputOf("zbarimg", {"--quiet", "--nodbus", "paper.png"}).trimmed(), "CODE-39:I12345678901234");
 }
 
+/// A price label at 300 dots an inch, kept as a picture where pictures are asked for.
+QImage priceLabelOf(const Label& label, const QString& name)
+{
+    QImage paper(600, 300, QImage::Format_Grayscale8);
+    paper.setDotsPerMeterX(11811);
+    paper.setDotsPerMeterY(11811);
+    paper.fill(Qt::white);
+    {
+        QPainter page(&paper);
+        drawPriceLabel(page, label);
+    }
+    if (const QString folder = qEnvironmentVariable("TELVORAN_SCREENSHOTS"); !folder.isEmpty())
+        paper.save(folder + u'/' + name + ".png");
+    return paper;
+}
+
+TEST_F(Labels, AnAccentWrittenApartIsDrawnOnItsOwnLetter)
+{
+    const Label label{.product = shirt, .alternativeCode = "2001234560450", .family = 7, .cashPrice = 1220};
+    Label apart = label;
+    apart.description = "CAMISA DE ALGODO\u0301N ACAMPANADA";
+    Label together = label;
+    together.description = "CAMISA DE ALGODÓN ACAMPANADA";
+    EXPECT_EQ(priceLabelOf(apart, "label_accent_apart"), priceLabelOf(together, "label_accent_together"));
+    Label uncomposable = label;
+    uncomposable.description = "CAMISA Q\u0301 X\u0301 A\u0301\u0323";
+    priceLabelOf(uncomposable, "label_accent_uncomposable");
+}
+
 TEST_F(Labels, TheModeTheFamilyAndTheFormatChooseWhatIsPrinted)
 {
     const auto expectOne = [this](const LabelRequest& request, const QString& name, const std::string& text) {

@@ -28,6 +28,25 @@ lxw_col_t columnOf(CellAddress address)
     return static_cast<lxw_col_t>(address.column - 1);
 }
 
+/// A text as the workbook's XML can carry it. XML has no place for U+FFFE, U+FFFF or half of a
+/// character: each is a "?", which keeps the file whole for every reader. A line end is the cell's
+/// own line break, an LF, where the CR would come out escaped in its code; the other controls the
+/// writer escapes itself.
+QString carriedByXml(const QString& text)
+{
+    QString carried = text;
+    carried.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (qsizetype at = 0; at < carried.size(); ++at) {
+        const QChar code = carried[at];
+        const bool isPair = code.isHighSurrogate() && at + 1 < carried.size() && carried[at + 1].isLowSurrogate();
+        if (isPair)
+            ++at;
+        else if (code.isSurrogate() || code == u'\uFFFE' || code == u'\uFFFF')
+            carried[at] = u'?';
+    }
+    return carried;
+}
+
 /// Roughly, in characters, with room for a filter's button.
 double widthOf(const Cell& cell)
 {
@@ -65,7 +84,8 @@ private:
     QString freeSheetName(QString wanted)
     {
         constexpr int longest = 31;
-        wanted = leftCodes(wanted.replace(QRegularExpression(R"([\[\]:*?/\\'!])"), " ").simplified(), longest);
+        wanted =
+            leftCodes(carriedByXml(wanted).replace(QRegularExpression(R"([\[\]:*?/\\'!])"), " ").simplified(), longest);
         QString name = wanted;
         for (qsizetype number = m_names.size() + 1; name.isEmpty() || m_names.contains(name, Qt::CaseInsensitive);
              ++number)
@@ -115,8 +135,8 @@ private:
         if (number)
             return worksheet_write_number(page, row, column, *number, format);
         if (const auto* text = std::get_if<QString>(&cell.value))
-            return worksheet_write_string(page, row, column, leftCodes(*text, longestText).toUtf8().constData(),
-                                          format);
+            return worksheet_write_string(page, row, column,
+                                          carriedByXml(leftCodes(*text, longestText)).toUtf8().constData(), format);
         // A date before the first that a spreadsheet counts.
         if (!dateFormatOf(xtype(cell.value)).isEmpty() && !isEmptyValue(cell.value))
             return worksheet_write_string(page, row, column, plainText(cell.value, {}).toUtf8().constData(), format);
