@@ -228,13 +228,13 @@ std::optional<QString> Mask::typed(const QString& text) const
 QString Mask::whyRefused(const QString& text) const
 {
     const bool isText = m_kind == Kind::Text || m_kind == Kind::Memo;
-    const qsizetype places = codePointCount(composed(text));
+    const QString whole = composed(text);
+    const qsizetype places = codePointCount(whole);
     if (!isText || places <= m_width)
         return {};
-    return QString("El campo admite %1 caracteres y el texto ocuparía %2 (un emoji de bandera o de varias partes "
-                   "ocupa más de uno).")
-        .arg(m_width)
-        .arg(places);
+    // A text of fewer characters than places is refused for the characters that take several.
+    const QString why = characterCount(whole) <= m_width ? " (una bandera o un emoji compuesto ocupa más de uno)" : "";
+    return QString("El campo admite %1 caracteres y el texto ocuparía %2%3.").arg(m_width).arg(places).arg(why);
 }
 
 std::optional<QString> Mask::typedNumber(QString text) const

@@ -122,6 +122,29 @@ TEST_F(Reports, ACursorKeepsItsOrderAsItIsFilled)
     EXPECT_THROW(cursor.xappe({Decimal(1)}), std::invalid_argument);
 }
 
+TEST_F(Reports, ATextWrittenApartIsFoundAsTheComposedTextThatTheCursorKeeps)
+{
+    const QString apart = "A\u0301lamo";
+    Cursor cursor({{"Nombre", Text, 10}, {"Numero", Number, 3}});
+    cursor.xappe({QString("Abeto"), Decimal(1)});
+    cursor.xappe({QString("Álamo"), Decimal(2)});
+    cursor.xappe({apart + " blanco", Decimal(3)});
+    cursor.xindexon("nombre");
+    // Sought whole, and by its start.
+    ASSERT_TRUE(cursor.xseek(apart));
+    EXPECT_EQ(textOf(cursor.xvalue("numero")), "2");
+    ASSERT_TRUE(cursor.xseek(QString("A\u0301l")));
+    EXPECT_EQ(textOf(cursor.xvalue("numero")), "2");
+    EXPECT_FALSE(cursor.xseek(QString("A\u0300lamo")));
+
+    const Cursor found =
+        cursor.where([&](const Cursor::Fields& field) { return matchesByPrefix(field("nombre"), AnyValue(apart)); });
+    EXPECT_EQ(columnOf(found, 1), QStringList({"2", "3"}));
+    const Cursor whole =
+        cursor.where([&](const Cursor::Fields& field) { return compareValues(field("nombre"), AnyValue(apart)) == 0; });
+    EXPECT_EQ(columnOf(whole, 1), QStringList({"2"}));
+}
+
 TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
 {
     for (const QString format : {"XLS", "XL5", "WK1", "WKS", "DBF"}) {
