@@ -203,9 +203,28 @@ TEST_F(Labels, AnAccentWrittenApartIsDrawnOnItsOwnLetter)
     Label together = label;
     together.description = "CAMISA DE ALGODÓN ACAMPANADA";
     EXPECT_EQ(priceLabelOf(apart, "label_accent_apart"), priceLabelOf(together, "label_accent_together"));
-    Label uncomposable = label;
-    uncomposable.description = "CAMISA Q\u0301 X\u0301 A\u0301\u0323";
-    priceLabelOf(uncomposable, "label_accent_uncomposable");
+
+    // An accent that no letter of the font takes is drawn over its letter, the last of the line: whatever
+    // it adds to the label lies within the letter's columns.
+    Label bare = label;
+    bare.description = "CAMISA Q";
+    Label accented = label;
+    accented.description = "CAMISA Q\u0301";
+    const QImage without = priceLabelOf(bare, "label_accent_bare");
+    const QImage with = priceLabelOf(accented, "label_accent_uncomposable");
+    int letterEnd = 0;
+    int accentEnd = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            const bool isDescription = y > 132 && y < 170;
+            if (isDescription && qGray(without.pixel(x, y)) < 128)
+                letterEnd = std::max(letterEnd, x);
+            if (with.pixel(x, y) != without.pixel(x, y))
+                accentEnd = std::max(accentEnd, x);
+        }
+    }
+    EXPECT_GT(accentEnd, 0);
+    EXPECT_LE(accentEnd, letterEnd);
 }
 
 TEST_F(Labels, TheModeTheFamilyAndTheFormatChooseWhatIsPrinted)

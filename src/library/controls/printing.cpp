@@ -133,7 +133,7 @@ public:
                 if (placed == InPlace::Alone || placed == InPlace::Accented)
                     m_painter.drawText(at, QString(character.front()));
                 if (placed == InPlace::Accented)
-                    drawAccents(at, character);
+                    drawAccents(m_painter, at, m_pitch.place(), character);
             }
             at.rx() += m_pitch.place();
         });
@@ -141,20 +141,6 @@ public:
     }
 
 private:
-    /// Over the place, whatever the font knows of placing them on this letter.
-    void drawAccents(QPointF at, QStringView character)
-    {
-        // Accents that the font stacks in one place overlap: taken by parity, two of them would cancel.
-        QPainterPath accented;
-        accented.setFillRule(Qt::WindingFill);
-        QPainterPath bare;
-        accented.addText(at, m_painter.font(), character.toString());
-        bare.addText(at, m_painter.font(), character.first(1).toString());
-        const QPainterPath accents = accented.subtracted(bare);
-        const double centring = at.x() + m_pitch.place() / 2 - accents.boundingRect().center().x();
-        m_painter.fillPath(accents.translated(centring, 0), m_painter.pen().color());
-    }
-
     QPainter& m_painter;
     Pitch m_pitch;
 };
@@ -173,6 +159,19 @@ QFont fontThatFits(const QStringList& lines, const QPrinter& printer, double wid
 }
 
 } // namespace
+
+void drawAccents(QPainter& painter, QPointF at, double width, QStringView character)
+{
+    // Accents that the font stacks in one place overlap: taken by parity, two of them would cancel.
+    QPainterPath accented;
+    accented.setFillRule(Qt::WindingFill);
+    QPainterPath bare;
+    accented.addText(at, painter.font(), character.toString());
+    bare.addText(at, painter.font(), character.first(1).toString());
+    const QPainterPath accents = accented.subtracted(bare);
+    const double centring = at.x() + width / 2 - accents.boundingRect().center().x();
+    painter.fillPath(accents.translated(centring, 0), painter.pen().color());
+}
 
 TextPrinter::TextPrinter() : m_device(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
