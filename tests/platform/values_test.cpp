@@ -1,10 +1,12 @@
 #include "platform/values/text.h"
 #include "platform/values/value.h"
 #include "support/printers.h"
+#include "support/tool_output.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <bit>
 #include <random>
@@ -403,6 +405,83 @@ TEST(Text, EveryKindOfCharacterIsOneAndCutWhole)
             EXPECT_EQ(leftCharacters(text, count), start) << text.toStdString() << " " << count;
             EXPECT_EQ(characterCount(fitCharacters(text, count)), count) << text.toStdString() << " " << count;
         }
+    }
+}
+
+TEST(Text, CharactersAgreeWithAnIndependentSegmenterOnGeneratedTexts)
+{
+    // The kinds of text that a description may hold, put together at random: flags after an emoji and
+    // after symbols, Indic and Thai letters with their signs, keycaps, tones, joiners, Hangul written as
+    // letters and as syllables, lone accents, line ends, tabs, soft hyphens and zero-width characters.
+    const QString pieces[] = {"🇺🇾",
+                              "😀",
+                              "☕",
+                              "⚽",
+                              "©",
+                              "\u0915\u093f",
+                              "\u0e01\u0e34",
+                              "\u0e33",
+                              "1\ufe0f\u20e3",
+                              "👍🏽",
+                              "👨‍👩‍👧",
+                              "🏳️‍🌈",
+                              "\u1112\u1161\u11ab",
+                              "한",
+                              "\u0301",
+                              "\u0323",
+                              "\u200d",
+                              "\ufe0f",
+                              "\r\n",
+                              "\r",
+                              "\n",
+                              "\t",
+                              "\u00ad",
+                              "\u200b",
+                              "A",
+                              "é",
+                              " ",
+                              "\U0001F3FD",
+                              "🇦",
+                              "\u0600",
+                              "漢"};
+    std::mt19937 random(54);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(1, 12);
+    QStringList texts;
+    for (int text = 0; text < 2000; ++text) {
+        QString generated;
+        for (int piece = length(random); piece > 0; --piece)
+            generated += pieces[pick(random)];
+        texts << generated;
+    }
+
+    // Python's regex module, with its own tables, splits each text at "\X"; texts go as code points in hex.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    for (const QString& text : texts) {
+        QStringList codes;
+        for (const char32_t code : text.toUcs4())
+            codes << QString::number(code, 16);
+        file.write(codes.join(u' ').toLatin1() + '\n');
+    }
+    file.flush();
+    const QString script = R"(import sys, regex
+for line in open(sys.argv[1]):
+    text = "".join(chr(int(code, 16)) for code in line.split())
+    print("|".join(" ".join("%x" % ord(c) for c in cluster) for cluster in regex.findall(r"\X", text))))";
+    const QStringList segmented = outputOf("/usr/bin/python3", {"-c", script, file.fileName()}).split(u'\n');
+    ASSERT_GE(segmented.size(), texts.size());
+    for (qsizetype each = 0; each < texts.size(); ++each) {
+        QStringList expected;
+        for (const QString& cluster : segmented[each].split(u'|')) {
+            QString characters;
+            for (const QString& code : cluster.split(u' ')) {
+                const char32_t point = code.toUInt(nullptr, 16);
+                characters += QString::fromUcs4(&point, 1);
+            }
+            expected << characters;
+        }
+        ASSERT_EQ(charactersOf(texts[each]), expected) << segmented[each].toStdString();
     }
 }
 
