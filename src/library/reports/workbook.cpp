@@ -34,16 +34,10 @@ lxw_col_t columnOf(CellAddress address)
 /// writer escapes itself.
 QString carriedByXml(const QString& text)
 {
-    QString carried = text;
+    QString carried = withoutHalves(text);
     carried.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (qsizetype at = 0; at < carried.size(); ++at) {
-        const QChar code = carried[at];
-        const bool isPair = code.isHighSurrogate() && at + 1 < carried.size() && carried[at + 1].isLowSurrogate();
-        if (isPair)
-            ++at;
-        else if (code.isSurrogate() || code == u'\uFFFE' || code == u'\uFFFF')
-            carried[at] = u'?';
-    }
+    std::replace_if(
+        carried.begin(), carried.end(), [](QChar code) { return code == u'\uFFFE' || code == u'\uFFFF'; }, u'?');
     return carried;
 }
 

@@ -35,7 +35,7 @@ ColumnValue ColumnInfo::with(const Value& value) const
         return {*this, fit(std::get<QString>(value), width)};
     case ColumnType::LongText:
         // Kept as written, since a signed document is stored here: cut only at a whole character.
-        return {*this, leftCodePoints(std::get<QString>(value), width)};
+        return {*this, leftCodePoints(withoutHalves(std::get<QString>(value)), width)};
     case ColumnType::Integer:
     case ColumnType::Number:
         return {*this, std::get<Decimal>(value).rounded(decimals)};

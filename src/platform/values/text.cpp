@@ -96,9 +96,21 @@ QString rightCodePoints(const QString& text, qsizetype count)
     return text.sliced(start);
 }
 
+QString withoutHalves(QString text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const bool isPair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        if (isPair)
+            ++at;
+        else if (text[at].isSurrogate())
+            text[at] = u'?';
+    }
+    return text;
+}
+
 QString fit(const QString& text, qsizetype width)
 {
-    const QString cut = leftCodePoints(composed(text), width);
+    const QString cut = leftCodePoints(composed(withoutHalves(text)), width);
     return cut + blanks(std::max<qsizetype>(width - codePointCount(cut), 0));
 }
 

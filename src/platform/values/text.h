@@ -51,6 +51,9 @@ void forEachCharacter(QStringView text, EachCharacter each)
 /// width in code points, where a flag takes two.
 QString fit(const QString& text, qsizetype width);
 
+/// Each half of a character that stands alone, which no file or database can hold, as a "?".
+QString withoutHalves(QString text);
+
 /// The code points of a text, as a database counts them: a character beyond the basic plane is one.
 qsizetype codePointCount(QStringView text);
 
