@@ -28,16 +28,18 @@ lxw_col_t columnOf(CellAddress address)
     return static_cast<lxw_col_t>(address.column - 1);
 }
 
-/// A text as the workbook's XML can carry it. XML has no place for U+FFFE, U+FFFF or half of a
-/// character: each is a "?", which keeps the file whole for every reader. A line end is the cell's
-/// own line break, an LF, where the CR would come out escaped in its code; the other controls the
-/// writer escapes itself.
+/// A text as the workbook's XML can carry it, the same for every reader. XML has no place for U+FFFE,
+/// U+FFFF, half of a character or a control other than a tab or a line end: each is a "?", where the
+/// writer's escape of a control would show as its code in most readers. A line end, of CR and LF or of
+/// either, is the cell's own line break, an LF.
 QString carriedByXml(const QString& text)
 {
     QString carried = withoutHalves(text);
-    carried.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    std::replace_if(
-        carried.begin(), carried.end(), [](QChar code) { return code == u'\uFFFE' || code == u'\uFFFF'; }, u'?');
+    carried.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const auto isRefused = [](QChar code) {
+        return (code < u' ' && code != u'\t' && code != u'\n') || code == u'\uFFFE' || code == u'\uFFFF';
+    };
+    std::replace_if(carried.begin(), carried.end(), isRefused, u'?');
     return carried;
 }
 

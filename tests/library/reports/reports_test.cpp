@@ -564,15 +564,17 @@ TEST_F(Reports, AWorkbookCarriesEveryTextThatItsXmlCanAndAQuestionMarkForTheRest
     report.xend();
     report.micursor().xappe({QString("a\uFFFEb"), QString("\uFFFF😀🇺🇾")});
     report.micursor().xappe({QString("línea\r\nabcd"), QString(QChar(0xd83d)) + "x"});
+    report.micursor().xappe({QString("a\u0001b\u000bc"), QString("tab\tcr\rlf")});
     report.micursor().xappe({QString("después"), QString("fin")});
     toExcel(ctx, report, "Hoja\uFFFE");
     ASSERT_EQ(host.opened.size(), 1);
     const QString file = host.opened[0];
 
     // Every row after such a cell is there, for Gnumeric and for openpyxl, which refuses an XML that
-    // holds a code that XML has no place for.
-    // A cell of a workbook keeps its line end, where a sheet name has no place for a "?".
-    EXPECT_THAT(sheetRows(file, "Hoja"), ElementsAre("NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea", "abcd|?x", "después|fin"));
+    // holds a code that XML has no place for. A cell keeps its line ends as line breaks; a sheet's name
+    // has no place for a "?".
+    EXPECT_THAT(sheetRows(file, "Hoja"),
+                ElementsAre("NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea", "abcd|?x", "a?b?c|tab\tcr", "lf", "después|fin"));
     const QString script = R"(import sys, openpyxl
 book = openpyxl.load_workbook(sys.argv[1])
 for sheet in book.worksheets:
@@ -580,7 +582,7 @@ for sheet in book.worksheets:
     for row in sheet.iter_rows(values_only=True):
         print("|".join("" if value is None else str(value).replace("\n", "\\n") for value in row)))";
     EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, file}).split(u'\n', Qt::SkipEmptyParts),
-              QStringList({"Hoja", "NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea\\nabcd|?x", "después|fin"}));
+              QStringList({"Hoja", "NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea\\nabcd|?x", "a?b?c|tab\tcr\\nlf", "después|fin"}));
 }
 
 TEST_F(Reports, APivotTableOrdersItsItemsAsASpanishReaderDoes)
