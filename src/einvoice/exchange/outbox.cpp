@@ -202,13 +202,16 @@ std::chrono::seconds resendWait(const Context& ctx)
 /// end, joined by "*", which finds it as a mask.
 QString naming(const QString& text, const QString& name, const QString& address)
 {
+    // The column counts code points, and a name is cut only between whole characters.
     constexpr qsizetype shortestName = 21;
     const QString tail = address.isEmpty() ? QString() : " a " + address;
-    const qsizetype room = std::max(AUDITO::AudiTexto.width - text.size() - tail.size(), shortestName);
-    if (name.size() <= room)
-        return text + name + tail;
+    const QString whole = composed(name);
+    const qsizetype room =
+        std::max(AUDITO::AudiTexto.width - codePointCount(text) - codePointCount(tail), shortestName);
+    if (codePointCount(whole) <= room)
+        return text + whole + tail;
     const qsizetype end = (room - 1) / 2;
-    return text + name.left(room - 1 - end) + u'*' + name.right(end) + tail;
+    return text + leftCodePoints(whole, room - 1 - end) + u'*' + rightCodePoints(whole, end) + tail;
 }
 
 /// Whether mailing a file came as far as the mail server.

@@ -677,15 +677,16 @@ TEST_F(Outbox, NamesAFileTooLongForTheTrailByAMaskThatFindsIt)
 {
     const MailProxy hangingUp(smtp().port(), Tampering{.way = Tampering::Way::Cut, .command = "."});
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(hangingUp.port()))});
-    const QString name = "ME_86399999_sob_" + QString(60, u'x') + "_20261230_552.xml";
+    // The trail's column counts code points: an emoji is one, and is never cut in half.
+    const QString name = "ME_86399999_sob_" + QString("x😀").repeated(30) + "_20261230_552.xml";
     leaveAcknowledgement(name, supplierTaxId);
-    leaveAcknowledgement("ME_86399999_sob_" + QString(61, u'x') + "_20261230_553.xml", supplierTaxId);
+    leaveAcknowledgement("ME_86399999_sob_" + QString("x😀").repeated(30) + "x_20261230_553.xml", supplierTaxId);
 
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     const QStringList lines = auditTrail().filter("sin respuesta");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0].size(), 80);
+    EXPECT_EQ(codePointCount(lines[0]), 80);
     EXPECT_TRUE(lines[0].endsWith(" a cfe@proveedor.example"));
     const QString mask = lines[0].mid(QString("Correo sin respuesta: ").size()).section(" a ", 0, 0);
     EXPECT_EQ(QDir(store.waiting.path()).entryList({mask}), QStringList{name});
