@@ -4,12 +4,12 @@
 #include "einvoice/store/file_names.h"
 #include "installation/audit.h"
 #include "installation/mail_account.h"
+#include "installation/own_files.h"
 #include "platform/context.h"
 #include "platform/os/files.h"
 #include "tables/installation.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -228,9 +228,9 @@ enum class Known {
 /// and never more than a bound.
 class MessageMemory {
 public:
-    explicit MessageMemory(QString mailbox) : m_mailbox(std::move(mailbox))
+    MessageMemory(Context& ctx, QString mailbox) : m_mailbox(std::move(mailbox))
     {
-        const QByteArray text = readFile(fileName).value_or(QByteArray());
+        const QByteArray text = readOwnRecord(ctx, erpDaemonUser, fileName, largestFile).value_or(QByteArray());
         QByteArrayList lines = text.split('\n');
         // A line without its end was cut off as it was added.
         lines.removeLast();
@@ -355,6 +355,8 @@ private:
 
     static constexpr const char* fileName = "mailbox-ids.txt";
     static constexpr std::size_t mostMessages = 10'000;
+    /// The name of the mailbox, and a line a message: a mark, an id of up to 70 characters, a size and a digest.
+    static constexpr qint64 largestFile = 2'000 + mostMessages * 200;
 
     /// Without lasting names, several saved messages may share a size.
     static QByteArray leavingKey(const Pop3Session& session, std::size_t index, const QByteArray& identity)
@@ -397,8 +399,7 @@ private:
         m_changed = true;
         if (!m_appendable)
             return save();
-        QFile file(fileName);
-        m_appendable = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(lineOf(key, fact)) > 0;
+        m_appendable = appendToOwnFile(fileName, lineOf(key, fact));
     }
 
     QString m_mailbox;
@@ -614,7 +615,7 @@ MailboxResult readMailbox(Context& ctx)
 
     // One deadline for both walks.
     const MailLogin login = mailboxLogin(ctx, *account);
-    MessageMemory memory(login.user.value_or(QString()) + u'@' + login.host);
+    MessageMemory memory(ctx, login.user.value_or(QString()) + u'@' + login.host);
     AttachmentArchive archive(efacturStore(ctx));
     const Walk collected = walkMailbox(ctx, login, memory, "El Demonio está Consultando Bandeja de Entrada ..",
                                        [&](const ReceivedMail& mail) { return collect(archive, mail); });
