@@ -1,8 +1,12 @@
 #include "daemon/daemon.h"
 
+#include "einvoice/exchange/received_envelopes.h"
+#include "einvoice/services/web_service.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
+#include "installation/mail_account.h"
 #include "installation/workstation.h"
+#include "library/scrambler.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "tables/installation.h"
@@ -59,6 +63,17 @@ std::optional<QString> anotherDaemon(Context& ctx)
     return "Ya hay un Demonio trabajando en la estación " + trimBlanks(*holder);
 }
 
+/// Reads every setting that has a form to keep, so that one out of range stops the daemon with its message
+/// before anything is signed, rather than at the first step that needs it, after the day's work.
+void checkSettings(const Settings& settings)
+{
+    for (const NumberSetting& each :
+         {scramblerOffsetSetting, scramblerThresholdSetting, soapTimeoutSetting, mailTimeoutSetting,
+          mailAnswerTimeoutSetting, mailResendWaitSetting, mailWithoutTlsSetting, pop3PortSetting})
+        (void)settings.number(each);
+    (void)ackToken(settings);
+}
+
 bool operatorGoesOn(Context& ctx)
 {
     const Question question{.text = "Este Programa no debe ser Detenido\rContinuar ?",
@@ -73,6 +88,7 @@ bool operatorGoesOn(Context& ctx)
 bool runDaemon(Context& ctx, const std::function<void()>& loop)
 {
     ctx.op.status("El Demonio es Convocado...");
+    checkSettings(ctx.settings);
     if (const auto running = anotherDaemon(ctx)) {
         ctx.op.errorBox(*running + ", Imposible Iniciar Demonio");
         return false;

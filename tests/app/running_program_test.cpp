@@ -189,6 +189,29 @@ TEST_F(RunningProgram, NamesTheSettingThatItLacks)
     EXPECT_THAT(failedStart().toStdString(), testing::HasSubstr("DgiRutSondeo"));
 }
 
+// A mail setting is read first in the middle of a pass, after the day's documents are signed: the program
+// checks every one as it starts.
+TEST_F(RunningProgram, SignsNothingWithAMailSettingOutOfRange)
+{
+    OutsideWorld world(company);
+    const auto sales = addManySales(company.db(), company.today(), 1);
+    const QString number = "un número entero entre %1 y %2";
+    const std::vector<std::tuple<QString, QString, QString>> cases{
+        {"MailTimeout", "0", number.arg(1).arg(3600)},        {"MailAnswerTimeout", "0", number.arg(1).arg(3600)},
+        {"MailResendWait", "diez", number.arg(1).arg(86400)}, {"MailWithoutTls", "2", number.arg(0).arg(1)},
+        {"Pop3Port", "65536", number.arg(1).arg(65535)},      {"MailAnswerTimeout", "3601", number.arg(1).arg(3600)},
+    };
+    for (const auto& [name, value, expected] : cases) {
+        SCOPED_TRACE(name.toStdString() + " = " + value.toStdString());
+        company.configure({{name, value}});
+        EXPECT_EQ(failedStart(), "El parámetro " + name + " de telvoran.ini debe ser " + expected + ".");
+        company.configure({{name, ""}});
+    }
+    ASSERT_EQ(sales.size(), 1U);
+    EXPECT_EQ(company.db().first("SELECT DocuStatDG FROM DOCUME")[DOCUME::DocuStatDG], 0);
+    EXPECT_EQ(listFiles(company.pathOf("EFACTUR"), "sob*").size(), 0U);
+}
+
 TEST_F(RunningProgram, LeavesNoCoreFileWhenItCrashesWhateverItsCoreLimit)
 {
     rlimit before{};
