@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <numeric>
 #include <set>
 
 namespace telvoran {
@@ -305,18 +304,27 @@ public:
         append(key, fact);
     }
 
-    /// Forgets the messages that the server no longer holds.
+    /// Forgets the messages that the server no longer holds. The list may be of millions of messages and the
+    /// memory holds a few thousand: each of these is looked for in the list, which is read through once, and only
+    /// for the sizes that the memory names.
     void keepOnlyThoseOn(const Pop3Session& session)
     {
-        std::set<QByteArray> keys;
-        for (std::size_t index = 0; index < session.messageCount() && !session.hasUniqueIds(); ++index)
-            keys.insert({sizeKeyOf(session, index), slowKeyOf(session, index)});
+        std::set<qint64> sizesListed;
+        if (!session.hasUniqueIds()) {
+            std::set<qint64> sizesKnown;
+            for (const auto& [key, fact] : m_known) {
+                if (const auto size = numberAfter('#', placeKeyOf(key)))
+                    sizesKnown.insert(*size);
+            }
+            for (std::size_t index = 0; index < session.messageCount() && sizesListed.size() < sizesKnown.size();
+                 ++index) {
+                if (sizesKnown.contains(session.listedSize(index)))
+                    sizesListed.insert(session.listedSize(index));
+            }
+        }
         for (auto known = m_known.begin(); known != m_known.end();) {
             const QByteArray& key = known->first;
-            const qsizetype colon = key.indexOf(':');
-            const bool held = session.hasUniqueIds() ? session.indexOf(key).has_value()
-                                                     : keys.contains(colon < 0 ? key : key.first(colon));
-            if (held) {
+            if (isOn(session, key, sizesListed)) {
                 ++known;
                 continue;
             }
@@ -324,6 +332,24 @@ public:
             known = m_known.erase(known);
             m_changed = true;
         }
+    }
+
+    /// Where the messages that held a pass up stand in the list.
+    [[nodiscard]] std::set<std::size_t> slowOnes(const Pop3Session& session) const
+    {
+        std::set<std::size_t> slow;
+        for (const auto& [key, fact] : m_known) {
+            if (fact.what != Known::Slow)
+                continue;
+            if (session.hasUniqueIds()) {
+                if (const auto index = session.indexOf(key))
+                    slow.insert(*index);
+            } else if (const auto index = numberAfter('@', key);
+                       index && *index >= 0 && std::size_t(*index) < session.messageCount()) {
+                slow.insert(std::size_t(*index));
+            }
+        }
+        return slow;
     }
 
     /// Writes the file whole, when it holds more than what is known.
@@ -371,6 +397,36 @@ private:
         if (!fact.identity.isEmpty())
             line += ' ' + fact.identity;
         return line + '\n';
+    }
+
+    /// Without lasting names, what leads a key: "#" and the size, or "@" and the place.
+    static QByteArrayView placeKeyOf(const QByteArray& key)
+    {
+        const qsizetype colon = key.indexOf(':');
+        return colon < 0 ? QByteArrayView(key) : QByteArrayView(key).first(colon);
+    }
+
+    /// The number of a key of that mark, written as the reader writes it.
+    static std::optional<qint64> numberAfter(char mark, QByteArrayView key)
+    {
+        bool isNumber = false;
+        const qint64 number = key.sliced(std::min<qsizetype>(1, key.size())).toLongLong(&isNumber);
+        if (key.empty() || key.front() != mark || !isNumber || mark + QByteArray::number(number) != key)
+            return std::nullopt;
+        return number;
+    }
+
+    /// Whether the message that the key names is on the server: by its lasting name, or without those by its size
+    /// among the sizes listed, or by its place within the list.
+    static bool isOn(const Pop3Session& session, const QByteArray& key, const std::set<qint64>& sizesListed)
+    {
+        if (session.hasUniqueIds())
+            return session.indexOf(key).has_value();
+        const QByteArrayView place = placeKeyOf(key);
+        if (const auto size = numberAfter('#', place))
+            return sizesListed.contains(*size);
+        const auto index = numberAfter('@', place);
+        return index && *index >= 0 && std::size_t(*index) < session.messageCount();
     }
 
     [[nodiscard]] const Fact* find(const QByteArray& key) const
@@ -522,9 +578,14 @@ private:
 /// The order in which the messages of a session are taken: those that held a pass up, last.
 std::vector<std::size_t> orderOf(const Pop3Session& session, const MessageMemory& memory)
 {
-    std::vector<std::size_t> order(session.messageCount());
-    std::iota(order.begin(), order.end(), 0);
-    std::ranges::stable_partition(order, [&](std::size_t index) { return memory.of(session, index) != Known::Slow; });
+    const std::set<std::size_t> slow = memory.slowOnes(session);
+    std::vector<std::size_t> order;
+    order.reserve(session.messageCount());
+    for (std::size_t index = 0; index < session.messageCount(); ++index) {
+        if (!slow.contains(index))
+            order.push_back(index);
+    }
+    order.insert(order.end(), slow.begin(), slow.end());
     return order;
 }
 
