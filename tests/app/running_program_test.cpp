@@ -212,6 +212,39 @@ TEST_F(RunningProgram, SignsNothingWithAMailSettingOutOfRange)
     EXPECT_EQ(listFiles(company.pathOf("EFACTUR"), "sob*").size(), 0U);
 }
 
+// An installation of the version before may have left the keys and the settings readable by everyone.
+TEST_F(RunningProgram, MakesTheKeysAndTheSettingsItsOwnersAloneAsItStarts)
+{
+    OutsideWorld world(company);
+    const QStringList secrets{"nandubay.pfx", "kwynd7.pfx", "telvoran.ini"};
+    constexpr auto forEveryone =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const QString& secret : secrets)
+        ASSERT_TRUE(QFile::setPermissions(company.pathOf(secret), forEveryone));
+    DaemonProcess daemon(company, display.name());
+    ASSERT_TRUE(daemon.interrupt());
+    EXPECT_TRUE(daemon.stop());
+
+    QStringList lines;
+    for (const Row& row : company.db().all("SELECT AudiTexto FROM AUDITO WHERE AudiTexto LIKE 'Ahora solo%'"))
+        lines << trimRight(row[AUDITO::AudiTexto]);
+    lines.sort();
+    EXPECT_EQ(lines,
+              (QStringList{"Ahora solo su dueño puede leer kwynd7.pfx", "Ahora solo su dueño puede leer nandubay.pfx",
+                           "Ahora solo su dueño puede leer telvoran.ini"}));
+    for (const QString& secret : secrets)
+        EXPECT_EQ(QFile::permissions(company.pathOf(secret)) & forEveryone,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << secret.toStdString();
+    EXPECT_TRUE(QFile::permissions(company.pathOf("nandubay.pem")) & QFileDevice::ReadOther)
+        << "a certificate is public";
+
+    DaemonProcess again(company, display.name());
+    ASSERT_TRUE(again.interrupt());
+    EXPECT_TRUE(again.stop());
+    EXPECT_EQ(company.db().all("SELECT AudiTexto FROM AUDITO WHERE AudiTexto LIKE 'Ahora solo%'").size(), 3U);
+}
+
 TEST_F(RunningProgram, LeavesNoCoreFileWhenItCrashesWhateverItsCoreLimit)
 {
     rlimit before{};
