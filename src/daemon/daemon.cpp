@@ -3,7 +3,6 @@
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
 #include "installation/workstation.h"
-#include "platform/os/file_in_place.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "tables/installation.h"
@@ -25,12 +24,11 @@ struct Lack {
 
 /// A stop in the middle of a write leaves its temporary file, which nothing else would ever take away:
 /// in the EFACTUR tree, and in the working folder, where the mailbox keeps the ids of what it has read. A
-/// table file changed where it stands is put back as it was from its undo copy there.
+/// table file changed where it stands was put back from its undo copy there as the program started.
 void removeUnfinishedWrites(Context& ctx, const EfacturStore& store)
 {
     store.removeUnfinished(ctx.clock.today());
     removeUnfinishedFiles(QString());
-    undoUnfinishedChanges(QString(), ctx.clock.now());
 }
 
 /// Makes ready what the daemon cannot work without, and names the first thing that is lacking.
