@@ -486,6 +486,9 @@ std::optional<WriteFailure> FileInPlace::change(const QByteArray& bytes)
     const auto ranges = differences(open.bytes, bytes);
     for (const auto& [start, end] : ranges)
         undo.pieces.push_back({start, open.bytes.sliced(start, end - start)});
+    // The end that a shorter file leaves out is kept too: its old length alone would bring back only zeros.
+    if (bytes.size() < open.bytes.size())
+        undo.pieces.push_back({bytes.size(), open.bytes.sliced(bytes.size())});
     if (const auto why = writeFileOrSayWhy(open.undoCopy, undoBytes(undo)))
         return why;
 

@@ -20,7 +20,8 @@ enum class InPlaceRefusal { Absent, Locked, Unreadable };
 /// long as this lives the file is locked, and it is refused where another program holds a lock on it.
 ///
 /// A change first puts into an undo copy, in a folder of the program's own, the bytes that it is about to
-/// overwrite, so that it needs room for those and for what the file grows by, never for a copy of the file.
+/// overwrite or cut off, so that it needs room for those and for what the file grows by, never for a copy of
+/// the file.
 /// A change that fails in its middle is undone at once; one stopped by a kill is undone by the next
 /// `undoUnfinishedChanges` of that folder, which every opening here, every `readBetweenChanges` and every
 /// start of a program of ours call. Either way the file holds all that it held or all that it was to hold,
