@@ -675,12 +675,19 @@ TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextS
         for (const bool isRead : {false, true}) {
             SCOPED_TRACE(isRead ? "read" : "start");
             int killed = 0;
+            int readsKilled = 0;
             for (int n = 1;; ++n) {
                 SCOPED_TRACE(n);
                 ASSERT_TRUE(writeFile("items.dbf", table.before));
                 const Child child = killedAtWrite(n, changes[kind]);
                 ASSERT_NE(child, Child::Failed);
                 if (isRead) {
+                    // Reads that are killed in turn at each of their writes, as they put the change back.
+                    const auto read = [this] {
+                        return !rowsOf(readTableFile("items.dbf", QString(), clock.now())).isEmpty();
+                    };
+                    for (int m = 1; killedAtWrite(m, read) == Child::Killed; ++m)
+                        ++readsKilled;
                     const QStringList seen = rowsOf(readTableFile("items.dbf", QString(), clock.now()));
                     EXPECT_TRUE(seen == table.rowsBefore || seen == table.rowsAfter) << seen.join(u'\n').toStdString();
                 } else {
@@ -696,6 +703,7 @@ TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextS
             }
             // The undo copy made, flushed and named, the table written and flushed, the copy taken away.
             EXPECT_GE(killed, 6);
+            EXPECT_EQ(readsKilled > 0, isRead);
         }
     }
 }
