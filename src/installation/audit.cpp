@@ -79,10 +79,14 @@ void auditOnceADay(Context& ctx, int user, const QString& text)
 OwnFile readOwnRecord(Context& ctx, const QString& path, qint64 largest)
 {
     OwnFile file = readOwnFile(path, largest, ctx.clock.now());
-    if (file.strange) {
-        const QString what = strangeEntryText(*file.strange) + " en lugar de " + QFileInfo(path).fileName();
-        paudit(ctx, erpDaemonUser,
-               file.found == OwnFile::Found::SetAside ? "Se apartó " + what : "No se pudo apartar " + what);
+    const QString name = QFileInfo(path).fileName();
+    if (file.found == OwnFile::Found::SetAside) {
+        // The trail keeps 80 characters: where it went is the name with ".apartado-" and the time.
+        paudit(ctx, erpDaemonUser, "Se apartó " + strangeEntryText(*file.strange) + " en lugar de " + name);
+    } else if (file.found == OwnFile::Found::Unreadable) {
+        auditOnceADay(ctx, erpDaemonUser,
+                      file.strange ? "No se pudo apartar " + strangeEntryText(*file.strange) + " en lugar de " + name
+                                   : "No se puede leer " + name);
     }
     return file;
 }

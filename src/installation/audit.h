@@ -27,8 +27,9 @@ struct AuditedToday {
 /// happening at every pass, such as a document that waits, which the operator needs to read once.
 void auditOnceADay(Context& ctx, int user, const QString& text);
 
-/// Reads one of the program's own files as `readOwnFile` does, and says in the trail what was set aside
-/// at its name, or could not be: so the program begins the file anew and goes on.
+/// Reads one of the program's own files as `readOwnFile` does, and says in the trail what was set aside at its
+/// name, or could not be, so that the program begins the file anew and goes on; and, once a day, that the file
+/// could not be read.
 OwnFile readOwnRecord(Context& ctx, const QString& path, qint64 largest);
 
 } // namespace telvoran

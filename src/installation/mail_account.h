@@ -1,10 +1,18 @@
 #pragma once
 
 #include "platform/net/mail_session.h"
+#include "platform/os/settings.h"
 
 namespace telvoran {
 
 struct Context;
+
+// The mail's settings. `MailResendWait` is the outbox's.
+inline constexpr NumberSetting mailTimeoutSetting{"MailTimeout", 60, 1, 3600};
+inline constexpr NumberSetting mailAnswerTimeoutSetting{"MailAnswerTimeout", 600, 1, 3600};
+inline constexpr NumberSetting mailResendWaitSetting{"MailResendWait", 1800, 1, 86400};
+inline constexpr NumberSetting mailWithoutTlsSetting{"MailWithoutTls", 0, 0, 1};
+inline constexpr NumberSetting pop3PortSetting{"Pop3Port", 110, 1, 65535};
 
 /// The company's account at its mail server, for one of its addresses.
 struct MailAccount {

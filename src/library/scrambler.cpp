@@ -6,8 +6,8 @@ namespace telvoran {
 
 QString xencripta(const Settings& settings, const QString& text)
 {
-    const int offset = settings.integer("ScramblerOffset", 128, 1, 255);
-    const int threshold = settings.integer("ScramblerThreshold", 127, 1, 255);
+    const int offset = settings.number(scramblerOffsetSetting);
+    const int threshold = settings.number(scramblerThresholdSetting);
 
     // Code point by code point, so that a character beyond the basic plane stays one, and never
     // comes out as half of one.

@@ -195,7 +195,7 @@ Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& document
 /// How long the mail server is left alone after a file that it had whole got no answer from it.
 std::chrono::seconds resendWait(const Context& ctx)
 {
-    return std::chrono::seconds(ctx.settings.integer("MailResendWait", 1800, 1, 86400));
+    return std::chrono::seconds(ctx.settings.number(mailResendWaitSetting));
 }
 
 /// Names the file and its address where the trail's width allows. A longer name keeps its start and its
@@ -328,7 +328,7 @@ private:
                 fileWithRefusal(name, reply, m_store.rejected);
         } else {
             // Such a reply can be filed nowhere, and the envelope goes again at every pass.
-            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name.toLower()));
+            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name));
         }
     }
 
@@ -342,7 +342,7 @@ private:
         if (repetition.verdicts == Repetition::Verdicts::NoAnswer)
             m_result = OutboxResult::NoAnswer;
         if (repetition.verdicts == Repetition::Verdicts::Awaited)
-            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no tiene su CFE: " + trimBlanks(name.toLower()));
+            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no tiene su CFE: " + trimBlanks(name));
         if (repetition.verdicts != Repetition::Verdicts::AllGiven)
             return;
         if (recordRejection(m_ctx, repetition.lacking, gettoken(detail, "MotivosRechazo")))

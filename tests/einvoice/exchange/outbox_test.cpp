@@ -127,8 +127,7 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
     standIn.scriptAnswer(Service::Envelope, "<ACKSobre><Estado>XX</Estado></ACKSobre>");
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
-    EXPECT_EQ(auditTrail().filter("Sobre"),
-              QStringList{"Sobre en espera, DGI no dice AS ni BS: " + ticketFile.toLower()});
+    EXPECT_EQ(auditTrail().filter("Sobre"), QStringList{"Sobre en espera, DGI no dice AS ni BS: " + ticketFile});
 }
 
 TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
@@ -279,7 +278,10 @@ TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyAfterAWaitOfItsOwn)
         }
         EXPECT_EQ(namesIn(store.waiting), QStringList{name.left(1).toUpper() + name.mid(1)}) << number;
         EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
-        EXPECT_EQ(auditTrail().filter(name), QStringList{"Sobre en espera, DGI no tiene su CFE: " + name}) << number;
+        // The trail names the file as EFACTUR holds it.
+        EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive),
+                  QStringList{"Sobre en espera, DGI no tiene su CFE: Sob_" + name.mid(4)})
+            << number;
 
         // The authority has worked the CFE.
         EXPECT_EQ(workOutbox(), OutboxResult::Done) << number;
@@ -310,7 +312,7 @@ TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterItsWaitAndSaysSoEveryDay)
         clock.time = start;
         const DocumentKey key = issue({ticket.type, ++number});
         const QString name = "sob_210000000019_20260310_101000000" + QString::number(number) + ".xml";
-        const QString waiting = "Sobre en espera, DGI no tiene su CFE: " + name;
+        const QString waiting = "Sobre en espera, DGI no tiene su CFE: Sob_" + name.mid(4);
         const std::size_t asked = standIn.received(Service::CfeState).size();
         const auto pass = [&] {
             standIn.scriptAnswer(Service::Envelope, each.refused);
@@ -321,10 +323,10 @@ TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterItsWaitAndSaysSoEveryDay)
         pass(); // day 1, 10:00
         clock.advance(std::chrono::hours(13));
         pass(); // 23:00
-        EXPECT_EQ(auditTrail().filter(name), QStringList{waiting}) << number;
+        EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive), QStringList{waiting}) << number;
         clock.advance(std::chrono::hours(10) + std::chrono::minutes(59));
         EXPECT_EQ(pass(), each.questionsInTheWait) << number; // day 2, 09:59
-        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+        EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive), (QStringList{waiting, waiting})) << number;
         EXPECT_TRUE(store.waiting.hasInAnyCase(name)) << number;
         EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
         EXPECT_TRUE(logOf(key).endsWith("\r\n<SobreRepetido>2026-03-10T10:00:00</SobreRepetido>\r\n")) << number;
@@ -337,7 +339,7 @@ TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterItsWaitAndSaysSoEveryDay)
         EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected) << number;
         EXPECT_TRUE(logOf(key).endsWith("<MotivosRechazo><Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"))
             << number;
-        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+        EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive), (QStringList{waiting, waiting})) << number;
     }
 }
 
