@@ -5,6 +5,8 @@ find_package(ODBC REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(LibXml2 REQUIRED)
 find_package(CURL REQUIRED)
+# Unicode's own character boundaries, which Qt's boundary finder does not keep.
+find_package(ICU REQUIRED COMPONENTS uc)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GMime REQUIRED IMPORTED_TARGET gmime-3.0)

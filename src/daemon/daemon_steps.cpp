@@ -30,6 +30,7 @@ LoopSteps daemonSteps(Context& ctx)
         .adjustState = [&ctx](const DocumentKey& key) { return pajudgi(ctx, key).outcome != Adjustment::NoAnswer; },
         .sendDailyReports = [&ctx] { pdaemdgi4(ctx); },
         .answerSuppliers = [&ctx] { pdaemdgi6(ctx); },
+        .mailFirms = [&ctx] { mailFromOutbox(ctx); },
 
         .closeDay = [&ctx](Date day) { return !prepdiar(ctx, day).failed(); },
         .refundVat = [&ctx](Date day) { pdeviva(ctx, day); },

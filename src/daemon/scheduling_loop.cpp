@@ -150,6 +150,7 @@ void Run::pass()
             followSentDocuments();
         m_steps.sendDailyReports();
         m_steps.answerSuppliers();
+        m_steps.mailFirms();
         commit();
     }
 

@@ -25,6 +25,8 @@ struct LoopSteps {
     std::function<bool(const DocumentKey&)> adjustState;
     std::function<void()> sendDailyReports;
     std::function<void()> answerSuppliers;
+    /// Last, so that nothing for the authority waits for a mail server.
+    std::function<void()> mailFirms;
 
     // The night.
     /// False when the day is left without its report.

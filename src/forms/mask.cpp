@@ -218,9 +218,23 @@ std::optional<QString> Mask::typed(const QString& text) const
     case Kind::Memo:
         break;
     }
-    if (text.size() > m_width)
+    // The column holds the composed text, counted as the database counts it.
+    const QString whole = composed(text);
+    if (codePointCount(whole) > m_width)
         return std::nullopt;
-    return m_capitals ? inCapitals(text) : text;
+    return m_capitals ? inCapitals(whole) : whole;
+}
+
+QString Mask::whyRefused(const QString& text) const
+{
+    const bool isText = m_kind == Kind::Text || m_kind == Kind::Memo;
+    const QString whole = composed(text);
+    const qsizetype places = codePointCount(whole);
+    if (!isText || places <= m_width)
+        return {};
+    // A text of fewer characters than places is refused for the characters that take several.
+    const QString why = characterCount(whole) <= m_width ? " (una bandera o un emoji compuesto ocupa más de uno)" : "";
+    return QString("El campo admite %1 caracteres y el texto ocuparía %2%3.").arg(m_width).arg(places).arg(why);
 }
 
 std::optional<QString> Mask::typedNumber(QString text) const

@@ -60,6 +60,8 @@ public:
     /// What a field holds after a keystroke or a paste would leave it with that text: capitals
     /// made, a number's separators dropped, a date's put in. Nothing when the edit is refused.
     [[nodiscard]] std::optional<QString> typed(const QString& text) const;
+    /// Why `typed` refuses a text that does not fit a text field, for the operator; empty otherwise.
+    [[nodiscard]] QString whyRefused(const QString& text) const;
 
     /// The value of a typed or shown text (of a list, a label or a value); texts come without
     /// padding. Nothing when `typed` refuses it, and for a day that does not exist or a year of

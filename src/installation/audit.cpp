@@ -4,6 +4,8 @@
 #include "platform/values/text.h"
 #include "tables/installation.h"
 
+#include <QFileInfo>
+
 namespace telvoran {
 
 namespace {
@@ -72,6 +74,21 @@ void auditOnceADay(Context& ctx, int user, const QString& text)
     if (!ctx.db.exists({AUDITO::AudiFecha(today), AUDITO::AudiTexto(line)}))
         paudit(ctx, user, text);
     audited->lines.insert(line);
+}
+
+OwnFile readOwnRecord(Context& ctx, const QString& path, qint64 largest)
+{
+    OwnFile file = readOwnFile(path, largest, ctx.clock.now());
+    const QString name = QFileInfo(path).fileName();
+    if (file.found == OwnFile::Found::SetAside) {
+        // The trail keeps 80 characters: where it went is the name with ".apartado-" and the time.
+        paudit(ctx, erpDaemonUser, "Se apartó " + strangeEntryText(*file.strange) + " en lugar de " + name);
+    } else if (file.found == OwnFile::Found::Unreadable) {
+        auditOnceADay(ctx, erpDaemonUser,
+                      file.strange ? "No se pudo apartar " + strangeEntryText(*file.strange) + " en lugar de " + name
+                                   : "No se puede leer " + name);
+    }
+    return file;
 }
 
 } // namespace telvoran

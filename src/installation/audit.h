@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/context.h"
+#include "platform/os/files.h"
 
 #include <QSet>
 
@@ -25,5 +26,10 @@ struct AuditedToday {
 /// Writes the line as `paudit` does, unless today's trail holds it already: for what goes on
 /// happening at every pass, such as a document that waits, which the operator needs to read once.
 void auditOnceADay(Context& ctx, int user, const QString& text);
+
+/// Reads one of the program's own files as `readOwnFile` does, and says in the trail what was set aside at its
+/// name, or could not be, so that the program begins the file anew and goes on; and, once a day, that the file
+/// could not be read.
+OwnFile readOwnRecord(Context& ctx, const QString& path, qint64 largest);
 
 } // namespace telvoran

@@ -21,7 +21,7 @@ constexpr QChar noAuthenticationMarker = u']';
 /// trail, since anyone on the path may read it then.
 bool allowsLoginWithoutTls(Context& ctx)
 {
-    if (ctx.settings.integer("MailWithoutTls", 0, 0, 1) == 0)
+    if (ctx.settings.number(mailWithoutTlsSetting) == 0)
         return false;
     auditOnceADay(ctx, erpDaemonUser, "La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls");
     return true;
@@ -29,13 +29,13 @@ bool allowsLoginWithoutTls(Context& ctx)
 
 std::chrono::seconds mailTimeout(Context& ctx)
 {
-    return std::chrono::seconds(ctx.settings.integer("MailTimeout", 60, 1, 3600));
+    return std::chrono::seconds(ctx.settings.number(mailTimeoutSetting));
 }
 
 /// The mail standard gives a server ten minutes to answer for a message.
 std::chrono::seconds answerTimeout(Context& ctx)
 {
-    return std::chrono::seconds(ctx.settings.integer("MailAnswerTimeout", 600, 1, 3600));
+    return std::chrono::seconds(ctx.settings.number(mailAnswerTimeoutSetting));
 }
 
 /// A server with which TLS cannot be had is kept from the password, and would otherwise stop the
@@ -159,10 +159,12 @@ Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message,
         return Delivery::Sent;
     if (session.answerMissing())
         return Delivery::Unanswered;
+    if (session.stalled())
+        return Delivery::Stalled;
     if (!session.ranOutOfTime())
         return Delivery::Refused;
     auditServerHeldUp(ctx);
-    return Delivery::HeldUp;
+    return session.cutShort() ? Delivery::CutShort : Delivery::HeldUp;
 }
 
 void auditServerHeldUp(Context& ctx)
@@ -172,7 +174,7 @@ void auditServerHeldUp(Context& ctx)
 
 MailLogin mailboxLogin(Context& ctx, const MailAccount& account)
 {
-    return loginAt(ctx, account, ctx.settings.integer("Pop3Port", 110, 1, 65535), mailDeadline(ctx));
+    return loginAt(ctx, account, ctx.settings.number(pop3PortSetting), mailDeadline(ctx));
 }
 
 bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login)

@@ -1,10 +1,18 @@
 #pragma once
 
 #include "platform/net/mail_session.h"
+#include "platform/os/settings.h"
 
 namespace telvoran {
 
 struct Context;
+
+// The mail's settings. `MailResendWait` is the outbox's.
+inline constexpr NumberSetting mailTimeoutSetting{"MailTimeout", 60, 1, 3600};
+inline constexpr NumberSetting mailAnswerTimeoutSetting{"MailAnswerTimeout", 600, 1, 3600};
+inline constexpr NumberSetting mailResendWaitSetting{"MailResendWait", 1800, 1, 86400};
+inline constexpr NumberSetting mailWithoutTlsSetting{"MailWithoutTls", 0, 0, 1};
+inline constexpr NumberSetting pop3PortSetting{"Pop3Port", 110, 1, 65535};
 
 /// The company's account at its mail server, for one of its addresses.
 struct MailAccount {
@@ -38,6 +46,12 @@ enum class Delivery {
     /// hung up: it may have the message or not. A message counts as sent only on the server's word, so
     /// this one is not; and the server is not asked again in the same pass.
     Unanswered,
+    /// A command of the message, or its text, outlasted `MailTimeout` (a recipient that the server holds
+    /// on to, a text that goes too slowly): the server does not have it, nor is it asked again in the same pass.
+    Stalled,
+    /// The deadline came while the text went: the server does not have it, nor is it asked again in the
+    /// same pass. A text that a whole deadline cannot carry never goes.
+    CutShort,
 };
 
 /// The deadline of a piece of work that starts now and may spend three times `MailTimeout` with mail

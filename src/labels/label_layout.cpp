@@ -2,11 +2,13 @@
 
 #include "labels/bar_code.h"
 #include "library/basics.h"
+#include "library/controls/printing.h"
 #include "platform/values/text.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace telvoran {
 
@@ -40,15 +42,26 @@ public:
         : m_page(page), m_font(std::move(font)), m_dotsPerPoint(page.device()->logicalDpiX() / pointsPerInch)
     {}
 
-    /// A text that is too wide for its slot is narrowed, never cut.
+    /// A text that is too wide for its slot is narrowed, never cut. An accent written apart is joined to
+    /// its letter, or else drawn over it, where the font would draw it over the next one.
     void write(const QString& text, qreal size, const Slot& slot, QFont::Weight weight = QFont::Bold)
     {
         // Fonts come in whole pixels, so one large size is measured and then scaled.
         constexpr int drawnSize = 100;
         m_font.setPixelSize(drawnSize);
         m_font.setWeight(weight);
-        const QString shown = trimBlanks(text);
-        const qreal drawnWidth = QFontMetricsF(m_font).horizontalAdvance(shown);
+        QString shown;
+        std::vector<std::pair<qsizetype, QString>> accented;
+        forEachCharacter(composed(trimBlanks(text)), [&](QStringView character) {
+            const bool hasAccents =
+                character.size() > 1 && !character.front().isSurrogate()
+                && std::all_of(character.begin() + 1, character.end(), [](QChar c) { return c.isMark(); });
+            if (hasAccents)
+                accented.emplace_back(shown.size(), character.toString());
+            shown += hasAccents ? character.first(1) : character;
+        });
+        const QFontMetricsF metrics(m_font);
+        const qreal drawnWidth = metrics.horizontalAdvance(shown);
         if (drawnWidth <= 0)
             return;
 
@@ -61,6 +74,10 @@ public:
         m_page.scale(width / drawnWidth, size / drawnSize);
         m_page.setFont(m_font);
         m_page.drawText(QPointF(), shown);
+        for (const auto& [place, character] : accented) {
+            const QPointF letter(metrics.horizontalAdvance(shown.left(place)), 0);
+            drawAccents(m_page, letter, metrics.horizontalAdvance(shown.mid(place, 1)), character);
+        }
         m_page.restore();
     }
 

@@ -110,7 +110,7 @@ std::weak_ordering compareValues(const AnyValue& a, const AnyValue& b)
     return std::visit(
         [&b]<typename Held>(const Held& held) -> std::weak_ordering {
             if constexpr (std::is_same_v<Held, QString>)
-                return trimRight(held).compare(trimRight(std::get<QString>(b))) <=> 0;
+                return composed(trimRight(held)).compare(composed(trimRight(std::get<QString>(b)))) <=> 0;
             else
                 return held <=> std::get<Held>(b);
         },
@@ -121,7 +121,8 @@ bool matchesByPrefix(const AnyValue& value, const AnyValue& sought)
 {
     if (compareValues(value, sought) == 0)
         return true;
-    return xtype(value) == TypeLetter::Text && beginsWith(std::get<QString>(value), std::get<QString>(sought));
+    return xtype(value) == TypeLetter::Text
+           && beginsWith(composed(std::get<QString>(value)), composed(std::get<QString>(sought)));
 }
 
 AnyValue addValues(const AnyValue& a, const AnyValue& b)

@@ -41,7 +41,8 @@ bool isEmptyValue(const AnyValue& value);
 /// The default text form: ".T.", "12.5", "31/12/25", "object".
 QString textOf(const AnyValue& value);
 
-/// Orders two values of one type; texts by character code, without their trailing blanks. Throws
+/// Orders two values of one type; texts by character code, composed and without their trailing blanks, so
+/// that an accent written apart matches the letter that holds it. Throws
 /// std::invalid_argument for values of different types.
 std::weak_ordering compareValues(const AnyValue& a, const AnyValue& b);
 

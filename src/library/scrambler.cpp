@@ -6,20 +6,20 @@ namespace telvoran {
 
 QString xencripta(const Settings& settings, const QString& text)
 {
-    const int offset = settings.integer("ScramblerOffset", 128, 1, 255);
-    const int threshold = settings.integer("ScramblerThreshold", 127, 1, 255);
+    const int offset = settings.number(scramblerOffsetSetting);
+    const int threshold = settings.number(scramblerThresholdSetting);
 
-    QString scrambled;
-    for (const QChar character : text) {
-        const int code = character.unicode();
-        scrambled += QChar(static_cast<char16_t>(code > threshold ? code - offset : code + offset));
-    }
-    return scrambled;
+    // Code point by code point, so that a character beyond the basic plane stays one, and never
+    // comes out as half of one.
+    QList<uint> codes = text.toUcs4();
+    for (uint& code : codes)
+        code = code > static_cast<uint>(threshold) ? code - offset : code + offset;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
 }
 
 QString encripta(const Settings& settings, const QString& text)
 {
-    return xencripta(settings, fit(text, 10));
+    return xencripta(settings, fitCharacters(composed(text), 10));
 }
 
 } // namespace telvoran

@@ -57,9 +57,10 @@ QString text(const Decimal& value)
 }
 
 /// The legacy system splits its file at tabs and at line ends, so a value keeps none of them: each
-/// becomes a blank, and one product stays one record with its fields in place.
+/// becomes a blank (CR and LF together one), and one product stays one record with its fields in place.
 QString asField(QString value)
 {
+    value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     static constexpr std::array separators{u'\t', u'\n', u'\v', u'\f', u'\r', u'\u0085', u'\u2028', u'\u2029'};
     for (QChar& character : value) {
         if (std::ranges::find(separators, character.unicode()) != separators.end())
@@ -167,7 +168,7 @@ void pintpro9acobol(Context& ctx, qint64 product, const QString& action, const D
     LegacyProduct package{
         .action = action,
         .article = article,
-        .description = fit(row[PRODUC::Des_prod], descriptionWidth),
+        .description = fitCharacters(composed(row[PRODUC::Des_prod]), descriptionWidth),
         .supplier = row[PRODUC::DSTK_PROVE],
         .subfamily = row[PRODUC::SFamCod],
         .subfamilyName = row[SUBFAM::SFamDesc],

@@ -66,7 +66,7 @@ protected:
         steps.probeAuthority = steps.workOutbox = [] { return true; };
         steps.issueDocument = [](const DocumentKey&) {};
         steps.loadCertificate = steps.fetchDollarRate = steps.readMailbox = steps.sendDailyReports =
-            steps.answerSuppliers = [] {};
+            steps.answerSuppliers = steps.mailFirms = [] {};
         PDemZovBvo(ctx, steps, [this] { return isJobDone(db) || clock.now().hour() > 5; });
 
         EXPECT_TRUE(isJobDone(other()));

@@ -189,6 +189,62 @@ TEST_F(RunningProgram, NamesTheSettingThatItLacks)
     EXPECT_THAT(failedStart().toStdString(), testing::HasSubstr("DgiRutSondeo"));
 }
 
+// A mail setting is read first in the middle of a pass, after the day's documents are signed: the program
+// checks every one as it starts.
+TEST_F(RunningProgram, SignsNothingWithAMailSettingOutOfRange)
+{
+    OutsideWorld world(company);
+    const auto sales = addManySales(company.db(), company.today(), 1);
+    const QString number = "un número entero entre %1 y %2";
+    const std::vector<std::tuple<QString, QString, QString>> cases{
+        {"MailTimeout", "0", number.arg(1).arg(3600)},        {"MailAnswerTimeout", "0", number.arg(1).arg(3600)},
+        {"MailResendWait", "diez", number.arg(1).arg(86400)}, {"MailWithoutTls", "2", number.arg(0).arg(1)},
+        {"Pop3Port", "65536", number.arg(1).arg(65535)},      {"MailAnswerTimeout", "3601", number.arg(1).arg(3600)},
+    };
+    for (const auto& [name, value, expected] : cases) {
+        SCOPED_TRACE(name.toStdString() + " = " + value.toStdString());
+        company.configure({{name, value}});
+        EXPECT_EQ(failedStart(), "El parámetro " + name + " de telvoran.ini debe ser " + expected + ".");
+        company.configure({{name, ""}});
+    }
+    ASSERT_EQ(sales.size(), 1U);
+    EXPECT_EQ(company.db().first("SELECT DocuStatDG FROM DOCUME")[DOCUME::DocuStatDG], 0);
+    EXPECT_EQ(listFiles(company.pathOf("EFACTUR"), "sob*").size(), 0U);
+}
+
+// An installation of the version before may have left the keys and the settings readable by everyone.
+TEST_F(RunningProgram, MakesTheKeysAndTheSettingsItsOwnersAloneAsItStarts)
+{
+    OutsideWorld world(company);
+    const QStringList secrets{"nandubay.pfx", "kwynd7.pfx", "telvoran.ini"};
+    constexpr auto forEveryone =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const QString& secret : secrets)
+        ASSERT_TRUE(QFile::setPermissions(company.pathOf(secret), forEveryone));
+    DaemonProcess daemon(company, display.name());
+    ASSERT_TRUE(daemon.interrupt());
+    EXPECT_TRUE(daemon.stop());
+
+    QStringList lines;
+    for (const Row& row : company.db().all("SELECT AudiTexto FROM AUDITO WHERE AudiTexto LIKE 'Ahora solo%'"))
+        lines << trimRight(row[AUDITO::AudiTexto]);
+    lines.sort();
+    EXPECT_EQ(lines,
+              (QStringList{"Ahora solo su dueño puede leer kwynd7.pfx", "Ahora solo su dueño puede leer nandubay.pfx",
+                           "Ahora solo su dueño puede leer telvoran.ini"}));
+    for (const QString& secret : secrets)
+        EXPECT_EQ(QFile::permissions(company.pathOf(secret)) & forEveryone,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << secret.toStdString();
+    EXPECT_TRUE(QFile::permissions(company.pathOf("nandubay.pem")) & QFileDevice::ReadOther)
+        << "a certificate is public";
+
+    DaemonProcess again(company, display.name());
+    ASSERT_TRUE(again.interrupt());
+    EXPECT_TRUE(again.stop());
+    EXPECT_EQ(company.db().all("SELECT AudiTexto FROM AUDITO WHERE AudiTexto LIKE 'Ahora solo%'").size(), 3U);
+}
+
 TEST_F(RunningProgram, LeavesNoCoreFileWhenItCrashesWhateverItsCoreLimit)
 {
     rlimit before{};

@@ -63,23 +63,15 @@ protected:
     LoopSteps notingSteps()
     {
         return {
-            noting("certificate"),
-            noting("probe", &probeAnswered),
-            noting("rate"),
-            noting("issue"),
-            noting("mailbox"),
-            noting("outbox", &outboxAnswered),
-            noting("query"),
-            noting("adjust", &adjustmentAnswered),
-            noting("reports"),
-            noting("suppliers"),
-            noting("close", &reportWritten),
-            noting("refund"),
-            noting("fees"),
-            noting("purge"),
-            noting("review"),
-            noting("annul"),
-            noting("job"),
+            noting("certificate"), noting("probe", &probeAnswered),
+            noting("rate"),        noting("issue"),
+            noting("mailbox"),     noting("outbox", &outboxAnswered),
+            noting("query"),       noting("adjust", &adjustmentAnswered),
+            noting("reports"),     noting("suppliers"),
+            noting("mail"),        noting("close", &reportWritten),
+            noting("refund"),      noting("fees"),
+            noting("purge"),       noting("review"),
+            noting("annul"),       noting("job"),
         };
     }
 
@@ -114,15 +106,15 @@ TEST_F(SchedulingLoop, APassTakesItsDocumentsAndStepsInOrder)
 
     runUntilRest(1);
     EXPECT_EQ(ran.join(", "), "certificate, probe, rate, issue 2, issue 7, issue 1, issue 4, mailbox, outbox, "
-                              "adjust 10, adjust 9, query 8, query 7, reports, suppliers");
+                              "adjust 10, adjust 9, query 8, query 7, reports, suppliers, mail");
 
     adjustmentAnswered = false;
     runUntilRest(1);
-    EXPECT_TRUE(ran.join(", ").endsWith("outbox, adjust 10, query 8, query 7, reports, suppliers"));
+    EXPECT_TRUE(ran.join(", ").endsWith("outbox, adjust 10, query 8, query 7, reports, suppliers, mail"));
 
     outboxAnswered = false;
     runUntilRest(1);
-    EXPECT_TRUE(ran.join(", ").endsWith("outbox, reports, suppliers"));
+    EXPECT_TRUE(ran.join(", ").endsWith("outbox, reports, suppliers, mail"));
 }
 
 TEST_F(SchedulingLoop, WithoutTheAuthorityOnlyTodaysDocumentsAreIssued)
@@ -221,7 +213,7 @@ TEST_F(SchedulingLoop, TheClockAfterTheRestChoosesTheWindow)
     for (const auto& [time, expected] : cases) {
         clock.time = {today, time - 60s};
         runUntilRest(2);
-        const qsizetype passEnd = ran.indexOf("suppliers") + 1;
+        const qsizetype passEnd = ran.indexOf("mail") + 1;
         EXPECT_EQ(ran.mid(passEnd, ran.lastIndexOf("mailbox") - passEnd).join(", "), expected) << time.count();
     }
 }
@@ -296,7 +288,7 @@ TEST_F(SchedulingLoop, AConfirmedCancelFinishesTheIterationWithOneRowOfEachLoop)
     op.answers = {Answer::Yes};
     run();
     EXPECT_EQ(ran.join(", "),
-              "certificate, probe, rate, issue 1, mailbox, outbox, query 3, reports, suppliers, close 9");
+              "certificate, probe, rate, issue 1, mailbox, outbox, query 3, reports, suppliers, mail, close 9");
 }
 
 /// The loop with its real steps, on a company that issues every kind, with the stand-in for the outside world.

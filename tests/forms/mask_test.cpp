@@ -71,12 +71,29 @@ TEST(Mask, ReadsWhatIsTypedAndRefusesWhatDoesNotFit)
         {"99/99/99 99:99", "0103261305", DateTime{Date(2026, 3, 1), std::chrono::minutes(785)}},
         {"99/99/99 99:99", "01/03/26 24:00", std::nullopt},
         {Mask::text(4).capitals(), " año", " AÑO"},
+        // A text field counts the characters of the composed text as its column does, a flag as two.
+        {Mask::text(10), QString("A\u0301").repeated(10), QString("Á").repeated(10)},
+        {Mask::text(10), QString("A\u0301").repeated(11), std::nullopt},
+        {Mask::text(10), "abcdefghi😀", "abcdefghi😀"},
+        {Mask::text(10), "abcdefgh🇺🇾", "abcdefgh🇺🇾"},
+        {Mask::text(10), "abcdefghi🇺🇾", std::nullopt},
         {"XX", "abc", std::nullopt},
         {types, "Escala", "E"},
         {types, "X", std::nullopt},
     };
     for (const auto& [mask, text, value] : cases)
         EXPECT_EQ(mask.parse(text), value) << text.toStdString();
+}
+
+TEST(Mask, ARefusedTextSaysWhy)
+{
+    EXPECT_EQ(
+        Mask::text(10).whyRefused("abcdefghi🇺🇾"),
+        "El campo admite 10 caracteres y el texto ocuparía 11 (una bandera o un emoji compuesto ocupa más de uno).");
+    EXPECT_EQ(Mask::text(10).whyRefused(QString("A\u0301").repeated(11)),
+              "El campo admite 10 caracteres y el texto ocuparía 11.");
+    EXPECT_EQ(Mask::text(10).whyRefused(QString("A\u0301").repeated(10)), "");
+    EXPECT_EQ(Mask("999").whyRefused("1234"), "");
 }
 
 TEST(Mask, AColumnsPictureSetsItsWidthAndWithoutOneItsDeclarationDoes)

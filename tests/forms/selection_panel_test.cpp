@@ -102,7 +102,9 @@ TEST_F(Panel, EnterOnAButtonReachedFromTheGridConfirmsOnlyWhileARowIsThereToChoo
 TEST_F(Panel, TextFiltersArePrefixesWithWildcards)
 {
     const QString full(30, u'Z');
-    addMaps({"ABETO", "CABO", "abeto", " AB", full, "A\\B"});
+    // At the column's width, an emoji; and a letter whose accent is written apart.
+    const QString withEmoji = QString(29, u'Y') + "😀";
+    addMaps({"ABETO", "CABO", "abeto", " AB", full, "A\\B", withEmoji, "A\u0301LAMO"});
     db.execute("INSERT INTO MAPA (MapaCod) VALUES (9)");
     auto& panel = open();
 
@@ -115,6 +117,9 @@ TEST_F(Panel, TextFiltersArePrefixesWithWildcards)
         {full, {5}},
         {"A\\", {6}},
         {"' OR '1'='1", {}},
+        {withEmoji, {7}},
+        {"ÁL", {8}},
+        {"A\u0301L", {8}},
     };
     for (const auto& [typed, listed] : cases) {
         panel.setValue(Name, typed);

@@ -179,6 +179,54 @@ TEST_F(Labels, TheLongestCodeScansFromAThermalPrinterOf203Dots)
     EXPECT_EQ(outputOf("zbarimg", {"--quiet", "--nodbus", "paper.png"}).trimmed(), "CODE-39:I12345678901234");
 }
 
+/// A price label at 300 dots an inch, kept as a picture where pictures are asked for.
+QImage priceLabelOf(const Label& label, const QString& name)
+{
+    QImage paper(600, 300, QImage::Format_Grayscale8);
+    paper.setDotsPerMeterX(11811);
+    paper.setDotsPerMeterY(11811);
+    paper.fill(Qt::white);
+    {
+        QPainter page(&paper);
+        drawPriceLabel(page, label);
+    }
+    if (const QString folder = qEnvironmentVariable("TELVORAN_SCREENSHOTS"); !folder.isEmpty())
+        paper.save(folder + u'/' + name + ".png");
+    return paper;
+}
+
+TEST_F(Labels, AnAccentWrittenApartIsDrawnOnItsOwnLetter)
+{
+    const Label label{.product = shirt, .alternativeCode = "2001234560450", .family = 7, .cashPrice = 1220};
+    Label apart = label;
+    apart.description = "CAMISA DE ALGODO\u0301N ACAMPANADA";
+    Label together = label;
+    together.description = "CAMISA DE ALGODÓN ACAMPANADA";
+    EXPECT_EQ(priceLabelOf(apart, "label_accent_apart"), priceLabelOf(together, "label_accent_together"));
+
+    // An accent that no letter of the font takes is drawn over its letter, the last of the line: whatever
+    // it adds to the label lies within the letter's columns.
+    Label bare = label;
+    bare.description = "CAMISA Q";
+    Label accented = label;
+    accented.description = "CAMISA Q\u0301";
+    const QImage without = priceLabelOf(bare, "label_accent_bare");
+    const QImage with = priceLabelOf(accented, "label_accent_uncomposable");
+    int letterEnd = 0;
+    int accentEnd = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            const bool isDescription = y > 132 && y < 170;
+            if (isDescription && qGray(without.pixel(x, y)) < 128)
+                letterEnd = std::max(letterEnd, x);
+            if (with.pixel(x, y) != without.pixel(x, y))
+                accentEnd = std::max(accentEnd, x);
+        }
+    }
+    EXPECT_GT(accentEnd, 0);
+    EXPECT_LE(accentEnd, letterEnd);
+}
+
 TEST_F(Labels, TheModeTheFamilyAndTheFormatChooseWhatIsPrinted)
 {
     const auto expectOne = [this](const LabelRequest& request, const QString& name, const std::string& text) {

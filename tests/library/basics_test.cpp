@@ -62,6 +62,9 @@ TEST(Scrambler, IsItsOwnInverseUnderTheInstallationsValues)
     Settings settings;
     EXPECT_EQ(xencripta(settings, "A z"), "Á\u00a0ú");
     EXPECT_EQ(xencripta(settings, encripta(settings, "clave")), "clave     ");
+    // A code point at a time, so that no half of a character comes out; ten whole characters of the composed text.
+    EXPECT_EQ(xencripta(settings, "a😀"), "á\U0001F580");
+    EXPECT_EQ(xencripta(settings, encripta(settings, "A\u0301bcdefghijk")), "Ábcdefghij");
     settings.set("ScramblerOffset", "100");
     settings.set("ScramblerThreshold", "130");
     EXPECT_EQ(xencripta(settings, "A¥"), "¥A");

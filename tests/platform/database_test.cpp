@@ -147,6 +147,44 @@ TEST_P(DatabaseTest, TextComparesWithoutPaddingButLikeSeesItAndTheCase)
         EXPECT_EQ(count("SAMPLE WHERE Tag LIKE ?", {pattern}), matches) << pattern;
 }
 
+TEST_P(DatabaseTest, ATextAtItsWidthKeepsWholeCharactersOnly)
+{
+    const QString acute = "\u0301";
+    const QString flag = "🇺🇾";
+    // A column of 6 counts code points, as PostgreSQL does: a flag takes two, an emoji and a letter
+    // whose accent is written apart, once composed, one.
+    const std::pair<QString, QString> cases[] = {
+        {"abcde😀", "abcde😀"},
+        {"abcde😀x", "abcde😀"},
+        {"abcd" + flag, "abcd" + flag},
+        {"abcde" + flag, "abcde "},
+        {"abcdE" + acute, "abcdÉ"},
+        {("E" + acute).repeated(7), QString("É").repeated(6)},
+        {"ab👍🏽cd", "ab👍🏽cd"},
+        {"abcd👍🏽", "abcd👍🏽"},
+        {"abcde👍🏽", "abcde "},
+        {"a\r\nbcdef", "a\r\nbcd"},
+        // Half of a character alone, which no engine can hold.
+        {"ab" + QString(QChar(0xd83d)) + "cdef", "ab?cde"},
+    };
+    for (const auto& [written, expected] : cases) {
+        db.update({SAMPLE::Tag(written)}, row(1));
+        db.commit();
+        const QString stored = db.find(row(1))[SAMPLE::Tag];
+        EXPECT_EQ(trimRight(stored), trimRight(expected)) << written.toStdString();
+        EXPECT_EQ(db.find({SAMPLE::Tag(written)})[SAMPLE::Code], 1) << written.toStdString();
+    }
+    // What the server itself holds: no other character, and no more than the width.
+    const QString tone = "abcd👍🏽";
+    db.update({SAMPLE::Tag(tone)}, row(2));
+    db.commit();
+    const Row held = db.first("SELECT Tag, LENGTH(Tag) FROM SAMPLE WHERE Code = ?", {SAMPLE::Code(2)});
+    EXPECT_EQ(held.text(0), tone);
+    EXPECT_EQ(held.number(1), 6);
+    EXPECT_FALSE(SAMPLE::Tag.fits(QString("abcde" + flag)));
+    EXPECT_TRUE(SAMPLE::Tag.fits(QString(("E" + acute).repeated(6) + "  ")));
+}
+
 TEST_P(DatabaseTest, CountsAffectedRowsAndLimitsQueries)
 {
     EXPECT_EQ(db.execute("UPDATE SAMPLE SET Amount = 1 WHERE Code >= ?", {2}).rowsAffected, 2);

@@ -1,8 +1,12 @@
 #include "platform/values/text.h"
 #include "platform/values/value.h"
 #include "support/printers.h"
+#include "support/tool_output.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryFile>
 
 #include <bit>
 #include <random>
@@ -329,6 +333,174 @@ TEST(Text, CharactersAreCountedAndCutWhole)
     EXPECT_EQ(fitCharacters("😀😀😀", 2), "😀😀");
     EXPECT_EQ(padLeftCharacters("😀", 3), "  😀");
     EXPECT_EQ(composed("A" + acute + "Q" + acute), "Á" + QString("Q") + acute);
+}
+
+/// The characters of a text, as the helpers find them.
+QStringList charactersOf(const QString& text)
+{
+    QStringList characters;
+    forEachCharacter(text, [&](QStringView character) { characters << character.toString(); });
+    return characters;
+}
+
+TEST(Text, CharactersAreUnicodesOwnInEveryCaseOfItsTestFile)
+{
+    // Unicode's own cases for its character boundaries: "÷" a boundary, "×" none, between hex codes.
+    const QString folder = qEnvironmentVariable("UNICODE_DATA_DIR", "/usr/share/unicode");
+    QFile cases(folder + "/auxiliary/GraphemeBreakTest.txt");
+    ASSERT_TRUE(cases.open(QIODevice::ReadOnly))
+        << "Unicode's boundary cases are missing: " << cases.fileName().toStdString();
+    int tried = 0;
+    while (!cases.atEnd()) {
+        const QString line = QString::fromUtf8(cases.readLine()).section(u'#', 0, 0).trimmed();
+        if (line.isEmpty())
+            continue;
+        QString text;
+        QStringList expected;
+        for (const QString& part : line.split(u' ', Qt::SkipEmptyParts)) {
+            if (part == u"÷") {
+                expected << QString();
+            } else if (part != u"×") {
+                const char32_t code = part.toUInt(nullptr, 16);
+                text += QString::fromUcs4(&code, 1);
+                expected.back() += QString::fromUcs4(&code, 1);
+            }
+        }
+        expected.removeLast();
+        ++tried;
+        EXPECT_EQ(charactersOf(text), expected) << line.toStdString();
+        EXPECT_EQ(characterCount(text), expected.size()) << line.toStdString();
+        EXPECT_EQ(leftCharacters(text, 1), expected.front()) << line.toStdString();
+    }
+    EXPECT_GT(tried, 500);
+}
+
+TEST(Text, EveryKindOfCharacterIsOneAndCutWhole)
+{
+    const QString flag = "🇺🇾";
+    // Worked out by hand from Unicode's rules: what a reader takes for one character.
+    const std::pair<QString, QStringList> texts[] = {
+        {"😀" + flag, {"😀", flag}},
+        {"☕" + flag, {"☕", flag}},
+        {"⚽" + flag + " C", {"⚽", flag, " ", "C"}},
+        {"©" + flag, {"©", flag}},
+        {"\u0915\u093f😀", {"\u0915\u093f", "😀"}}, // Devanagari ka with its vowel sign, then an emoji
+        {"\u0e01\u0e34😀", {"\u0e01\u0e34", "😀"}}, // Thai ko kai with sara i
+        {"\u0e01\u0e33", {"\u0e01\u0e33"}},       // with sara am, which is spacing
+        {"1\ufe0f\u20e3#\ufe0f\u20e3", {"1\ufe0f\u20e3", "#\ufe0f\u20e3"}},
+        {"👍🏽👍", {"👍🏽", "👍"}},
+        {"👨‍👩‍👧🏳️‍🌈", {"👨‍👩‍👧", "🏳️‍🌈"}},
+        {"\u1112\u1161\u11ab\u1100\u116e\u11a8", {"\u1112\u1161\u11ab", "\u1100\u116e\u11a8"}}, // Hangul in letters
+        {"\u0301a \u0301", {"\u0301", "a", " \u0301"}},
+        {flag + flag + "🇦", {flag, flag, "🇦"}},
+        {QString(QChar(0xd83d)) + "a" + QChar(0xde00), {QString(QChar(0xd83d)), "a", QString(QChar(0xde00))}},
+        {"a\r\r\nb", {"a", "\r", "\r\n", "b"}},
+        {"a\tb\u00ad\u200bc", {"a", "\t", "b", "\u00ad", "\u200b", "c"}},
+        {"漢字", {"漢", "字"}},
+    };
+    for (const auto& [text, characters] : texts) {
+        EXPECT_EQ(charactersOf(text), characters) << text.toStdString();
+        for (qsizetype count = 0; count <= characters.size(); ++count) {
+            const QString start = characters.first(count).join(QString());
+            EXPECT_EQ(leftCharacters(text, count), start) << text.toStdString() << " " << count;
+            EXPECT_EQ(characterCount(fitCharacters(text, count)), count) << text.toStdString() << " " << count;
+        }
+    }
+}
+
+TEST(Text, CharactersAgreeWithAnIndependentSegmenterOnGeneratedTexts)
+{
+    // The kinds of text that a description may hold, put together at random: flags after an emoji and
+    // after symbols, Indic and Thai letters with their signs, keycaps, tones, joiners, Hangul written as
+    // letters and as syllables, lone accents, line ends, tabs, soft hyphens and zero-width characters.
+    const QString pieces[] = {"🇺🇾",
+                              "😀",
+                              "☕",
+                              "⚽",
+                              "©",
+                              "\u0915\u093f",
+                              "\u0e01\u0e34",
+                              "\u0e33",
+                              "1\ufe0f\u20e3",
+                              "👍🏽",
+                              "👨‍👩‍👧",
+                              "🏳️‍🌈",
+                              "\u1112\u1161\u11ab",
+                              "한",
+                              "\u0301",
+                              "\u0323",
+                              "\u200d",
+                              "\ufe0f",
+                              "\r\n",
+                              "\r",
+                              "\n",
+                              "\t",
+                              "\u00ad",
+                              "\u200b",
+                              "A",
+                              "é",
+                              " ",
+                              "\U0001F3FD",
+                              "🇦",
+                              "\u0600",
+                              "漢"};
+    std::mt19937 random(54);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(1, 12);
+    QStringList texts;
+    for (int text = 0; text < 2000; ++text) {
+        QString generated;
+        for (int piece = length(random); piece > 0; --piece)
+            generated += pieces[pick(random)];
+        texts << generated;
+    }
+
+    // Python's regex module, with its own tables, splits each text at "\X"; texts go as code points in hex.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    for (const QString& text : texts) {
+        QStringList codes;
+        for (const char32_t code : text.toUcs4())
+            codes << QString::number(code, 16);
+        file.write(codes.join(u' ').toLatin1() + '\n');
+    }
+    file.flush();
+    const QString script = R"(import sys, regex
+for line in open(sys.argv[1]):
+    text = "".join(chr(int(code, 16)) for code in line.split())
+    print("|".join(" ".join("%x" % ord(c) for c in cluster) for cluster in regex.findall(r"\X", text))))";
+    const QStringList segmented = outputOf("/usr/bin/python3", {"-c", script, file.fileName()}).split(u'\n');
+    ASSERT_GE(segmented.size(), texts.size());
+    for (qsizetype each = 0; each < texts.size(); ++each) {
+        QStringList expected;
+        for (const QString& cluster : segmented[each].split(u'|')) {
+            QString characters;
+            for (const QString& code : cluster.split(u' ')) {
+                const char32_t point = code.toUInt(nullptr, 16);
+                characters += QString::fromUcs4(&point, 1);
+            }
+            expected << characters;
+        }
+        ASSERT_EQ(charactersOf(texts[each]), expected) << segmented[each].toStdString();
+    }
+}
+
+TEST(Text, AColumnCountsCodePointsAndKeepsWholeCharacters)
+{
+    const QString flag = "🇺🇾";
+    EXPECT_EQ(codePointCount(QString("a😀" + flag)), 4);
+    EXPECT_EQ(codePointCount(QString(QChar(0xde00)) + QChar(0xd83d)), 2);
+    EXPECT_EQ(leftCodePoints("abc" + flag, 4), "abc");
+    EXPECT_EQ(leftCodePoints("abc" + flag, 5), "abc" + flag);
+    EXPECT_EQ(leftCodePoints("ab👍🏽", 3), "ab");
+    EXPECT_EQ(rightCodePoints(flag + "abc", 4), "abc");
+    EXPECT_EQ(rightCodePoints("x" + flag + "abc", 5), flag + "abc");
+    EXPECT_EQ(rightCodePoints("abc", 0), "");
+    // Composed first, then cut and padded in code points.
+    EXPECT_EQ(fit(QString("E\u0301").repeated(7), 6), QString("É").repeated(6));
+    EXPECT_EQ(fit("abc" + flag, 4), "abc ");
+    EXPECT_EQ(fit("😀", 3), "😀  ");
+    EXPECT_EQ(fit("l\u00ednea\r\nabcd", 10), "l\u00ednea\r\nabc");
 }
 
 TEST(Text, LeadingNumber)

@@ -140,9 +140,12 @@ TEST_F(LegacyPackage, NoValueCarriesATabOrALineEndIntoTheFile)
         QString description;
         QString asFiled;
     } cases[] = {
-        {"CAMISA\r\nA\t999", "CAMISA  A 999"},
+        {"CAMISA\r\nA\t999", "CAMISA A 999"},
         {"A\nB\rC\vD\fE", "A B C D E"},
         {QString::fromUtf16(u"A\u0085B\u2028C\u2029D"), "A B C D"},
+        // Cut to 30 characters of the composed text, a flag whole.
+        {"CAMISA AZUL " + QString("E\u0301").repeated(16) + "🇺🇾XYZ",
+         "CAMISA AZUL " + QString("É").repeated(16) + "🇺🇾X"},
     };
     for (const auto& each : cases) {
         removeFile("legado.txt");
@@ -159,8 +162,9 @@ TEST_F(LegacyPackage, NoValueCarriesATabOrALineEndIntoTheFile)
         const QStringList fields = records.front().split(u'\t');
         ASSERT_EQ(fields.size(), 27) << records.front().toStdString();
         EXPECT_EQ(fields[1], "100101002000");
-        EXPECT_EQ(fields[2], fit(each.asFiled, 30));
-        EXPECT_EQ(fields[5], fit("CAMISAS LARGAS", 30));
+        EXPECT_EQ(fields[2], fitCharacters(each.asFiled, 30));
+        // The column's 30 places hold CR and LF, which are one character, and one blank here.
+        EXPECT_EQ(fields[5], fit("CAMISAS LARGAS", 29));
         EXPECT_EQ(fields[6], "1");
     }
 }

@@ -23,7 +23,7 @@ constexpr int filesPerRound = documentsPerRound + documentsPerRound / 5;
 LoopSteps issuingAlone(Context& ctx)
 {
     LoopSteps steps = daemonSteps(ctx);
-    steps.readMailbox = steps.sendDailyReports = steps.answerSuppliers = [] {};
+    steps.readMailbox = steps.sendDailyReports = steps.answerSuppliers = steps.mailFirms = [] {};
     steps.workOutbox = [] { return false; };
     return steps;
 }

@@ -25,10 +25,13 @@ constexpr const char* providerPassword = "Proveedor";
 constexpr int supervisor = 1;
 constexpr int headOffice = 1;
 
+constexpr auto ownerAlone = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+/// The company's folder is its owner's alone, before the database is made in it.
 QDir madeFolder(const QString& path)
 {
-    if (!QDir().mkpath(path))
-        throw std::runtime_error("Cannot make the folder " + path.toStdString() + ".");
+    if (!QDir().mkpath(path) || !QFile::setPermissions(path, ownerAlone | QFileDevice::ExeOwner))
+        throw std::runtime_error("Cannot make the folder " + path.toStdString() + " its owner's.");
     return QDir(path).absolutePath();
 }
 
@@ -66,11 +69,7 @@ Company::Company(const QString& folder, Dialect dialect)
         makeDatabase();
         makeFiles();
     }
-    // An earlier sandbox left the keys and the settings of a company that it made readable by everyone.
-    for (const QString& secret : m_folder.entryList({"*.pfx", Settings::fileName}, QDir::Files)) {
-        if (!QFile::setPermissions(pathOf(secret), QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw std::runtime_error("Cannot keep " + pathOf(secret).toStdString() + " to its owner.");
-    }
+    keepToItsOwner();
 
     // These two name the folder, which may have been moved.
     write("odbc.ini", dataSources(m_source));
@@ -78,6 +77,17 @@ Company::Company(const QString& folder, Dialect dialect)
     for (const auto& [name, value] : environment())
         script += "export " + name + u'=' + quotedForShell(value) + u'\n';
     write("env.sh", script + "export PATH=" + quotedForShell(TELVORAN_PROGRAM_FOLDER) + ":\"$PATH\"\n");
+}
+
+void Company::keepToItsOwner() const
+{
+    // The database holds the users' passwords and the certificate's, scrambled only, as an installation's does;
+    // the settings hold the database's password, and the keys are keys. An earlier sandbox left them readable by
+    // everyone.
+    for (const QString& secret : m_folder.entryList({"*.pfx", Settings::fileName, "erp.sqlite*"}, QDir::Files)) {
+        if (!QFile::setPermissions(pathOf(secret), ownerAlone))
+            throw std::runtime_error("Cannot keep " + pathOf(secret).toStdString() + " to its owner.");
+    }
 }
 
 void Company::makeDatabase()
@@ -155,8 +165,7 @@ void Company::write(const QString& name, const QString& text) const
 {
     // The settings hold the passwords of the database and of the provider's key, as an installation's do.
     const bool secret = name == Settings::fileName;
-    if (!writeFile(pathOf(name), text.toUtf8())
-        || (secret && !QFile::setPermissions(pathOf(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
+    if (!writeFile(pathOf(name), text.toUtf8()) || (secret && !QFile::setPermissions(pathOf(name), ownerAlone)))
         throw std::runtime_error("Cannot write " + pathOf(name).toStdString() + ".");
 }
 

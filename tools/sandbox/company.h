@@ -62,6 +62,8 @@ public:
 private:
     void makeDatabase();
     void makeFiles();
+    /// The folder, the database, the settings and the keys.
+    void keepToItsOwner() const;
     void write(const QString& name, const QString& text) const;
 
     QDir m_folder;

@@ -63,8 +63,11 @@ constexpr auto smtpScript = R"(
 import asyncio, itertools, logging, os, ssl, sys, warnings
 from aiosmtpd.smtp import SMTP, AuthResult
 
-folder, user, password = sys.argv[1:4]
-os.chdir(folder)
+os.chdir(sys.argv[1])
+# The account comes in a file of the server's own, never on the command line, which every local user may read.
+with open("account", encoding="utf-8") as file:
+    user, password = file.read().split("\n")[:2]
+os.remove("account")
 os.mkdir("mail")
 numbers = itertools.count(1)
 logging.disable(logging.WARNING)
@@ -276,8 +279,8 @@ std::vector<QByteArray> Pop3Server::messages() const
 SmtpServer::SmtpServer(const MailServerSetup& setup)
 {
     putCertificate(m_server, setup);
-    const auto output = m_server.start("/usr/bin/python3",
-                                       {"-c", smtpScript, m_server.pathOf({}), setup.user, setup.password}, " ready\n");
+    m_server.put("account", (setup.user + u'\n' + setup.password + u'\n').toUtf8());
+    const auto output = m_server.start("/usr/bin/python3", {"-c", smtpScript, m_server.pathOf({})}, " ready\n");
     if (!output)
         throw std::runtime_error("aiosmtpd did not start: " + m_server.output().toStdString());
     m_port = output->left(output->indexOf(' ')).toInt();

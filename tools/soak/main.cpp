@@ -7,11 +7,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <iostream>
+#include <span>
 
 // telvoran-soak [PASSES]
 //
-// The real program makes pass after pass, each with work to do, and its memory must not grow.
+// The real program makes pass after pass, each with work to do, and once it has settled its memory must not grow.
 
 namespace telvoran::sandbox {
 
@@ -23,11 +25,21 @@ constexpr int readings = 10;
 constexpr int salesPerPass = 5;
 constexpr int passesPerSupplierMail = 5;
 
-/// Enough to fill SQLite's cache of pages, which is bounded but fills slowly.
-constexpr int warmUpPasses = 100;
+/// The daemon's memory grows in its first passes, as SQLite's cache of pages fills, which is bounded but fills
+/// slowly, and as the allocator's heap finds its shape; after these it is flat.
+constexpr int settlingPasses = 300;
 
-/// Two steps of the allocator's heap. Over 1,000 passes, a leak of 300 bytes in each is more.
-constexpr qint64 toleratedKilobytes = 264;
+/// What the settled daemon may grow by, in kB, from the lowest reading of the first tenth of the judged passes to the
+/// lowest of the last: the lowest, as a pass may leave the heap a few pages higher for a while. A settled daemon's
+/// lowest moved by 64 kB at the most in 1,000 passes, by a step and not by a slope; a leak of 80 bytes a pass is more.
+constexpr qint64 toleratedKilobytes = 80;
+
+/// The allocator, left to itself, grows its heap by steps of 128 kB, keeps as much free at its top, lets the size
+/// above which a block has pages of its own grow with the blocks freed, and gives each thread a heap: each makes the
+/// memory jump by tens of kilobytes now and then, which no leak does. So the daemon's heap grows by pages alone, gives
+/// back at once what is free at its top, keeps that size fixed, and is one.
+constexpr const char* steadyHeap =
+    "glibc.malloc.top_pad=0:glibc.malloc.trim_threshold=0:glibc.malloc.mmap_threshold=131072:glibc.malloc.arena_max=1";
 
 /// What a process has written to, in kB. The pages of its libraries come and go with the machine's load.
 qint64 ownMemory(qint64 process)
@@ -43,13 +55,16 @@ class Soak {
 public:
     explicit Soak(const QString& folder) : m_company(folder) {}
 
-    void makePasses(int count)
+    /// The memory after each of them.
+    std::vector<qint64> makePasses(int count)
     {
-        for (int pass = 0; pass < count; ++pass)
-            work(pass % passesPerSupplierMail == 0);
+        std::vector<qint64> memory;
+        for (int pass = 0; pass < count; ++pass) {
+            work(++m_passes % passesPerSupplierMail == 0);
+            memory.push_back(ownMemory(m_daemon.processId()));
+        }
+        return memory;
     }
-
-    [[nodiscard]] qint64 memory() const { return ownMemory(m_daemon.processId()); }
 
 private:
     /// Takes a pass at least: the sales are made only when the last ones have been accepted.
@@ -71,25 +86,46 @@ private:
     Company m_company;
     OutsideWorld m_world{m_company};
     VirtualDisplay m_display;
-    DaemonProcess m_daemon{m_company, m_display.name(), DateTime{m_company.today(), std::chrono::hours(9)}};
+    DaemonProcess m_daemon{m_company,
+                           m_display.name(),
+                           DateTime{m_company.today(), std::chrono::hours(9)},
+                           "Telvoran",
+                           {{"GLIBC_TUNABLES", steadyHeap}}};
+    int m_passes = 0;
     int m_supplierInvoices = 0;
 };
+
+qint64 lowest(std::span<const qint64> memory)
+{
+    return *std::ranges::min_element(memory);
+}
+
+void show(int from, std::span<const qint64> memory)
+{
+    std::cout << "passes " << from + 1 << " to " << from + memory.size() << ": " << lowest(memory) << " to "
+              << *std::ranges::max_element(memory) << " kB" << std::endl;
+}
 
 bool staysFlat(int passes)
 {
     const QTemporaryDir folder;
     Soak soak(folder.path());
-    soak.makePasses(warmUpPasses);
-
-    const qint64 start = soak.memory();
-    std::cout << "pass 0: " << start << " kB" << std::endl;
     const int stretch = (passes + readings - 1) / readings;
-    for (int reading = 1; reading <= readings; ++reading) {
-        soak.makePasses(stretch);
-        std::cout << "pass " << reading * stretch << ": " << soak.memory() << " kB" << std::endl;
+    const std::vector<qint64> settling = soak.makePasses(settlingPasses);
+    for (int from = 0; from < settlingPasses; from += stretch)
+        show(from, std::span(settling).subspan(from, std::min(stretch, settlingPasses - from)));
+    std::cout << "Settled: " << settling.front() << " kB after the first pass, " << settling.back() << " after "
+              << settlingPasses << ".\n";
+
+    std::vector<qint64> judged;
+    for (int reading = 0; reading < readings; ++reading) {
+        const std::vector<qint64> memory = soak.makePasses(stretch);
+        show(settlingPasses + reading * stretch, memory);
+        judged.insert(judged.end(), memory.begin(), memory.end());
     }
-    const qint64 growth = soak.memory() - start;
-    std::cout << "It grew by " << growth << " kB, and " << toleratedKilobytes << " are tolerated.\n";
+    const qint64 growth = lowest(std::span(judged).last(stretch)) - lowest(std::span(judged).first(stretch));
+    std::cout << "It grew by " << growth << " kB in " << judged.size() << " passes, and " << toleratedKilobytes
+              << " are tolerated.\n";
     return growth <= toleratedKilobytes;
 }
 

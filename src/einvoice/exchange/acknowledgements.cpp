@@ -111,7 +111,7 @@ Acknowledgement addressed(const EnvioCFE_entreEmpresas& envelope, const Arrival&
     cover.rucreceptor = arrival.ownTaxId;
     cover.rucemisor = senderOf(envelope);
     cover.idrespuesta = id;
-    cover.nomarch = arrival.fileName.toLower().left(longestFileName);
+    cover.nomarch = leftCodePoints(arrival.fileName.toLower(), longestFileName);
     cover.fechrecibido = arrival.timeStamp;
     cover.idemisor = validNumber(envelope.caratula.idemisor, highestEnvelopeId);
     cover.idreceptor = id;

@@ -67,20 +67,24 @@ MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin second
         return MailResult::HeldUp;
     case Delivery::Unanswered:
         return MailResult::Unanswered;
+    case Delivery::Stalled:
+        return MailResult::Stalled;
+    case Delivery::CutShort:
+        return MailResult::CutShort;
     case Delivery::Refused:
         break;
     }
     return MailResult::Failed;
 }
 
-MailResult mailCustomer(Context& ctx, const QString& taxId, const QString& name, std::optional<MailDeadline> deadline)
+MailOutcome mailCustomer(Context& ctx, const QString& taxId, const QString& name, std::optional<MailDeadline> deadline)
 {
     const auto listing = askAboutIssuer(ctx, taxId);
     if (const auto obstacle = obstacleIn(listing, ctx.clock.today()))
-        return *obstacle;
+        return {*obstacle};
     const QByteArray bytes = efacturStore(ctx).mailed.read(name);
     if (bytes.isEmpty())
-        return MailResult::NoFile;
+        return {MailResult::NoFile};
 
     const QString address = trimBlanks(listing->mail);
     const QString customer =
@@ -92,41 +96,42 @@ MailResult mailCustomer(Context& ctx, const QString& taxId, const QString& name,
                               .attachments = {{name, bytes}}};
     const MailResult result = sendFromCompany(ctx, message, SecondLogin::No, deadline);
     ctx.op.status({});
-    return result;
+    return {result, address};
 }
 
-MailResult mailSupplier(Context& ctx, const QString& taxId, const QString& path, std::optional<MailDeadline> deadline)
+MailOutcome mailSupplier(Context& ctx, const QString& taxId, const QString& path, std::optional<MailDeadline> deadline)
 {
     const auto listing = askAboutIssuer(ctx, taxId);
     if (const auto obstacle = obstacleIn(listing, ctx.clock.today()))
-        return *obstacle;
+        return {*obstacle};
 
     const QString supplier = recordListing(ctx, suppliers, taxId, {ACREED::ProvFAElec(listing->since)});
     const auto bytes = readFile(path);
     if (!bytes)
-        return MailResult::Failed;
+        return {MailResult::Failed};
     ctx.op.status("El Demonio está enviando Acknowledgement al Proveedor " + supplier);
-    const MailMessage message{.to = {trimBlanks(listing->mail), trimBlanks(supplier)},
+    const QString address = trimBlanks(listing->mail);
+    const MailMessage message{.to = {address, trimBlanks(supplier)},
                               .subject = path,
                               .body = "Acknowledgement de Sobre " + path,
                               .attachments = {{QFileInfo(realPath(path)).fileName(), *bytes}}};
     const MailResult result = sendFromCompany(ctx, message, SecondLogin::WithWholeAddress, deadline);
     ctx.op.status({});
-    return result;
+    return {result, address};
 }
 
 } // namespace
 
-MailResult pdaemdgi5(Context& ctx, const QString& taxId, const QString& name, std::optional<MailDeadline> deadline)
+MailOutcome pdaemdgi5(Context& ctx, const QString& taxId, const QString& name, std::optional<MailDeadline> deadline)
 {
-    const MailResult result = mailCustomer(ctx, taxId, name, deadline);
+    const MailOutcome result = mailCustomer(ctx, taxId, name, deadline);
     ctx.db.commit();
     return result;
 }
 
-MailResult pdaemdgi7(Context& ctx, const QString& taxId, const QString& path, std::optional<MailDeadline> deadline)
+MailOutcome pdaemdgi7(Context& ctx, const QString& taxId, const QString& path, std::optional<MailDeadline> deadline)
 {
-    const MailResult result = mailSupplier(ctx, taxId, path, deadline);
+    const MailOutcome result = mailSupplier(ctx, taxId, path, deadline);
     ctx.db.commit();
     return result;
 }

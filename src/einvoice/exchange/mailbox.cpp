@@ -9,13 +9,11 @@
 #include "tables/installation.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
-#include <numeric>
 #include <set>
 
 namespace telvoran {
@@ -228,9 +226,9 @@ enum class Known {
 /// and never more than a bound.
 class MessageMemory {
 public:
-    explicit MessageMemory(QString mailbox) : m_mailbox(std::move(mailbox))
+    MessageMemory(Context& ctx, QString mailbox) : m_mailbox(std::move(mailbox))
     {
-        const QByteArray text = readFile(fileName).value_or(QByteArray());
+        const QByteArray text = readOwnRecord(ctx, fileName, largestFile).bytes;
         QByteArrayList lines = text.split('\n');
         // A line without its end was cut off as it was added.
         lines.removeLast();
@@ -305,18 +303,27 @@ public:
         append(key, fact);
     }
 
-    /// Forgets the messages that the server no longer holds.
+    /// Forgets the messages that the server no longer holds. The list may be of millions of messages and the
+    /// memory holds a few thousand: each of these is looked for in the list, which is read through once, and only
+    /// for the sizes that the memory names.
     void keepOnlyThoseOn(const Pop3Session& session)
     {
-        std::set<QByteArray> keys;
-        for (std::size_t index = 0; index < session.messageCount() && !session.hasUniqueIds(); ++index)
-            keys.insert({sizeKeyOf(session, index), slowKeyOf(session, index)});
+        std::set<qint64> sizesListed;
+        if (!session.hasUniqueIds()) {
+            std::set<qint64> sizesKnown;
+            for (const auto& [key, fact] : m_known) {
+                if (const auto size = numberAfter('#', placeKeyOf(key)))
+                    sizesKnown.insert(*size);
+            }
+            for (std::size_t index = 0; index < session.messageCount() && sizesListed.size() < sizesKnown.size();
+                 ++index) {
+                if (sizesKnown.contains(session.listedSize(index)))
+                    sizesListed.insert(session.listedSize(index));
+            }
+        }
         for (auto known = m_known.begin(); known != m_known.end();) {
             const QByteArray& key = known->first;
-            const qsizetype colon = key.indexOf(':');
-            const bool held = session.hasUniqueIds() ? session.indexOf(key).has_value()
-                                                     : keys.contains(colon < 0 ? key : key.first(colon));
-            if (held) {
+            if (isOn(session, key, sizesListed)) {
                 ++known;
                 continue;
             }
@@ -324,6 +331,24 @@ public:
             known = m_known.erase(known);
             m_changed = true;
         }
+    }
+
+    /// Where the messages that held a pass up stand in the list.
+    [[nodiscard]] std::set<std::size_t> slowOnes(const Pop3Session& session) const
+    {
+        std::set<std::size_t> slow;
+        for (const auto& [key, fact] : m_known) {
+            if (fact.what != Known::Slow)
+                continue;
+            if (session.hasUniqueIds()) {
+                if (const auto index = session.indexOf(key))
+                    slow.insert(*index);
+            } else if (const auto index = numberAfter('@', key);
+                       index && *index >= 0 && std::size_t(*index) < session.messageCount()) {
+                slow.insert(std::size_t(*index));
+            }
+        }
+        return slow;
     }
 
     /// Writes the file whole, when it holds more than what is known.
@@ -355,6 +380,8 @@ private:
 
     static constexpr const char* fileName = "mailbox-ids.txt";
     static constexpr std::size_t mostMessages = 10'000;
+    /// The name of the mailbox, and a line a message: a mark, an id of up to 70 characters, a size and a digest.
+    static constexpr qint64 largestFile = 2'000 + mostMessages * 200;
 
     /// Without lasting names, several saved messages may share a size.
     static QByteArray leavingKey(const Pop3Session& session, std::size_t index, const QByteArray& identity)
@@ -369,6 +396,36 @@ private:
         if (!fact.identity.isEmpty())
             line += ' ' + fact.identity;
         return line + '\n';
+    }
+
+    /// Without lasting names, what leads a key: "#" and the size, or "@" and the place.
+    static QByteArrayView placeKeyOf(const QByteArray& key)
+    {
+        const qsizetype colon = key.indexOf(':');
+        return colon < 0 ? QByteArrayView(key) : QByteArrayView(key).first(colon);
+    }
+
+    /// The number of a key of that mark, written as the reader writes it.
+    static std::optional<qint64> numberAfter(char mark, QByteArrayView key)
+    {
+        bool isNumber = false;
+        const qint64 number = key.sliced(std::min<qsizetype>(1, key.size())).toLongLong(&isNumber);
+        if (key.empty() || key.front() != mark || !isNumber || mark + QByteArray::number(number) != key)
+            return std::nullopt;
+        return number;
+    }
+
+    /// Whether the message that the key names is on the server: by its lasting name, or without those by its size
+    /// among the sizes listed, or by its place within the list.
+    static bool isOn(const Pop3Session& session, const QByteArray& key, const std::set<qint64>& sizesListed)
+    {
+        if (session.hasUniqueIds())
+            return session.indexOf(key).has_value();
+        const QByteArrayView place = placeKeyOf(key);
+        if (const auto size = numberAfter('#', place))
+            return sizesListed.contains(*size);
+        const auto index = numberAfter('@', place);
+        return index && *index >= 0 && std::size_t(*index) < session.messageCount();
     }
 
     [[nodiscard]] const Fact* find(const QByteArray& key) const
@@ -397,8 +454,7 @@ private:
         m_changed = true;
         if (!m_appendable)
             return save();
-        QFile file(fileName);
-        m_appendable = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(lineOf(key, fact)) > 0;
+        m_appendable = appendToOwnFile(fileName, lineOf(key, fact));
     }
 
     QString m_mailbox;
@@ -521,9 +577,14 @@ private:
 /// The order in which the messages of a session are taken: those that held a pass up, last.
 std::vector<std::size_t> orderOf(const Pop3Session& session, const MessageMemory& memory)
 {
-    std::vector<std::size_t> order(session.messageCount());
-    std::iota(order.begin(), order.end(), 0);
-    std::ranges::stable_partition(order, [&](std::size_t index) { return memory.of(session, index) != Known::Slow; });
+    const std::set<std::size_t> slow = memory.slowOnes(session);
+    std::vector<std::size_t> order;
+    order.reserve(session.messageCount());
+    for (std::size_t index = 0; index < session.messageCount(); ++index) {
+        if (!slow.contains(index))
+            order.push_back(index);
+    }
+    order.insert(order.end(), slow.begin(), slow.end());
     return order;
 }
 
@@ -614,7 +675,7 @@ MailboxResult readMailbox(Context& ctx)
 
     // One deadline for both walks.
     const MailLogin login = mailboxLogin(ctx, *account);
-    MessageMemory memory(login.user.value_or(QString()) + u'@' + login.host);
+    MessageMemory memory(ctx, login.user.value_or(QString()) + u'@' + login.host);
     AttachmentArchive archive(efacturStore(ctx));
     const Walk collected = walkMailbox(ctx, login, memory, "El Demonio está Consultando Bandeja de Entrada ..",
                                        [&](const ReceivedMail& mail) { return collect(archive, mail); });

@@ -195,18 +195,37 @@ Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& document
 /// How long the mail server is left alone after a file that it had whole got no answer from it.
 std::chrono::seconds resendWait(const Context& ctx)
 {
-    return std::chrono::seconds(ctx.settings.integer("MailResendWait", 1800, 1, 86400));
+    return std::chrono::seconds(ctx.settings.number(mailResendWaitSetting));
 }
 
-/// Names the file whole where the trail's width allows. A longer name keeps its start and its end,
-/// joined by "*", which finds it as a mask.
-QString naming(const QString& text, const QString& name)
+/// Names the file and its address where the trail's width allows. A longer name keeps its start and its
+/// end, joined by "*", which finds it as a mask.
+QString naming(const QString& text, const QString& name, const QString& address)
 {
-    const qsizetype room = AUDITO::AudiTexto.width - text.size();
-    if (name.size() <= room)
-        return text + name;
+    // The column counts code points, and a name is cut only between whole characters.
+    constexpr qsizetype shortestName = 21;
+    const QString tail = address.isEmpty() ? QString() : " a " + address;
+    const QString whole = composed(name);
+    const qsizetype room =
+        std::max(AUDITO::AudiTexto.width - codePointCount(text) - codePointCount(tail), shortestName);
+    if (codePointCount(whole) <= room)
+        return text + whole + tail;
     const qsizetype end = (room - 1) / 2;
-    return text + name.left(room - 1 - end) + u'*' + name.right(end);
+    return text + leftCodePoints(whole, room - 1 - end) + u'*' + rightCodePoints(whole, end) + tail;
+}
+
+/// Whether mailing a file came as far as the mail server.
+bool wentToTheServer(MailResult result)
+{
+    switch (result) {
+    case MailResult::NotAnIssuer:
+    case MailResult::NoAddress:
+    case MailResult::BadSender:
+    case MailResult::NoFile:
+        return false;
+    default:
+        return true;
+    }
 }
 
 /// One run over the EFACTUR folder.
@@ -218,16 +237,34 @@ public:
           m_mailHeldUp(m_unanswered.holdsTheServer(ctx.clock.now(), resendWait(ctx)))
     {}
 
-    OutboxResult run()
+    /// The envelopes, in the listing's order.
+    OutboxResult sendEnvelopes()
     {
         sweepBitmaps();
         std::ignore = m_month.make(); // without it no reply can be filed, and the envelopes stay
+        for (const FileEntry& file : m_store.waiting.list("*.xml")) {
+            if (kindOfWaitingFile(file.name) == FileKind::Envelope)
+                handle(file.name);
+        }
+        return m_result;
+    }
+
+    /// The addendum copies and our acknowledgements. A file that got no answer goes after those that were
+    /// not tried, the longest waiting first, so that a server that takes one message at a time and hangs
+    /// up gets each of them in turn; and whatever one file does, the rest goes. A folder that could not be
+    /// listed says nothing of what waits in it.
+    void mailFiles()
+    {
+        const auto listing = m_store.waiting.tryList("*.xml");
+        if (!listing)
+            return;
         QStringList names;
-        for (const FileEntry& file : m_store.waiting.list("*.xml"))
-            names << file.name;
+        for (const FileEntry& file : *listing) {
+            if (kindOfWaitingFile(file.name) != FileKind::Envelope)
+                names << file.name;
+        }
         m_unanswered.keepOnly(names);
-        // A file that got no answer goes after those that were not tried, the longest waiting first, so
-        // that a server that takes one message at a time and hangs up gets each of them in turn.
+        const DateTime now = m_ctx.clock.now();
         std::vector<std::pair<DateTime, QString>> triedBefore;
         for (const QString& name : names) {
             if (const auto tried = m_unanswered.lastTry(name))
@@ -236,9 +273,10 @@ public:
                 handle(name);
         }
         std::ranges::sort(triedBefore);
-        for (const auto& [tried, name] : triedBefore)
-            handle(name);
-        return m_result;
+        for (const auto& [tried, name] : triedBefore) {
+            if (!m_unanswered.holdsTheFile(name, now, resendWait(m_ctx)))
+                handle(name);
+        }
     }
 
 private:
@@ -290,7 +328,7 @@ private:
                 fileWithRefusal(name, reply, m_store.rejected);
         } else {
             // Such a reply can be filed nowhere, and the envelope goes again at every pass.
-            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name.toLower()));
+            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name));
         }
     }
 
@@ -304,7 +342,7 @@ private:
         if (repetition.verdicts == Repetition::Verdicts::NoAnswer)
             m_result = OutboxResult::NoAnswer;
         if (repetition.verdicts == Repetition::Verdicts::Awaited)
-            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no tiene su CFE: " + trimBlanks(name.toLower()));
+            auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no tiene su CFE: " + trimBlanks(name));
         if (repetition.verdicts != Repetition::Verdicts::AllGiven)
             return;
         if (recordRejection(m_ctx, repetition.lacking, gettoken(detail, "MotivosRechazo")))
@@ -342,12 +380,12 @@ private:
         if (!mailedName)
             return;
 
-        const MailResult result = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
-        takeOutcome(name, result);
-        const bool sent = result == MailResult::Sent;
+        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
+        takeOutcome(name, outcome);
+        const bool sent = outcome.result == MailResult::Sent;
         if (!sent)
             m_store.mailed.remove(*mailedName);
-        if (sent || result == MailResult::NotAnIssuer || result == MailResult::NoAddress)
+        if (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress)
             m_store.waiting.remove(name);
     }
 
@@ -356,21 +394,39 @@ private:
         const QString supplier = trimBlanks(coverValue(text, "RUCEmisor"));
         if (m_mailHeldUp || supplier.isEmpty())
             return false;
-        const MailResult result =
+        const MailOutcome outcome =
             pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailDeadline());
-        takeOutcome(name, result);
-        return result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
+        takeOutcome(name, outcome);
+        return outcome.result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
     }
 
-    /// A file counts as mailed only on the server's word. One that the server had whole and said nothing
-    /// of waits, and so does the rest of the mail, and the trail names it once a day.
-    void takeOutcome(const QString& name, MailResult result)
+    /// A file counts as mailed only on the server's word. One that the server left without an answer in
+    /// time waits, and so does the rest of the pass's mail, and the trail names it and its address once a
+    /// day. A text that the deadline cut short is the file's own fault only when it had the whole deadline.
+    void takeOutcome(const QString& name, const MailOutcome& outcome)
     {
-        m_mailHeldUp = result == MailResult::HeldUp || result == MailResult::Unanswered;
-        if (result == MailResult::Unanswered) {
+        const bool hadTheWholeDeadline = !m_mailedBefore;
+        m_mailedBefore = m_mailedBefore || wentToTheServer(outcome.result);
+        switch (outcome.result) {
+        case MailResult::CutShort:
+            if (!hadTheWholeDeadline) {
+                m_mailHeldUp = true;
+                return;
+            }
+            [[fallthrough]];
+        case MailResult::Unanswered:
+        case MailResult::Stalled:
+            m_mailHeldUp = true;
             m_unanswered.note(name, m_ctx.clock.now());
-            auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin respuesta: ", name));
-        } else if (result != MailResult::HeldUp) {
+            auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin respuesta: ", name, outcome.address));
+            return;
+        case MailResult::HeldUp:
+            m_mailHeldUp = true;
+            return;
+        case MailResult::Sent:
+            m_unanswered.sent(name);
+            return;
+        default:
             m_unanswered.forget(name);
         }
     }
@@ -389,9 +445,9 @@ private:
     StoreFolder m_month;
     OutboxResult m_result = OutboxResult::Done;
     UnansweredMail& m_unanswered;
-    /// A mail server that held the pass up is left until the next one, and the files for it wait. One
-    /// that had a file whole and said nothing of it is left alone for longer.
+    /// A mail server that held the pass up is left until the next one, and the files for it wait.
     bool m_mailHeldUp = false;
+    bool m_mailedBefore = false; ///< in this run, to a mail server
     std::optional<MailDeadline> m_mailDeadline;
 };
 
@@ -402,11 +458,21 @@ OutboxResult pdaemdgi2(Context& ctx)
     OutboxResult result = OutboxResult::Done;
     if (!pgetcertemp(ctx).isEmpty()) {
         ctx.op.status("El Demonio está consultando Bandeja de Salida ");
-        result = Outbox(ctx).run();
+        result = Outbox(ctx).sendEnvelopes();
         ctx.op.status({});
     }
     ctx.db.commit();
     return result;
+}
+
+void mailFromOutbox(Context& ctx)
+{
+    if (!pgetcertemp(ctx).isEmpty()) {
+        ctx.op.status("El Demonio está consultando Bandeja de Salida ");
+        Outbox(ctx).mailFiles();
+        ctx.op.status({});
+    }
+    ctx.db.commit();
 }
 
 } // namespace telvoran

@@ -33,16 +33,6 @@ struct Verdict {
     std::vector<AnswerFile> answers{};
 };
 
-/// The schema asks for a token, though nobody can query us with it.
-QString ackToken(const Settings& settings)
-{
-    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$"));
-    QString token = settings.text("AckToken", QString(tokenLength, u'A'));
-    if (token.size() != tokenLength || !base64.match(token).hasMatch())
-        throw Settings::malformed("AckToken", "un texto de 128 caracteres en base64");
-    return token;
-}
-
 qint64 answerId(const Clock& clock)
 {
     return clock.now().sinceMidnight.count();
@@ -98,6 +88,15 @@ bool carryOut(const Verdict& verdict, const EfacturStore& store, const StoreFold
 }
 
 } // namespace
+
+QString ackToken(const Settings& settings)
+{
+    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]+={0,2}$"));
+    QString token = settings.text("AckToken", QString(tokenLength, u'A'));
+    if (token.size() != tokenLength || !base64.match(token).hasMatch())
+        throw Settings::malformed("AckToken", "un texto de 128 caracteres en base64");
+    return token;
+}
 
 void pdaemdgi6(Context& ctx)
 {

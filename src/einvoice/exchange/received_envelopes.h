@@ -7,6 +7,11 @@
 namespace telvoran {
 
 struct Context;
+class Settings;
+
+/// The query token of our acknowledgements, `AckToken`. The schema asks for one, though nobody can query us
+/// with it. Throws `SettingError` when it is no 128 characters of base64.
+QString ackToken(const Settings& settings);
 
 /// What one look through RECIBIDS leaves for the next, which lists the folder only if it has changed.
 struct ReceivedEnvelopes {

@@ -1,4 +1,5 @@
 #include "einvoice/issuing/cfe_parts.h"
+#include "platform/values/text.h"
 
 #include <algorithm>
 #include <functional>
@@ -41,7 +42,7 @@ QString lowered(const QString& text)
 Product productOf(const SalesLine& line)
 {
     const QString name = without(line.description, u"\"&'ªº");
-    const QString unit = trimBlanks(line.unit.left(unitWidth));
+    const QString unit = trimBlanks(leftCodePoints(line.unit, unitWidth));
     const QString anyUnit = QStringLiteral("UNID");
     if (isBlank(name))
         return {QStringLiteral("hijo natural"), anyUnit};

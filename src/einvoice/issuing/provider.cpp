@@ -15,8 +15,6 @@ namespace telvoran {
 
 namespace {
 
-constexpr QLatin1String providerCertificate{"kwynd7.pem"};
-
 /// Values go in as they stand: those from the CFE are XML text already.
 QString web(const QString& name, const QString& content)
 {

@@ -6,6 +6,7 @@
 #include "library/basics.h"
 #include "library/dates.h"
 #include "platform/os/files.h"
+#include "platform/values/text.h"
 #include "rates/currency.h"
 #include "rates/in_force.h"
 #include "rates/vat.h"
@@ -127,7 +128,7 @@ void readRates(Context& ctx, const Row& header, SalesDocument& document)
 
 void takeFolder(const Row& header, SalesDocument& document)
 {
-    document.purchaseId = header[FOLDER::CarpDes2].left(purchaseIdWidth);
+    document.purchaseId = leftCodePoints(header[FOLDER::CarpDes2], purchaseIdWidth);
     document.inExportFolder = header[DOCUME::CarpTipo].startsWith(u"CE");
     document.saleClause = trimBlanks(header[FOLDER::CarpNro4]);
     document.transport = header[FOLDER::CarpViaTra];

@@ -38,7 +38,7 @@ QString callws(Context& ctx, const QString& url, const QString& action, const QS
         .envelope = message,
         .identity = ctx.certificate ? ctx.certificate->identity : TlsIdentity(),
         .caFile = ctx.settings.has("CaFile") ? realPath(ctx.settings.text("CaFile")) : QString(),
-        .timeout = std::chrono::seconds(ctx.settings.integer("SoapTimeout", 60, 1, 3600)),
+        .timeout = std::chrono::seconds(ctx.settings.number(soapTimeoutSetting)),
     };
     return ctx.soap->post(request, [&] { ctx.op.pause(0ms); });
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "platform/os/settings.h"
+
 #include <QString>
 
 namespace telvoran {
 
 struct Context;
+
+/// Seconds of silence after which a call has failed.
+inline constexpr NumberSetting soapTimeoutSetting{"SoapTimeout", 60, 1, 3600};
 
 /// Whether this workstation can call web services. When it cannot, the status message says so.
 bool xHayWS(Context& ctx);

@@ -65,12 +65,13 @@ bool namesDevice(const QString& name)
 QString capped(const QString& name)
 {
     const auto extension = extensionOf(name);
-    auto stem = withoutExtension(name).left(longestAttachmentName);
+    auto stem = leftCodes(withoutExtension(name), longestAttachmentName);
     const auto isTooLong = [](const QString& text) {
         return std::max(text.toUtf8().size(), text.toLower().toUtf8().size()) > longestAttachmentName;
     };
-    while (isTooLong(stem + extension) || stem.back().isHighSurrogate())
-        stem.chop(1);
+    // A whole character at a time: neither half of an emoji nor a letter without its accent.
+    while (isTooLong(stem + extension))
+        stem = leftCharacters(stem, characterCount(stem) - 1);
     return withoutOuterDotsAndBlanks(stem + extension);
 }
 

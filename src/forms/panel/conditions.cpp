@@ -47,7 +47,9 @@ Condition startingWith(const ColumnInfo& column, const Value& typed)
     // values would take it for one that holds few.
     if (start.isEmpty())
         return {qualified(column) + " IS NOT NULL"};
-    return compared(column, "LIKE", start.leftJustified(column.width, u'%', true));
+    // Within the code points that the column holds, cut between whole characters.
+    const QString whole = leftCodePoints(composed(start), column.width);
+    return compared(column, "LIKE", whole + QString(column.width - codePointCount(whole), u'%'));
 }
 
 Condition rangeOfPrefix(const ColumnInfo& column, const Value& typed)

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QToolTip>
 #include <QValidator>
 
 #include <algorithm>
@@ -101,6 +102,7 @@ public:
     State validate(QString& input, int& cursor) const override
     {
         const auto accepted = m_mask.typed(input);
+        m_refusal = accepted ? QString() : m_mask.whyRefused(input);
         if (!accepted)
             return Invalid;
         cursor = std::max(0, cursor + static_cast<int>(accepted->size() - input.size()));
@@ -108,9 +110,20 @@ public:
         return Acceptable;
     }
 
+    /// Why the last edit was refused, where the operator needs telling.
+    [[nodiscard]] const QString& refusal() const { return m_refusal; }
+
 private:
     Mask m_mask;
+    mutable QString m_refusal;
 };
+
+/// Tells the operator, beside the field, why what was typed or pasted was not taken.
+void sayWhyRefused(QWidget& field, const QString& why)
+{
+    if (!why.isEmpty())
+        QToolTip::showText(field.mapToGlobal(QPoint(0, field.height())), why, &field);
+}
 
 class LineEditor final : public Editor<QLineEdit> {
 public:
@@ -122,6 +135,7 @@ public:
             setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         else if (isDate())
             setPlaceholderText(placeholderOf(mask));
+        connect(this, &QLineEdit::inputRejected, this, [this] { sayWhyRefused(*this, m_validator->refusal()); });
         connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
             const auto typed = this->mask().parse(text);
             m_valid = typed.has_value();
@@ -294,6 +308,8 @@ private:
     {
         const QString text = toPlainText();
         const auto accepted = mask().typed(text);
+        if (!accepted)
+            sayWhyRefused(*this, mask().whyRefused(text));
         if (accepted != text) {
             const QString kept = accepted.value_or(toText(value()));
             const auto position = textCursor().position() + kept.size() - text.size();

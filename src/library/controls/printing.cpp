@@ -12,20 +12,89 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace telvoran {
 
 namespace {
 
+/// How a character of a listing fills its place in a font of fixed pitch.
+enum class InPlace : std::uint8_t {
+    Blank,      ///< a control character, which leaves its place blank
+    Run,        ///< one code that the font has at the pitch, written with its neighbours
+    Alone,      ///< one that the font lays out apart, such as a soft hyphen
+    Accented,   ///< a letter that the font has, with accents that no character of the font joins
+    Unwritable, ///< what the font lacks, or an accent with no letter: a "?"
+};
+
+/// The places of a font of fixed pitch, one for each character.
+class Pitch {
+public:
+    Pitch(const QFont& font, const QPaintDevice* device)
+        : m_metrics(font, device), m_place(m_metrics.horizontalAdvance(u'M'))
+    {}
+
+    [[nodiscard]] double place() const { return m_place; }
+
+    [[nodiscard]] InPlace of(QStringView character) const
+    {
+        const QChar first = character.front();
+        if (first < u' ')
+            return InPlace::Blank;
+        if (first.isSurrogate() || !isWritten(first))
+            return InPlace::Unwritable;
+        if (character.size() > 1)
+            return InPlace::Accented;
+        return first.category() == QChar::Other_Format ? InPlace::Alone : InPlace::Run;
+    }
+
+private:
+    /// Whether the font has the character, as wide as a place: one of no width or of a wider font would
+    /// move the places after it.
+    [[nodiscard]] bool isWritten(QChar character) const
+    {
+        return (character >= u' ' && character <= u'~')
+               || (m_metrics.inFont(character) && qFuzzyCompare(m_metrics.horizontalAdvance(character), m_place));
+    }
+
+    QFontMetricsF m_metrics;
+    double m_place;
+};
+
+/// The listing for a word processor, in the font that it names, by the same rule as on paper: what the
+/// font holds in one place is written, a letter with its accents together, and anything else is a "?"
+/// or a blank, which keeps every later column where it belongs.
 QByteArray richText(const QStringList& lines)
 {
-    QByteArray text = R"({\rtf1\ansi{\fonttbl{\f0\fmodern Courier New;}}\f0\fs18 )";
+    const QString family = "Courier New";
+    QFont font(family);
+    font.setStyleHint(QFont::TypeWriter);
+    const Pitch pitch(font, nullptr);
+    const auto code = [](QChar character) {
+        const bool isPlain = character >= u' ' && character <= u'z' && character != u'\\';
+        return isPlain ? QByteArray(1, character.toLatin1())
+                       : "\\u" + QByteArray::number(static_cast<qint16>(character.unicode())) + '?';
+    };
+    QByteArray text = R"({\rtf1\ansi{\fonttbl{\f0\fmodern )" + family.toLatin1() + R"(;}}\f0\fs18 )";
     for (const QString& line : lines) {
-        for (const QChar character : line) {
-            const bool isPlain = character >= u' ' && character <= u'z' && character != u'\\';
-            text += isPlain ? QByteArray(1, character.toLatin1())
-                            : "\\u" + QByteArray::number(static_cast<qint16>(character.unicode())) + '?';
-        }
+        forEachCharacter(line, [&](QStringView character) {
+            switch (pitch.of(character)) {
+            case InPlace::Blank:
+            case InPlace::Alone:
+                text += ' ';
+                break;
+            case InPlace::Unwritable:
+                text += '?';
+                break;
+            case InPlace::Accented:
+            case InPlace::Run:
+                for (const QChar each : character) {
+                    if (each == character.front() || each.isMark())
+                        text += code(each);
+                }
+                break;
+            }
+        });
         text += "\\par\r\n";
     }
     return text + '}';
@@ -39,9 +108,7 @@ QByteArray richText(const QStringList& lines)
 /// alone, so that it keeps its place whether it shows or not.
 class PlacedText {
 public:
-    PlacedText(QPainter& painter, const QPaintDevice* device)
-        : m_painter(painter), m_metrics(painter.font(), device), m_place(m_metrics.horizontalAdvance(u'M'))
-    {}
+    PlacedText(QPainter& painter, const QPaintDevice* device) : m_painter(painter), m_pitch(painter.font(), device) {}
 
     void draw(QPointF start, const QString& line)
     {
@@ -54,49 +121,28 @@ public:
             run.clear();
         };
         forEachCharacter(line, [&](QStringView character) {
-            const QChar first = character.front();
-            if (first < u' ') {
-                writeRun();
-            } else if (character.size() == 1 && first.category() != QChar::Other_Format && isWritten(first)) {
+            const InPlace placed = m_pitch.of(character);
+            if (placed == InPlace::Run) {
                 if (run.isEmpty())
                     runStart = at;
-                run += first;
+                run += character.front();
             } else {
                 writeRun();
-                const bool hasLetter = !first.isSurrogate() && isWritten(first);
-                m_painter.drawText(at, QString(hasLetter ? first : u'?'));
-                if (hasLetter)
-                    drawAccents(at, character);
+                if (placed == InPlace::Unwritable)
+                    m_painter.drawText(at, QString(u'?'));
+                if (placed == InPlace::Alone || placed == InPlace::Accented)
+                    m_painter.drawText(at, QString(character.front()));
+                if (placed == InPlace::Accented)
+                    drawAccents(m_painter, at, m_pitch.place(), character);
             }
-            at.rx() += m_place;
+            at.rx() += m_pitch.place();
         });
         writeRun();
     }
 
 private:
-    /// Over the place, whatever the font knows of placing them on this letter.
-    void drawAccents(QPointF at, QStringView character)
-    {
-        QPainterPath accented;
-        QPainterPath bare;
-        accented.addText(at, m_painter.font(), character.toString());
-        bare.addText(at, m_painter.font(), character.first(1).toString());
-        const QPainterPath accents = accented.subtracted(bare);
-        const double centring = at.x() + m_place / 2 - accents.boundingRect().center().x();
-        m_painter.fillPath(accents.translated(centring, 0), m_painter.pen().color());
-    }
-
-    /// Whether the font has the character, as wide as a place: one of no width or of a wider font would
-    /// move the places after it.
-    [[nodiscard]] bool isWritten(QChar character) const
-    {
-        return (character >= u' ' && character <= u'~')
-               || (m_metrics.inFont(character) && qFuzzyCompare(m_metrics.horizontalAdvance(character), m_place));
-    }
-
     QPainter& m_painter;
-    QFontMetricsF m_metrics;
-    double m_place;
+    Pitch m_pitch;
 };
 
 QFont fontThatFits(const QStringList& lines, const QPrinter& printer, double width)
@@ -113,6 +159,19 @@ QFont fontThatFits(const QStringList& lines, const QPrinter& printer, double wid
 }
 
 } // namespace
+
+void drawAccents(QPainter& painter, QPointF at, double width, QStringView character)
+{
+    // Accents that the font stacks in one place overlap: taken by parity, two of them would cancel.
+    QPainterPath accented;
+    accented.setFillRule(Qt::WindingFill);
+    QPainterPath bare;
+    accented.addText(at, painter.font(), character.toString());
+    bare.addText(at, painter.font(), character.first(1).toString());
+    const QPainterPath accents = accented.subtracted(bare);
+    const double centring = at.x() + width / 2 - accents.boundingRect().center().x();
+    painter.fillPath(accents.translated(centring, 0), painter.pen().color());
+}
 
 TextPrinter::TextPrinter() : m_device(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 

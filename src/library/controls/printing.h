@@ -4,11 +4,17 @@
 
 #include <memory>
 
+class QPainter;
+class QPointF;
 class QPrinter;
 
 namespace telvoran {
 
 enum class DocumentFormat { Printed = 0, Rtf = 1 };
+
+/// Draws the accents of a letter that no character of the font joins, over the letter drawn bare at
+/// `at` in a place `width` wide, whatever the font knows of placing them on it.
+void drawAccents(QPainter& painter, QPointF at, double width, QStringView character);
 
 /// Prints lines of text, in a fixed-pitch font that is as small as the longest line needs.
 class TextPrinter {

@@ -241,8 +241,9 @@ QString plainText(const AnyValue& value, const CursorField& field)
         return instant->isEmpty() ? QString() : instant->toLongText();
     if (const auto* logical = std::get_if<bool>(&value))
         return *logical ? "T" : "F";
-    // A record is one line, whatever a memo holds.
+    // A record is one line, whatever a memo holds; a line end of CR and LF is one character, and one blank.
     QString text = textOf(value);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     std::replace_if(
         text.begin(), text.end(), [](QChar c) { return c < u' '; }, u' ');
     return text;

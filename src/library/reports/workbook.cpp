@@ -28,6 +28,21 @@ lxw_col_t columnOf(CellAddress address)
     return static_cast<lxw_col_t>(address.column - 1);
 }
 
+/// A text as the workbook's XML can carry it, the same for every reader. XML has no place for U+FFFE,
+/// U+FFFF, half of a character or a control other than a tab or a line end: each is a "?", where the
+/// writer's escape of a control would show as its code in most readers. A line end, of CR and LF or of
+/// either, is the cell's own line break, an LF.
+QString carriedByXml(const QString& text)
+{
+    QString carried = withoutHalves(text);
+    carried.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const auto isRefused = [](QChar code) {
+        return (code < u' ' && code != u'\t' && code != u'\n') || code == u'\uFFFE' || code == u'\uFFFF';
+    };
+    std::replace_if(carried.begin(), carried.end(), isRefused, u'?');
+    return carried;
+}
+
 /// Roughly, in characters, with room for a filter's button.
 double widthOf(const Cell& cell)
 {
@@ -65,7 +80,8 @@ private:
     QString freeSheetName(QString wanted)
     {
         constexpr int longest = 31;
-        wanted = leftCodes(wanted.replace(QRegularExpression(R"([\[\]:*?/\\'!])"), " ").simplified(), longest);
+        wanted =
+            leftCodes(carriedByXml(wanted).replace(QRegularExpression(R"([\[\]:*?/\\'!])"), " ").simplified(), longest);
         QString name = wanted;
         for (qsizetype number = m_names.size() + 1; name.isEmpty() || m_names.contains(name, Qt::CaseInsensitive);
              ++number)
@@ -115,8 +131,8 @@ private:
         if (number)
             return worksheet_write_number(page, row, column, *number, format);
         if (const auto* text = std::get_if<QString>(&cell.value))
-            return worksheet_write_string(page, row, column, leftCodes(*text, longestText).toUtf8().constData(),
-                                          format);
+            return worksheet_write_string(page, row, column,
+                                          carriedByXml(leftCodes(*text, longestText)).toUtf8().constData(), format);
         // A date before the first that a spreadsheet counts.
         if (!dateFormatOf(xtype(cell.value)).isEmpty() && !isEmptyValue(cell.value))
             return worksheet_write_string(page, row, column, plainText(cell.value, {}).toUtf8().constData(), format);

@@ -19,16 +19,20 @@ Decimal numberIn(const QString& cell)
     throw std::runtime_error("La base de datos entregó un número ilegible: " + cell.toStdString());
 }
 
-/// Without its trailing blanks and padded back to the width, which most cells already are.
+/// Without its trailing blanks and padded back to the width in code points, as the database counts it,
+/// which most cells already are.
 QString paddedText(const QString& cell, qsizetype width)
 {
-    // Only blanks beyond the width can change the result.
+    const qsizetype points = codePointCount(cell);
+    if (points == width)
+        return cell;
+    if (points < width)
+        return cell + blanks(width - points);
+    // Only blanks beyond the width can go.
     qsizetype end = cell.size();
-    while (end > width && cell[end - 1] == u' ')
+    for (qsizetype extra = points - width; extra > 0 && cell[end - 1] == u' '; --extra)
         --end;
-    if (end < width)
-        return cell.leftJustified(width);
-    return end == cell.size() ? cell : cell.left(end);
+    return cell.left(end);
 }
 
 } // namespace

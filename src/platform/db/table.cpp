@@ -34,7 +34,8 @@ ColumnValue ColumnInfo::with(const Value& value) const
     case ColumnType::Text:
         return {*this, fit(std::get<QString>(value), width)};
     case ColumnType::LongText:
-        return {*this, std::get<QString>(value).left(width)};
+        // Kept as written, since a signed document is stored here: cut only at a whole character.
+        return {*this, leftCodePoints(withoutHalves(std::get<QString>(value)), width)};
     case ColumnType::Integer:
     case ColumnType::Number:
         return {*this, std::get<Decimal>(value).rounded(decimals)};
@@ -49,7 +50,7 @@ ColumnValue ColumnInfo::with(const Value& value) const
 bool ColumnInfo::fits(const Value& value) const
 {
     if (const auto* text = std::get_if<QString>(&value))
-        return (type == ColumnType::Text ? trimRight(*text) : *text).size() <= width;
+        return codePointCount(type == ColumnType::Text ? composed(trimRight(*text)) : *text) <= width;
     if (const auto* number = std::get_if<Decimal>(&value)) {
         const Decimal whole = number->rounded(decimals).abs().truncated();
         return whole.isZero() || whole.toString().size() <= width - decimals;

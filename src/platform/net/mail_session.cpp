@@ -90,24 +90,44 @@ long millisecondsUntil(MailDeadline deadline, std::chrono::seconds beyond)
     return static_cast<long>(std::min<qint64>(left, LONG_MAX - more) + more);
 }
 
-/// Whether an SMTP server's answer refuses what it answers. Other than taking it, it is the only
-/// answer for a message: after the go-ahead for one, a line that is no answer, or the server's
-/// goodbye, says nothing of it.
-bool isRefusal(long code)
+/// Whether an SMTP server's answer takes what it answers.
+bool isTaking(long code)
 {
-    constexpr long lowest = 400;
-    constexpr long highest = 599;
+    constexpr long lowest = 200;
+    constexpr long highest = 299;
     return code >= lowest && code <= highest;
+}
+
+/// The code of a whole answer, which its last line carries with a blank after it; 0 for any other line.
+long codeOfLastLine(QByteArrayView line)
+{
+    constexpr qsizetype codeWidth = 3;
+    if (line.size() < codeWidth
+        || (line.size() > codeWidth && line[codeWidth] != ' ' && line[codeWidth] != '\r' && line[codeWidth] != '\n'))
+        return 0;
+    bool read = false;
+    const long code = line.first(codeWidth).toLong(&read);
+    return read ? code : 0;
 }
 
 /// A message on its way to an SMTP server, and the watch kept over the transfer that takes it.
 ///
-/// libcurl would give the answer for the message no longer than any other, and count the wait for it
-/// as a slow transfer. So the watch keeps the bounds of the transfer: each command's answer may take
-/// `timeout`, the message may go slower than `slowestRate` for as long, and the deadline stops both.
-/// But once the server has the message whole, it gets `answerTimeout` for its answer, deadline or not.
+/// libcurl gives every answer of a transfer one bound, and counts the wait for the answer for the message
+/// as a slow transfer. So the watch keeps the bounds: each command's answer may take `timeout`, the text
+/// may go slower than `slowestRate` for as long, and the deadline stops both. Once the server has the text
+/// whole, its answer for it may take `answerTimeout`, deadline or not, and the goodbye then `timeout`
+/// again: libcurl reads its bound at each wait, so the transfer's own callbacks set it as each wait
+/// begins. The first answer after the text, whenever it comes, is the server's word on the message: one
+/// that comes late, while the goodbye is waited for, counts as much.
+///
+/// The transfer ends its connection with its goodbye, under its own bounds and in sight of the watch:
+/// kept open, the connection would say goodbye when the session ends, unseen, under the bounds of
+/// whichever transfer went last.
 class Upload {
 public:
+    /// Why the watch stopped the transfer, if it did.
+    enum class Stop { None, OwnBound, Deadline };
+
     Upload(const QByteArray& text, const MailLogin& login) : m_login(login), m_heard(std::chrono::steady_clock::now())
     {
         m_text.setData(text);
@@ -117,27 +137,46 @@ public:
     /// Whether libcurl has read the whole message and handed all of it to the connection. What goes out
     /// counts its dots twice where a line begins with one, so it is never less.
     [[nodiscard]] bool wentWhole(curl_off_t uploaded) const { return m_readWhole && uploaded >= m_text.size(); }
+    /// Whether any of the text went.
+    [[nodiscard]] bool textBegun() const { return m_paceFrom.has_value(); }
+    /// The code of the server's answer for the text; 0 while none came.
+    [[nodiscard]] long answer() const { return m_answer; }
+    [[nodiscard]] Stop stop() const { return m_stop; }
+    [[nodiscard]] const std::vector<SmtpSession::Wait>& waits() const { return m_waits; }
 
     void attachTo(CURL* curl)
     {
+        m_curl = curl;
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, read);
         curl_easy_setopt(curl, CURLOPT_READDATA, this);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        // Of all that libcurl tells, the server's lines and our commands say since when the server is silent.
+        // Of all that libcurl tells, the server's lines and our commands say since when the server is
+        // silent, what it answered for the text, and when the goodbye went.
         curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, hear);
         curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
         curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 0L);
-        const auto longest = std::max(m_login.timeout, m_login.answerTimeout);
-        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(longest.count()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millisecondsUntil(m_login.deadline, longest));
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        bound(m_login.timeout);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millisecondsUntil(m_login.deadline, m_login.answerTimeout));
     }
 
 private:
     using Moment = std::chrono::steady_clock::time_point;
+
+    void bound(std::chrono::seconds seconds) const
+    {
+        curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(seconds.count()));
+    }
+
+    void waitFor(SmtpSession::Wait::For what, std::chrono::seconds seconds)
+    {
+        bound(seconds);
+        m_waits.push_back({what, seconds});
+    }
 
     static size_t read(char* data, size_t /*always 1*/, size_t size, void* source)
     {
@@ -145,6 +184,8 @@ private:
         if (!upload.m_paceFrom)
             upload.m_paceFrom = Pace{std::chrono::steady_clock::now(), 0};
         const qint64 read = upload.m_text.read(data, static_cast<qint64>(size));
+        if (read <= 0 && !upload.m_readWhole)
+            upload.waitFor(SmtpSession::Wait::For::Answer, upload.m_login.answerTimeout);
         upload.m_readWhole = read <= 0;
         return static_cast<size_t>(std::max<qint64>(read, 0));
     }
@@ -155,24 +196,44 @@ private:
         return static_cast<Upload*>(source)->mustStop(uploaded) ? 1 : 0;
     }
 
-    static int hear(CURL* /*unused*/, curl_infotype type, char* /*unused*/, size_t /*unused*/, void* source)
+    static int hear(CURL* /*unused*/, curl_infotype type, char* data, size_t size, void* source)
     {
-        if (type == CURLINFO_HEADER_IN || type == CURLINFO_HEADER_OUT)
-            static_cast<Upload*>(source)->m_heard = std::chrono::steady_clock::now();
+        auto& upload = *static_cast<Upload*>(source);
+        if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+            return 0;
+        upload.m_heard = std::chrono::steady_clock::now();
+        const QByteArrayView line(data, static_cast<qsizetype>(size));
+        if (type == CURLINFO_HEADER_OUT && line.startsWith("QUIT") && !upload.m_goodbyeSince) {
+            upload.m_goodbyeSince = upload.m_heard;
+            upload.waitFor(SmtpSession::Wait::For::Goodbye, upload.m_login.timeout);
+        } else if (type == CURLINFO_HEADER_IN && upload.m_readWhole && upload.m_answer == 0) {
+            upload.m_answer = codeOfLastLine(line);
+        }
         return 0;
     }
 
-    /// libcurl asks at least once a second, and while it waits for the answer for the message it does
-    /// nothing else: so the window is kept alive from here.
+    /// libcurl asks at least once a second, and while it waits for the answer for the message, or for the
+    /// goodbye, it does nothing else: so the window is kept alive from here.
     [[nodiscard]] bool mustStop(curl_off_t uploaded)
     {
         const Moment now = std::chrono::steady_clock::now();
-        if (wentWhole(uploaded)) {
+        const bool stops = mustStopAt(now, uploaded);
+        if (stops && m_stop == Stop::None)
+            m_stop = !wentWhole(uploaded) && now >= m_login.deadline ? Stop::Deadline : Stop::OwnBound;
+        return stops;
+    }
+
+    [[nodiscard]] bool mustStopAt(Moment now, curl_off_t uploaded)
+    {
+        const bool whole = wentWhole(uploaded);
+        if ((whole || m_goodbyeSince) && m_login.whileWaiting)
+            m_login.whileWaiting();
+        if (m_goodbyeSince)
+            return now - *m_goodbyeSince >= m_login.timeout;
+        if (whole) {
             if (!m_wholeSince)
                 m_wholeSince = now;
-            if (m_login.whileWaiting)
-                m_login.whileWaiting();
-            return now - *m_wholeSince >= m_login.answerTimeout;
+            return m_answer == 0 && now - *m_wholeSince >= m_login.answerTimeout;
         }
         if (now >= m_login.deadline)
             return true;
@@ -194,10 +255,15 @@ private:
 
     QBuffer m_text;
     const MailLogin& m_login;
+    CURL* m_curl = nullptr;
     Moment m_heard;                 ///< when a command or an answer last went
     std::optional<Pace> m_paceFrom; ///< from the message's first byte on
     bool m_readWhole = false;
     std::optional<Moment> m_wholeSince;
+    std::optional<Moment> m_goodbyeSince;
+    long m_answer = 0;
+    Stop m_stop = Stop::None;
+    std::vector<SmtpSession::Wait> m_waits;
 };
 
 MailConnection::Options command(const char* command)
@@ -326,20 +392,34 @@ bool SmtpSession::logIn(const MailLogin& login)
 
 bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
 {
-    m_answerMissing = false;
+    m_answerMissing = m_stalled = m_cutShort = false;
+    m_waits.clear();
     if (!m_connection || !fitsInCommand(message.from.address) || !fitsInCommand(message.to.address))
         return false;
 
-    Upload upload(composeMail(message, date), m_connection->login());
+    const MailLogin& login = m_connection->login();
+    Upload upload(composeMail(message, date), login);
     const CurlList recipients(curl_slist_append(nullptr, message.to.address.toUtf8().constData()), curl_slist_free_all);
     const auto options = [&](CURL* curl) {
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, message.from.address.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
         upload.attachTo(curl);
     };
-    const bool sent = m_connection->run({}, options).has_value();
-    m_answerMissing = !sent && upload.wentWhole(m_connection->uploaded()) && !isRefusal(m_connection->lastAnswer());
-    return sent;
+    const bool ended = m_connection->run({}, options).has_value();
+    m_waits = upload.waits();
+    // An answer that came is the server's word, though the goodbye after it failed.
+    const bool sent = upload.answer() == 0 ? ended : isTaking(upload.answer());
+    if (sent || upload.answer() != 0)
+        return sent;
+    if (upload.wentWhole(m_connection->uploaded())) {
+        m_answerMissing = true;
+    } else if (m_connection->ranOutOfTime()) {
+        const bool pastDeadline =
+            upload.stop() == Upload::Stop::Deadline || std::chrono::steady_clock::now() >= login.deadline;
+        m_cutShort = pastDeadline && upload.textBegun();
+        m_stalled = !pastDeadline;
+    }
+    return false;
 }
 
 bool SmtpSession::ranOutOfTime() const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Sessions with a mail server. They go over to TLS when the server offers it, or from the start on the
 // ports of implicit TLS, and then insist on a certificate that is trusted and names the host. A
@@ -19,7 +20,8 @@
 // answers a byte at a time, or announces messages of any size, or holds many of them, cannot hold
 // its client past that deadline. A message that an SMTP server already has whole waits for the
 // server's answer under a bound of its own, past the deadline too: a message is the server's only
-// once it has answered for it, and one cut off before that would go again.
+// once it has answered for it, and one cut off before that would go again. Every other answer, the
+// goodbye's too, has `timeout`.
 
 namespace telvoran {
 
@@ -40,11 +42,11 @@ struct MailLogin {
     QString caFile{};
     /// How long the server may stay silent, or a transfer go slower than `slowestRate`.
     std::chrono::seconds timeout{60};
-    /// How long an SMTP server may take to answer for a message that it has whole. The mail standard
-    /// allows ten minutes, as a server may look through large attachments at length.
+    /// How long an SMTP server may take to answer for a message that it has whole, whatever `timeout`
+    /// is. The mail standard allows ten minutes, as a server may look through large attachments at length.
     std::chrono::seconds answerTimeout{600};
     /// No transfer runs past it, and none starts after it; but a message sent whole waits up to
-    /// `answerTimeout` more for the server's answer.
+    /// `answerTimeout` more for the server's answer, and `timeout` more for its goodbye.
     MailDeadline deadline = MailDeadline::max();
     /// Whether the password may go to a server that offers no TLS, in clear.
     bool withoutTls = false;
@@ -54,9 +56,16 @@ struct MailLogin {
 
 class MailConnection;
 
-/// One SMTP session, from its login to its destruction.
+/// One SMTP session, from its login to its destruction. It sends one message, and says goodbye after it.
 class SmtpSession {
 public:
+    /// A wait for the server that the last message's transfer began, and its bound.
+    struct Wait {
+        enum class For { Answer, Goodbye } what;
+        std::chrono::seconds bound;
+        bool operator==(const Wait&) const = default;
+    };
+
     SmtpSession();
     ~SmtpSession();
 
@@ -70,6 +79,14 @@ public:
     /// Whether the last message went whole to the server, which then said nothing of it: not within
     /// `answerTimeout`, or not before the connection ended. The server may have it, or not.
     [[nodiscard]] bool answerMissing() const { return m_answerMissing; }
+    /// Whether a command of the last message, or its text, outlasted a bound of its own before the
+    /// server had the text whole: the server does not have the message.
+    [[nodiscard]] bool stalled() const { return m_stalled; }
+    /// Whether the deadline came while the last message's text went: the server does not have it.
+    [[nodiscard]] bool cutShort() const { return m_cutShort; }
+    /// The waits for the answer for the text and for the goodbye that the last message's transfer
+    /// began, in order, with the bound that it set on each.
+    [[nodiscard]] const std::vector<Wait>& waits() const { return m_waits; }
     /// Why the login failed for want of TLS, if it did.
     [[nodiscard]] TlsTrouble tlsTrouble() const;
     /// Whether the server refused the user or the password.
@@ -78,6 +95,9 @@ public:
 private:
     std::unique_ptr<MailConnection> m_connection;
     bool m_answerMissing = false;
+    bool m_stalled = false;
+    bool m_cutShort = false;
+    std::vector<Wait> m_waits;
 };
 
 /// One POP3 session, from its login to its destruction, which is when deletions take effect.

@@ -653,6 +653,21 @@ bool removeFile(const QString& path)
     return !path.isEmpty() && QFile::remove(realPath(path));
 }
 
+std::optional<bool> keepToItsOwner(const QString& path)
+{
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString file = realPath(path);
+    const QFileDevice::Permissions rights = QFile::permissions(file);
+    if (!QFileInfo(file).isFile() || QFileInfo(file).isSymLink())
+        return std::nullopt;
+    if (!(rights & others))
+        return false;
+    if (!QFile::setPermissions(file, rights & ~others))
+        return std::nullopt;
+    return true;
+}
+
 std::optional<FileEntry> fileEntry(const QString& path)
 {
     const QFileInfo file(realPath(path));

@@ -96,6 +96,10 @@ QString strangeEntryText(StrangeEntry entry);
 
 bool removeFile(const QString& path);
 
+/// Takes from the file's group and from everyone else every right to it, which its owner keeps. Nothing when that
+/// could not be done; otherwise whether they had any.
+std::optional<bool> keepToItsOwner(const QString& path);
+
 struct FileEntry {
     QString name; ///< without its folder
     qint64 size = 0;

@@ -13,6 +13,15 @@ public:
     explicit SettingError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+/// A setting that holds a whole number, declared once beside what reads it, so that all of them can also be
+/// checked when the program starts.
+struct NumberSetting {
+    const char* name;
+    int fallback;
+    int least;
+    int most;
+};
+
 /// The installation's settings: the `Name = value` lines of "telvoran.ini". Names ignore case;
 /// values stand as written, without the blanks around them.
 class Settings {
@@ -33,6 +42,10 @@ public:
 
     /// Throws `SettingError` when the value is no whole number from `least` to `most`.
     [[nodiscard]] int integer(const QString& name, int fallback, int least, int most) const;
+    [[nodiscard]] int number(const NumberSetting& setting) const
+    {
+        return integer(setting.name, setting.fallback, setting.least, setting.most);
+    }
 
     /// The error for a value that its reader finds wrong. It never shows the value.
     [[nodiscard]] static SettingError malformed(const QString& name, const QString& expected);

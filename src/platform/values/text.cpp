@@ -6,11 +6,6 @@
 
 namespace telvoran {
 
-QString fit(const QString& text, qsizetype width)
-{
-    return text.leftJustified(width, u' ', true);
-}
-
 QString padLeft(const QString& text, qsizetype width, QChar fill)
 {
     return text.rightJustified(width, fill);
@@ -65,6 +60,60 @@ QString leftCodes(const QString& text, qsizetype count)
     }));
 }
 
+qsizetype codePointCount(QStringView text)
+{
+    qsizetype count = text.size();
+    for (qsizetype at = 1; at < text.size(); ++at)
+        count -= text[at].isLowSurrogate() && text[at - 1].isHighSurrogate() ? 1 : 0;
+    return count;
+}
+
+QString leftCodePoints(const QString& text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype points = 0;
+    return text.left(wholeStart(text, [&](qsizetype, QStringView character) {
+        points += codePointCount(character);
+        return points <= count;
+    }));
+}
+
+QString rightCodePoints(const QString& text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    const std::vector<qsizetype> ends = characterEnds(text);
+    qsizetype start = text.size();
+    qsizetype points = 0;
+    for (std::size_t place = ends.size(); place-- > 0;) {
+        const qsizetype before = place == 0 ? 0 : ends[place - 1];
+        points += codePointCount(QStringView(text).sliced(before, ends[place] - before));
+        if (points > count)
+            break;
+        start = before;
+    }
+    return text.sliced(start);
+}
+
+QString withoutHalves(QString text)
+{
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const bool isPair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        if (isPair)
+            ++at;
+        else if (text[at].isSurrogate())
+            text[at] = u'?';
+    }
+    return text;
+}
+
+QString fit(const QString& text, qsizetype width)
+{
+    const QString cut = leftCodePoints(composed(withoutHalves(text)), width);
+    return cut + blanks(std::max<qsizetype>(width - codePointCount(cut), 0));
+}
+
 QString fitCharacters(const QString& text, qsizetype width)
 {
     const QString cut = leftCharacters(text, width);
@@ -116,7 +165,7 @@ bool sameText(const QString& a, const QString& b)
 
 bool beginsWith(const QString& text, const QString& prefix)
 {
-    return fit(text, prefix.size()) == prefix;
+    return text.leftJustified(prefix.size(), u' ', true) == prefix;
 }
 
 Decimal leadingNumber(QStringView text)

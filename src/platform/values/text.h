@@ -3,9 +3,9 @@
 #include "platform/values/decimal.h"
 
 #include <QString>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <vector>
 
 // Fixed-width text. Widths count characters, and "blank" means the space alone: line ends, 0x85 and
 // 0xA0 are content, since logs and scrambled passwords hold them.
@@ -17,17 +17,16 @@ inline QString blanks(qsizetype count)
     return {count, u' '};
 }
 
-/// Exactly `width` codes of a QString: cut, or padded on the right. A text for a file or a page is
-/// fitted by `fitCharacters`.
-QString fit(const QString& text, qsizetype width);
-
 // What a reader takes for one character may be several codes of a QString: a letter with an accent
-// written apart after it, a character beyond the basic plane (an emoji), a line end of CR and LF. The
-// functions below count and cut such characters whole; a file, a sheet or a printed page gives each
-// one place.
+// written apart after it, a character beyond the basic plane (an emoji), a flag, a line end of CR and
+// LF. The functions below count and cut such characters whole, by Unicode's extended grapheme
+// clusters; a file, a sheet or a printed page gives each one place.
 
 /// Each accent written apart joined to its letter, wherever a character holds the two.
 QString composed(const QString& text);
+
+/// Where each character of a text ends, in codes, by Unicode's own rules.
+std::vector<qsizetype> characterEnds(QStringView text);
 
 /// Calls `each` with every character of a text, in order, as the codes that make it.
 template <typename EachCharacter>
@@ -40,10 +39,29 @@ void forEachCharacter(QStringView text, EachCharacter each)
             each(text.sliced(at, 1));
         return;
     }
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    for (qsizetype start = 0, end = 0; (end = boundaries.toNextBoundary()) > start; start = end)
+    qsizetype start = 0;
+    for (const qsizetype end : characterEnds(text)) {
         each(text.sliced(start, end - start));
+        start = end;
+    }
 }
+
+/// Exactly what a text column of `width` holds: the composed text, cut to whole characters of at most
+/// `width` code points, and padded with blanks to `width` code points. A database counts a column's
+/// width in code points, where a flag takes two.
+QString fit(const QString& text, qsizetype width);
+
+/// Each half of a character that stands alone, which no file or database can hold, as a "?".
+QString withoutHalves(QString text);
+
+/// The code points of a text, as a database counts them: a character beyond the basic plane is one.
+qsizetype codePointCount(QStringView text);
+
+/// The longest start of whole characters that holds at most `count` code points.
+QString leftCodePoints(const QString& text, qsizetype count);
+
+/// The longest end of whole characters that holds at most `count` code points.
+QString rightCodePoints(const QString& text, qsizetype count);
 
 qsizetype characterCount(QStringView text);
 

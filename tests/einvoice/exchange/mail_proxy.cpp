@@ -157,6 +157,7 @@ void MailProxy::relay(int client, int connection)
     std::vector<const Tampering*> tampered; // that may spoil the answer under way
     bool ofSeveralLines = false;
     QByteArray answer;
+    QByteArray transaction; // what the program has sent since its last MAIL FROM
     while (!m_ending) {
         if (::poll(ends.data(), ends.size(), pollMilliseconds) < 0)
             break;
@@ -176,11 +177,15 @@ void MailProxy::relay(int client, int connection)
                 break;
             const std::scoped_lock lock(m_mutex);
             m_sent += command;
+            if (command.startsWith("MAIL FROM"))
+                transaction.clear();
+            transaction += command;
             // The line "." ends a message's text, which may come in the same piece as the text or apart.
             tampered.clear();
             for (const Tampering& each : m_tamperings) {
                 if (each.way != Tampering::Way::None && each.way != Tampering::Way::Drop
-                    && (each.command == "." ? m_sent.endsWith("\r\n.\r\n") : command.startsWith(each.command)))
+                    && (each.command == "." ? m_sent.endsWith("\r\n.\r\n") : command.startsWith(each.command))
+                    && (each.within.isEmpty() || transaction.contains(each.within)))
                     tampered.push_back(&each);
             }
             ofSeveralLines = command.startsWith("LIST\r") || command.startsWith("RETR") || command.startsWith("TOP")

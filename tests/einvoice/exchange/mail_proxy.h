@@ -39,6 +39,9 @@ struct Tampering {
     /// When given, only an answer that holds these bytes is spoilt: so a message is found wherever the
     /// server numbers it.
     QByteArray holding{};
+    /// When given, only an answer within an SMTP transaction in which the program has sent these bytes so
+    /// far: so one message is told from the others.
+    QByteArray within{};
     /// Runs before the answer goes on, as the server would go on with its own work meanwhile.
     std::function<void()> meanwhile{};
     /// How many answers it spoils at most; 0 for any number.

@@ -12,6 +12,8 @@
 namespace telvoran {
 namespace {
 
+using namespace std::chrono_literals;
+
 const MailMessage greeting{.to = {"tu@alla.example"}, .subject = "Hola", .body = "uno\r.\r..dos"};
 
 class MailSessions : public ErpTest {
@@ -238,6 +240,66 @@ TEST_F(MailSessions, GiveUpOnASilentServerWithTheWindowAlive)
     const auto account = mailAccountOf("yo@casa.example", "127.0.0.1:" + QString::number(ntohs(address.sin_port)));
     EXPECT_NE(sendMail(ctx, *account, greeting, SecondLogin::No), Delivery::Sent);
     EXPECT_GT(pauses, 0);
+}
+
+/// A session with the server behind a proxy that spoils some of its answers.
+class SpoiltMailSessions : public MailSessions {
+protected:
+    static bool send(SmtpSession& session, const MailProxy& proxy, std::chrono::seconds timeout,
+                     std::chrono::seconds answerTimeout)
+    {
+        if (!session.logIn(
+                {.host = "127.0.0.1", .port = proxy.port(), .timeout = timeout, .answerTimeout = answerTimeout}))
+            return false;
+        MailMessage message = greeting;
+        message.from.address = "yo@casa.example";
+        return session.send(message, QDateTime::currentDateTime());
+    }
+
+    const sandbox::SmtpServer server;
+};
+
+using Wait = SmtpSession::Wait;
+
+TEST_F(SpoiltMailSessions, WaitForTheAnswerForAMessageByItsOwnBoundAndForTheGoodbyeByMailTimeout)
+{
+    const struct {
+        std::chrono::seconds timeout, answerTimeout;
+    } cases[] = {{1s, 2s}, {2s, 1s}};
+    for (const auto& bounds : cases) {
+        const MailProxy silent(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h});
+        SmtpSession session;
+
+        EXPECT_FALSE(send(session, silent, bounds.timeout, bounds.answerTimeout));
+
+        EXPECT_TRUE(session.answerMissing());
+        EXPECT_FALSE(session.stalled());
+        EXPECT_EQ(session.waits(),
+                  (std::vector<Wait>{{Wait::For::Answer, bounds.answerTimeout}, {Wait::For::Goodbye, bounds.timeout}}));
+    }
+}
+
+TEST_F(SpoiltMailSessions, TakeAnAnswerForTheMessageThatComesWhileTheGoodbyeIsWaitedFor)
+{
+    const MailProxy late(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
+
+    SmtpSession session;
+    EXPECT_TRUE(send(session, late, 4s, 1s)) << "the answer is read, and a 250 that was read is a mail sent";
+
+    EXPECT_FALSE(session.answerMissing());
+    EXPECT_EQ(server.messages().size(), 1U);
+}
+
+TEST_F(SpoiltMailSessions, GiveUpOnAStalledRecipientWithinMailTimeout)
+{
+    const MailProxy stalling(server.port(), Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO", .delay = 1h});
+
+    SmtpSession session;
+    EXPECT_FALSE(send(session, stalling, 1s, 1h));
+
+    EXPECT_TRUE(session.stalled());
+    EXPECT_FALSE(session.answerMissing());
+    EXPECT_EQ(session.waits(), (std::vector<Wait>{{Wait::For::Goodbye, 1s}})) << "no wait of MailAnswerTimeout";
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <QDirIterator>
 
+#include <sys/stat.h>
+
 namespace telvoran {
 namespace {
 
@@ -62,6 +64,7 @@ protected:
         EXPECT_EQ(pdaemdgi8(ctx), expected);
         EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
         pdaemdgi6(ctx);
+        mailFromOutbox(ctx);
         clock.advance(1min);
     }
 
@@ -561,6 +564,53 @@ TEST_F(Mailbox, ReadsAsBeforeFromAServerThatGivesNoLastingNames)
     expectEachAnsweredOnce(3);
     EXPECT_EQ(refusing->connections(), 8) << "two logins for each walk of a pass";
     EXPECT_EQ(auditTrail(), QStringList{plainLogin});
+}
+
+// The reader's memory is its own file: whatever else stands at its name is set aside and said on the trail, nothing
+// is read or written through it, and the mail goes on.
+TEST_F(Mailbox, SetsAsideWhatStandsAtItsMemorysNameAndGoesOn)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases{
+        {"una tubería", [] { ASSERT_EQ(::mkfifo("mailbox-ids.txt", 0600), 0); }},
+        {"un enlace", [] { ASSERT_TRUE(QFile::link("/dev/zero", "mailbox-ids.txt")); }},
+        // Another file that holds this mailbox's memory, which the reader would go on adding to.
+        {"un enlace", [] { ASSERT_TRUE(QFile::link("otro.txt", "mailbox-ids.txt")); }},
+        {"una carpeta", [] { ASSERT_TRUE(QDir().mkdir("mailbox-ids.txt")); }},
+    };
+    smtp();
+    deliverEnvelopes(1);
+    pass();
+    pass();
+    const QByteArray memory = readFile("mailbox-ids.txt").value();
+    ASSERT_TRUE(memory.endsWith("@127.0.0.1\n")) << memory.toStdString();
+
+    int envelopes = 1;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        ASSERT_TRUE(removeFile("mailbox-ids.txt"));
+        ASSERT_TRUE(writeFile("otro.txt", memory));
+        each.make();
+        const auto before = filesOutside();
+        const QString line = QStringLiteral("Se apartó %1 en lugar de mailbox-ids.txt").arg(each.what);
+        const auto said = auditTrail().count(line);
+        deliver("sobre", {{QStringLiteral("Sob_%1.xml").arg(++envelopes), supplierEnvelope(envelopes, {{}})}});
+
+        pass();
+        pass();
+
+        expectEachAnsweredOnce(envelopes);
+        EXPECT_EQ(auditTrail().count(line), said + 1);
+        const QStringList asides = QDir().entryList({"mailbox-ids.txt.apartado-*"}, QDir::AllEntries | QDir::System);
+        ASSERT_EQ(asides.size(), 1);
+        ASSERT_TRUE(QFile::remove(asides.front()) || QDir(asides.front()).removeRecursively());
+        EXPECT_EQ(filesOutside(), before);
+        EXPECT_EQ(readFile("otro.txt"), memory);
+        EXPECT_EQ(readFile("mailbox-ids.txt"), memory);
+    }
 }
 
 TEST_F(Mailbox, ReportsABadAddressAndARefusedLogin)

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace telvoran {
 namespace {
 
@@ -28,6 +30,14 @@ class Outbox : public ExchangeTest {
 protected:
     explicit Outbox(Dialect dialect = Dialect::Sqlite) : ExchangeTest(dialect) {}
 
+    /// The outbox's part of a pass: the envelopes, and after all else that the pass does, the mail.
+    OutboxResult workOutbox()
+    {
+        const OutboxResult result = pdaemdgi2(ctx);
+        mailFromOutbox(ctx);
+        return result;
+    }
+
     /// The authority's refusal of an envelope, for these reasons.
     static QString refusal(const QStringList& reasons)
     {
@@ -42,7 +52,7 @@ protected:
     void acceptInvoice()
     {
         issue(invoice, companyCustomer);
-        pdaemdgi2(ctx);
+        workOutbox();
         pdaemdgi3(ctx, invoice);
         ASSERT_EQ(namesIn(store.waiting), QStringList{invoiceCopy});
     }
@@ -53,6 +63,14 @@ protected:
         ASSERT_TRUE(store.waiting.add(name, text.toUtf8()));
     }
 
+    /// The mail goes through the proxy, and a silent server is given up on within a second or two.
+    void mailThrough(const MailProxy& proxy)
+    {
+        settings.set("MailTimeout", "1");
+        settings.set("MailAnswerTimeout", "1");
+        setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(proxy.port()))});
+    }
+
     StoreFolder march = store.acceptedIn(Date(2026, 3, 1));
 };
 
@@ -61,7 +79,7 @@ TEST_F(Outbox, FilesAnAcceptedEnvelopeBesideItsReplyAndLogsTheToken)
     const QString envelope = logOf(issue(ticket));
     clock.time.date = Date(2026, 4, 1);
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     const StoreFolder april = store.accepted.subFolder("2026-04");
     EXPECT_EQ(namesIn(store.waiting), QStringList());
@@ -87,7 +105,7 @@ TEST_F(Outbox, MarksOnlyTheDocumentsThatStillAwaitARejectedEnvelope)
     const QString envelope = logOf(issue(ticket));
     standIn.always(Service::Envelope, Behaviour::Reject);
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     EXPECT_EQ(namesIn(store.rejected).size(), 8);
     EXPECT_EQ(count("DOCUME WHERE DocuStatDG = -2"), 1);
@@ -103,14 +121,13 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
     issue({ticket.type, 9});
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
     standIn.script(Service::Envelope, Behaviour::Silence);
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
+    EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer);
     EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
 
     standIn.scriptAnswer(Service::Envelope, "<ACKSobre><Estado>XX</Estado></ACKSobre>");
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
-    EXPECT_EQ(auditTrail().filter("Sobre"),
-              QStringList{"Sobre en espera, DGI no dice AS ni BS: " + ticketFile.toLower()});
+    EXPECT_EQ(auditTrail().filter("Sobre"), QStringList{"Sobre en espera, DGI no dice AS ni BS: " + ticketFile});
 }
 
 TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
@@ -120,7 +137,7 @@ TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
                                             "99999999999999</CantidadCFE></Caratula><Detalle><Estado>AS</Estado>"
                                             "<Token>t</Token></Detalle></ACKSobre>");
 
-    pdaemdgi2(ctx);
+    workOutbox();
 
     EXPECT_TRUE(march.has("M_9_" + ticketFile.toLower()));
     EXPECT_EQ(logOf(ticket).count("<ConsultaCFE"), 1);
@@ -140,13 +157,13 @@ TEST_F(Outbox, FilesAnEnvelopeWhoseAcceptanceTheLogKeepsAmongTheAccepted)
         const QString name = "sob_210000000019_20260310_101000000" + QString::number(number) + ".xml";
         {
             const BlockedFolder blocked(march);
-            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
         }
         ASSERT_TRUE(logOf(key).contains("<ConsultaCFE")) << number;
         standIn.scriptAnswer(Service::Envelope, refusal(each));
         standIn.scriptAnswer(Service::CfeState, notReceived);
 
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
         EXPECT_EQ(namesIn(store.waiting), QStringList()) << number;
         EXPECT_EQ(namesIn(march).filter(name), (QStringList{"M_77_" + name, name})) << number;
@@ -170,13 +187,13 @@ TEST_F(OutboxOnPostgres, FilesAnEnvelopeWhoseReplyDidNotFitAmongTheAcceptedWithI
     const QString envelope = logOf(issue(ticket));
     {
         const FullDisk full(100);
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
     }
     ASSERT_EQ(namesIn(store.waiting), QStringList{ticketFile});
     ASSERT_EQ(namesIn(march), QStringList());
     ASSERT_TRUE(logOf(ticket).contains("<ConsultaCFE"));
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
     pdaemdgi3(ctx, ticket);
 
     // The stand-in numbers its answers: 1001 took the envelope in, 1002 refused it again.
@@ -196,12 +213,12 @@ TEST_F(Outbox, FilesAnEnvelopeRefusedAsARepetitionWhereTheAuthorityPutsItsCfe)
     // The first reply never came, so the document holds no token.
     issue(ticket);
     standIn.script(Service::Envelope, Behaviour::LoseReply);
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
+    EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer);
     standIn.script(Service::CfeState, Behaviour::Silence);
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer) << "nothing is filed before the CFE's state is known";
+    EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer) << "nothing is filed before the CFE's state is known";
     EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
     pdaemdgi3(ctx, ticket);
     EXPECT_EQ(namesIn(march), (QStringList{"M_1003_" + ticketFile.toLower(), ticketFile.toLower()}));
     EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
@@ -211,7 +228,7 @@ TEST_F(Outbox, FilesAnEnvelopeRefusedAsARepetitionWhereTheAuthorityPutsItsCfe)
     const DocumentKey refused = issue({ticket.type, 21});
     standIn.scriptAnswer(Service::Envelope, refusal({"S08", "S04"}));
     const std::size_t asked = standIn.received(Service::CfeState).size();
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(standIn.received(Service::CfeState).size(), asked);
     EXPECT_EQ(namesIn(store.waiting), QStringList());
     EXPECT_EQ(stateOf(refused), DgiState::EnvelopeRejected);
@@ -225,7 +242,7 @@ TEST_F(Outbox, FilesAnEnvelopeRefusedAsARepetitionWhereTheAuthorityPutsItsCfe)
     standIn.scriptAnswer(Service::Envelope,
                          refusal({"S08"}).replace("</Detalle>", "<ParamConsulta><Fechahora>9999-12-31T00:00:00-03:00"
                                                                 "</Fechahora></ParamConsulta></Detalle>"));
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(namesIn(store.waiting), QStringList());
     EXPECT_EQ(namesIn(store.rejected).size(), 4);
     EXPECT_EQ(stateOf(voided), DgiState::Signed);
@@ -251,20 +268,23 @@ TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyAfterAWaitOfItsOwn)
         const DocumentKey key = issue({ticket.type, ++number});
         const QString name = "sob_210000000019_20260310_10100000" + QString::number(number) + ".xml";
         standIn.script(Service::Envelope, Behaviour::LoseReply);
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::NoAnswer);
+        EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer);
         for (int pass = 0; pass < 2; ++pass) {
             if (each)
                 standIn.scriptAnswer(Service::Envelope, *each);
             standIn.scriptAnswer(Service::CfeState, notReceived);
             clock.advance(std::chrono::minutes(1));
-            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done) << number;
+            EXPECT_EQ(workOutbox(), OutboxResult::Done) << number;
         }
         EXPECT_EQ(namesIn(store.waiting), QStringList{name.left(1).toUpper() + name.mid(1)}) << number;
         EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
-        EXPECT_EQ(auditTrail().filter(name), QStringList{"Sobre en espera, DGI no tiene su CFE: " + name}) << number;
+        // The trail names the file as EFACTUR holds it.
+        EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive),
+                  QStringList{"Sobre en espera, DGI no tiene su CFE: Sob_" + name.mid(4)})
+            << number;
 
         // The authority has worked the CFE.
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done) << number;
+        EXPECT_EQ(workOutbox(), OutboxResult::Done) << number;
         pdaemdgi3(ctx, key);
         EXPECT_EQ(namesIn(store.waiting), QStringList()) << number;
         EXPECT_TRUE(march.has(name)) << number;
@@ -292,21 +312,21 @@ TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterItsWaitAndSaysSoEveryDay)
         clock.time = start;
         const DocumentKey key = issue({ticket.type, ++number});
         const QString name = "sob_210000000019_20260310_101000000" + QString::number(number) + ".xml";
-        const QString waiting = "Sobre en espera, DGI no tiene su CFE: " + name;
+        const QString waiting = "Sobre en espera, DGI no tiene su CFE: Sob_" + name.mid(4);
         const std::size_t asked = standIn.received(Service::CfeState).size();
         const auto pass = [&] {
             standIn.scriptAnswer(Service::Envelope, each.refused);
-            EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done) << number;
+            EXPECT_EQ(workOutbox(), OutboxResult::Done) << number;
             return standIn.received(Service::CfeState).size() - asked;
         };
 
         pass(); // day 1, 10:00
         clock.advance(std::chrono::hours(13));
         pass(); // 23:00
-        EXPECT_EQ(auditTrail().filter(name), QStringList{waiting}) << number;
+        EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive), QStringList{waiting}) << number;
         clock.advance(std::chrono::hours(10) + std::chrono::minutes(59));
         EXPECT_EQ(pass(), each.questionsInTheWait) << number; // day 2, 09:59
-        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+        EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive), (QStringList{waiting, waiting})) << number;
         EXPECT_TRUE(store.waiting.hasInAnyCase(name)) << number;
         EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
         EXPECT_TRUE(logOf(key).endsWith("\r\n<SobreRepetido>2026-03-10T10:00:00</SobreRepetido>\r\n")) << number;
@@ -319,7 +339,7 @@ TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterItsWaitAndSaysSoEveryDay)
         EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected) << number;
         EXPECT_TRUE(logOf(key).endsWith("<MotivosRechazo><Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"))
             << number;
-        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+        EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive), (QStringList{waiting, waiting})) << number;
     }
 }
 
@@ -344,21 +364,21 @@ TEST_F(Outbox, LeavesOneReplyBesideARefusedEnvelopeHoweverOftenItsFilingWasCutSh
         QString leftReply = refusal({"S08"});
         if (each.left == Left::Refusal) {
             standIn.script(Service::Envelope, Behaviour::LoseReply);
-            pdaemdgi2(ctx);
+            workOutbox();
         } else if (each.left == Left::Acceptance) {
             const BlockedFolder blocked(march);
-            pdaemdgi2(ctx);
+            workOutbox();
             leftReply = "<ACKSobre><Detalle><Estado>AS</Estado></Detalle></ACKSobre>";
         } else {
             standIn.scriptAnswer(Service::Envelope, refusal({"S04"}));
             const BlockedFolder blocked(store.rejected);
-            pdaemdgi2(ctx);
+            workOutbox();
             leftReply = refusal({"S04"});
             standIn.scriptAnswer(Service::Envelope, leftReply);
         }
         ASSERT_TRUE(each.folder.add(left, leftReply.toUtf8()));
 
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
         EXPECT_EQ(namesIn(store.waiting), QStringList()) << each.number;
         EXPECT_EQ(namesIn(each.folder).filter(name), (QStringList{left, name})) << each.number;
@@ -377,7 +397,7 @@ TEST_F(Outbox, LeavesTheEnvelopeWaitingWhenItDiesBeforeTheCommit)
         return std::nullopt;
     });
 
-    EXPECT_THROW(pdaemdgi2(ctx), Killed);
+    EXPECT_THROW(workOutbox(), Killed);
 
     db.watch({});
     EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
@@ -387,10 +407,10 @@ TEST_F(Outbox, LeavesTheEnvelopeWaitingWhenItDiesBeforeTheCommit)
 TEST_F(Outbox, AnotherSeriesOfTheSameNumberIsTakenInUnderAnEnvelopeNumberOfItsOwn)
 {
     issue(ticket);
-    pdaemdgi2(ctx);
+    workOutbox();
     const DocumentKey twin = issue({"FCTIK B", ticket.number});
 
-    pdaemdgi2(ctx);
+    workOutbox();
     pdaemdgi3(ctx, ticket);
     pdaemdgi3(ctx, twin);
 
@@ -412,7 +432,7 @@ TEST_F(Outbox, SweepsOldBitmapsAndLeavesWhatIsNotItsOwn)
         file.setFileTime(QDate(2026, 3, name == u"hoy.BMP" ? 10 : 9).startOfDay(), QFile::FileModificationTime);
     }
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     EXPECT_EQ(namesIn(store.waiting), kept);
     EXPECT_TRUE(standIn.received(Service::Envelope).empty());
@@ -426,7 +446,7 @@ TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
     const QByteArray copy = store.waiting.read(invoiceCopy);
     EXPECT_TRUE(smtp().messages().empty());
 
-    pdaemdgi2(ctx);
+    workOutbox();
 
     EXPECT_EQ(namesIn(store.waiting), QStringList());
     EXPECT_EQ(store.mailed.read(mailedCopy), copy);
@@ -466,14 +486,14 @@ TEST_F(Outbox, GivesACopyUpOnlyForACustomerThatCannotTakeIt)
         setCompany({EMPRES::EmprEMailC(each.sender)});
         ASSERT_TRUE(store.waiting.add(invoiceCopy, copy) && store.mailed.add(mailedCopy, copy));
 
-        EXPECT_EQ(pdaemdgi5(ctx, customerTaxId, mailedCopy), each.result);
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        EXPECT_EQ(pdaemdgi5(ctx, customerTaxId, mailedCopy).result, each.result);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
         EXPECT_EQ(store.waiting.has(invoiceCopy), each.stays);
         EXPECT_EQ(namesIn(store.mailed), QStringList());
     }
-    EXPECT_EQ(pdaemdgi5(ctx, customerTaxId, mailedCopy), MailResult::NoFile);
-    EXPECT_EQ(pdaemdgi5(ctx, "219000000011", mailedCopy), MailResult::NotAnIssuer);
+    EXPECT_EQ(pdaemdgi5(ctx, customerTaxId, mailedCopy).result, MailResult::NoFile);
+    EXPECT_EQ(pdaemdgi5(ctx, "219000000011", mailedCopy).result, MailResult::NotAnIssuer);
     EXPECT_TRUE(smtp().messages().empty());
 }
 
@@ -485,7 +505,7 @@ TEST_F(Outbox, MailsAcknowledgementsInOrderWithASecondLoginAndKeepsAStrangers)
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
     leaveAcknowledgement("ME_2_sob_b.xml", "219000000011");
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     EXPECT_EQ(namesIn(store.waiting), QStringList{"ME_2_sob_b.xml"});
     EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", "me_1_sob_a.xml"}));
@@ -506,7 +526,7 @@ TEST_F(Outbox, LeavesTheMailOfThePassWaitingOnceTheMailServerHeldItUp)
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
     leaveAcknowledgement("M_2_sob_b.xml", supplierTaxId);
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     EXPECT_EQ(dripping.connections(), 1) << "no second login, and no second message, in the same pass";
     EXPECT_EQ(namesIn(store.waiting), (QStringList{"M_1_sob_a.xml", "M_2_sob_b.xml"}));
@@ -525,7 +545,7 @@ TEST_F(Outbox, MailsWhatFitsInOneDeadlineHoweverFastEachMessageGoes)
     for (int id = 1; id <= 10; ++id)
         leaveAcknowledgement(QStringLiteral("M_%1_sob_a.xml").arg(id), supplierTaxId);
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     const auto sent = static_cast<qsizetype>(server.messages().size());
     EXPECT_GE(sent, 1);
@@ -534,7 +554,7 @@ TEST_F(Outbox, MailsWhatFitsInOneDeadlineHoweverFastEachMessageGoes)
     EXPECT_EQ(namesIn(store.mailed).size(), sent);
 
     setCompany({EMPRES::EmprWeb(server.hostAndPort())});
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(server.messages().size(), 10U) << "none twice";
     EXPECT_EQ(namesIn(store.waiting), QStringList());
     EXPECT_EQ(namesIn(store.mailed).size(), 10);
@@ -553,9 +573,9 @@ TEST_F(Outbox, WaitsForTheAnswerToAMessageThatTheServerHadWholeWhenTheDeadlineCa
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(slow.port()))});
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
     setCompany({EMPRES::EmprWeb(server.hostAndPort())});
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     EXPECT_EQ(server.messages().size(), 1U) << "a message that the server took is not sent again";
     EXPECT_EQ(namesIn(store.mailed), QStringList{"m_1_sob_a.xml"});
@@ -574,7 +594,7 @@ TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
         leaveAcknowledgement(names.emplace_back(QStringLiteral("M_%1_sob_a.xml").arg(id)), supplierTaxId);
 
     for (int passes = 0; passes < 4; ++passes)
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     QStringList received;
     for (const sandbox::SubmittedMail& mail : server.messages())
@@ -592,7 +612,7 @@ TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
 
     for (int passes = 0; passes < 2; ++passes)
-        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     EXPECT_EQ(refusing.spoilt(), 2) << "a refusal is an answer, and the file goes again without a wait";
     EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
@@ -617,30 +637,39 @@ TEST_P(SilentMailServer, FilesNothingWithoutAnAnswerAndMailsItAgainOnlyAfterAWai
     const MailProxy silent(server.port(), GetParam());
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(silent.port()))});
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     EXPECT_EQ(silent.spoilt(), 1);
     EXPECT_EQ(silent.connections(), 1);
     EXPECT_EQ(namesIn(store.waiting), waiting);
     EXPECT_EQ(namesIn(store.mailed), QStringList()) << "nothing is filed as sent without an answer";
-    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList{"Correo sin respuesta: " + unanswered});
+    const QStringList lines = auditTrail().filter("sin respuesta");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("Correo sin respuesta: ME_86399999_sob_2")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("_1110000552.xml a cfe@proveedor.example")) << lines[0].toStdString();
 
-    // The wait outlasts a start of the program.
+    // The next file may be the server's own trouble. It is not: the server took nothing between the two,
+    // and is left alone for the wait, which outlasts a start of the program.
+    clock.advance(1min);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    EXPECT_EQ(silent.connections(), 2);
+    EXPECT_EQ(auditTrail().filter("sin respuesta").size(), 2) << "each file named";
     ctx.unansweredMail.reset();
     clock.advance(29min);
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
-    EXPECT_EQ(silent.connections(), 1) << "none goes every pass";
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    EXPECT_EQ(silent.connections(), 2) << "none goes every pass";
 
-    // The server is mended. After the wait each file reaches it, the one that got no answer last.
+    // The server is mended. After the wait each file reaches it, those that got no answer last.
     setCompany({EMPRES::EmprWeb(server.hostAndPort())});
     clock.advance(1min);
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     QStringList received;
     for (const sandbox::SubmittedMail& mail : server.messages())
         received << parseMail(mail.bytes).attachments.at(0).name;
     const bool serverHadIt = GetParam().way != Tampering::Way::Deaf;
-    EXPECT_EQ(received, (serverHadIt ? QStringList{unanswered} : QStringList()) << another << mailedCopy << unanswered);
+    EXPECT_EQ(received, (serverHadIt ? QStringList{unanswered, another} : QStringList())
+                            << mailedCopy << unanswered << another);
     EXPECT_EQ(namesIn(store.waiting), QStringList());
     EXPECT_EQ(namesIn(store.mailed), (QStringList{unanswered.toLower(), another.toLower(), mailedCopy}));
     EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
@@ -650,16 +679,18 @@ TEST_F(Outbox, NamesAFileTooLongForTheTrailByAMaskThatFindsIt)
 {
     const MailProxy hangingUp(smtp().port(), Tampering{.way = Tampering::Way::Cut, .command = "."});
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(hangingUp.port()))});
-    const QString name = "ME_86399999_sob_" + QString(60, u'x') + "_20261230_552.xml";
+    // The trail's column counts code points: an emoji is one, and is never cut in half.
+    const QString name = "ME_86399999_sob_" + QString("x😀").repeated(30) + "_20261230_552.xml";
     leaveAcknowledgement(name, supplierTaxId);
-    leaveAcknowledgement("ME_86399999_sob_" + QString(61, u'x') + "_20261230_553.xml", supplierTaxId);
+    leaveAcknowledgement("ME_86399999_sob_" + QString("x😀").repeated(30) + "x_20261230_553.xml", supplierTaxId);
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     const QStringList lines = auditTrail().filter("sin respuesta");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0].size(), 80);
-    const QString mask = lines[0].mid(QString("Correo sin respuesta: ").size());
+    EXPECT_EQ(codePointCount(lines[0]), 80);
+    EXPECT_TRUE(lines[0].endsWith(" a cfe@proveedor.example"));
+    const QString mask = lines[0].mid(QString("Correo sin respuesta: ").size()).section(" a ", 0, 0);
     EXPECT_EQ(QDir(store.waiting.path()).entryList({mask}), QStringList{name});
 }
 
@@ -672,16 +703,192 @@ TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
     for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"})
         leaveAcknowledgement(name, supplierTaxId);
 
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
-    EXPECT_TRUE(server.messages().empty());
+    const auto received = [&] {
+        QStringList names;
+        for (const sandbox::SubmittedMail& mail : server.messages())
+            names << parseMail(mail.bytes).attachments.at(0).name;
+        return names;
+    };
+
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_2_sob_b.xml"})) << "only the first file waits";
 
     clock.advance(15min);
-    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
-    QStringList received;
-    for (const sandbox::SubmittedMail& mail : server.messages())
-        received << parseMail(mail.bytes).attachments.at(0).name;
-    EXPECT_EQ(received, (QStringList{"M_3_sob_c.xml", "M_1_sob_a.xml", "M_2_sob_b.xml"}));
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_2_sob_b.xml", "M_1_sob_a.xml"}));
     EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+}
+
+/// The names of the files that the server has taken, in order.
+QStringList attachedTo(const sandbox::SmtpServer& server)
+{
+    QStringList names;
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        names << parseMail(mail.bytes).attachments.at(0).name;
+    return names;
+}
+
+TEST_F(Outbox, SendsTheEnvelopesOfThePassBeforeAnyMailWaitsForItsServer)
+{
+    std::atomic<int> envelopesBefore = -1;
+    const MailProxy silent(smtp().port(),
+                           Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h, .meanwhile = [&] {
+                                         envelopesBefore = static_cast<int>(standIn.received(Service::Envelope).size());
+                                     }});
+    mailThrough(silent);
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    issue(ticket);
+
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+    EXPECT_EQ(envelopesBefore, 1) << "the authority had the envelope before the mail server had its message";
+    EXPECT_TRUE(namesIn(march).contains(ticketFile.toLower()));
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
+}
+
+TEST_F(Outbox, GivesUpOnARecipientThatTheServerHoldsOnToAndMailsTheRestWithinThreePasses)
+{
+    authority.listIssuer("219999990011", Date(2019, 1, 2), "cfe@trampa.example");
+    const MailProxy tarpit(
+        smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO:<cfe@trampa.example>", .delay = 1h});
+    acceptInvoice();
+    mailThrough(tarpit);
+    leaveAcknowledgement("M_1_sob_a.xml", "219999990011");
+    leaveAcknowledgement("M_2_sob_b.xml", supplierTaxId);
+    leaveAcknowledgement("M_3_sob_c.xml", supplierTaxId);
+
+    for (int passes = 0; passes < 3; ++passes) {
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        clock.advance(1min);
+    }
+
+    EXPECT_EQ(attachedTo(smtp()), (QStringList{"M_2_sob_b.xml", "M_3_sob_c.xml", mailedCopy}));
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
+    EXPECT_EQ(tarpit.spoilt(), 1) << "the stalled file waits for its own wait";
+    EXPECT_EQ(auditTrail().filter("sin respuesta"),
+              QStringList{"Correo sin respuesta: M_1_sob_a.xml a cfe@trampa.example"});
+    EXPECT_EQ(auditTrail().filter("no terminó a tiempo"), QStringList()) << "the server is not to blame";
+}
+
+TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
+{
+    // A server that stops reading after its go-ahead for the first text: what does not fit in the
+    // connection's buffers never goes.
+    const MailProxy stuck(smtp().port(), Tampering{.way = Tampering::Way::Deaf, .command = "DATA", .times = 1});
+    mailThrough(stuck);
+    const QByteArray cover = "<ACKSobre><Caratula><RUCEmisor>" + QByteArray(supplierTaxId) + "</RUCEmisor></Caratula>";
+    ASSERT_TRUE(store.waiting.add("M_1_sob_a.xml", cover + QByteArray(16'000'000, ' ') + "</ACKSobre>"));
+    leaveAcknowledgement("M_2_sob_b.xml", supplierTaxId);
+
+    for (int passes = 0; passes < 2; ++passes) {
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        clock.advance(1min);
+    }
+
+    EXPECT_EQ(attachedTo(smtp()), QStringList{"M_2_sob_b.xml"});
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
+    EXPECT_EQ(auditTrail().filter("sin respuesta"),
+              QStringList{"Correo sin respuesta: M_1_sob_a.xml a cfe@proveedor.example"});
+}
+
+TEST_F(Outbox, MailsTheRestWhileTheServerLeavesOneMessageUnansweredAndTriesThatOneAfterItsWait)
+{
+    const MailProxy picky(
+        smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h, .within = "M_2_sob_b.xml"});
+    mailThrough(picky);
+    for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml", "M_4_sob_d.xml"})
+        leaveAcknowledgement(name, supplierTaxId);
+
+    for (int passes = 0; passes < 2; ++passes) {
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        clock.advance(1min);
+    }
+    EXPECT_EQ(attachedTo(smtp()), (QStringList{"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml", "M_4_sob_d.xml"}))
+        << "the second only as the server took it and said nothing";
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_2_sob_b.xml"});
+    EXPECT_EQ(picky.spoilt(), 1);
+
+    // After its wait it goes again, last; the server, which took others meanwhile, is not left alone for it.
+    clock.advance(30min);
+    leaveAcknowledgement("M_5_sob_e.xml", supplierTaxId);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    EXPECT_EQ(picky.spoilt(), 2);
+    clock.advance(1min);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_2_sob_b.xml"});
+    EXPECT_EQ(attachedTo(smtp()).mid(4), (QStringList{"M_5_sob_e.xml", "M_2_sob_b.xml"}));
+    EXPECT_EQ(picky.spoilt(), 2) << "and it waits again";
+}
+
+TEST_F(Outbox, MailsOnceWhatTheServerAnswersForAfterMailAnswerTimeoutButWithinMailTimeout)
+{
+    const MailProxy late(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
+    mailThrough(late);
+    settings.set("MailTimeout", "4");
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+
+    for (int passes = 0; passes < 2; ++passes) {
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        clock.advance(31min);
+    }
+
+    EXPECT_EQ(smtp().messages().size(), 1U);
+    EXPECT_EQ(namesIn(store.mailed), QStringList{"m_1_sob_a.xml"});
+    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
+}
+
+TEST_F(Outbox, SetsAsideWhatStandsInPlaceOfItsRecordOfUnansweredMailAndGoesOn)
+{
+    ASSERT_TRUE(writeFile("otro.txt", "ajeno\n"));
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"una tubería", [] { return mkfifo("unanswered-mail.txt", 0600) == 0; }},
+        {"un enlace", [] { return QFile::link("/dev/zero", "unanswered-mail.txt"); }},
+        {"un enlace", [] { return QFile::link("otro.txt", "unanswered-mail.txt"); }},
+        {"una carpeta", [] { return QDir().mkdir("unanswered-mail.txt"); }},
+    };
+    const MailProxy silent(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h});
+    mailThrough(silent);
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    for (const auto& each : cases) {
+        ASSERT_TRUE(each.make()) << each.what;
+        ctx.unansweredMail.reset();
+        clock.advance(31min);
+
+        EXPECT_EQ(workOutbox(), OutboxResult::Done) << each.what;
+
+        EXPECT_EQ(auditTrail().filter("unanswered-mail.txt").last(),
+                  QString("Se apartó %1 en lugar de unanswered-mail.txt").arg(each.what));
+        EXPECT_EQ(readFile("unanswered-mail.txt").value_or("").sliced(19), " M_1_sob_a.xml\n") << each.what;
+        for (const QString& aside :
+             QDir().entryList({"unanswered-mail.txt.apartado-*"}, QDir::AllEntries | QDir::System))
+            QFile::remove(aside) || QDir(aside).removeRecursively();
+        ASSERT_TRUE(removeFile("unanswered-mail.txt"));
+    }
+    EXPECT_EQ(silent.spoilt(), 4) << "the file went at each pass, as its record was gone";
+    EXPECT_EQ(readFile("otro.txt"), "ajeno\n") << "nothing written through the link";
+}
+
+TEST_F(Outbox, ForgetsNoUnansweredFileInAPassThatCannotListTheFolder)
+{
+    const MailProxy silent(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h});
+    mailThrough(silent);
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    ASSERT_EQ(silent.spoilt(), 1);
+
+    const QString efactur = store.waiting.path();
+    ASSERT_TRUE(QDir().rename(efactur, efactur + ".fuera"));
+    clock.advance(1min);
+    mailFromOutbox(ctx);
+    ASSERT_TRUE(QDir().rename(efactur + ".fuera", efactur));
+    clock.advance(1min);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+    EXPECT_EQ(silent.connections(), 1) << "the file still waits for its wait";
+    EXPECT_TRUE(readFile("unanswered-mail.txt").value_or("").contains(" M_1_sob_a.xml\n"));
 }
 
 std::string silenceOf(const testing::TestParamInfo<Tampering>& server)

@@ -19,6 +19,7 @@ protected:
         pdaemdgi3(ctx, byToken);
         pajudgi(ctx, byNumber);
         pajudgi(ctx, refused);
+        mailFromOutbox(ctx);
     }
 
     const DocumentKey byToken{"FCFAC A", 1};

@@ -52,6 +52,8 @@ TEST(FileNames, OfAttachmentsAreThoseOfPlainFiles)
         {"NUL.xml", "_NUL.xml"},
         {"Sob" + QString(300, u'ñ') + ".xml", "Sob" + QString(96, u'ñ') + ".xml"},
         {"a." + QString(300, u'b'), "a." + QString(198, u'b')},
+        // Cut between whole characters: a letter keeps its accent or goes with it.
+        {"Sob" + QString(96, u'ñ') + "A\u0301x.xml", "Sob" + QString(96, u'ñ') + ".xml"},
     };
     for (const auto& [claimed, saved] : cases)
         EXPECT_EQ(attachmentFileName(claimed), saved);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolTip>
 
 namespace telvoran {
 namespace {
@@ -204,6 +205,22 @@ TEST_F(ScreenOnScreen, ANumberShownAsNothingAtZeroShowsItsZeroWhileItHasTheFocus
         sizes.type("7");
         sizes.press("Enter");
         EXPECT_EQ(sizes.text("Talle"), "7");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, ATextFieldTakesAsManyAccentsWrittenApartAsItHasPlacesAndSaysWhyItTakesNoMore)
+{
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.focus(), "Nombre");
+        sizes.type(QString("A\u0301").repeated(20));
+        EXPECT_EQ(sizes.text("Nombre"), QString("Á").repeated(20));
+        sizes.type("x");
+        EXPECT_EQ(sizes.text("Nombre"), QString("Á").repeated(20));
+        EXPECT_EQ(QToolTip::text(), "El campo admite 20 caracteres y el texto ocuparía 21.");
         sizes.press("Esc");
     });
     openForm(ctx, "sizes");

@@ -218,6 +218,23 @@ TEST_F(Controls, AListingRepeatsItsHeadingOnEveryPage)
     EXPECT_TRUE(readFile("dummy.rtf").value().contains(R"(\u123?\u241?\u125?\par)"));
 }
 
+/// The first lines of a listing on paper, read in its fixed pitch: the width of its first word, "NOMBRE",
+/// lets the reader place each character.
+QStringList linesInPlaces(const QString& pdf, int count)
+{
+    const auto first = QRegularExpression(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)")re")
+                           .match(outputOf("pdftotext", {"-bbox", pdf, "-"}));
+    if (!first.hasMatch())
+        return {};
+    const double pitch = (first.captured(2).toDouble() - first.captured(1).toDouble()) / 6;
+    QStringList lines =
+        outputOf("pdftotext", {"-layout", "-fixed", QString::number(pitch), pdf, "-"}).split(u'\n').mid(0, count);
+    const qsizetype margin = lines[0].indexOf("NOMBRE");
+    for (QString& line : lines)
+        line = line.mid(margin).trimmed();
+    return lines;
+}
+
 TEST_F(Controls, AListingGivesEveryCharacterOnePlace)
 {
     // Accents written apart, one that no letter takes, one that begins a column, and emoji.
@@ -227,23 +244,54 @@ TEST_F(Controls, AListingGivesEveryCharacterOnePlace)
     cursor.xappe({("A" + acute).repeated(10), acute + "abc", 3.25_dec});
     cursor.xappe({QString("123456789e"), acute + "abc", Decimal(1)});
     cursor.xappe({"Q" + acute + QString(9, u'x'), QString("😀").repeated(6), 3.25_dec});
-    TextPrinter printer;
-    printer.device().setOutputFileName(qEnvironmentVariable("TELVORAN_SCREENSHOTS", folder.path()) + "/uneven.pdf");
-    ASSERT_TRUE(printer.print(listingLines(cursor), true));
+    // A line end, codes that no text may hold, and a flag after an emoji.
+    cursor.xappe({QString("l\u00ednea\r\nabcd"), QString("\uFFFE😀🇺🇾z"), Decimal(2)});
+    const QStringList expected{"NOMBRE      NOTA    PRECIO", "ÁÁÁÁÁÁÁÁÁÁ  ?abc      3.25", "123456789e  ?abc      1.00",
+                               "Qxxxxxxxxx  ??????    3.25", "línea abcd  ???z      2.00"};
+    const QString pictures = qEnvironmentVariable("TELVORAN_SCREENSHOTS", folder.path());
 
-    // The pitch of the page, from the width of its first word, lets the reader place each character.
-    const QString pdf = printer.device().outputFileName();
-    const auto first = QRegularExpression(R"re(xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)")re")
-                           .match(outputOf("pdftotext", {"-bbox", pdf, "-"}));
-    ASSERT_TRUE(first.hasMatch());
-    const double pitch = (first.captured(2).toDouble() - first.captured(1).toDouble()) / 6;
-    QStringList lines =
-        outputOf("pdftotext", {"-layout", "-fixed", QString::number(pitch), pdf, "-"}).split(u'\n').mid(0, 4);
-    const qsizetype margin = lines[0].indexOf("NOMBRE");
-    for (QString& line : lines)
-        line.remove(0, margin);
-    EXPECT_THAT(lines, testing::ElementsAre("NOMBRE      NOTA    PRECIO", "ÁÁÁÁÁÁÁÁÁÁ  ?abc      3.25",
-                                            "123456789e  ?abc      1.00", "Qxxxxxxxxx  ??????    3.25"));
+    TextPrinter printer;
+    printer.device().setOutputFileName(pictures + "/uneven.pdf");
+    ASSERT_TRUE(printer.print(listingLines(cursor), true));
+    EXPECT_EQ(linesInPlaces(printer.device().outputFileName(), 5), expected);
+
+    // The same in the RTF form, as the word processor lays it out in the fixed pitch that it names. The
+    // reader of its page takes an accent that the word processor draws over a letter for a line of its own.
+    QStringList lines = listingLines(cursor);
+    lines.replaceInStrings("Q" + acute, "Q");
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", folder.path().toUtf8());
+    printer.outputfile("uneven", "rtf");
+    ASSERT_TRUE(printer.print(lines, true));
+    const QString converted = xrtf2pdf(op, folder.path("uneven.rtf"));
+    qputenv("TMPDIR", temporaryFolder);
+    ASSERT_FALSE(converted.isEmpty());
+    QFile::remove(pictures + "/uneven_rtf.pdf");
+    QFile::copy(converted, pictures + "/uneven_rtf.pdf");
+    EXPECT_EQ(linesInPlaces(converted, 5), expected);
+}
+
+/// A listing of one line as it is printed, at 150 dots an inch.
+QImage printedLine(const QString& line, const QString& pdf)
+{
+    TextPrinter printer;
+    printer.device().setOutputFileName(pdf);
+    EXPECT_TRUE(printer.print({line}, false));
+    outputOf("pdftoppm", {"-r", "150", "-gray", "-png", "-singlefile", pdf, pdf});
+    return QImage(pdf + ".png");
+}
+
+TEST_F(Controls, StackedAccentsThatNoLetterTakesAreAllOnPaper)
+{
+    const QString folder = qEnvironmentVariable("TELVORAN_SCREENSHOTS", this->folder.path());
+    const QImage bare = printedLine("Qx", folder + "/bare.pdf");
+    ASSERT_FALSE(bare.isNull());
+    // One, two and three accents over a letter that holds none of them.
+    const QString stacks[] = {"\u0301", "\u0301\u0301", "\u0301\u0300", "\u0301\u0301\u0301"};
+    for (int each = 0; each < std::ssize(stacks); ++each) {
+        const QString pdf = folder + "/accents" + QString::number(each + 1) + ".pdf";
+        EXPECT_NE(printedLine("Q" + stacks[each] + "x", pdf), bare) << stacks[each].size() << " accents";
+    }
 }
 
 TEST_F(Controls, ACursorIsExportedAsExcel5ByDefaultOrShownAndATableIsBrowsed)

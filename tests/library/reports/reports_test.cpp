@@ -127,6 +127,29 @@ TEST_F(Reports, ACursorKeepsItsOrderAsItIsFilled)
     EXPECT_THROW(cursor.xappe({Decimal(1)}), std::invalid_argument);
 }
 
+TEST_F(Reports, ATextWrittenApartIsFoundAsTheComposedTextThatTheCursorKeeps)
+{
+    const QString apart = "A\u0301lamo";
+    Cursor cursor({{"Nombre", Text, 10}, {"Numero", Number, 3}});
+    cursor.xappe({QString("Abeto"), Decimal(1)});
+    cursor.xappe({QString("Álamo"), Decimal(2)});
+    cursor.xappe({apart + " blanco", Decimal(3)});
+    cursor.xindexon("nombre");
+    // Sought whole, and by its start.
+    ASSERT_TRUE(cursor.xseek(apart));
+    EXPECT_EQ(textOf(cursor.xvalue("numero")), "2");
+    ASSERT_TRUE(cursor.xseek(QString("A\u0301l")));
+    EXPECT_EQ(textOf(cursor.xvalue("numero")), "2");
+    EXPECT_FALSE(cursor.xseek(QString("A\u0300lamo")));
+
+    const Cursor found =
+        cursor.where([&](const Cursor::Fields& field) { return matchesByPrefix(field("nombre"), AnyValue(apart)); });
+    EXPECT_EQ(columnOf(found, 1), QStringList({"2", "3"}));
+    const Cursor whole =
+        cursor.where([&](const Cursor::Fields& field) { return compareValues(field("nombre"), AnyValue(apart)) == 0; });
+    EXPECT_EQ(columnOf(whole, 1), QStringList({"2"}));
+}
+
 TEST_F(Reports, SpreadsheetAndTableFilesAreReadByAnotherProgram)
 {
     for (const QString format : {"XLS", "XL5", "WK1", "WKS", "DBF"}) {
@@ -149,13 +172,17 @@ TEST_F(Reports, EachSpreadsheetFormatKeepsAsMuchOfATextAsItsCellsHold)
     const QString tail = QString("Á").repeated(4) + QString(250, u'x');
     Cursor cursor({{"Nota", Text, 255}});
     cursor.xappe({"😀" + tail});
+    // A line end is one character too, in one place.
+    cursor.xappe({"\r\n" + tail});
     // A Lotus label holds 239 characters, an Excel one 255, a dBASE field 254.
     const std::pair<QString, int> formats[] = {{"XLS", 255}, {"XL5", 255}, {"WK1", 239}, {"WKS", 239}, {"DBF", 254}};
     for (const auto& [format, longest] : formats) {
         SCOPED_TRACE(format.toStdString());
         const QString file = "a." + format;
         ASSERT_TRUE(exportToFile(ctx, cursor, file, format));
-        EXPECT_EQ(sheetRows(file).value(1), ("?" + tail).left(longest));
+        const QStringList rows = sheetRows(file);
+        EXPECT_EQ(rows.value(1), ("?" + tail).left(longest));
+        EXPECT_EQ(rows.value(2), (" " + tail).left(longest));
     }
 }
 
@@ -284,13 +311,20 @@ Cursor unevenTexts()
     cursor.xappe({QString("123456789e"), acute + "abc", Decimal(1)});
     cursor.xappe({"Q" + acute + QString(9, u'x'), QString("😀").repeated(10), 3.25_dec});
     cursor.xappe({QString(9, u'x') + "A" + acute, QString(9, u'x') + "😀", 0.5_dec});
+    // A line end of CR and LF, a flag after an emoji, and codes that no text may hold.
+    cursor.xappe({QString("l\u00ednea\r\nabcd"), QString("⚽🇺🇾 Celeste"), Decimal(2)});
+    cursor.xappe({QString("a\uFFFEb"), QString("\uFFFF😀🇺🇾z"), Decimal(4)});
     return cursor;
 }
 
 TEST_F(Reports, EveryCharacterTakesOnePlaceInEveryFormat)
 {
-    const QString rows[] = {"ÁÁÁÁÁÁÁÁÁÁ,?abc,3.25", "123456789e,?abc,1", "Qxxxxxxxxx,??????????,3.25",
-                            "xxxxxxxxxÁ,xxxxxxxxx?,0.5"};
+    const QString rows[] = {"ÁÁÁÁÁÁÁÁÁÁ,?abc,3.25",
+                            "123456789e,?abc,1",
+                            "Qxxxxxxxxx,??????????,3.25",
+                            "xxxxxxxxxÁ,xxxxxxxxx?,0.5",
+                            "\"línea abcd\",\"?? Celeste\",2",
+                            "a?b,???z,4"};
     for (const QString format : {"XLS", "XL5", "WK1", "WKS", "DBF"}) {
         SCOPED_TRACE(format.toStdString());
         const QString file = "a." + format;
@@ -304,19 +338,19 @@ TEST_F(Reports, EveryCharacterTakesOnePlaceInEveryFormat)
         EXPECT_EQ(read, QStringList(std::begin(rows), std::end(rows)) << "");
     }
     EXPECT_THAT(tableRows("a.DBF"), ElementsAre("DESCRIPCIÓ|NOTA|PRECIO", "ÁÁÁÁÁÁÁÁÁÁ|?abc|3.25", "123456789e|?abc|1.0",
-                                                "Qxxxxxxxxx|??????????|3.25", "xxxxxxxxxÁ|xxxxxxxxx?|0.5"));
+                                                "Qxxxxxxxxx|??????????|3.25", "xxxxxxxxxÁ|xxxxxxxxx?|0.5",
+                                                "línea abcd|?? Celeste|2.0", "a?b|???z|4.0"));
 
     ASSERT_TRUE(exportToFile(ctx, unevenTexts(), "a.txt", "TXT") && exportToFile(ctx, unevenTexts(), "a.txb", "TXB")
                 && exportToFile(ctx, unevenTexts(), "a.dat", "DAT"));
-    const QByteArray cells[][3] = {{QByteArray(10, '\xC1'), "?abc", "3.25"},
-                                   {"123456789e", "?abc", "1.00"},
-                                   {"Qxxxxxxxxx", "??????????", "3.25"},
-                                   {"xxxxxxxxx\xC1", "xxxxxxxxx?", "0.50"}};
+    const QByteArray cells[][3] = {{QByteArray(10, '\xC1'), "?abc", "3.25"}, {"123456789e", "?abc", "1.00"},
+                                   {"Qxxxxxxxxx", "??????????", "3.25"},     {"xxxxxxxxx\xC1", "xxxxxxxxx?", "0.50"},
+                                   {"l\xEDnea abcd", "?? Celeste", "2.00"},  {"a?b", "???z", "4.00"}};
     QByteArray tabs, blanks, columns;
     for (const auto& [name, note, price] : cells) {
         tabs += '"' + name + "\"\t\"" + note + "\"\t" + price + "\r\n";
         blanks += '"' + name + "\" \"" + note + "\" " + price + "\r\n";
-        columns += name + note.leftJustified(10) + price.rightJustified(6) + "\r\n";
+        columns += name.leftJustified(10) + note.leftJustified(10) + price.rightJustified(6) + "\r\n";
     }
     EXPECT_EQ(readFile("a.txt"), tabs);
     EXPECT_EQ(readFile("a.txb"), blanks);
@@ -885,6 +919,35 @@ TEST_F(Reports, AWorkbookHasItsTextsTotalsAndPivotTable)
     EXPECT_THAT(sheetRows(host.opened[0], "Sin bazar").mid(5),
                 ElementsAre("RUBRO|(Varios elementos)", "", "LOCAL|Cuenta de RUBRO|Máx. de UNIDADES", "Centro|3|6",
                             "Unión|1|1"));
+}
+
+TEST_F(Reports, AWorkbookCarriesEveryTextThatItsXmlCanAndAQuestionMarkForTheRest)
+{
+    report.xbegin();
+    report.xnewatt("Nombre", Text, 12);
+    report.xnewatt("Nota", Text, 12);
+    report.xend();
+    report.micursor().xappe({QString("a\uFFFEb"), QString("\uFFFF😀🇺🇾")});
+    report.micursor().xappe({QString("línea\r\nabcd"), QString(QChar(0xd83d)) + "x"});
+    report.micursor().xappe({QString("a\u0001b\u000bc"), QString("tab\tcr\rlf")});
+    report.micursor().xappe({QString("después"), QString("fin")});
+    toExcel(ctx, report, "Hoja\uFFFE");
+    ASSERT_EQ(host.opened.size(), 1);
+    const QString file = host.opened[0];
+
+    // Every row after such a cell is there, for Gnumeric and for openpyxl, which refuses an XML that
+    // holds a code that XML has no place for. A cell keeps its line ends as line breaks; a sheet's name
+    // has no place for a "?".
+    EXPECT_THAT(sheetRows(file, "Hoja"),
+                ElementsAre("NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea", "abcd|?x", "a?b?c|tab\tcr", "lf", "después|fin"));
+    const QString script = R"(import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+for sheet in book.worksheets:
+    print(sheet.title)
+    for row in sheet.iter_rows(values_only=True):
+        print("|".join("" if value is None else str(value).replace("\n", "\\n") for value in row)))";
+    EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, file}).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({"Hoja", "NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea\\nabcd|?x", "a?b?c|tab\tcr\\nlf", "después|fin"}));
 }
 
 TEST_F(Reports, APivotTableOrdersItsItemsAsASpanishReaderDoes)
