@@ -3,6 +3,7 @@
 #include "app/daemon_picture.h"
 #include "library/controls/application.h"
 #include "platform/os/core_dumps.h"
+#include "platform/os/file_in_place.h"
 
 namespace telvoran {
 
@@ -26,6 +27,9 @@ int runProgram(int argc, char** argv, const QString& dataSourceName, const std::
     Application application(argc, argv);
     QApplication::setWindowIcon(daemonIcon());
     return application.run([&] {
+        // Each program may change a table file where it stands: one whose change a kill stopped is put back
+        // from its undo copy in the working folder before anything else, settings, database or screen.
+        undoUnfinishedChanges(QString(), SystemClock().now());
         Program program(application, dataSourceName);
         return work(program);
     });

@@ -9,7 +9,6 @@
 #include "installation/mail_account.h"
 #include "installation/workstation.h"
 #include "library/scrambler.h"
-#include "platform/os/file_in_place.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "tables/installation.h"
@@ -31,12 +30,11 @@ struct Lack {
 
 /// A stop in the middle of a write leaves its temporary file, which nothing else would ever take away:
 /// in the EFACTUR tree, and in the working folder, where the mailbox keeps the ids of what it has read. A
-/// table file changed where it stands is put back as it was from its undo copy there.
+/// table file changed where it stands was put back from its undo copy there as the program started.
 void removeUnfinishedWrites(Context& ctx, const EfacturStore& store)
 {
     store.removeUnfinished(ctx.clock.today());
     removeUnfinishedFiles(QString());
-    undoUnfinishedChanges(QString(), ctx.clock.now());
 }
 
 /// The private keys and the settings, which hold the database's password, are their owner's alone, as a fresh

@@ -1,6 +1,8 @@
 #include "platform/os/core_dumps.h"
+#include "platform/os/file_in_place.h"
 #include "platform/os/files.h"
 #include "support/fixture.h"
+#include "support/traced_child.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -251,6 +253,38 @@ TEST_F(Files, AShortWriteLeavesTheOldFileAndNothingElse)
     EXPECT_FALSE(written);
     EXPECT_EQ(readFile("a.xml"), "old");
     EXPECT_EQ(everythingIn("."), QStringList{"a.xml"});
+}
+
+TEST_F(Files, AFileChangedWhereItStandsIsWholeAfterAKillWhetherItGrowsOrShrinks)
+{
+    const DateTime now{Date(2026, 3, 10), std::chrono::hours(9)};
+    QByteArray before(4000, 'a');
+    for (int at = 0; at < before.size(); ++at)
+        before[at] = static_cast<char>('a' + at % 26);
+    QByteArray shorter = before.first(1500);
+    shorter.replace(100, 5, "Nuevo");
+    const QByteArray longer = before + QByteArray(3000, 'z');
+    for (const QByteArray& after : {shorter, longer}) {
+        SCOPED_TRACE(after.size());
+        const auto change = [&] {
+            auto opened = FileInPlace::open("a.dat", QString(), now);
+            auto* file = std::get_if<FileInPlace>(&opened);
+            return file && !file->change(after);
+        };
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_TRUE(writeFile("a.dat", before));
+            const Child child = killedAtWrite(n, change);
+            ASSERT_NE(child, Child::Failed);
+            removeUnfinishedFiles(QString());
+            undoUnfinishedChanges(QString(), now);
+            const QByteArray found = readFile("a.dat").value();
+            EXPECT_TRUE(found == before || found == after) << found.size();
+            EXPECT_EQ(everythingIn("."), QStringList{"a.dat"});
+            if (child == Child::Finished)
+                break;
+        }
+    }
 }
 
 TEST_F(Files, NothingIsReplacedUnaskedOrWrittenThroughALink)

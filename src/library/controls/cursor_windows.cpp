@@ -98,12 +98,13 @@ std::optional<std::size_t> browse(const Cursor& cursor, const QString& title, bo
     return table->currentIndex().row();
 }
 
-void xbrowse(Operator& op, PassThrough* xhandler, const QString& table)
+void xbrowse(Context& ctx, PassThrough* xhandler, const QString& table)
 {
-    if (const auto rows = readTable(xhandler, table))
-        browse(*rows, trimBlanks(table));
+    const auto rows = readTable(xhandler, table, ctx.clock.now());
+    if (const auto* refusal = std::get_if<InPlaceRefusal>(&rows))
+        ctx.op.errorBox("No se pudo abrir la tabla " + trimBlanks(table) + refusalText(*refusal));
     else
-        op.errorBox("No se pudo abrir la tabla " + trimBlanks(table));
+        browse(std::get<Cursor>(rows), trimBlanks(table));
 }
 
 void xexport(Context& ctx, const Report& report, const QString& file, const QString& format, const QString& fieldList)

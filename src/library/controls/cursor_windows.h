@@ -12,8 +12,9 @@ namespace telvoran {
 /// or a double click chose, when it `offersChoice`.
 std::optional<std::size_t> browse(const Cursor& cursor, const QString& title, bool offersChoice = false);
 
-/// Shows a table: from its file, or through the pass-through connection when there is one.
-void xbrowse(Operator& op, PassThrough* xhandler, const QString& table);
+/// Shows a table: from its file, or through the pass-through connection when there is one. One that cannot be
+/// read is named to the operator, with why.
+void xbrowse(Context& ctx, PassThrough* xhandler, const QString& table);
 
 /// Writes a report's cursor, or the fields of a comma-separated list, in a format: those of
 /// `exportToFile`, "PRN" (printer), "SCR" (screen) or "MSE" (`toExcel`, with `file` as the sheet's

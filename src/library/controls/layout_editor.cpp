@@ -101,9 +101,11 @@ QString placeholderFor(const Cursor::Record& row, bool printsAlways)
     return printsAlways ? u'[' + inside + u']' : u'(' + inside + u')';
 }
 
-void xEditFmt(Operator& op, PassThrough* xhandler, const QString& layoutName, const QString& codeTable)
+void xEditFmt(Context& ctx, PassThrough* xhandler, const QString& layoutName, const QString& codeTable)
 {
-    auto codes = readTable(xhandler, codeTable, "codigo");
+    Operator& op = ctx.op;
+    auto read = readTable(xhandler, codeTable, ctx.clock.now(), "codigo");
+    auto* codes = std::get_if<Cursor>(&read);
     if (!codes || codes->fields().empty()) {
         op.messageBox("No se pudo traer la información", "xEditFmt", BoxIcon::Stop);
         return;

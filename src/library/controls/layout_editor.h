@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/reports/pass_through.h"
-#include "platform/operator.h"
+#include "platform/context.h"
 
 namespace telvoran {
 
@@ -11,6 +11,6 @@ QString placeholderFor(const Cursor::Record& row, bool printsAlways);
 
 /// Edits the print layout of that name, where F4 offers the placeholders of a code table. What was
 /// changed is saved when the editor closes.
-void xEditFmt(Operator& op, PassThrough* xhandler, const QString& layoutName, const QString& codeTable);
+void xEditFmt(Context& ctx, PassThrough* xhandler, const QString& layoutName, const QString& codeTable);
 
 } // namespace telvoran

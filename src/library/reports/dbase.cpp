@@ -279,10 +279,29 @@ std::optional<Cursor> tableIn(QByteArray bytes, DeletedRecords deleted)
 
 } // namespace
 
-std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted)
+std::variant<Cursor, InPlaceRefusal> readTableFile(const QString& path, const QString& undoFolder, DateTime now,
+                                                   DeletedRecords deleted)
 {
-    auto bytes = readFile(fileOfTable(path));
-    return bytes ? tableIn(*bytes, deleted) : std::nullopt;
+    const auto bytes = readBetweenChanges(fileOfTable(path), undoFolder, now);
+    if (const auto* refusal = std::get_if<InPlaceRefusal>(&bytes))
+        return *refusal;
+    auto table = tableIn(std::get<QByteArray>(bytes), deleted);
+    if (!table)
+        return InPlaceRefusal::Unreadable;
+    return std::move(*table);
+}
+
+QString refusalText(InPlaceRefusal refusal)
+{
+    switch (refusal) {
+    case InPlaceRefusal::Absent:
+        return ": no existe";
+    case InPlaceRefusal::Locked:
+        return ": está en uso";
+    case InPlaceRefusal::Unreadable:
+        break;
+    }
+    return {};
 }
 
 std::variant<QByteArray, TableFailure> tableFileBytes(const Cursor& cursor, Date written)

@@ -12,9 +12,16 @@ namespace telvoran {
 
 enum class DeletedRecords { Skip, Keep };
 
-/// A table file as a cursor, at its first record; a name without extension gets ".dbf". Nothing
-/// when it cannot be read.
-std::optional<Cursor> readTableFile(const QString& path, DeletedRecords deleted = DeletedRecords::Skip);
+/// A table file as a cursor, at its first record; a name without extension gets ".dbf". It is read between
+/// two changes (see `readBetweenChanges`): one that a kill stopped, of it or of any file whose undo copy is in
+/// `undoFolder`, is undone first, and one under way refuses it, as `openTableFile` does. Nothing also when it
+/// is not a table that can be read.
+std::variant<Cursor, InPlaceRefusal> readTableFile(const QString& path, const QString& undoFolder, DateTime now,
+                                                   DeletedRecords deleted = DeletedRecords::Skip);
+
+/// Why a table could not be opened or read, to end a message to the operator: ": está en uso", by another
+/// program or by another opening of this one. Empty where nothing more helps.
+QString refusalText(InPlaceRefusal refusal);
 
 /// Why no file was made: a limit of the format was passed, or the file could not be written.
 enum class TableFailure { DoesNotFit, NotWritten };

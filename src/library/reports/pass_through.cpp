@@ -97,17 +97,19 @@ void PassThrough::commitWork()
     execSQL("commit work");
 }
 
-std::optional<Cursor> readTable(PassThrough* xhandler, const QString& table, const QString& orderColumn)
+std::variant<Cursor, InPlaceRefusal> readTable(PassThrough* xhandler, const QString& table, DateTime now,
+                                               const QString& orderColumn)
 {
     const QString name = trimBlanks(table);
+    // The undo copies are in the working folder, as the table files' own openings keep them.
     if (isdbf(xhandler))
-        return readTableFile(name);
+        return readTableFile(name, QString(), now);
     if (!isName(name) || !(orderColumn.isEmpty() || isName(orderColumn)))
-        return std::nullopt;
+        return InPlaceRefusal::Unreadable;
 
     Cursor earlier = xhandler->micursor;
     if (!xhandler->execSQL("select * from " + name + (orderColumn.isEmpty() ? "" : " order by " + orderColumn)))
-        return std::nullopt;
+        return InPlaceRefusal::Unreadable;
     return std::exchange(xhandler->micursor, std::move(earlier));
 }
 

@@ -2,6 +2,7 @@
 
 #include "library/reports/cursor.h"
 #include "platform/db/odbc.h"
+#include "platform/os/file_in_place.h"
 
 namespace telvoran {
 
@@ -34,8 +35,9 @@ inline bool isdbf(const PassThrough* xhandler)
     return xhandler == nullptr;
 }
 
-/// All the rows of a table: from its file, or through the connection, there in the order of a
-/// column if one is named. Nothing when they cannot be read.
-std::optional<Cursor> readTable(PassThrough* xhandler, const QString& table, const QString& orderColumn = {});
+/// All the rows of a table: from its file, as `readTableFile` reads it at `now`, or through the connection,
+/// there in the order of a column if one is named. Else why not; a query that fails is `Unreadable`.
+std::variant<Cursor, InPlaceRefusal> readTable(PassThrough* xhandler, const QString& table, DateTime now,
+                                               const QString& orderColumn = {});
 
 } // namespace telvoran

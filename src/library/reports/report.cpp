@@ -74,10 +74,12 @@ bool Report::xuse(const QString& tableFile, Context& ctx)
     return saved;
 }
 
-bool Report::xDBFtoCursor(const QString& tableFile, const std::function<bool(const Cursor::Fields&)>& condition,
-                          bool structureOnly)
+bool Report::xDBFtoCursor(const QString& tableFile, DateTime now,
+                          const std::function<bool(const Cursor::Fields&)>& condition, bool structureOnly)
 {
-    const auto table = readTableFile(tableFile);
+    // The undo copies are where `xuse` keeps them.
+    const auto read = readTableFile(tableFile, QString(), now);
+    const auto* table = std::get_if<Cursor>(&read);
     if (!table)
         return false;
     try {

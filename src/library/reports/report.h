@@ -54,9 +54,10 @@ public:
     /// The same, and then opens a table file as the cursor, whose changes go into the file when it is
     /// closed in turn, dated by the clock. False also when the file could not be read.
     bool xuse(const QString& tableFile, Context& ctx);
-    /// Makes the cursor a copy of a table file: of the records that meet the condition, or of none.
-    bool xDBFtoCursor(const QString& tableFile, const std::function<bool(const Cursor::Fields&)>& condition = {},
-                      bool structureOnly = false);
+    /// Makes the cursor a copy of a table file: of the records that meet the condition, or of none. False when
+    /// the file is not there or cannot be read, when it is being changed, and when the condition does not fit.
+    bool xDBFtoCursor(const QString& tableFile, DateTime now,
+                      const std::function<bool(const Cursor::Fields&)>& condition = {}, bool structureOnly = false);
 
     /// The open cursor, or null.
     Cursor* xSelect() { return m_cursor ? &*m_cursor : nullptr; }

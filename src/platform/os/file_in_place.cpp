@@ -33,7 +33,8 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
-enum class Access { ReadOnly, ReadWrite };
+/// To be read or changed by this opening alone, or to be read beside other readers.
+enum class Access { ReadOnly, ReadWrite, ReadShared };
 
 /// The system's own handle of an open file, with the lock that excludes every other program.
 struct Handle {
@@ -58,12 +59,13 @@ bool mayBeWritten(const QString& path)
 #ifdef Q_OS_WIN
 
 /// Opened with no sharing, which is how a program here opens a table exclusively: one that another program
-/// has open, or opens, is refused.
+/// has open, or opens, is refused. A reader shares the file with other readers alone.
 std::variant<Handle, InPlaceRefusal> openLocked(const QString& path, Access access)
 {
     const DWORD rights = access == Access::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), rights, 0,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD sharing = access == Access::ReadShared ? FILE_SHARE_READ : 0;
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), rights,
+                                    sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         switch (GetLastError()) {
         case ERROR_FILE_NOT_FOUND:
@@ -149,7 +151,7 @@ bool flush(const Handle& handle)
 
 /// Locked as a whole by both kinds of lock that programs here take, each of its open file rather than of the
 /// process: one that another program holds refuses the file, and so does one that another opening of ours
-/// holds.
+/// holds. A reader's locks are shared with other readers, and refuse only those that change or open alone.
 bool lockWhole(int file, Access access)
 {
     struct flock range {};
@@ -161,7 +163,7 @@ bool lockWhole(int file, Access access)
         if (errno != EINTR)
             return false;
     }
-    while (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(file, (access == Access::ReadShared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         if (errno != EINTR)
             return false;
     }
@@ -268,11 +270,16 @@ QString undoEnd()
     return QStringLiteral(".undo");
 }
 
+/// How the name of an undo copy ends for each file, whichever process made it.
+QString undoNameEnd(const Identity& identity)
+{
+    return u'-' + QString::number(identity.device, 16) + u'-' + QString::number(identity.file, 16) + undoEnd();
+}
+
 /// One name for the change of one file by one process, which changes one file at a time.
 QString undoName(const Identity& identity)
 {
-    return undoStart() + QString::number(QCoreApplication::applicationPid()) + u'-'
-           + QString::number(identity.device, 16) + u'-' + QString::number(identity.file, 16) + undoEnd();
+    return undoStart() + QString::number(QCoreApplication::applicationPid()) + undoNameEnd(identity);
 }
 
 bool isUndoName(const QString& name)
@@ -359,14 +366,44 @@ bool putBack(const Handle& handle, const Undo& undo)
     return resize(handle, undo.size) && flush(handle);
 }
 
+/// The undo copies that lie in the folder.
+QStringList undoCopies(const QString& undoFolder)
+{
+    const QDir entries(realPath(undoFolder.isEmpty() ? QStringLiteral(".") : undoFolder));
+    QStringList copies;
+    for (const QString& name : entries.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (isUndoName(name))
+            copies << entries.filePath(name);
+    }
+    return copies;
+}
+
+std::optional<Undo> undoIn(const QString& copy, DateTime now)
+{
+    const OwnFile found = readOwnFile(copy, largestUndo, now);
+    return found.found == OwnFile::Found::Read ? undoOf(found.bytes) : std::nullopt;
+}
+
+/// The changes of the file that `handle` has locked that a kill stopped, with their copies. Since none can be
+/// under way while the lock is held, these are the ones stopped between the last look into the folder and the
+/// lock, or whose bytes could not be put back.
+std::vector<std::pair<QString, Undo>> stoppedChanges(const Handle& handle, const QString& undoFolder, DateTime now)
+{
+    std::vector<std::pair<QString, Undo>> stopped;
+    for (const QString& copy : undoCopies(undoFolder)) {
+        if (!copy.endsWith(undoNameEnd(handle.identity)))
+            continue;
+        if (auto undo = undoIn(copy, now); undo && undo->identity == handle.identity)
+            stopped.emplace_back(copy, std::move(*undo));
+    }
+    return stopped;
+}
+
 /// What may undo a copy found in the folder: its file is the one that it was taken from, and no one has it
 /// locked, as its own change would have it.
 void undoFound(const QString& copy, DateTime now)
 {
-    const OwnFile found = readOwnFile(copy, largestUndo, now);
-    if (found.found != OwnFile::Found::Read)
-        return;
-    const auto undo = undoOf(found.bytes);
+    const auto undo = undoIn(copy, now);
     if (!undo)
         return;
     auto opened = openLocked(undo->path, Access::ReadWrite);
@@ -403,8 +440,7 @@ std::variant<FileInPlace, InPlaceRefusal> FileInPlace::open(const QString& path,
                                                             DateTime now)
 {
     undoUnfinishedChanges(undoFolder, now);
-    const QString file = realPath(path);
-    const QString itself = QFileInfo(file).canonicalFilePath();
+    const QString itself = QFileInfo(realPath(path)).canonicalFilePath();
     if (itself.isEmpty())
         return InPlaceRefusal::Absent;
     const Access access = mayBeWritten(itself) ? Access::ReadWrite : Access::ReadOnly;
@@ -417,6 +453,13 @@ std::variant<FileInPlace, InPlaceRefusal> FileInPlace::open(const QString& path,
         return std::get<InPlaceRefusal>(opened);
     auto open = std::make_unique<Open>();
     open->handle = std::get<Handle>(opened);
+    // A change stopped just before the lock was taken is put back under it, before its file is read, lest a
+    // change made on top of it be undone with it later.
+    for (const auto& [copy, undo] : stoppedChanges(open->handle, undoFolder, now)) {
+        if (open->handle.access != Access::ReadWrite || !putBack(open->handle, undo))
+            return InPlaceRefusal::Unreadable;
+        removeFile(copy);
+    }
     open->path = itself;
     open->undoCopy = inFolder(undoFolder, undoName(open->handle.identity));
     auto bytes = readAll(open->handle);
@@ -443,6 +486,9 @@ std::optional<WriteFailure> FileInPlace::change(const QByteArray& bytes)
     const auto ranges = differences(open.bytes, bytes);
     for (const auto& [start, end] : ranges)
         undo.pieces.push_back({start, open.bytes.sliced(start, end - start)});
+    // The end that a shorter file leaves out is kept too: its old length alone would bring back only zeros.
+    if (bytes.size() < open.bytes.size())
+        undo.pieces.push_back({bytes.size(), open.bytes.sliced(bytes.size())});
     if (const auto why = writeFileOrSayWhy(open.undoCopy, undoBytes(undo)))
         return why;
 
@@ -466,14 +512,37 @@ std::optional<WriteFailure> FileInPlace::change(const QByteArray& bytes)
     return std::nullopt;
 }
 
+std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path, const QString& undoFolder,
+                                                            DateTime now)
+{
+    const QString itself = QFileInfo(realPath(path)).canonicalFilePath();
+    if (itself.isEmpty())
+        return InPlaceRefusal::Absent;
+    // A reader may not write, so a change stopped just before its lock was taken is put back by another look
+    // into the folder; a copy that stays there even so leaves no table that can be trusted.
+    constexpr int looks = 3;
+    for (int look = 0; look < looks; ++look) {
+        undoUnfinishedChanges(undoFolder, now);
+        auto opened = openLocked(itself, Access::ReadShared);
+        if (auto* refusal = std::get_if<InPlaceRefusal>(&opened))
+            return *refusal;
+        Handle& handle = std::get<Handle>(opened);
+        const bool isBetweenChanges = stoppedChanges(handle, undoFolder, now).empty();
+        const auto bytes = isBetweenChanges ? readAll(handle) : std::nullopt;
+        closeHandle(handle);
+        if (isBetweenChanges) {
+            if (!bytes)
+                return InPlaceRefusal::Unreadable;
+            return *bytes;
+        }
+    }
+    return InPlaceRefusal::Unreadable;
+}
+
 void undoUnfinishedChanges(const QString& undoFolder, DateTime now)
 {
-    const QString folder = realPath(undoFolder.isEmpty() ? QStringLiteral(".") : undoFolder);
-    const QDir entries(folder);
-    for (const QString& name : entries.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (isUndoName(name))
-            undoFound(entries.filePath(name), now);
-    }
+    for (const QString& copy : undoCopies(undoFolder))
+        undoFound(copy, now);
 }
 
 } // namespace telvoran

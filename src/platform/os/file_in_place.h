@@ -20,10 +20,12 @@ enum class InPlaceRefusal { Absent, Locked, Unreadable };
 /// long as this lives the file is locked, and it is refused where another program holds a lock on it.
 ///
 /// A change first puts into an undo copy, in a folder of the program's own, the bytes that it is about to
-/// overwrite, so that it needs room for those and for what the file grows by, never for a copy of the file.
+/// overwrite or cut off, so that it needs room for those and for what the file grows by, never for a copy of
+/// the file.
 /// A change that fails in its middle is undone at once; one stopped by a kill is undone by the next
-/// `undoUnfinishedChanges` of that folder, which every opening here and every start of the program call.
-/// Either way the file holds all that it held or all that it was to hold, never a mix.
+/// `undoUnfinishedChanges` of that folder, which every opening here, every `readBetweenChanges` and every
+/// start of a program of ours call. Either way the file holds all that it held or all that it was to hold,
+/// never a mix.
 class FileInPlace {
 public:
     /// `path` as configured. A file that nobody may write, root included, is opened only to be read.
@@ -47,6 +49,14 @@ private:
 
     std::unique_ptr<Open> m_open;
 };
+
+/// What a file holds, never in the middle of a change: a change that a kill stopped is undone first, as by
+/// `undoUnfinishedChanges` of `undoFolder`, and the file is read under a lock that readers share and that a
+/// change excludes. A file that another opening has, to change it or to read it alone, ours or another
+/// program's, is refused as `Locked` rather than waited for; one whose stopped change cannot be put back, as
+/// `Unreadable`.
+std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path, const QString& undoFolder,
+                                                            DateTime now);
 
 /// Puts back, into the files that they were taken from, the bytes of every change that a kill stopped in its
 /// middle, and takes their undo copies away. The undo copy of a change that another process of ours still has

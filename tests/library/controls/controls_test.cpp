@@ -313,9 +313,15 @@ TEST_F(Controls, ACursorIsExportedAsExcel5ByDefaultOrShownAndATableIsBrowsed)
 
     xexport(ctx, report, "codes.dbf", "dbf");
     user.expect("codes", shows("7"));
-    xbrowse(op, nullptr, "codes");
-    xbrowse(op, nullptr, "missing");
-    EXPECT_EQ(op.errors, QStringList{"No se pudo abrir la tabla missing"});
+    xbrowse(ctx, nullptr, "codes");
+    xbrowse(ctx, nullptr, "missing");
+    {
+        Report changing;
+        ASSERT_TRUE(changing.xuse("codes", ctx));
+        xbrowse(ctx, nullptr, "codes");
+    }
+    EXPECT_EQ(op.errors, QStringList({"No se pudo abrir la tabla missing: no existe",
+                                      "No se pudo abrir la tabla codes: está en uso"}));
 }
 
 TEST_F(Controls, TheFileChooserSpeaksSpanishWhateverTheWorkstationsLanguage)
@@ -374,10 +380,10 @@ TEST_F(Controls, TheLayoutEditorTypesTheChosenPlaceholder)
     user.expect("Códigos", [](DrivenWindow& list) { list.press("Enter"); });
     user.expect("xEditFmt", [](DrivenWindow& question) { question.type("B"); });
 
-    xEditFmt(op, nullptr, "FACTURA ", "codes");
+    xEditFmt(ctx, nullptr, "FACTURA ", "codes");
     EXPECT_EQ(readFile("factura.fmt"), "[TOTAL     ](7) \x1B"
                                        "E\xA0\r\nfin");
-    xEditFmt(op, nullptr, "factura", "missing");
+    xEditFmt(ctx, nullptr, "factura", "missing");
     EXPECT_EQ(op.messages, QStringList{"No se pudo traer la información"});
 }
 

@@ -7,21 +7,18 @@
 #include "platform/os/files.h"
 #include "support/fixture.h"
 #include "support/tool_output.h"
+#include "support/traced_child.h"
 #include "tables/installation.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <set>
 
 namespace telvoran {
 namespace {
@@ -543,20 +540,23 @@ TEST_F(Reports, ATableThatNobodyMayWriteIsRefusedToRootAsToItsUser)
     EXPECT_EQ(entryOf("items.dbf"), entry);
 }
 
+enum class Lock { Exclusive, Shared };
+
 /// Another program that holds a lock of one kind on a file until it is told to let it go.
 class LockHolder {
 public:
-    LockHolder(const QString& kind, const QString& file)
+    LockHolder(const QString& kind, const QString& file, Lock lock = Lock::Exclusive)
     {
         const QString script = R"(import fcntl, sys
 table = open(sys.argv[2], "r+b")
+how = fcntl.LOCK_SH if sys.argv[3] == "shared" else fcntl.LOCK_EX
 if sys.argv[1] == "flock":
-    fcntl.flock(table, fcntl.LOCK_EX)
+    fcntl.flock(table, how)
 else:
-    fcntl.lockf(table, fcntl.LOCK_EX)
+    fcntl.lockf(table, how)
 print("locked", flush=True)
 sys.stdin.read())";
-        m_holder.start("/usr/bin/python3", {"-c", script, kind, file});
+        m_holder.start("/usr/bin/python3", {"-c", script, kind, file, lock == Lock::Shared ? "shared" : "exclusive"});
         EXPECT_TRUE(m_holder.waitForReadyRead(20000) && m_holder.readAll().startsWith("locked"));
     }
     ~LockHolder()
@@ -629,112 +629,198 @@ TEST_F(Reports, ARecordChangesInATableLargerThanTheRoomLeft)
     EXPECT_EQ(rows[100], "100|Ñandú 100");
 }
 
-/// What became of a child that changed a table file and was killed as it was about to make its n-th call that
-/// writes, names or flushes a file; it makes all its calls when n is beyond their number.
-enum class Child { Killed, Finished, Failed };
-
-bool isWriteCall(unsigned long long call)
+/// Both kinds of change of the table of a hundred records, as a program makes them that opens it exclusively:
+/// records changed where they are, and a field and records added, which moves them.
+std::vector<std::function<bool()>> changesOfItems(Context& ctx)
 {
-    static const std::set<unsigned long long> calls{SYS_write,    SYS_pwrite64,  SYS_writev,    SYS_pwritev,
-                                                    SYS_pwritev2, SYS_ftruncate, SYS_fsync,     SYS_fdatasync,
-                                                    SYS_rename,   SYS_renameat,  SYS_renameat2, SYS_unlink,
-                                                    SYS_unlinkat, SYS_truncate,  SYS_fallocate, SYS_sync_file_range};
-    return calls.contains(call);
+    return {[&ctx] {
+                Report report;
+                if (!report.xuse("items.dbf", ctx))
+                    return false;
+                report.micursor().xreplace("t", QString("Cambiado"));
+                for (int record = 1; record < 50; ++record)
+                    report.micursor().xskip();
+                report.micursor().xreplace("n", Decimal(5000));
+                report.micursor().xappe({Decimal(101), QString("Nuevo")});
+                return report.xuse();
+            },
+            [&ctx] {
+                Report report;
+                if (!report.xuse("items.dbf", ctx))
+                    return false;
+                report.xaddatt("Stock", Number, 4, 0);
+                report.micursor().xreplace("stock", Decimal(7));
+                return report.xuse();
+            }};
 }
 
-Child changeKilledAtWrite(int n, const std::function<bool()>& change)
+/// A table's records as lines, "|" between the fields.
+QStringList rowsOf(const std::variant<Cursor, InPlaceRefusal>& read)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        raise(SIGSTOP);
-        _exit(change() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int signal = 0;
-    for (int calls = 0;;) {
-        ptrace(PTRACE_SYSCALL, child, nullptr, signal);
-        waitpid(child, &status, 0);
-        signal = 0;
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status) == 0 ? Child::Finished : Child::Failed;
-        if (WIFSIGNALED(status))
-            return Child::Failed;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            signal = WSTOPSIG(status);
-            continue;
-        }
-        __ptrace_syscall_info call{};
-        if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call) > 0 && call.op == PTRACE_SYSCALL_INFO_ENTRY
-            && isWriteCall(call.entry.nr) && ++calls == n) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return Child::Killed;
+    QStringList rows;
+    if (const auto* table = std::get_if<Cursor>(&read)) {
+        for (const Cursor::Record& record : table->records()) {
+            QStringList fields;
+            for (const AnyValue& value : record)
+                fields << textOf(value);
+            rows << fields.join(u'|');
         }
     }
+    return rows;
 }
 
-TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewOnceTheProgramStarts)
+/// The table before and after a change, as it was read from its own file.
+struct BeforeAndAfter {
+    QByteArray before;
+    QByteArray after;
+    QStringList rowsBefore;
+    QStringList rowsAfter;
+};
+
+BeforeAndAfter beforeAndAfter(const std::function<bool()>& change, telvoran::DateTime now)
+{
+    BeforeAndAfter table;
+    table.before = readFile("items.dbf").value();
+    EXPECT_EQ(killedAtWrite(1000, change), Child::Finished);
+    table.after = readFile("items.dbf").value();
+    EXPECT_NE(table.after, table.before);
+    EXPECT_TRUE(writeFile("before.dbf", table.before) && writeFile("after.dbf", table.after));
+    table.rowsBefore = rowsOf(readTableFile("before.dbf", QString(), now));
+    table.rowsAfter = rowsOf(readTableFile("after.dbf", QString(), now));
+    EXPECT_EQ(table.rowsBefore.size(), 100);
+    return table;
+}
+
+QStringList undoCopiesAndTables()
+{
+    return QDir().entryList({"items.dbf", ".~*.undo"}, QDir::Files | QDir::Hidden);
+}
+
+TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextStartOrRead)
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
-    const QByteArray before = readFile("items.dbf").value();
-    // Both kinds of change: records changed where they are, and a field and records added, which moves them.
-    const std::vector<std::function<bool()>> changes{[this] {
-                                                         Report report;
-                                                         if (!report.xuse("items.dbf", ctx))
-                                                             return false;
-                                                         report.micursor().xreplace("t", QString("Cambiado"));
-                                                         for (int record = 1; record < 50; ++record)
-                                                             report.micursor().xskip();
-                                                         report.micursor().xreplace("n", Decimal(5000));
-                                                         report.micursor().xappe({Decimal(101), QString("Nuevo")});
-                                                         return report.xuse();
-                                                     },
-                                                     [this] {
-                                                         Report report;
-                                                         if (!report.xuse("items.dbf", ctx))
-                                                             return false;
-                                                         report.xaddatt("Stock", Number, 4, 0);
-                                                         report.micursor().xreplace("stock", Decimal(7));
-                                                         return report.xuse();
-                                                     }};
+    const QByteArray original = readFile("items.dbf").value();
+    const auto changes = changesOfItems(ctx);
     for (std::size_t kind = 0; kind < changes.size(); ++kind) {
         SCOPED_TRACE(kind);
-        ASSERT_TRUE(writeFile("items.dbf", before));
-        ASSERT_EQ(changeKilledAtWrite(1000, changes[kind]), Child::Finished);
-        const QByteArray after = readFile("items.dbf").value();
-        ASSERT_NE(after, before);
-        int killed = 0;
-        for (int n = 1;; ++n) {
-            SCOPED_TRACE(n);
-            ASSERT_TRUE(writeFile("items.dbf", before));
-            const Child child = changeKilledAtWrite(n, changes[kind]);
-            ASSERT_NE(child, Child::Failed);
-            // What a start of the program does.
-            removeUnfinishedFiles(QString());
-            undoUnfinishedChanges(QString(), clock.now());
-            const QByteArray found = readFile("items.dbf").value();
-            EXPECT_TRUE(found == before || found == after);
-            EXPECT_EQ(QDir().entryList({"*.dbf", ".~*"}, QDir::Files | QDir::Hidden), QStringList{"items.dbf"});
-            if (child == Child::Finished)
-                break;
-            ++killed;
+        ASSERT_TRUE(writeFile("items.dbf", original));
+        const BeforeAndAfter table = beforeAndAfter(changes[kind], clock.now());
+        // What comes first after the kill: a start of the program, or a read here, in another process.
+        for (const bool isRead : {false, true}) {
+            SCOPED_TRACE(isRead ? "read" : "start");
+            int killed = 0;
+            int readsKilled = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(n);
+                ASSERT_TRUE(writeFile("items.dbf", table.before));
+                const Child child = killedAtWrite(n, changes[kind]);
+                ASSERT_NE(child, Child::Failed);
+                if (isRead) {
+                    // Reads that are killed in turn at each of their writes, as they put the change back.
+                    const auto read = [this] {
+                        return !rowsOf(readTableFile("items.dbf", QString(), clock.now())).isEmpty();
+                    };
+                    for (int m = 1; killedAtWrite(m, read) == Child::Killed; ++m)
+                        ++readsKilled;
+                    const QStringList seen = rowsOf(readTableFile("items.dbf", QString(), clock.now()));
+                    EXPECT_TRUE(seen == table.rowsBefore || seen == table.rowsAfter) << seen.join(u'\n').toStdString();
+                } else {
+                    undoUnfinishedChanges(QString(), clock.now());
+                }
+                const QByteArray found = readFile("items.dbf").value();
+                EXPECT_TRUE(found == table.before || found == table.after);
+                EXPECT_EQ(undoCopiesAndTables(), QStringList{"items.dbf"});
+                removeUnfinishedFiles(QString());
+                if (child == Child::Finished)
+                    break;
+                ++killed;
+            }
+            // The undo copy made, flushed and named, the table written and flushed, the copy taken away.
+            EXPECT_GE(killed, 6);
+            EXPECT_EQ(readsKilled > 0, isRead);
         }
-        // The undo copy made, flushed and named, the table written and flushed, the copy taken away.
-        EXPECT_GE(killed, 6);
     }
+}
+
+TEST_F(Reports, AChangeKilledJustBeforeAReadOrAnotherChangeLocksTheTableIsPutBackFirst)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const std::function<bool()> change = changesOfItems(ctx).front();
+    const BeforeAndAfter table = beforeAndAfter(change, clock.now());
+    const auto read = [&] {
+        const QStringList seen = rowsOf(readTableFile("items.dbf", QString(), clock.now()));
+        return seen == table.rowsBefore || seen == table.rowsAfter;
+    };
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        // A read, then a change, each held as it is about to lock the table, while another change of it is killed
+        // at its n-th write; nothing of ours has looked into the folder in between.
+        Child killed = Child::Failed;
+        const auto killAnotherChange = [&](const SystemCall& call) {
+            if (killed == Child::Failed && takesFileLock(call))
+                killed = killedAtWrite(n, change);
+            return false;
+        };
+        ASSERT_TRUE(writeFile("items.dbf", table.before));
+        EXPECT_EQ(runTraced(read, killAnotherChange), Child::Finished);
+        ASSERT_NE(killed, Child::Failed);
+        if (killed == Child::Finished)
+            break;
+
+        ASSERT_TRUE(writeFile("items.dbf", table.before));
+        killed = Child::Failed;
+        EXPECT_EQ(runTraced(change, killAnotherChange), Child::Finished);
+        ASSERT_EQ(killed, Child::Killed);
+        // The change that was let go made its change on the old table, and a start keeps it.
+        undoUnfinishedChanges(QString(), clock.now());
+        EXPECT_EQ(readFile("items.dbf"), table.after);
+        EXPECT_EQ(undoCopiesAndTables(), QStringList{"items.dbf"});
+        removeUnfinishedFiles(QString());
+    }
+}
+
+TEST_F(Reports, ATableThatAnotherHasOpenAloneIsNotReadWhileReadersShareIt)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const auto readRefusal = [this]() -> std::optional<InPlaceRefusal> {
+        const auto read = readTableFile("items.dbf", QString(), clock.now());
+        if (const auto* refusal = std::get_if<InPlaceRefusal>(&read))
+            return *refusal;
+        EXPECT_EQ(rowsOf(read).size(), 100);
+        return std::nullopt;
+    };
+    for (const QString kind : {"flock", "lockf"}) {
+        SCOPED_TRACE(kind.toStdString());
+        {
+            const LockHolder other(kind, "items.dbf");
+            EXPECT_EQ(readRefusal(), InPlaceRefusal::Locked);
+            EXPECT_FALSE(report.xDBFtoCursor("items", clock.now()));
+        }
+        {
+            const LockHolder reader(kind, "items.dbf", Lock::Shared);
+            EXPECT_EQ(readRefusal(), std::nullopt);
+            EXPECT_TRUE(report.xDBFtoCursor("items", clock.now()));
+        }
+        EXPECT_TRUE(anotherCanLock(kind, "items.dbf"));
+    }
+    {
+        Report changing;
+        ASSERT_TRUE(changing.xuse("items.dbf", ctx));
+        EXPECT_EQ(readRefusal(), InPlaceRefusal::Locked);
+    }
+    EXPECT_EQ(readRefusal(), std::nullopt);
+    EXPECT_EQ(readRefusal(), std::nullopt);
 }
 
 TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
 {
     ASSERT_TRUE(exportToFile(ctx, products(), "items.dbf", "DBF"));
-    EXPECT_TRUE(
-        report.xDBFtoCursor("ITEMS", [](const auto& field) { return field("codigo") == AnyValue(Decimal(7)); }));
+    EXPECT_TRUE(report.xDBFtoCursor("ITEMS", clock.now(),
+                                    [](const auto& field) { return field("codigo") == AnyValue(Decimal(7)); }));
     EXPECT_EQ(columnOf(report.micursor(), 1), QStringList{"=1+1"});
-    EXPECT_FALSE(report.xDBFtoCursor("items", [](const auto& field) { return isEmptyValue(field("none")); }));
-    EXPECT_FALSE(report.xDBFtoCursor("missing"));
+    EXPECT_FALSE(
+        report.xDBFtoCursor("items", clock.now(), [](const auto& field) { return isEmptyValue(field("none")); }));
+    EXPECT_FALSE(report.xDBFtoCursor("missing", clock.now()));
 
     ASSERT_TRUE(report.xuse("items.dbf", ctx));
     report.xaddatt("Stock", Number, 4, 0);
@@ -748,7 +834,7 @@ TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
         neverClosed.micursor().xaddrepl("stock", Decimal(2));
     }
 
-    const Cursor saved = readTableFile("items.dbf").value();
+    const Cursor saved = std::get<Cursor>(readTableFile("items.dbf", QString(), clock.now()));
     EXPECT_EQ(columnOf(saved, 1), QStringList({"Ñandú \"Pérez\"", "=1+1", "  Más"}));
     EXPECT_EQ(columnOf(saved, 4), QStringList({"5", "0", "0"}));
 }
@@ -759,7 +845,7 @@ TEST_F(Reports, ATableFileWritesItsNamesAndTextsInTheCodePageThatItDeclares)
     cursor.xappe({QString("Ñandú ¢"), Decimal(1999)});
     ASSERT_TRUE(exportToFile(ctx, cursor, "cp850.dbf", "DBF"));
     EXPECT_THAT(tableRows("cp850.dbf"), ElementsAre("CÓDIGO|AÑO", "Ñandú ¢|1999"));
-    EXPECT_EQ(readTableFile("cp850.dbf").value().fields().at(0).name, "CÓDIGO");
+    EXPECT_EQ(std::get<Cursor>(readTableFile("cp850.dbf", QString(), clock.now())).fields().at(0).name, "CÓDIGO");
 
     // The same table in code page 437, which has "¢" at another place, and neither "Ó" nor "Á".
     QByteArray bytes = readFile("cp850.dbf").value();
@@ -776,7 +862,7 @@ TEST_F(Reports, ATableFileWritesItsNamesAndTextsInTheCodePageThatItDeclares)
     report.micursor().xappe({QString("¢ Á")});
     ASSERT_TRUE(report.xuse());
     EXPECT_THAT(tableRows("cp437.dbf"), ElementsAre("CODIGO|AÑO|MAS", "Ñandú ¢|1999|Alamo", "¢ A|0|"));
-    const Cursor saved = readTableFile("cp437.dbf").value();
+    const Cursor saved = std::get<Cursor>(readTableFile("cp437.dbf", QString(), clock.now()));
     EXPECT_EQ(saved.fields().at(2).name, "MAS");
     EXPECT_EQ(columnOf(saved, 0), QStringList({"Ñandú ¢", "¢ A"}));
 }
@@ -968,8 +1054,9 @@ TEST_F(PostgresTest, APassThroughWorksInItsOwnTransactionsAndOnlyReportsFailure)
 
     ASSERT_TRUE(xhandler->prepareSQL("select UsuaNom, Escalon, UsuaPwdFec from USUARI") && xhandler->execSQL());
     EXPECT_FALSE(xhandler->execSQL("select from nowhere"));
-    EXPECT_FALSE(readTable(xhandler.get(), "USUARI; delete from USUARI"));
-    EXPECT_EQ(readTable(xhandler.get(), "USUARI").value().records().size(), 1U);
+    EXPECT_EQ(std::get<InPlaceRefusal>(readTable(xhandler.get(), "USUARI; delete from USUARI", clock.now())),
+              InPlaceRefusal::Unreadable);
+    EXPECT_EQ(std::get<Cursor>(readTable(xhandler.get(), "USUARI", clock.now())).records().size(), 1U);
     EXPECT_THAT(xhandler->micursor.records().at(0),
                 ElementsAre(AnyValue(QString("Inés")), AnyValue(1.25_dec), AnyValue(telvoran::Date())));
 }
