@@ -275,6 +275,30 @@ TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyAfterAWaitOfItsOwn)
     EXPECT_EQ(namesIn(store.rejected), QStringList());
 }
 
+// What the authority says of a CFE number is another's for a document that the version before signed as a second under
+// it: the document is never stored accepted, and the trail names it.
+TEST_F(Outbox, NeverTakesTheStateOfAnotherSigningForASecondUnderItsNumber)
+{
+    const DocumentKey first = issue({"FCFAC A", 40}, companyCustomer);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    pdaemdgi3(ctx, first);
+    ASSERT_EQ(stateOf(first), DgiState::Accepted);
+    ASSERT_TRUE(store.waiting.remove("Sob_210000000019_20260310_1110000040AD.xml")); // as if mailed
+    const DocumentKey second{"FCDOT A", 40};
+    ASSERT_EQ(signUnrecorded(addDocument(second, companyCustomer)), IssueError::None);
+    const std::size_t asked = standIn.received(Service::CfeState).size();
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    pdaemdgi3(ctx, second);
+
+    EXPECT_EQ(standIn.received(Service::CfeState).size(), asked);
+    EXPECT_EQ(stateOf(second), DgiState::EnvelopeRejected);
+    EXPECT_TRUE(logOf(second).contains("CFE repetido"));
+    EXPECT_EQ(namesIn(store.rejected).filter("1110000040").size(), 2);
+    EXPECT_THAT(auditTrail(), testing::Contains(QString(keyText(second) + " repite CFE 111 A 40 de otro")));
+    EXPECT_EQ(stateOf(first), DgiState::Accepted);
+}
+
 // A CFE that never came is given up a day after the first refusal, counted in passes of the program's own a quarter
 // of an hour apart: no step of the workstation's clock, and no start of the program, ends or stretches the wait,
 // and a log too full for anything more keeps it as well. The trail names the envelope every day, and the document
