@@ -21,6 +21,7 @@ void crowd(Site& site)
     const DocumentKey first = sandbox::addManySales(db, today, 1).front();
     constexpr int number = 600'000;
     constexpr qint64 envelope = qint64{111} * 10'000'000 + number;
+    db.execute("DELETE FROM DOCULI WHERE DocuTip = ? AND DocuNro = ?", {DOCULI::DocuTip(first.type), first.number});
     db.execute("UPDATE DOCUME SET DocuTip = 'FCDOT A', DocuNro = ?, DocuStatDG = ?, DocuFirmaF = ?, DocuIdResp = ?,"
                " DocuSobre = ? WHERE DocuTip = ? AND DocuNro = ?",
                {number, DgiState::Accepted, today, envelope,
