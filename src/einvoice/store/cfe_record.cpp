@@ -261,12 +261,12 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path)
     const QByteArray& bytes = file.bytes;
     record->m_made = file.found == OwnFile::Found::Read;
     record->m_torn = !bytes.isEmpty() && !bytes.endsWith('\n');
-    QList<QByteArray> lines = bytes.split('\n');
-    // The last piece is what follows the last line feed: empty, or a line that a kill cut short.
-    lines.removeLast();
     int spoiled = 0;
     bool lastSpoiled = false;
-    for (QByteArray& line : lines) {
+    // Line by line, so that a large record is held once. What follows the last line feed is empty, or a line that a
+    // kill cut short.
+    for (qsizetype start = 0, end = 0; (end = bytes.indexOf('\n', start)) >= 0; start = end + 1) {
+        QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty())
@@ -285,12 +285,12 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path)
     return record;
 }
 
-bool CfeRecord::apply(const QByteArray& line)
+bool CfeRecord::apply(QByteArrayView line)
 {
     const qsizetype lastTab = line.lastIndexOf('\t');
-    if (lastTab < 0 || line.sliced(lastTab + 1) != checksumOf(QByteArrayView(line).first(lastTab)))
+    if (lastTab < 0 || line.sliced(lastTab + 1) != checksumOf(line.first(lastTab)))
         return false;
-    QList<QByteArray> parts = line.first(lastTab).split('\t');
+    QList<QByteArray> parts = line.first(lastTab).toByteArray().split('\t');
     const QByteArray kind = parts.takeFirst();
     Fields fields(std::move(parts));
 

@@ -196,7 +196,7 @@ private:
     explicit CfeRecord(QString path) : m_path(std::move(path)) {}
 
     /// Applies one line, as read or as just written; false when it is no line of the record.
-    bool apply(const QByteArray& line);
+    bool apply(QByteArrayView line);
     void addSigning(SignedCfe signing);
     [[nodiscard]] bool append(const QByteArray& lines, Flush flush = Flush::Durably);
     [[nodiscard]] const SignedCfe* find(const CfeNumber& cfe, const QString& digest) const;
