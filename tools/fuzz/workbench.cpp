@@ -1,6 +1,7 @@
 #include "fuzz/workbench.h"
 
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/store/cfe_record.h"
 #include "library/xml_text.h"
 #include "sandbox/outside_world.h"
 #include "sandbox/sales.h"
@@ -49,9 +50,11 @@ void Workbench::clear()
 
 QStringList Workbench::namesOutsideTheTree() const
 {
-    // The mailbox reader keeps its memory of the server's messages beside the tree.
+    // The mailbox reader keeps its memory of the server's messages beside the tree, and the daemon its record of
+    // what it signed.
     QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
     names.removeOne(QStringLiteral("mailbox-ids.txt"));
+    names.removeOne(QString::fromLatin1(CfeRecord::fileName));
     return names;
 }
 

@@ -147,19 +147,9 @@ FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
         return {IssueError::NoAuthorisation};
     }
     // The authority would refuse it as a repetition, and its answer about the number would be the other's.
-    const int failuresBefore = ctx.db.failures();
-    const auto holder = holderOfCfeNumber(ctx, key, document.cfeType, document.authorisation.number);
-    if (ctx.db.failures() != failuresBefore)
-        return {IssueError::NotFillable}; // a holder may have gone unseen
-    if (holder) {
-        auditWaitingDocument(ctx, key,
-                             QString("su CFE %1 %2 %3 ya es de %4")
-                                 .arg(document.cfeType)
-                                 .arg(seriesOf(key.type))
-                                 .arg(key.number)
-                                 .arg(trimBlanks(holder->type) + u' ' + QString::number(holder->number)));
-        return {IssueError::NumberHeld};
-    }
+    if (const IssueError held = checkCfeNumber(ctx, key, {document.cfeType, seriesOf(key.type), key.number});
+        held != IssueError::None)
+        return {held};
     if (lacksRequiredData(document.customer) || lacksReceiver(document)) {
         writeMotive(ctx, key, "Faltan Datos del Cliente");
         return {IssueError::MissingCustomerData};

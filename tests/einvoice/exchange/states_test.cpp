@@ -71,6 +71,29 @@ TEST_F(States, ARejectionByTokenStandsOnlyWhenNoOtherEnvelopeWasAccepted)
     EXPECT_EQ(stored(repeated)[DOCUME::DocuIdResp], 1003);
 }
 
+// What the authority says of a number that the record has for another document's signing is that one's: neither the
+// state query nor the adjustment takes it for a document that does not hold the number.
+TEST_F(States, OfANumberThatAnotherSigningHoldsAreNotTaken)
+{
+    const DocumentKey first = issue({"FCFAC A", 40}, companyCustomer);
+    pdaemdgi2(ctx);
+    pdaemdgi3(ctx, first);
+    ASSERT_EQ(stateOf(first), DgiState::Accepted);
+    // A row that another program marked as sent, with no signing in its log: its number is its kind's.
+    const DocumentKey moved = addDocument({"FCDOT A", 40}, companyCustomer, {TestLine()},
+                                          {DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuXML("log")});
+    const std::size_t asked = standIn.received(Service::CfeState).size();
+
+    pdaemdgi3(ctx, moved);
+    const AdjustmentResult adjusted = pajudgi(ctx, moved);
+
+    EXPECT_EQ(standIn.received(Service::CfeState).size(), asked);
+    EXPECT_EQ(stateOf(moved), DgiState::Signed);
+    EXPECT_EQ(adjusted.outcome, Adjustment::NotItsNumber);
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Estado sin consultar: FCDOT A      40 no tiene su número de CFE")));
+}
+
 TEST_F(States, WithoutATokenAreAskedByNumberAndChangeEvenWhenTheLogIsFull)
 {
     const QString fullLog(DOCUME::DocuXML.width - 5, u'x');
