@@ -13,6 +13,9 @@
 #include "platform/os/files.h"
 #include "tables/installation.h"
 
+#include <set>
+#include <tuple>
+
 namespace telvoran {
 
 namespace {
@@ -54,9 +57,21 @@ QString signedReport(Context& ctx, const QString& taxId, Date date, int sequence
     adjustStates(ctx, date);
     const int failuresBefore = ctx.db.failures();
     const Decimal ticketThreshold = receiverThreshold(ctx, date);
-    for (const ReportedDocument& document : readReportedDocuments(ctx, date))
-        addToReport(report, document, ticketThreshold);
-    return ctx.db.failures() == failuresBefore ? xCryptoSign(ctx, report.toXml(), "Reporte") : QString();
+    // Two documents may have been signed under one number by a version before: the authority holds one CFE.
+    std::set<std::tuple<int, QString, qint64>> counted;
+    for (const ReportedDocument& document : readReportedDocuments(ctx, date)) {
+        if (counted.emplace(document.cfeType, seriesOf(document.key.type), document.key.number).second)
+            addToReport(report, document, ticketThreshold);
+    }
+    if (ctx.db.failures() != failuresBefore)
+        return {};
+    // The authority would refuse the whole day for it, the CFEs that are counted once too.
+    if (const auto twice = cfeCountedTwice(report)) {
+        auditOnceADay(ctx, erpDaemonUser,
+                      "Sin Reporte Diario del " + date.toText() + ": cuenta dos veces el CFE " + *twice);
+        return {};
+    }
+    return xCryptoSign(ctx, report.toXml(), "Reporte");
 }
 
 } // namespace
@@ -66,10 +81,7 @@ Date electronicInvoicingStart(Context& ctx)
     return ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprAlElec})[EMPRES::EmprAlElec];
 }
 
-namespace {
-
-/// The date and sequence of a daily report of the company, by the name under which it was filed.
-std::optional<std::pair<Date, int>> reportNamed(const QString& taxId, const QString& name)
+std::optional<ReportName> reportNamed(const QString& name)
 {
     const QStringList parts = withoutExtension(name).split(u'_');
     if (parts.size() != 4)
@@ -78,12 +90,10 @@ std::optional<std::pair<Date, int>> reportNamed(const QString& taxId, const QStr
     const int sequence = parts[3].toInt(&isNumber);
     const QString& day = parts[2];
     const Date date = Date::fromIso(day.left(4) + u'-' + day.mid(4, 2) + u'-' + day.mid(6));
-    if (!isNumber || reportFileName(taxId, date, sequence).compare(name, Qt::CaseInsensitive) != 0)
+    if (!isNumber || reportFileName(parts[1], date, sequence).compare(name, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    return std::pair(date, sequence);
+    return ReportName{parts[1], date, sequence};
 }
-
-} // namespace
 
 ReportFiles::ReportFiles(Context& ctx) : m_taxId(pgetruc(ctx))
 {
@@ -96,15 +106,15 @@ ReportFiles::ReportFiles(Context& ctx) : m_taxId(pgetruc(ctx))
 void ReportFiles::take(const StoreFolder& folder, int FiledReports::*highest)
 {
     for (const FileEntry& file : folder.list("rep_*.xml")) {
-        const auto named = reportNamed(m_taxId, file.name);
-        if (!named)
+        const auto named = reportNamed(file.name);
+        if (!named || named->taxId.compare(m_taxId, Qt::CaseInsensitive) != 0)
             continue;
-        const auto [date, sequence] = *named;
+        const auto [taxId, date, sequence] = *named;
         FiledReports& filed = m_dates[date];
         filed.next = std::max(filed.next, sequence + 1);
         if (highest) {
             filed.*highest = std::max(filed.*highest, sequence);
-            m_paths[*named] = folder.pathOf(file.name);
+            m_paths[{date, sequence}] = folder.pathOf(file.name);
         }
     }
 }

@@ -73,6 +73,16 @@ private:
     std::map<std::pair<Date, int>, QString> m_paths;
 };
 
+/// What the name of a daily report's file tells.
+struct ReportName {
+    QString taxId;
+    Date date;
+    int sequence = 0;
+};
+
+/// Nothing for a name that is not one of a daily report.
+std::optional<ReportName> reportNamed(const QString& name);
+
 /// The company's first day of electronic invoicing; empty when it is not known.
 Date electronicInvoicingStart(Context& ctx);
 

@@ -185,6 +185,35 @@ void addToReport(ReporteDefType& report, const ReportedDocument& document, const
         std::visit([&](auto member) { Summariser{document, ticketThreshold}(report.*member); }, summary->second);
 }
 
+std::optional<QString> cfeCountedTwice(const ReporteDefType& report)
+{
+    std::optional<QString> twice;
+    for (const SummaryMember& member : summaryByCfeType() | std::views::values) {
+        std::visit(
+            [&](auto held) {
+                const auto& summary = report.*held;
+                for (const auto* ranges : {&summary.rsmndata.rngdocsutil, &summary.rsmndata.rngdocsanulados}) {
+                    std::map<QString, std::vector<std::pair<qint64, qint64>>> bySeries;
+                    for (const RDU_Item& range : *ranges)
+                        bySeries[trimBlanks(range.serie)].emplace_back(range.nrodesde.toInteger(),
+                                                                       range.nrohasta.toInteger());
+                    for (auto& [series, spans] : bySeries) {
+                        std::ranges::sort(spans);
+                        for (std::size_t at = 1; at < spans.size() && !twice; ++at) {
+                            if (spans[at].first <= spans[at - 1].second)
+                                twice =
+                                    QString("%1 %2 %3").arg(summary.tipocomp.toString(), series).arg(spans[at].first);
+                        }
+                    }
+                }
+            },
+            member);
+        if (twice)
+            break;
+    }
+    return twice;
+}
+
 CountedCfes::CountedCfes(const ReporteDefType& report)
 {
     for (const SummaryMember& member : summaryByCfeType() | std::views::values) {

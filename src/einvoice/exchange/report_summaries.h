@@ -10,6 +10,10 @@ namespace telvoran {
 /// `ticketThreshold` is the net amount above which tickets are counted apart.
 void addToReport(ReporteDefType& report, const ReportedDocument& document, const Decimal& ticketThreshold);
 
+/// The first CFE that a report counts twice, in the used or in the annulled numbers of one summary, as "101 A 1001":
+/// the authority refuses the whole day's report for it.
+std::optional<QString> cfeCountedTwice(const ReporteDefType& report);
+
 /// The CFEs that a report counts: the numbers of its ranges, by type and series, and its contingency CFEs, whose
 /// numbers it does not carry, by how many of each type.
 class CountedCfes {

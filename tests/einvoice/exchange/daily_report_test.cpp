@@ -45,6 +45,15 @@ QStringList namesIn(const StoreFolder& folder)
     return names;
 }
 
+/// The used numbers that a report counts: "series first-last …".
+QString countedIn(const ParsedXml& report)
+{
+    QStringList ranges;
+    for (const ParsedXml& range : report.all("RDU_Item"))
+        ranges << range.text("Serie") + ' ' + range.text("NroDesde") + '-' + range.text("NroHasta");
+    return ranges.join(' ');
+}
+
 class DailyReports : public AuthorityTest {
 protected:
     explicit DailyReports(Dialect dialect = Dialect::Sqlite) : AuthorityTest(dialect)
@@ -277,8 +286,9 @@ TEST_F(DailyReports, ACertificateWhoseNameBeginsWithRucSignsReportsAndOneOfThirt
     EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario: RUT 210000000019 de EMPRES no es el del certificado"));
 }
 
-// Two rows signed under one CFE number, as an earlier version may have left them.
-TEST_F(DailyReports, TheStandInRefusesAReportThatCountsOneCfeTwice)
+// Two rows signed under one CFE number, as an earlier version may have left them: the authority holds one CFE, and
+// would refuse the whole day for a report that counts it twice.
+TEST_F(DailyReports, ACfeSignedForTwoDocumentsIsCountedOnce)
 {
     add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(day - 3), COTIZA::MoneIndice(6)});
     add({VDTIPO::VDTiTip("FCCOB"), VDTIPO::VDocuDGI(101)});
@@ -286,13 +296,21 @@ TEST_F(DailyReports, TheStandInRefusesAReportThatCountsOneCfeTwice)
         addDocument("FCCON A", number);
     addDocument("FCCOB A", 1001);
 
-    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    const ParsedXml report = build();
+    EXPECT_EQ(report.text("CantComprobantes"), "5");
+    EXPECT_EQ(countedIn(report), "A 1001-1005");
     EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
-    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 BR"));
-    const QStringList complaints = standIn.complaints();
-    ASSERT_EQ(complaints.size(), 1);
-    EXPECT_TRUE(complaints.first().endsWith("Rsmn_Tck counts CFE 101/A/1001 twice in RngDocsUtil"))
-        << complaints.first().toStdString();
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
+}
+
+TEST_F(DailyReports, ARefusalIsInTheTrailWithItsReason)
+{
+    prepdiar(ctx, day);
+    standIn.script(Service::Report, Behaviour::Reject);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(auditTrail(),
+                ElementsAre("DGI rechazó el Reporte Diario del 09/03/26 (1): R04 No cumple validaciones según"));
 }
 
 class ReportReview : public DailyReports {
@@ -450,10 +468,7 @@ TEST_P(LateCfes, SignedOnADayWhoseReportHadGoneAreCountedByItsNextReport)
 QString countedIn(const QByteArray& report)
 {
     const ParsedXml read = ParsedXml::parse(QString::fromUtf8(report));
-    QStringList ranges;
-    for (const ParsedXml& range : read.all("RDU_Item"))
-        ranges << range.text("Serie") + ' ' + range.text("NroDesde") + '-' + range.text("NroHasta");
-    return read.text("CantComprobantes") + ": " + ranges.join(' ');
+    return read.text("CantComprobantes") + ": " + countedIn(read);
 }
 
 // Its envelope rejected after the report went, a CFE leaves the day's count, and a late one takes its place.

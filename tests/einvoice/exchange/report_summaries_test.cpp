@@ -123,6 +123,27 @@ TEST(ReportSummaries, RangesGrowUpwardsWithinASeriesAndAreNeverJoined)
     EXPECT_THAT(texts(report.resm_tck.rsmndata.rngdocsutil), ElementsAre("A6-7", "A5-5", "AA8-8"));
 }
 
+// The check before a report is signed: a number in two ranges of one summary, used or annulled, within one series.
+TEST(ReportSummaries, ACfeInTwoRangesOfASummaryIsCountedTwice)
+{
+    const auto twice = [](std::vector<std::pair<QString, int>> documents, DgiState state = DgiState::Accepted) {
+        ReporteDefType report;
+        for (const auto& [type, number] : documents) {
+            ReportedDocument each = document(101, CfeClass::Ticket, type, number);
+            each.state = state;
+            addToReport(report, each, threshold);
+        }
+        return cfeCountedTwice(report).value_or("");
+    };
+    EXPECT_EQ(twice({{"FCCON A", 5}, {"FCCON A", 6}, {"FCCONAA", 6}, {"FCCON A", 7}}), "");
+    EXPECT_EQ(twice({{"FCCON A", 5}, {"FCCON A", 6}, {"FCCON A", 7}, {"FCCON A", 6}}), "101 A 6");
+    EXPECT_EQ(twice({{"FCCON A", 9}, {"FCCON A", 9}}, DgiState::Rejected), "101 A 9");
+    ReporteDefType report;
+    addToReport(report, document(111, CfeClass::Invoice, "FCCON A", 3), threshold);
+    addToReport(report, document(101, CfeClass::Ticket, "FCCON A", 3), threshold);
+    EXPECT_EQ(cfeCountedTwice(report), std::nullopt) << "two types";
+}
+
 // A report is compared by the numbers that its ranges hold, whatever their order; contingency CFEs, whose numbers it
 // does not carry, by how many of each type; a document that no summary takes, not at all.
 TEST(ReportSummaries, ACountOfCfesIncludesAnotherByTheirNumbers)
