@@ -139,23 +139,23 @@ private:
     bool m_sound = true;
 };
 
-constexpr std::pair<ReportState, const char*> reportStateWords[] = {
-    {ReportState::Signed, "signed"},     {ReportState::Sent, "sent"},         {ReportState::ReplyMissing, "no-reply"},
-    {ReportState::Accepted, "accepted"}, {ReportState::Rejected, "rejected"},
+constexpr std::pair<ReportFate, const char*> reportFateWords[] = {
+    {ReportFate::Signed, "signed"},     {ReportFate::Sent, "sent"},         {ReportFate::ReplyMissing, "no-reply"},
+    {ReportFate::Accepted, "accepted"}, {ReportFate::Rejected, "rejected"},
 };
 
-QString wordOf(ReportState state)
+QString wordOf(ReportFate state)
 {
-    for (const auto& [each, word] : reportStateWords) {
+    for (const auto& [each, word] : reportFateWords) {
         if (each == state)
             return word;
     }
     return {};
 }
 
-std::optional<ReportState> reportStateOf(const QString& word)
+std::optional<ReportFate> reportFateOf(const QString& word)
 {
-    for (const auto& [each, known] : reportStateWords) {
+    for (const auto& [each, known] : reportFateWords) {
         if (word == QLatin1String(known))
             return each;
     }
@@ -221,7 +221,7 @@ QByteArray reportLines(const SignedReport& report)
     QByteArray lines = (Line("report") << report.date << qint64(report.sequence) << report.file << report.signedAt
                                        << countsText(report.counts))
                            .bytes();
-    if (report.state != ReportState::Signed)
+    if (report.state != ReportFate::Signed)
         lines +=
             (Line("rstate") << report.date << qint64(report.sequence) << wordOf(report.state) << report.reason).bytes();
     return lines;
@@ -368,7 +368,7 @@ bool CfeRecord::apply(const QByteArray& line)
     if (kind == "rstate") {
         const Date day = fields.date();
         const int sequence = fields.integer();
-        const auto state = reportStateOf(fields.text());
+        const auto state = reportFateOf(fields.text());
         const QString reason = fields.text();
         const auto found = m_reportIndex.find({day, sequence});
         if (!fields.sound() || !state || found == m_reportIndex.end())
@@ -512,7 +512,7 @@ std::optional<SignedReport> CfeRecord::reportCounting(const CfeNumber& cfe) cons
         if (std::ranges::find(report.counts, cfe) == report.counts.end())
             continue;
         latest = report;
-        if (report.state == ReportState::Accepted)
+        if (report.state == ReportFate::Accepted)
             accepted = report;
     }
     return accepted ? accepted : latest;
@@ -576,13 +576,13 @@ bool CfeRecord::noteRepetitionAsked(const CfeNumber& cfe, const QString& digest)
 bool CfeRecord::noteReportSigned(const SignedReport& report)
 {
     SignedReport signedNow = report;
-    signedNow.state = ReportState::Signed;
+    signedNow.state = ReportFate::Signed;
     signedNow.reason.clear();
     const QByteArray lines = reportLines(signedNow);
     return !report.date.isEmpty() && append(lines) && apply(lines.chopped(1));
 }
 
-bool CfeRecord::noteReportState(Date day, int sequence, ReportState state, const QString& reason)
+bool CfeRecord::noteReportFate(Date day, int sequence, ReportFate state, const QString& reason)
 {
     const QByteArray line = (Line("rstate") << day << qint64(sequence) << wordOf(state) << reason).bytes();
     return findReport(day, sequence) && append(line) && apply(line.chopped(1));

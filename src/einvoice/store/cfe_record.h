@@ -74,7 +74,7 @@ struct SignedCfe {
 };
 
 /// What became of a daily report that the program signed.
-enum class ReportState {
+enum class ReportFate {
     Signed,       ///< written into EFACTUR, not sent yet
     Sent,         ///< handed to the authority; its answer has not come in yet
     ReplyMissing, ///< sent, and no answer came: the authority may hold it or not
@@ -89,7 +89,7 @@ struct SignedReport {
     QString file{}; ///< its name in the EFACTUR tree
     DateTime signedAt{};
     std::vector<CfeNumber> counts{}; ///< the CFEs that it counts, as they were signed
-    ReportState state = ReportState::Signed;
+    ReportFate state = ReportFate::Signed;
     QString reason{}; ///< of a rejection, as the authority gave it
 };
 
@@ -160,7 +160,7 @@ public:
 
     /// A daily report, before its file is written into EFACTUR.
     [[nodiscard]] bool noteReportSigned(const SignedReport& report);
-    [[nodiscard]] bool noteReportState(Date day, int sequence, ReportState state, const QString& reason = {});
+    [[nodiscard]] bool noteReportFate(Date day, int sequence, ReportFate state, const QString& reason = {});
 
     /// Takes in at once what the version before left, and marks the record built. Signings already in it are
     /// kept as they are.

@@ -55,10 +55,10 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
                                              .file = "Rep_21_20261230_1.xml",
                                              .signedAt = {day + 1, std::chrono::minutes(5)},
                                              .counts = {invoice5}}));
-        ASSERT_TRUE(record.noteReportState(day, 1, ReportState::Rejected, "BR: repetido"));
+        ASSERT_TRUE(record.noteReportFate(day, 1, ReportFate::Rejected, "BR: repetido"));
         ASSERT_TRUE(record.noteReportSigned(
             {.date = day, .sequence = 2, .file = "Rep_21_20261230_2.xml", .counts = {invoice5, ticket5}}));
-        ASSERT_TRUE(record.noteReportState(day, 2, ReportState::Accepted));
+        ASSERT_TRUE(record.noteReportFate(day, 2, ReportFate::Accepted));
     }
     const auto record = readAgain();
     ASSERT_TRUE(record->isKnown());
@@ -90,7 +90,7 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
 
     const auto reports = record->reportsOf(day);
     ASSERT_EQ(reports.size(), 2U);
-    EXPECT_EQ(reports[0].state, ReportState::Rejected);
+    EXPECT_EQ(reports[0].state, ReportFate::Rejected);
     EXPECT_EQ(reports[0].reason, "BR: repetido");
     EXPECT_EQ(reports[0].signedAt, (DateTime{day + 1, std::chrono::minutes(5)}));
     EXPECT_EQ(reports[1].counts, (std::vector<CfeNumber>{invoice5, ticket5}));
@@ -108,7 +108,7 @@ TEST_F(Record, RefusesChangesToWhatItNeverHeard)
     EXPECT_FALSE(record.noteFiled(invoice5, "other", "20261230_1110000005", "Sob_a.xml"));
     EXPECT_FALSE(record.noteState(ticket5, "first", DgiState::Accepted));
     EXPECT_FALSE(record.noteRepetitionAsked(invoice5, "first")); // no wait has begun
-    EXPECT_FALSE(record.noteReportState(day, 1, ReportState::Accepted));
+    EXPECT_FALSE(record.noteReportFate(day, 1, ReportFate::Accepted));
     EXPECT_FALSE(record.noteSigned(signing(ticket5, ticket, "", day)));
     EXPECT_EQ(fileBytes().count('\n'), 1);
 }
@@ -229,7 +229,7 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
                               .sequence = 1,
                               .file = "Rep_21_20261227_1.xml",
                               .counts = {ticket5},
-                              .state = ReportState::Accepted};
+                              .state = ReportFate::Accepted};
     ASSERT_TRUE(record.noteBuilt({left, changed}, {report}, DateTime{day, {}}));
 
     const auto again = readAgain();
@@ -239,7 +239,7 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
     EXPECT_EQ(taken->envelopeFile, "Sob_21_20261227_1010000005.xml");
     EXPECT_EQ(taken->state, DgiState::Accepted);
     EXPECT_EQ(taken->repetition->askings, 3);
-    EXPECT_EQ(again->reportCounting(ticket5)->state, ReportState::Accepted);
+    EXPECT_EQ(again->reportCounting(ticket5)->state, ReportFate::Accepted);
     // What the record had stays as it was.
     EXPECT_EQ(again->holderOf(invoice5)->state, DgiState::Signed);
     EXPECT_EQ(again->signingsOf(invoice5).size(), 1U);
