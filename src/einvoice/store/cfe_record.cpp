@@ -15,7 +15,7 @@
 //   filed   type series number digest reference file
 //   state   type series number digest state reason
 //   refused type series number digest when
-//   asked   type series number digest
+//   asked   type series number digest when
 //   report  date sequence file signedAt counts (each "type:series:number", joined by blanks)
 //   rstate  date sequence state reason
 //   built   when
@@ -211,7 +211,7 @@ QByteArray laterLines(const SignedCfe& signing)
     if (signing.repetition) {
         lines += (Line("refused") << signing.cfe << signing.digest << signing.repetition->firstRefusal).bytes();
         for (int asking = 0; asking < signing.repetition->askings; ++asking)
-            lines += (Line("asked") << signing.cfe << signing.digest).bytes();
+            lines += (Line("asked") << signing.cfe << signing.digest << signing.repetition->lastAsked).bytes();
     }
     return lines;
 }
@@ -340,9 +340,11 @@ bool CfeRecord::apply(const QByteArray& line)
             if (!signing->repetition)
                 signing->repetition = RepetitionWait{.firstRefusal = when};
         } else {
+            const DateTime when = fields.time();
             if (!signing->repetition)
                 return false;
             ++signing->repetition->askings;
+            signing->repetition->lastAsked = when;
         }
         return fields.sound();
     }
@@ -442,6 +444,11 @@ std::optional<SignedCfe> CfeRecord::holderOf(const CfeNumber& cfe) const
     // Seconds alone: the first of them came first to the authority.
     const SignedCfe* first = find(cfe, {});
     return first ? std::optional(*first) : std::nullopt;
+}
+
+Date CfeRecord::lastSigningDay() const
+{
+    return m_bySigningDay.empty() ? Date() : m_bySigningDay.rbegin()->first;
 }
 
 std::vector<SignedCfe> CfeRecord::signingsOf(const CfeNumber& cfe) const
@@ -566,11 +573,29 @@ bool CfeRecord::noteRepetitionRefused(const CfeNumber& cfe, const QString& diges
     return append(line) && apply(line.chopped(1));
 }
 
-bool CfeRecord::noteRepetitionAsked(const CfeNumber& cfe, const QString& digest)
+bool CfeRecord::noteRepetitionAsked(const CfeNumber& cfe, const QString& digest, DateTime when)
 {
     const SignedCfe* signing = find(cfe, digest);
-    const QByteArray line = (Line("asked") << cfe << digest).bytes();
+    const QByteArray line = (Line("asked") << cfe << digest << when).bytes();
     return signing && signing->repetition && append(line) && apply(line.chopped(1));
+}
+
+std::optional<RepetitionWait> CfeRecord::countRepetitionAsking(const CfeNumber& cfe, const QString& digest,
+                                                               DateTime now,
+                                                               std::chrono::steady_clock::time_point steady,
+                                                               std::chrono::seconds spacing)
+{
+    const SignedCfe* signing = find(cfe, digest);
+    if (!signing || !signing->repetition)
+        return std::nullopt;
+    const RepetitionWait& wait = *signing->repetition;
+    const auto inThisRun = m_askedInThisRun.find(digest);
+    const bool spaced = inThisRun != m_askedInThisRun.end()
+                            ? steady - inThisRun->second >= spacing
+                            : wait.askings == 0 || now < wait.lastAsked || now - wait.lastAsked >= spacing;
+    if (spaced && noteRepetitionAsked(cfe, digest, now))
+        m_askedInThisRun[digest] = steady;
+    return find(cfe, digest)->repetition;
 }
 
 bool CfeRecord::noteReportSigned(const SignedReport& report)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,8 +50,13 @@ QString cfeNumberText(const CfeNumber& cfe);
 /// The wait after the authority has refused an envelope as one that it has already: until it ends, a CFE that
 /// the authority says it never received may be one that it has not reached yet.
 struct RepetitionWait {
+    /// The wait is a day, counted in askings at least this far apart.
+    static constexpr std::chrono::minutes spacing{15};
+    static constexpr int askingsInADay = 24 * 4;
+
     DateTime firstRefusal{}; ///< by the workstation's clock, when it came
     int askings = 0;         ///< how often the authority has been asked since, each time in a pass of its own
+    DateTime lastAsked{};    ///< by the workstation's clock, when it was last counted
 };
 
 /// One signing of a CFE as the program did it, and what became of it since.
@@ -116,6 +122,11 @@ public:
     [[nodiscard]] bool isKnown() const { return m_known; }
     /// Whether what the version before left has been taken in, since the record began anew.
     [[nodiscard]] bool wasBuilt() const { return m_built; }
+    /// The latest day on which a CFE in the record was signed; empty when none was.
+    [[nodiscard]] Date lastSigningDay() const;
+    /// Whether this run has compared the record with the signed rows, as after a restore of an older copy it must.
+    [[nodiscard]] bool comparedInThisRun() const { return m_compared; }
+    void compared() { m_compared = true; }
 
     // What the program signed.
 
@@ -156,7 +167,14 @@ public:
     /// Its envelope was refused as a repetition. Only the first refusal begins the wait.
     [[nodiscard]] bool noteRepetitionRefused(const CfeNumber& cfe, const QString& digest, DateTime when);
     /// The authority was asked about it during its wait, once in this pass.
-    [[nodiscard]] bool noteRepetitionAsked(const CfeNumber& cfe, const QString& digest);
+    [[nodiscard]] bool noteRepetitionAsked(const CfeNumber& cfe, const QString& digest, DateTime when);
+    /// The same, unless an asking was counted less than `spacing` ago: by this run's steady clock, or, for the first
+    /// asking of a run, by the wall clock, or that clock stands before it. So neither a step of the wall clock nor a
+    /// start of the program counts more than one asking. Gives the wait as it stands then.
+    [[nodiscard]] std::optional<RepetitionWait> countRepetitionAsking(const CfeNumber& cfe, const QString& digest,
+                                                                      DateTime now,
+                                                                      std::chrono::steady_clock::time_point steady,
+                                                                      std::chrono::seconds spacing);
 
     /// A daily report, before its file is written into EFACTUR.
     [[nodiscard]] bool noteReportSigned(const SignedReport& report);
@@ -181,6 +199,7 @@ private:
     QString m_path;
     bool m_known = true;
     bool m_built = false;
+    bool m_compared = false;
     /// The file does not end in a line feed: the next line must begin with one.
     bool m_torn = false;
     std::vector<SignedCfe> m_signings;
@@ -190,6 +209,8 @@ private:
     std::map<QString, std::size_t> m_byFile; ///< by the envelope file's name in lower case
     std::vector<SignedReport> m_reports;
     std::map<std::pair<Date, int>, std::size_t> m_reportIndex;
+    /// By digest, when this run last counted an asking during a wait.
+    std::map<QString, std::chrono::steady_clock::time_point> m_askedInThisRun;
 };
 
 } // namespace telvoran

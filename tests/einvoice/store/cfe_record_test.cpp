@@ -48,8 +48,8 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
             record.noteRepetitionRefused(invoice5, "digest+of/the=invoice", DateTime{day, std::chrono::hours(9)}));
         // Only the first refusal begins the wait.
         ASSERT_TRUE(record.noteRepetitionRefused(invoice5, "digest+of/the=invoice", DateTime{day + 1, {}}));
-        ASSERT_TRUE(record.noteRepetitionAsked(invoice5, "digest+of/the=invoice"));
-        ASSERT_TRUE(record.noteRepetitionAsked(invoice5, "digest+of/the=invoice"));
+        ASSERT_TRUE(record.noteRepetitionAsked(invoice5, "digest+of/the=invoice", {day, std::chrono::hours(10)}));
+        ASSERT_TRUE(record.noteRepetitionAsked(invoice5, "digest+of/the=invoice", {day, std::chrono::hours(11)}));
         ASSERT_TRUE(record.noteReportSigned({.date = day,
                                              .sequence = 1,
                                              .file = "Rep_21_20261230_1.xml",
@@ -76,6 +76,7 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
     ASSERT_TRUE(held->repetition);
     EXPECT_EQ(held->repetition->firstRefusal, (DateTime{day, std::chrono::hours(9)}));
     EXPECT_EQ(held->repetition->askings, 2);
+    EXPECT_EQ(held->repetition->lastAsked, (DateTime{day, std::chrono::hours(11)}));
     EXPECT_EQ(record->signingInFile("SOB_21_20261230_1110000005.XML")->digest, "digest+of/the=invoice");
     EXPECT_EQ(record->signingOf(invoice)->cfe, invoice5);
     EXPECT_EQ(record->signingWithDigest("ticket")->reason, "E03\tFirma\r\ninválida\\");
@@ -107,7 +108,7 @@ TEST_F(Record, RefusesChangesToWhatItNeverHeard)
 
     EXPECT_FALSE(record.noteFiled(invoice5, "other", "20261230_1110000005", "Sob_a.xml"));
     EXPECT_FALSE(record.noteState(ticket5, "first", DgiState::Accepted));
-    EXPECT_FALSE(record.noteRepetitionAsked(invoice5, "first")); // no wait has begun
+    EXPECT_FALSE(record.noteRepetitionAsked(invoice5, "first", {day, {}})); // no wait has begun
     EXPECT_FALSE(record.noteReportFate(day, 1, ReportFate::Accepted));
     EXPECT_FALSE(record.noteSigned(signing(ticket5, ticket, "", day)));
     EXPECT_EQ(fileBytes().count('\n'), 1);
