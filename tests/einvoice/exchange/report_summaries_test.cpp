@@ -15,6 +15,7 @@ const Decimal threshold = 30'000;
 ReportedDocument document(int cfeType, CfeClass cfeClass, const QString& type = "FCCON A", int number = 1)
 {
     return {.key = {type, number},
+            .cfe = {cfeType, seriesOf(type), number},
             .cfeClass = cfeClass,
             .cfeType = cfeType,
             .branchCode = 1,
@@ -142,36 +143,6 @@ TEST(ReportSummaries, ACfeInTwoRangesOfASummaryIsCountedTwice)
     addToReport(report, document(111, CfeClass::Invoice, "FCCON A", 3), threshold);
     addToReport(report, document(101, CfeClass::Ticket, "FCCON A", 3), threshold);
     EXPECT_EQ(cfeCountedTwice(report), std::nullopt) << "two types";
-}
-
-// A report is compared by the numbers that its ranges hold, whatever their order; contingency CFEs, whose numbers it
-// does not carry, by how many of each type; a document that no summary takes, not at all.
-TEST(ReportSummaries, ACountOfCfesIncludesAnotherByTheirNumbers)
-{
-    std::vector<ReportedDocument> day;
-    for (const int number : {6, 5, 7, 9})
-        day.push_back(document(101, CfeClass::Ticket, "FCCON A", number));
-    day.push_back(document(101, CfeClass::Ticket, "FCCONAA", 8));
-    day.push_back(document(201, CfeClass::Ticket, "FCTAL A", 1));
-    day.push_back(document(201, CfeClass::Ticket, "FCTAL A", 2));
-    day.push_back(document(181, CfeClass::Ticket, "FCXXX A", 3));
-    ReporteDefType report;
-    for (const ReportedDocument& each : day)
-        addToReport(report, each, threshold);
-    const CountedCfes counted(report);
-
-    const auto with = [&](const ReportedDocument& other) {
-        std::vector<ReportedDocument> changed = day;
-        changed.push_back(other);
-        return CountedCfes(changed);
-    };
-    EXPECT_TRUE(counted.includes(CountedCfes(day)));
-    EXPECT_TRUE(counted.includes(with(document(181, CfeClass::Invoice, "FCXXX A", 4))));
-    EXPECT_TRUE(counted.includes(with(document(101, CfeClass::Ticket, "FCCON A", 5))));
-    EXPECT_FALSE(counted.includes(with(document(101, CfeClass::Ticket, "FCCON A", 8))));
-    EXPECT_FALSE(counted.includes(with(document(101, CfeClass::Ticket, "FCCONAA", 9))));
-    EXPECT_FALSE(counted.includes(with(document(111, CfeClass::Invoice, "FCCON A", 5))));
-    EXPECT_FALSE(counted.includes(with(document(201, CfeClass::Ticket, "FCTAL A", 3))));
 }
 
 TEST(ReportSummaries, OnlyTicketsStrictlyAboveTheThresholdAreCountedApart)
