@@ -26,8 +26,8 @@ QString refusalOf(const QString& reply)
     return trimBlanks(valueOf(reason, "Motivo") + u' ' + valueOf(reason, "Glosa"));
 }
 
-/// Where the record says a report that waits in EFACTUR stands, and files it there. False when the report stays
-/// where it is, to be sent again. The record has what became of it before the file moves.
+/// Sends the reports that wait in EFACTUR, and files each where the authority's answer, or the record, says it
+/// stands. The record has what became of a report before its file moves, and that it went before it goes.
 class Sender {
 public:
     Sender(Context& ctx, const EfacturStore& store, CfeRecord& record) : m_ctx(ctx), m_store(store), m_record(record) {}
