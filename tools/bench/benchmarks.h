@@ -37,5 +37,7 @@ Finding measurePanel(Dialect dialect);
 Finding measureReply(Dialect dialect);
 /// The envelope number of another series than "A", drawn at the end of a long day and at its start.
 Finding measureDraw(Dialect dialect);
+/// Invoices signed beside many signed documents of another kind of their type and range, against beside none.
+Finding measureCrowd(Dialect dialect);
 
 } // namespace telvoran::bench

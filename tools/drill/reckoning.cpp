@@ -1,6 +1,7 @@
 #include "drill/reckoning.h"
 
 #include "accounting/sales_posting.h"
+#include "einvoice/store/cfe_record.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "sandbox/inspection.h"
@@ -10,6 +11,7 @@
 #include "tables/jobs.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 
 #include <sstream>
 
@@ -172,6 +174,59 @@ Finding dailyReport(Company& company, OutsideWorld& world)
     return finding;
 }
 
+/// The program's record of what it signed agrees with the rows, the files and the authority: every document's
+/// signing holds its number, in the state that the row and the authority give it, and names its filed envelope; a
+/// signing that no row holds was never committed, and never reached the authority.
+Finding signedRecord(Company& company, OutsideWorld& world)
+{
+    const auto record = CfeRecord::read(company.context(), company.pathOf(CfeRecord::fileName));
+    Finding finding{"The record of what was signed has every document, in its state, with its filed envelope"};
+    QSet<QString> filed;
+    for (const char* folder : {"EFACTUR/ACEPTADS", "EFACTUR/RECHAZDS"}) {
+        for (QDirIterator each(company.pathOf(folder), {"sob*"}, QDir::Files, QDirIterator::Subdirectories);
+             each.hasNext();)
+            filed << QFileInfo(each.next()).fileName().toLower();
+    }
+    const TaxAuthority& authority = world.standIn.authority();
+    QSet<QString> held;
+    for (const Row& document : documentsOf(company)) {
+        const QString digest = trimBlanks(document[DOCUME::DocuDigest]);
+        const auto signing = record->signingWithDigest(digest);
+        if (!signing) {
+            finding.faults << nameOf(document) + " is not in the record of what was signed";
+            continue;
+        }
+        held << digest;
+        const auto holder = record->holderOf(signing->cfe);
+        if (!holder || holder->digest != digest)
+            finding.faults << nameOf(document) + ": the record has its CFE number for another signing";
+        if (signing->state != document.as<DgiState>(DOCUME::DocuStatDG))
+            finding.faults << nameOf(document)
+                                  + QString(": the record has state %1, the row %2")
+                                        .arg(int(signing->state))
+                                        .arg(int(document.as<DgiState>(DOCUME::DocuStatDG)));
+        const QString atAuthority = authority.stateOf({signing->cfe.type, signing->cfe.series, signing->cfe.number});
+        if ((atAuthority == u"AE") != (signing->state == DgiState::Accepted))
+            finding.faults << nameOf(document) + ": the record has state " + QString::number(int(signing->state))
+                                  + ", the authority \"" + atAuthority + u'"';
+        if (!filed.contains(signing->envelopeFile.toLower()))
+            finding.faults << nameOf(document) + ": the record names the envelope \"" + signing->envelopeFile
+                                  + "\", which is not filed";
+    }
+    int neverCommitted = 0;
+    for (const SignedCfe& signing : record->signedOn(company.today())) {
+        if (held.contains(signing.digest))
+            continue;
+        ++neverCommitted;
+        if (!signing.envelopeFile.isEmpty())
+            finding.faults << "The record has " + cfeNumberText(signing.cfe) + " filed, but no row holds its signing";
+        if (!authority.stateOf({signing.cfe.type, signing.cfe.series, signing.cfe.number}).isEmpty())
+            finding.faults << "The authority has " + cfeNumberText(signing.cfe) + ", which no row holds";
+    }
+    finding.summary += QString("; %1 signings that a kill cut short before their rows").arg(neverCommitted);
+    return finding;
+}
+
 /// Sums in pesos, by what they are the sums of.
 using Sums = std::map<QString, Decimal>;
 
@@ -235,9 +290,9 @@ QStringList reckon(Company& company, OutsideWorld& world, const SupplierEnvelope
                    std::ostream& out)
 {
     QStringList faults;
-    for (const Finding& finding :
-         {documents(company, world), files(company), suppliersEnvelopes(company, world, envelopes),
-          addendumCopies(company, world), dailyReport(company, world), ledger(company, untroubled)}) {
+    for (const Finding& finding : {documents(company, world), signedRecord(company, world), files(company),
+                                   suppliersEnvelopes(company, world, envelopes), addendumCopies(company, world),
+                                   dailyReport(company, world), ledger(company, untroubled)}) {
         out << (finding.faults.isEmpty() ? "  holds  " : "  FAILS  ") << finding.summary.toStdString() << ".\n";
         faults += finding.faults;
     }

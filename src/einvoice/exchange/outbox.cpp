@@ -440,7 +440,11 @@ private:
 OutboxResult pdaemdgi2(Context& ctx)
 {
     OutboxResult result = OutboxResult::Done;
-    if (!pgetcertemp(ctx).isEmpty()) {
+    // Nothing leaves before the record of what was signed is on disk.
+    if (!CfeRecord::of(ctx).makeDurable())
+        auditOnceADay(ctx, erpDaemonUser,
+                      QString("No se pudo escribir el registro de CFE firmados ") + CfeRecord::fileName);
+    else if (!pgetcertemp(ctx).isEmpty()) {
         ctx.op.status("El Demonio está consultando Bandeja de Salida ");
         result = Outbox(ctx).run();
         ctx.op.status({});

@@ -358,8 +358,15 @@ StoredEnvelope rewrapAndStore(Context& ctx, const DocumentKey& key, Cover cover,
 {
     const QString log = document[DOCUME::DocuXML];
     QString cfe = gettoken(log, "CFE");
-    if (!cfe.isEmpty() && xGetDigest(cfe).isEmpty())
+    if (!cfe.isEmpty() && xGetDigest(cfe).isEmpty()) {
+        // Signed here, it is a signing of its number like any other.
+        const QString identity = gettoken(cfe, "IdDoc");
+        const CfeNumber number{valueOf(identity, "TipoCFE").toInt(), trimBlanks(valueOf(identity, "Serie")),
+                               valueOf(identity, "Nro").toInt()};
+        if (const IssueError held = checkCfeNumber(ctx, key, number); held != IssueError::None)
+            return {held};
         cfe = xCryptoSign(ctx, cfe, "CFE");
+    }
     if (xGetDigest(cfe).isEmpty())
         return {IssueError::NoEnvelope};
     if (const qint64 stored = envelopeNumberIn(log); stored > 0)

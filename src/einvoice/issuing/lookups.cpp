@@ -1,6 +1,7 @@
 #include "einvoice/issuing/lookups.h"
 
 #include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/signing/xml_signature.h"
 #include "installation/audit.h"
 #include "library/xml_text.h"
@@ -118,6 +119,24 @@ std::optional<HeldNumber> holderOfCfeNumber(Context& ctx, const CfeRecord& recor
         return HeldNumber{.holder = today.value_or(signing.document), .foundToday = today.has_value()};
     }
     return std::nullopt;
+}
+
+IssueError checkCfeNumber(Context& ctx, const DocumentKey& key, const CfeNumber& cfe)
+{
+    const CfeRecord* record = knownCfeRecord(ctx);
+    if (!record)
+        return IssueError::NoRecord;
+    const int failuresBefore = ctx.db.failures();
+    const auto held = holderOfCfeNumber(ctx, *record, key, cfe);
+    if (ctx.db.failures() != failuresBefore)
+        return IssueError::NotFillable; // the holder is not known for sure
+    if (!held)
+        return IssueError::None;
+    // A holder whose row no longer holds the signing is named by its key then.
+    const QString holder = trimBlanks(held->holder.type) + u' ' + QString::number(held->holder.number);
+    auditWaitingDocument(ctx, key,
+                         "su CFE " + cfeNumberText(cfe) + (held->foundToday ? " ya es de " : " ya fue de ") + holder);
+    return IssueError::NumberHeld;
 }
 
 void auditWaitingDocument(Context& ctx, const DocumentKey& key, const QString& reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "einvoice/issuing/issuing.h"
 #include "einvoice/store/cfe_record.h"
 #include "platform/context.h"
 #include "tables/documents.h"
@@ -33,6 +34,11 @@ struct HeldNumber {
 /// are read only to name the holder of a spent number.
 std::optional<HeldNumber> holderOfCfeNumber(Context& ctx, const CfeRecord& record, const DocumentKey& key,
                                             const CfeNumber& cfe);
+
+/// Whether a document may be signed with that CFE number: `NumberHeld` when the record has it for another, which
+/// the trail names once a day; `NoRecord` when the record is not known, and `NotFillable` when a row that would
+/// name the holder could not be read.
+IssueError checkCfeNumber(Context& ctx, const DocumentKey& key, const CfeNumber& cfe);
 
 /// Says once a day in the audit trail why a document is not signed, when nothing else would: its log is left
 /// empty, so that it goes by itself once the cause is mended.

@@ -7,6 +7,7 @@
 #include "einvoice/signing/authority_actions.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/xml_signature.h"
+#include "einvoice/store/cfe_record.h"
 #include "installation/company.h"
 #include "library/scrambler.h"
 #include "library/xml_text.h"
@@ -70,6 +71,8 @@ Decimal signAndSend(Context& ctx, const DocumentKey& key)
     if (skipsProvider)
         return 0;
     ctx.db.commit(); // no row stays locked while the provider takes its time
+    if (!CfeRecord::of(ctx).makeDurable())
+        return numberOf(IssueError::NoRecord);
     return xEnvioUCFE(ctx, xucfe(ctx, document[DOCUME::DocuXML]));
 }
 

@@ -136,7 +136,10 @@ bool gatherRows(Context& ctx, Gathered& gathered, const CfeRecord& record, const
                 const Parameters& parameters)
 {
     const int failuresBefore = ctx.db.failures();
-    const Rows keys = ctx.db.all("SELECT DocuTip, DocuNro, DocuDigest FROM DOCUME WHERE " + condition, parameters);
+    const Rows keys = ctx.db.all("SELECT DocuTip, DocuNro, DocuDigest FROM DOCUME WHERE COALESCE(DocuXML, '') <> ''"
+                                 " AND ("
+                                     + condition + u')',
+                                 parameters);
     const QString issuer = keys.empty() ? QString() : trimBlanks(pgetruc(ctx));
     for (const Row& each : keys) {
         if (record.signingWithDigest(trimBlanks(each[DOCUME::DocuDigest])))
@@ -247,7 +250,9 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
 {
     Gathered gathered;
     const Date since = record.lastSigningDay() - 1;
-    if (!gatherRows(ctx, gathered, record, "DocuFirmaF >= ? AND DocuStatDG <> 0", {DOCUME::DocuFirmaF(since)}))
+    if (!gatherRows(ctx, gathered, record,
+                    "DocuFirmaF >= ? AND DocuStatDG <> 0 AND RTRIM(COALESCE(DocuDigest, '')) <> ''",
+                    {DOCUME::DocuFirmaF(since)}))
         return false;
     ctx.db.commit();
     std::vector<SignedCfe> signings = gathered.signings();

@@ -259,6 +259,7 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path)
         return record;
     }
     const QByteArray& bytes = file.bytes;
+    record->m_made = file.found == OwnFile::Found::Read;
     record->m_torn = !bytes.isEmpty() && !bytes.endsWith('\n');
     QList<QByteArray> lines = bytes.split('\n');
     // The last piece is what follows the last line feed: empty, or a line that a kill cut short.
@@ -525,25 +526,39 @@ std::optional<SignedReport> CfeRecord::reportCounting(const CfeNumber& cfe) cons
     return accepted ? accepted : latest;
 }
 
-bool CfeRecord::append(const QByteArray& lines)
+bool CfeRecord::append(const QByteArray& lines, Flush flush)
 {
     if (!m_known)
         return false;
+    // The file's first line makes its entry in the folder durable too.
+    if (!m_made)
+        flush = Flush::Durably;
     // What a kill cut short becomes a line of its own, which the reader knows for what it is.
     const QByteArray bytes = m_torn ? '\n' + Line("resumed").bytes() + lines : lines;
-    if (!appendToOwnFile(m_path, bytes, Flush::Durably)) {
+    if (!appendToOwnFile(m_path, bytes, flush)) {
         // Part of it may be there, cut short.
         m_torn = true;
         return false;
     }
     m_torn = false;
+    m_made = true;
+    m_lazy = m_lazy || flush == Flush::Lazily;
+    if (flush == Flush::Durably)
+        m_lazy = false;
     return true;
+}
+
+bool CfeRecord::makeDurable()
+{
+    if (!m_lazy)
+        return true;
+    return append({}, Flush::Durably);
 }
 
 bool CfeRecord::noteSigned(const SignedCfe& signing)
 {
     const QByteArray line = signedLine(signing);
-    if (signing.digest.isEmpty() || !append(line))
+    if (signing.digest.isEmpty() || !append(line, Flush::Lazily))
         return false;
     addSigning(signing);
     return true;
@@ -553,7 +568,7 @@ bool CfeRecord::noteFiled(const CfeNumber& cfe, const QString& digest, const QSt
                           const QString& envelopeFile)
 {
     const QByteArray line = (Line("filed") << cfe << digest << reference << envelopeFile).bytes();
-    return find(cfe, digest) && !envelopeFile.isEmpty() && append(line) && apply(line.chopped(1));
+    return find(cfe, digest) && !envelopeFile.isEmpty() && append(line, Flush::Lazily) && apply(line.chopped(1));
 }
 
 bool CfeRecord::noteState(const CfeNumber& cfe, const QString& digest, DgiState state, const QString& reason)

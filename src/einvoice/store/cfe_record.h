@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os/files.h"
 #include "platform/values/date.h"
 #include "tables/documents.h"
 
@@ -101,7 +102,9 @@ struct SignedReport {
 
 /// The record. Every `note…` writes its line and returns true once the line is on disk; when it cannot be
 /// written, it returns false and neither the file nor what the record answers has changed, so the caller must
-/// not go on with the act that it was to tell of.
+/// not go on with the act that it was to tell of. The lines of a signing and its filing are only handed to the
+/// system, which no kill of the program loses, and are on disk at `makeDurable`, which comes before anything of
+/// them leaves the program: what a failing machine loses of them its rows still hold, and the next start takes in.
 class CfeRecord {
 public:
     /// Its name in the working folder.
@@ -180,6 +183,10 @@ public:
     [[nodiscard]] bool noteReportSigned(const SignedReport& report);
     [[nodiscard]] bool noteReportFate(Date day, int sequence, ReportFate state, const QString& reason = {});
 
+    /// Puts on disk the lines that were only handed to the system. False when that fails: then nothing that they
+    /// tell of may leave the program.
+    [[nodiscard]] bool makeDurable();
+
     /// Takes in at once what the version before left, and marks the record built. Signings already in it are
     /// kept as they are.
     [[nodiscard]] bool noteBuilt(const std::vector<SignedCfe>& signings, const std::vector<SignedReport>& reports,
@@ -191,7 +198,7 @@ private:
     /// Applies one line, as read or as just written; false when it is no line of the record.
     bool apply(const QByteArray& line);
     void addSigning(SignedCfe signing);
-    [[nodiscard]] bool append(const QByteArray& lines);
+    [[nodiscard]] bool append(const QByteArray& lines, Flush flush = Flush::Durably);
     [[nodiscard]] const SignedCfe* find(const CfeNumber& cfe, const QString& digest) const;
     SignedCfe* find(const CfeNumber& cfe, const QString& digest);
     [[nodiscard]] const SignedReport* findReport(Date day, int sequence) const;
@@ -202,6 +209,10 @@ private:
     bool m_compared = false;
     /// The file does not end in a line feed: the next line must begin with one.
     bool m_torn = false;
+    /// Whether the file is there, so that a line may be added without making its folder's entry durable.
+    bool m_made = false;
+    /// Lines were handed to the system and are not on disk yet.
+    bool m_lazy = false;
     std::vector<SignedCfe> m_signings;
     std::multimap<CfeNumber, std::size_t> m_byNumber;
     std::multimap<Date, std::size_t> m_bySigningDay;

@@ -424,7 +424,16 @@ TEST_F(Issuing, AnUnsignedCfeInTheLogOfASignedRowIsSignedAndWrapped)
     setDocument(invoice, {DOCUME::DocuSobre(""), DOCUME::DocuXML("nothing to sign")});
     EXPECT_EQ(penviacfe(ctx, invoice), IssueError::NoEnvelope);
 
+    // Signed again, its number would have two signatures: only a number that the record lacks is.
     setDocument(invoice, {DOCUME::DocuXML(bare)});
+    EXPECT_EQ(penviacfe(ctx, invoice), IssueError::NumberHeld);
+    EXPECT_EQ(penviacfe(ctx, addDocument({"FCDOT A", invoice.number}, companyCustomer, {TestLine()},
+                                         {DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuXML(bare)})),
+              IssueError::NumberHeld);
+    EXPECT_EQ(stored({"FCDOT A", invoice.number})[DOCUME::DocuXML], bare);
+    EXPECT_EQ(auditTrail().last(), "Sin Firmar FCDOT A    1234: su CFE 111 A 1234 ya es de FCFAC A 1234");
+
+    forgetWhatWasSigned();
     EXPECT_EQ(penviacfe(ctx, invoice), IssueError::None);
 
     EXPECT_EQ(stored(invoice)[DOCUME::DocuXML], waiting(envelopeName));

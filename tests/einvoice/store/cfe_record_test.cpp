@@ -246,5 +246,34 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
     EXPECT_EQ(again->signingsOf(invoice5).size(), 1U);
 }
 
+// A wait is counted by this run's steady clock, and across a start of the program by the wall clock alone.
+TEST_F(Record, CountsTheAskingsOfAWaitNoOftenerThanItsSpacingWhateverTheClock)
+{
+    using namespace std::chrono_literals;
+    const QString digest = "first";
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, digest, day)));
+    const DateTime noon{day, 12h};
+    ASSERT_TRUE(CfeRecord::of(ctx).noteRepetitionRefused(invoice5, digest, noon));
+    const auto steady = std::chrono::steady_clock::time_point{};
+    const auto count = [&](CfeRecord& record, DateTime now, std::chrono::minutes sinceStart) {
+        return record.countRepetitionAsking(invoice5, digest, now, steady + sinceStart, 15min)->askings;
+    };
+    CfeRecord& record = CfeRecord::of(ctx);
+    EXPECT_EQ(count(record, noon, 0min), 1);
+    EXPECT_EQ(count(record, noon + 24h, 5min), 1) << "a wall clock stepped ahead counts nothing";
+    EXPECT_EQ(count(record, noon + -24h * 30, 15min), 2) << "nor does one set back";
+    EXPECT_EQ(count(record, noon, 20min), 2);
+
+    // Each start of the program, by the wall clock since the last asking.
+    auto next = readAgain();
+    EXPECT_EQ(count(*next, noon + -24h * 30 + 5min, 0min), 2);
+    EXPECT_EQ(count(*next, noon + -24h * 30 + 5min, 0min), 2);
+    next = readAgain();
+    EXPECT_EQ(count(*next, noon + -24h * 30 + 15min, 0min), 3);
+    next = readAgain();
+    EXPECT_EQ(count(*next, noon + -24h * 31, 0min), 4) << "a wall clock behind the last asking was set back";
+    EXPECT_EQ(readAgain()->holderOf(invoice5)->repetition->askings, 4);
+}
+
 } // namespace
 } // namespace telvoran
