@@ -3,7 +3,9 @@
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/store/cfe_record.h"
 #include "platform/os/files.h"
+#include "platform/values/text.h"
 #include "sandbox/judge.h"
 
 namespace telvoran::bench {
@@ -46,7 +48,8 @@ public:
     Site site;
 
 private:
-    /// The first of the type is really signed, and the others get its log, which the report must read.
+    /// The first of the type is really signed, and the others get its log, which the report must read, and a
+    /// signing of their own in the program's record, all taken in at once.
     void acceptAll(Context& ctx, const DocumentKey& first, qint64 lastNumber)
     {
         ensure(penviacfe(ctx, first) == IssueError::None, "a document is signed");
@@ -56,8 +59,20 @@ private:
                       {DOCUME::DocuTip(first.type)});
         ctx.db.commit();
         const int cfeType = pgete2(ctx, first.type);
-        for (qint64 number = first.number; number <= lastNumber; ++number)
-            site.world.standIn.authority().rememberCfe({cfeType, seriesOf(first.type), number}, "AE");
+        std::vector<SignedCfe> signings;
+        for (qint64 number = first.number; number <= lastNumber; ++number) {
+            const CfeNumber cfe{cfeType, seriesOf(first.type), static_cast<int>(number)};
+            site.world.standIn.authority().rememberCfe({cfe.type, cfe.series, number}, "AE");
+            const bool isFirst = number == first.number;
+            signings.push_back(
+                {.cfe = cfe,
+                 .issued = model[DOCUME::DocuFchEmi],
+                 .signedOn = model[DOCUME::DocuFirmaF],
+                 .document = {first.type, static_cast<int>(number)},
+                 .digest = isFirst ? trimBlanks(model[DOCUME::DocuDigest]) : QString("%1-%2").arg(cfe.type).arg(number),
+                 .state = DgiState::Accepted});
+        }
+        ensure(CfeRecord::of(ctx).noteBuilt(signings, {}, ctx.clock.now()), "the record takes them in");
     }
 
     int m_documents;

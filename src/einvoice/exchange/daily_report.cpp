@@ -2,9 +2,11 @@
 
 #include "einvoice/exchange/report_summaries.h"
 #include "einvoice/exchange/state_adjustment.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/web_service.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/xml_signature.h"
+#include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
 #include "installation/audit.h"
@@ -41,8 +43,15 @@ void adjustStates(Context& ctx, Date date)
     }
 }
 
-/// Signed; empty when it cannot be signed, or when a failed read may have left something out.
-QString signedReport(Context& ctx, const QString& taxId, Date date, int sequence)
+/// A report signed, and the CFEs that it counts; or why there is none.
+struct Signed {
+    QString text{};
+    std::vector<CfeNumber> counts{};
+    QString why{};
+};
+
+/// Empty when it cannot be signed, or when a failed read may have left something out.
+Signed signedReport(Context& ctx, const QString& taxId, Date date, int sequence)
 {
     ReporteDefType report;
     report.caratula.version = "1.0";
@@ -54,9 +63,20 @@ QString signedReport(Context& ctx, const QString& taxId, Date date, int sequence
     adjustStates(ctx, date);
     const int failuresBefore = ctx.db.failures();
     const Decimal ticketThreshold = receiverThreshold(ctx, date);
-    for (const ReportedDocument& document : readReportedDocuments(ctx, date))
+    const auto documents = readReportedDocuments(ctx, date);
+    if (!documents)
+        return {.why = QStringLiteral("no se puede leer ") + CfeRecord::fileName};
+    for (const ReportedDocument& document : *documents)
         addToReport(report, document, ticketThreshold);
-    return ctx.db.failures() == failuresBefore ? xCryptoSign(ctx, report.toXml(), "Reporte") : QString();
+    if (ctx.db.failures() != failuresBefore)
+        return {.why = QStringLiteral("la base de datos falló")};
+    // The authority would refuse the whole day for it, the CFEs that are counted once too.
+    if (const auto twice = cfeCountedTwice(report))
+        return {.why = "cuenta dos veces el CFE " + *twice};
+    QString text = xCryptoSign(ctx, report.toXml(), "Reporte");
+    if (text.isEmpty())
+        return {.why = QStringLiteral("no se pudo firmar")};
+    return {std::move(text), numbersOf(*documents)};
 }
 
 } // namespace
@@ -66,10 +86,7 @@ Date electronicInvoicingStart(Context& ctx)
     return ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprAlElec})[EMPRES::EmprAlElec];
 }
 
-namespace {
-
-/// The date and sequence of a daily report of the company, by the name under which it was filed.
-std::optional<std::pair<Date, int>> reportNamed(const QString& taxId, const QString& name)
+std::optional<ReportName> reportNamed(const QString& name)
 {
     const QStringList parts = withoutExtension(name).split(u'_');
     if (parts.size() != 4)
@@ -78,47 +95,9 @@ std::optional<std::pair<Date, int>> reportNamed(const QString& taxId, const QStr
     const int sequence = parts[3].toInt(&isNumber);
     const QString& day = parts[2];
     const Date date = Date::fromIso(day.left(4) + u'-' + day.mid(4, 2) + u'-' + day.mid(6));
-    if (!isNumber || reportFileName(taxId, date, sequence).compare(name, Qt::CaseInsensitive) != 0)
+    if (!isNumber || reportFileName(parts[1], date, sequence).compare(name, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    return std::pair(date, sequence);
-}
-
-} // namespace
-
-ReportFiles::ReportFiles(Context& ctx) : m_taxId(pgetruc(ctx))
-{
-    const EfacturStore store = efacturStore(ctx);
-    take(store.rejected, nullptr);
-    take(store.accepted, &FiledReports::accepted);
-    take(store.waiting, &FiledReports::waiting);
-}
-
-void ReportFiles::take(const StoreFolder& folder, int FiledReports::*highest)
-{
-    for (const FileEntry& file : folder.list("rep_*.xml")) {
-        const auto named = reportNamed(m_taxId, file.name);
-        if (!named)
-            continue;
-        const auto [date, sequence] = *named;
-        FiledReports& filed = m_dates[date];
-        filed.next = std::max(filed.next, sequence + 1);
-        if (highest) {
-            filed.*highest = std::max(filed.*highest, sequence);
-            m_paths[*named] = folder.pathOf(file.name);
-        }
-    }
-}
-
-FiledReports ReportFiles::of(Date date) const
-{
-    const auto filed = m_dates.find(date);
-    return filed == m_dates.end() ? FiledReports() : filed->second;
-}
-
-QByteArray ReportFiles::read(Date date, int sequence) const
-{
-    const auto path = m_paths.find({date, sequence});
-    return path == m_paths.end() ? QByteArray() : readFile(path->second).value_or(QByteArray());
+    return ReportName{parts[1], date, sequence};
 }
 
 DailyReport prepdiar(Context& ctx, Date date, int sequence)
@@ -126,10 +105,10 @@ DailyReport prepdiar(Context& ctx, Date date, int sequence)
     if (date < electronicInvoicingStart(ctx))
         return {ReportOutcome::BeforeElectronicInvoicing, sequence};
     if (pgetcertemp(ctx).isEmpty())
-        return {ReportOutcome::NoCertificate, sequence};
+        return {ReportOutcome::NoCertificate, sequence, {}, QStringLiteral("no hay certificado")};
     const EfacturStore store = efacturStore(ctx);
     if (!store.waiting.exists())
-        return {ReportOutcome::NoFolder, sequence};
+        return {ReportOutcome::NoFolder, sequence, {}, QStringLiteral("no hay carpeta EFACTUR")};
     // Without them the report is still written, and waits until it can be filed.
     std::ignore = store.accepted.make();
     std::ignore = store.rejected.make();
@@ -138,7 +117,7 @@ DailyReport prepdiar(Context& ctx, Date date, int sequence)
     // The authority would reject it, and its sequence would be spent.
     if (const QString fault = issuerTaxIdFault(ctx, taxId); !fault.isEmpty()) {
         auditOnceADay(ctx, erpDaemonUser, "Sin Reporte Diario: " + fault);
-        return {ReportOutcome::NoCertificate, sequence};
+        return {ReportOutcome::NoCertificate, sequence, {}, fault};
     }
     if (sequence == nextFreeSequence) {
         const DailyReport found = searchSequence(store, taxId, date);
@@ -148,8 +127,20 @@ DailyReport prepdiar(Context& ctx, Date date, int sequence)
     }
 
     const QString name = reportFileName(taxId, date, sequence);
-    if (!store.waiting.replace(name, signedReport(ctx, taxId, date, sequence).toUtf8()))
-        return {ReportOutcome::NotWritten, sequence};
+    const Signed report = signedReport(ctx, taxId, date, sequence);
+    const auto notWritten = [&](const QString& why) {
+        return DailyReport{ReportOutcome::NotWritten, sequence, {}, why};
+    };
+    if (report.text.isEmpty())
+        return notWritten(report.why);
+    // The record has it before it can leave, so that what becomes of it is known whatever the tree says.
+    CfeRecord* record = knownCfeRecord(ctx);
+    if (!record
+        || !record->noteReportSigned(
+            {.date = date, .sequence = sequence, .file = name, .signedAt = ctx.clock.now(), .counts = report.counts}))
+        return notWritten(QStringLiteral("no se puede escribir ") + CfeRecord::fileName);
+    if (!store.waiting.replace(name, report.text.toUtf8()))
+        return notWritten(QStringLiteral("no se puede escribir en EFACTUR"));
     return {ReportOutcome::Written, sequence, store.waiting.pathOf(name)};
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "einvoice/store/efactur_store.h"
 #include "platform/values/date.h"
 
 #include <QString>
 
-#include <map>
 #include <optional>
 
 namespace telvoran {
@@ -30,6 +28,8 @@ struct DailyReport {
     int sequence = 0;
     /// The full path; empty unless the report was written.
     QString file{};
+    /// Why none was written, for the trail, when one is owed.
+    QString why{};
 
     /// Whether a report is owed for the date and there is none.
     [[nodiscard]] bool failed() const
@@ -46,32 +46,15 @@ inline constexpr int nextFreeSequence = 0;
 /// report into EFACTUR. A given sequence replaces a waiting report of that sequence.
 DailyReport prepdiar(Context& ctx, Date date, int sequence = nextFreeSequence);
 
-/// Where a date's reports lie in the EFACTUR tree, by their highest sequences; 0 for none.
-struct FiledReports {
-    int accepted = 0;
-    int waiting = 0;
-    /// The sequence after every one that the date's reports have taken, rejected ones included.
-    int next = 1;
+/// What the name of a daily report's file tells.
+struct ReportName {
+    QString taxId;
+    Date date;
+    int sequence = 0;
 };
 
-/// The daily reports in the EFACTUR tree, each folder listed once, for a look at many dates.
-class ReportFiles {
-public:
-    explicit ReportFiles(Context& ctx);
-
-    [[nodiscard]] FiledReports of(Date date) const;
-    /// The date's accepted or waiting report of that sequence, as it was signed; empty when it cannot be read.
-    [[nodiscard]] QByteArray read(Date date, int sequence) const;
-
-private:
-    /// Adds a folder's reports to their dates: each raises the next sequence, and the highest that `highest` names.
-    void take(const StoreFolder& folder, int FiledReports::*highest);
-
-    QString m_taxId;
-    std::map<Date, FiledReports> m_dates;
-    /// Of each accepted or waiting report, by its date and sequence.
-    std::map<std::pair<Date, int>, QString> m_paths;
-};
+/// Nothing for a name that is not one of a daily report.
+std::optional<ReportName> reportNamed(const QString& name);
 
 /// The company's first day of electronic invoicing; empty when it is not known.
 Date electronicInvoicingStart(Context& ctx);

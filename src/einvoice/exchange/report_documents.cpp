@@ -1,11 +1,15 @@
 #include "einvoice/exchange/report_documents.h"
 
+#include "einvoice/issuing/signed_record.h"
+#include "platform/values/text.h"
 #include "rates/currency.h"
 #include "rates/in_force.h"
 #include "rates/vat.h"
 #include "tables/installation.h"
-#include "tables/parties.h"
 
+#include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace telvoran {
@@ -17,14 +21,12 @@ constexpr int reportedVoidStatus = -8;
 
 Rows signedOn(Context& ctx, Date date)
 {
-    return ctx.db.all("SELECT d.DocuTip, d.DocuNro, d.DocuStatDG, d.DocuFchEmi, d.DocuAfcFch, d.DocuMoneda,"
-                      " d.DocuCotiza, d.DocuMerca, d.DocuPorIva, d.DocuDto1, d.DocuDto2, d.SucuCod,"
-                      " c.Ruc_deudor, c.CateTip, s.SucuCDGI"
-                      " FROM DOCUME d LEFT OUTER JOIN DEUDOR c ON c.Nro_deudor = d.Nro_deudor"
-                      " LEFT OUTER JOIN SUCU s ON s.SucuCod = d.SucuCod"
-                      " WHERE d.DocuFirmaF = ? AND (d.DocuStatus >= 0 OR d.DocuStatus = ?)"
-                      " ORDER BY d.DocuTip, d.SucuCod, d.DocuNro",
-                      {date, reportedVoidStatus});
+    return ctx.db.all("SELECT d.DocuTip, d.DocuNro, d.DocuStatus, d.DocuStatDG, d.DocuDigest, d.DocuFchEmi,"
+                      " d.DocuAfcFch, d.DocuMoneda, d.DocuCotiza, d.DocuMerca, d.DocuPorIva, d.DocuDto1, d.DocuDto2,"
+                      " d.SucuCod, s.SucuCDGI"
+                      " FROM DOCUME d LEFT OUTER JOIN SUCU s ON s.SucuCod = d.SucuCod"
+                      " WHERE d.DocuFirmaF = ? ORDER BY d.DocuTip, d.SucuCod, d.DocuNro",
+                      {date});
 }
 
 DocumentKey keyOf(const Row& row)
@@ -68,36 +70,102 @@ std::vector<SalesLine> readLines(Context& ctx, const DocumentKey& key)
     return lines;
 }
 
-/// The type and class under which the report counts a row of `signedOn`; nothing for one that it does not count.
-std::optional<std::pair<int, CfeClass>> countedAs(Context& ctx, const Row& row)
+/// What decides where the report counts a signing; its row, when there is one, gives its branch, dates and
+/// discounts.
+ReportedDocument countedDocument(const SignedCfe& signing, CfeClass cfeClass, DgiState state, const Row* row)
 {
-    const QString type = row[DOCUME::DocuTip];
-    const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
-    const int codeOfKind = pgete2(ctx, type);
-    const int cfeType =
-        issuedCfeType(type, codeOfKind, row[DEUDOR::Ruc_deudor], row.as<CustomerClass>(DEUDOR::CateTip));
-    const CfeClass cfeClass = reportedClass(type, cfeType);
-    if (codeOfKind == 0 || cfeClass == CfeClass::None || state == DgiState::Unsigned
-        || state == DgiState::EnvelopeRejected)
-        return std::nullopt;
-    return std::pair(cfeType, cfeClass);
+    ReportedDocument document{.key = row ? keyOf(*row) : signing.document,
+                              .cfe = signing.cfe,
+                              .state = state,
+                              .cfeClass = cfeClass,
+                              .cfeType = signing.cfe.type,
+                              .issued = signing.issued};
+    if (row) {
+        const Row& of = *row;
+        document.branchCode = of[SUCU::SucuCDGI] > 0 ? of[SUCU::SucuCDGI] : of[DOCUME::SucuCod];
+        document.issued = of[DOCUME::DocuFchEmi];
+        document.firstDiscount = of[DOCUME::DocuDto1];
+        document.secondDiscount = of[DOCUME::DocuDto2];
+        document.goods = of[DOCUME::DocuMerca];
+        document.goodsRate = of[DOCUME::DocuPorIva];
+    }
+    return document;
 }
 
-/// What decides where the report counts a row of `signedOn`.
-ReportedDocument countedDocument(const Row& row, std::pair<int, CfeClass> counted)
+/// A signing with the row that holds it today, if any.
+struct Counted {
+    ReportedDocument document;
+    const Row* row = nullptr;
+};
+
+/// The CFEs that the record has as signed on the date, with the rows of that signing date that hold them: the one
+/// with the signing's digest, or the signed one at its key that has no digest of another signing.
+std::optional<std::vector<Counted>> countedOn(Context& ctx, Date date, const Rows& rows)
 {
-    return {
-        .key = keyOf(row),
-        .state = row.as<DgiState>(DOCUME::DocuStatDG),
-        .cfeClass = counted.second,
-        .cfeType = counted.first,
-        .branchCode = row[SUCU::SucuCDGI] > 0 ? row[SUCU::SucuCDGI] : row[DOCUME::SucuCod],
-        .issued = row[DOCUME::DocuFchEmi],
-        .firstDiscount = row[DOCUME::DocuDto1],
-        .secondDiscount = row[DOCUME::DocuDto2],
-        .goods = row[DOCUME::DocuMerca],
-        .goodsRate = row[DOCUME::DocuPorIva],
-    };
+    const CfeRecord* known = knownCfeRecord(ctx);
+    if (!known)
+        return std::nullopt;
+    const CfeRecord& record = *known;
+    std::map<QString, const Row*> byDigest;
+    std::map<std::pair<QString, qint64>, const Row*> byKey;
+    for (const Row& row : rows) {
+        if (const QString digest = trimBlanks(row[DOCUME::DocuDigest]); !digest.isEmpty())
+            byDigest.emplace(digest, &row);
+        byKey.emplace(std::pair(trimBlanks(row[DOCUME::DocuTip]), qint64(row[DOCUME::DocuNro])), &row);
+    }
+    std::vector<Counted> counted;
+    for (const SignedCfe& signing : record.signedOn(date)) {
+        const Row* row = nullptr;
+        if (const auto found = byDigest.find(signing.digest); found != byDigest.end()) {
+            row = found->second;
+        } else if (const auto atKey = byKey.find({trimBlanks(signing.document.type), signing.document.number});
+                   atKey != byKey.end()) {
+            // A row that another document has since taken the number with is not this signing's.
+            const Row& atNumber = *atKey->second;
+            const QString digest = trimBlanks(atNumber[DOCUME::DocuDigest]);
+            if (atNumber.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Unsigned
+                && (digest.isEmpty() || !record.signingWithDigest(digest)))
+                row = &atNumber;
+        }
+        // The state as the adjustment before the report left it in the row of the signing; else the record's.
+        const DgiState state = row ? row->as<DgiState>(DOCUME::DocuStatDG) : signing.state;
+        const bool isVoid = row && (*row)[DOCUME::DocuStatus] < 0 && (*row)[DOCUME::DocuStatus] != reportedVoidStatus;
+        const CfeClass cfeClass = reportedClass(signing.document.type, signing.cfe.type);
+        if (cfeClass == CfeClass::None || isVoid || state == DgiState::Unsigned || state == DgiState::EnvelopeRejected)
+            continue;
+        counted.push_back({countedDocument(signing, cfeClass, state, row), row});
+    }
+    // By the signed type and the branch, as the ERP lists a day, and by number.
+    std::ranges::stable_sort(counted, [](const Counted& a, const Counted& b) {
+        return std::tuple(a.document.cfe.type, a.document.branchCode, a.document.cfe.series, a.document.cfe.number)
+               < std::tuple(b.document.cfe.type, b.document.branchCode, b.document.cfe.series, b.document.cfe.number);
+    });
+    return counted;
+}
+
+/// With their lines and rates, or only what decides where each is counted.
+std::optional<std::vector<ReportedDocument>> readDocuments(Context& ctx, Date date, bool withAmounts)
+{
+    const Rows rows = signedOn(ctx, date);
+    const auto counted = countedOn(ctx, date, rows);
+    if (!counted)
+        return std::nullopt;
+    std::vector<ReportedDocument> documents;
+    VatClasses vat;
+    std::optional<Date> vatDate;
+    for (const Counted& each : *counted) {
+        ReportedDocument& document = documents.emplace_back(each.document);
+        if (!withAmounts || !each.row)
+            continue; // a signing whose row is gone is counted, with no amounts
+        const Date rateDate = rateDateOf(*each.row);
+        if (std::exchange(vatDate, rateDate) != rateDate)
+            vat = pcargar(ctx, rateDate);
+        document.basicRate = vat.basic.rate;
+        document.minimumRate = vat.minimum.rate;
+        document.currencyFactor = currencyFactor(ctx, *each.row);
+        document.lines = readLines(ctx, document.key);
+    }
+    return documents;
 }
 
 } // namespace
@@ -105,40 +173,31 @@ ReportedDocument countedDocument(const Row& row, std::pair<int, CfeClass> counte
 std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date)
 {
     std::vector<DocumentKey> keys;
-    for (const Row& row : signedOn(ctx, date))
-        keys.push_back(keyOf(row));
+    for (const Row& row : signedOn(ctx, date)) {
+        if (row[DOCUME::DocuStatus] >= 0 || row[DOCUME::DocuStatus] == reportedVoidStatus)
+            keys.push_back(keyOf(row));
+    }
     return keys;
 }
 
-std::vector<ReportedDocument> readCountedDocuments(Context& ctx, Date date)
+std::vector<CfeNumber> numbersOf(const std::vector<ReportedDocument>& documents)
 {
-    std::vector<ReportedDocument> documents;
-    for (const Row& row : signedOn(ctx, date)) {
-        if (const auto counted = countedAs(ctx, row))
-            documents.push_back(countedDocument(row, *counted));
-    }
-    return documents;
+    std::vector<CfeNumber> numbers;
+    numbers.reserve(documents.size());
+    for (const ReportedDocument& document : documents)
+        numbers.push_back(document.cfe);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
-std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date)
+std::optional<std::vector<ReportedDocument>> readReportedDocuments(Context& ctx, Date date)
 {
-    std::vector<ReportedDocument> documents;
-    VatClasses vat;
-    std::optional<Date> vatDate;
-    for (const Row& row : signedOn(ctx, date)) {
-        const auto counted = countedAs(ctx, row);
-        if (!counted)
-            continue;
-        ReportedDocument& document = documents.emplace_back(countedDocument(row, *counted));
-        const Date rateDate = rateDateOf(row);
-        if (std::exchange(vatDate, rateDate) != rateDate)
-            vat = pcargar(ctx, rateDate);
-        document.basicRate = vat.basic.rate;
-        document.minimumRate = vat.minimum.rate;
-        document.currencyFactor = currencyFactor(ctx, row);
-        document.lines = readLines(ctx, document.key);
-    }
-    return documents;
+    return readDocuments(ctx, date, true);
+}
+
+std::optional<std::vector<ReportedDocument>> readCountedDocuments(Context& ctx, Date date)
+{
+    return readDocuments(ctx, date, false);
 }
 
 } // namespace telvoran

@@ -1,16 +1,23 @@
 #pragma once
 
 #include "einvoice/issuing/sales_document.h"
+#include "einvoice/store/cfe_record.h"
 
 #include <vector>
 
-// What a daily report reads. The date and source of its exchange rate differ from those of the CFE on purpose.
+// What a daily report reads. Which CFEs a day holds, and each one's type, series, number and class, come from the
+// program's record of what it signed: the ERP's rows may have been renumbered, recoded or given another customer
+// since. The amounts come from the lines of the row that holds the signing, known by its signature's digest. The date
+// and source of its exchange rate differ from those of the CFE on purpose.
 
 namespace telvoran {
 
 /// A signed document as the daily report sees it.
 struct ReportedDocument {
+    /// The key of its row today, whose lines give its amounts; that of its signing when the row is gone.
     DocumentKey key{};
+    /// As it was signed.
+    CfeNumber cfe{};
     DgiState state = DgiState::Accepted;
     CfeClass cfeClass = CfeClass::None;
     int cfeType = 0;
@@ -35,10 +42,14 @@ struct ReportedDocument {
 /// The documents signed on a date, whatever became of them, by type, branch and number.
 std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date);
 
-/// Those of them that the report counts.
-std::vector<ReportedDocument> readReportedDocuments(Context& ctx, Date date);
+/// The CFEs that the program signed on a date and that the report counts, each once, in order of type, series and
+/// number; nothing when the record cannot be read.
+std::optional<std::vector<ReportedDocument>> readReportedDocuments(Context& ctx, Date date);
 
 /// The same without their lines and rates: all that decides in which summary and range each is counted.
-std::vector<ReportedDocument> readCountedDocuments(Context& ctx, Date date);
+std::optional<std::vector<ReportedDocument>> readCountedDocuments(Context& ctx, Date date);
+
+/// The CFEs that a report of these documents counts, contingency ones too, whose numbers it does not carry.
+std::vector<CfeNumber> numbersOf(const std::vector<ReportedDocument>& documents);
 
 } // namespace telvoran

@@ -2,9 +2,10 @@
 
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/report_documents.h"
-#include "einvoice/exchange/report_summaries.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
+#include "einvoice/store/cfe_record.h"
+#include "einvoice/store/efactur_store.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
 #include "library/xml_text.h"
@@ -110,53 +111,78 @@ std::optional<bool> hasReached(Context& ctx, Date date, int sequence)
     return !gettoken(answer, "DatosReporte").isEmpty();
 }
 
-/// What a filed report counts: nothing when it cannot be read.
-CountedCfes countedBy(const QByteArray& report)
+/// The highest sequence of those reports that `is` picks; nothing when there is none.
+const SignedReport* highest(const std::vector<SignedReport>& reports, const auto& is)
 {
-    ReporteDefType read;
-    if (read.fromBytes(report) != XmlRead::Done)
-        read.Clear();
-    return CountedCfes(read);
+    const SignedReport* found = nullptr;
+    for (const SignedReport& report : reports) {
+        if (is(report) && (!found || report.sequence > found->sequence))
+            found = &report;
+    }
+    return found;
 }
 
-/// The sequence under which the date's report is to be built so that it counts what `held` counts: 0 when an accepted
-/// report, or one on its way, counts it already, and the reason when none can be built.
-std::variant<int, QString> sequenceToCount(Context& ctx, const ReportFiles& reports, Date date, const CountedCfes& held)
+bool countsJust(const SignedReport& report, const std::vector<CfeNumber>& held)
 {
-    const FiledReports filed = reports.of(date);
-    if (filed.accepted > 0 && countedBy(reports.read(date, filed.accepted)).includes(held))
+    std::vector<CfeNumber> counts = report.counts;
+    std::sort(counts.begin(), counts.end());
+    return counts == held;
+}
+
+/// The sequence under which the date's report is to be built so that it counts just what the day holds: 0 when an
+/// accepted report, or one on its way, counts that already, and the reason when none can be built.
+std::variant<int, QString> sequenceToCount(Context& ctx, const StoreFolder& waiting,
+                                           const std::vector<SignedReport>& reports, Date date,
+                                           const std::vector<CfeNumber>& held)
+{
+    const SignedReport* accepted =
+        highest(reports, [](const SignedReport& report) { return report.state == ReportFate::Accepted; });
+    if (accepted && countsJust(*accepted, held))
         return 0;
-    if (filed.waiting > filed.accepted) {
-        const QByteArray waiting = reports.read(date, filed.waiting);
-        if (countedBy(waiting).includes(held))
+    const SignedReport* latest = highest(reports, [](const SignedReport& /*report*/) { return true; });
+    if (latest && latest != accepted && latest->state != ReportFate::Rejected) {
+        // One that never went is built again in its place, also when a stop left it without its file. One that went
+        // may have been taken in, whatever became of its reply: built again with other contents under its sequence,
+        // it would be refused as a repetition.
+        const bool neverWent = latest->state == ReportFate::Signed;
+        if (countsJust(*latest, held) && (!neverWent || waiting.hasInAnyCase(latest->file)))
             return 0;
-        // The sender never sends a blank file. One that went may have been taken in, whatever became of its reply:
-        // built again with other contents under its sequence, it would be refused as a repetition.
-        const auto reached =
-            isBlank(QString::fromUtf8(waiting)) ? std::optional(false) : hasReached(ctx, date, filed.waiting);
+        if (neverWent)
+            return latest->sequence;
+        const auto reached = hasReached(ctx, date, latest->sequence);
         if (!reached)
             return QStringLiteral("DGI no responde");
         if (!*reached)
-            return filed.waiting;
+            return latest->sequence;
     }
-    if (filed.next > lastSequenceResent)
+    const int next = latest ? latest->sequence + 1 : 1;
+    if (next > lastSequenceResent)
         return QStringLiteral("ya usó %1 secuencias").arg(lastSequenceResent);
-    return filed.next;
+    return next;
 }
 
-/// Every CFE that a day holds ends in an accepted report of that day: as when one was signed after the report went,
-/// with a clock set back or an old stamp kept, or when the report's reply was lost. A day is compared by which CFEs
-/// its reports count, not by how many, since a CFE can also leave a day, its envelope rejected. A day that still
-/// lacks such a report is named in the trail, with the reason.
+/// Every CFE that a day holds ends in an accepted report of that day, and no other: as when one was signed after the
+/// report went, with a clock set back or an old stamp kept, when the report's reply was lost, or when a CFE left the
+/// day, its envelope rejected after the report went. The program's record says which CFEs a day holds and which
+/// each of its reports counts, whatever the rows and the names of the files say now. A day that still lacks such a
+/// report is named in the trail, with the reason.
 void reportLateDocuments(Context& ctx, Date from, Date to, const std::set<Date>& builtTonight)
 {
-    const ReportFiles reports(ctx);
+    const EfacturStore store = efacturStore(ctx);
     for (Date date = from; date <= to; date = date + 1) {
-        const std::vector<ReportedDocument> documents =
-            builtTonight.contains(date) ? std::vector<ReportedDocument>() : readCountedDocuments(ctx, date);
-        if (documents.empty())
+        if (builtTonight.contains(date))
             continue;
-        const auto sequence = sequenceToCount(ctx, reports, date, CountedCfes(documents));
+        const auto documents = readCountedDocuments(ctx, date);
+        const std::vector<SignedReport> reports =
+            documents ? CfeRecord::of(ctx).reportsOf(date) : std::vector<SignedReport>();
+        const std::vector<CfeNumber> held = documents ? numbersOf(*documents) : std::vector<CfeNumber>();
+        const bool countsNothing =
+            std::ranges::none_of(reports, [](const SignedReport& report) { return !report.counts.empty(); });
+        if (documents && held.empty() && countsNothing)
+            continue;
+        const auto sequence =
+            documents ? sequenceToCount(ctx, store.waiting, reports, date, held)
+                      : std::variant<int, QString>(QStringLiteral("no se puede leer ") + CfeRecord::fileName);
         QString lacking;
         bool built = false;
         if (const auto* reason = std::get_if<QString>(&sequence)) {
@@ -164,8 +190,8 @@ void reportLateDocuments(Context& ctx, Date from, Date to, const std::set<Date>&
         } else if (const int due = std::get<int>(sequence); due > 0) {
             pdaemts(ctx, erpDaemonUser);
             built = true;
-            if (prepdiar(ctx, date, due).outcome != ReportOutcome::Written)
-                lacking = QStringLiteral("no se pudo firmar o escribir");
+            if (const DailyReport report = prepdiar(ctx, date, due); report.outcome != ReportOutcome::Written)
+                lacking = report.why;
         }
         if (!lacking.isEmpty())
             auditOnceADay(ctx, erpDaemonUser,

@@ -1,29 +1,125 @@
 #include "einvoice/exchange/report_sending.h"
 
+#include "einvoice/exchange/daily_report.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
+#include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
+#include "installation/audit.h"
 #include "library/xml_text.h"
 #include "platform/context.h"
 #include "platform/values/text.h"
+#include "tables/installation.h"
 
 namespace telvoran {
 
 namespace {
 
-/// False when the report stays where it is, to be sent again.
-bool fileByAnswer(const EfacturStore& store, const QString& name, const QString& reply)
+/// The authority's first reason for refusing a report, its code and its words; the whole reply lies beside the report.
+QString refusalOf(const QString& reply)
 {
-    const QString state = valueOf(reply, "Estado");
-    if (state.startsWith(u"AR"))
-        return store.waiting.fileIntoReplacing(store.accepted, name);
-    if (!state.startsWith(u"BR"))
-        return false;
-    const QString receiptId = valueOf(gettoken(reply, "Caratula"), "IDReceptor");
-    return store.rejected.add(replyFileName(receiptId, name), reply.toUtf8())
-           && store.waiting.fileIntoReplacing(store.rejected, name);
+    const QString reason = gettoken(reply, "MotivosRechazo");
+    if (reason.isEmpty()) // the answer to a question about its state
+        return "estado " + valueOf(gettoken(reply, "DatosReporte"), "Estado");
+    return trimBlanks(valueOf(reason, "Motivo") + u' ' + valueOf(reason, "Glosa"));
 }
+
+/// Sends the reports that wait in EFACTUR, and files each where the authority's answer, or the record, says it
+/// stands. The record has what became of a report before its file moves, and that it went before it goes.
+class Sender {
+public:
+    Sender(Context& ctx, const EfacturStore& store, CfeRecord& record) : m_ctx(ctx), m_store(store), m_record(record) {}
+
+    /// Sends one report, or first asks after it when it went before and its reply never came.
+    ReportSending send(const QString& name, const QString& report)
+    {
+        const auto known = recorded(name);
+        if (known && (known->state == ReportFate::Accepted || known->state == ReportFate::Rejected)) {
+            fileAs(name, known->state); // its answer came before a stop
+            return ReportSending::Done;
+        }
+        if (known && (known->state == ReportFate::Sent || known->state == ReportFate::ReplyMissing)) {
+            const QString answer = xStatRep(m_ctx, known->date, known->sequence);
+            if (answer.isEmpty())
+                return ReportSending::NoAnswer;
+            if (const auto held = heldBy(answer)) {
+                fileByAnswer(*known, name, answer, QLatin1String(*held ? "AR" : "BR"));
+                return ReportSending::Done;
+            }
+        }
+        if (known && !m_record.noteReportFate(known->date, known->sequence, ReportFate::Sent))
+            return ReportSending::Done; // it goes once the record can tell that it went
+        m_ctx.op.status("El Demonio está enviando Reporte Diario");
+        const QString reply = xcall(m_ctx, "reporte", report);
+        if (reply.isEmpty()) {
+            if (known)
+                std::ignore = m_record.noteReportFate(known->date, known->sequence, ReportFate::ReplyMissing);
+            return ReportSending::NoAnswer;
+        }
+        fileByAnswer(known, name, reply, valueOf(reply, "Estado"));
+        return ReportSending::Done;
+    }
+
+private:
+    /// The report that the program signed under that name, if it is one.
+    [[nodiscard]] std::optional<SignedReport> recorded(const QString& name) const
+    {
+        const auto named = reportNamed(name);
+        auto report = named ? m_record.report(named->date, named->sequence) : std::nullopt;
+        if (report && report->file.compare(name, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return report;
+    }
+
+    /// Whether the authority, asked by the report's date and sequence, holds it: in any state but a refusal. Nothing
+    /// when it lists no report of that sequence, which then never came.
+    static std::optional<bool> heldBy(const QString& answer)
+    {
+        std::optional<bool> held;
+        for (int position = 1;; ++position) {
+            const QString listed = gettoken(answer, "DatosReporte", position);
+            if (listed.isEmpty())
+                return held;
+            held = held.value_or(false) || !valueOf(listed, "Estado").startsWith(u'B');
+        }
+    }
+
+    /// By the answer's state, "AR" or "BR", with the answer beside a refused report. Any other state leaves it.
+    void fileByAnswer(const std::optional<SignedReport>& known, const QString& name, const QString& answer,
+                      const QString& state)
+    {
+        const bool accepted = state.startsWith(u"AR");
+        if (!accepted && !state.startsWith(u"BR"))
+            return;
+        const ReportFate fate = accepted ? ReportFate::Accepted : ReportFate::Rejected;
+        const QString reason = accepted ? QString() : refusalOf(answer);
+        if (known && !m_record.noteReportFate(known->date, known->sequence, fate, reason))
+            return; // asked after at the next pass
+        if (!accepted) {
+            const QString receiptId = valueOf(gettoken(answer, "Caratula"), "IDReceptor");
+            const QString listedId = valueOf(gettoken(answer, "DatosReporte"), "IdReceptor");
+            if (!m_store.rejected.add(replyFileName(receiptId.isEmpty() ? listedId : receiptId, name), answer.toUtf8()))
+                return;
+            // Its day's CFEs are in no accepted report until another is built, the next night at the latest.
+            const auto named = reportNamed(name);
+            const QString report = named ? QString("del %1 (%2)").arg(named->date.toText()).arg(named->sequence) : name;
+            auditOnceADay(m_ctx, erpDaemonUser, "DGI rechazó el Reporte Diario " + report + ": " + reason);
+        }
+        std::ignore = m_store.waiting.fileIntoReplacing(accepted ? m_store.accepted : m_store.rejected, name);
+    }
+
+    void fileAs(const QString& name, ReportFate fate)
+    {
+        std::ignore =
+            m_store.waiting.fileIntoReplacing(fate == ReportFate::Accepted ? m_store.accepted : m_store.rejected, name);
+    }
+
+    Context& m_ctx;
+    const EfacturStore& m_store;
+    CfeRecord& m_record;
+};
 
 } // namespace
 
@@ -32,6 +128,11 @@ ReportSending pdaemdgi4(Context& ctx)
     if (pgetcertemp(ctx).isEmpty())
         return ReportSending::NoCertificate;
     const EfacturStore store = efacturStore(ctx);
+    // What became of each report must be told in the record before it goes.
+    CfeRecord* record = knownCfeRecord(ctx);
+    if (!record)
+        return ReportSending::Done;
+    Sender sender(ctx, store, *record);
     auto result = ReportSending::Done;
     for (const FileEntry& file : store.waiting.list("*.xml")) {
         if (kindOfWaitingFile(file.name) != FileKind::DailyReport)
@@ -39,11 +140,8 @@ ReportSending pdaemdgi4(Context& ctx)
         const QString report = QString::fromUtf8(store.waiting.read(file.name));
         if (isBlank(report))
             continue;
-        ctx.op.status("El Demonio está enviando Reporte Diario");
-        if (const QString reply = xcall(ctx, "reporte", report); reply.isEmpty())
+        if (sender.send(file.name, report) == ReportSending::NoAnswer)
             result = ReportSending::NoAnswer;
-        else
-            fileByAnswer(store, file.name, reply);
     }
     ctx.op.status({});
     return result;

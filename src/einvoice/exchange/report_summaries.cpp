@@ -38,18 +38,17 @@ bool isTicketType(int cfeType)
 }
 
 /// Extends the last range that ends just before the number, or starts one. Ranges are never joined.
-void addToRanges(sdtCollection<RDU_Item>& ranges, const DocumentKey& key)
+void addToRanges(sdtCollection<RDU_Item>& ranges, const CfeNumber& cfe)
 {
-    const QString series = seriesOf(key.type);
     for (RDU_Item& range : ranges | std::views::reverse) {
-        if (range.serie == series && range.nrohasta == key.number - 1) {
-            range.nrohasta = key.number;
+        if (range.serie == cfe.series && range.nrohasta == cfe.number - 1) {
+            range.nrohasta = cfe.number;
             return;
         }
     }
     RDU_Item& range = ranges.add();
-    range.serie = series;
-    range.nrodesde = range.nrohasta = key.number;
+    range.serie = cfe.series;
+    range.nrodesde = range.nrohasta = cfe.number;
 }
 
 /// Whether a summary of that kind takes documents of that class.
@@ -97,10 +96,10 @@ auto& enter(Summary& summary, const ReportedDocument& document)
         data.cantcfcemi += 1;
     } else {
         data.cantdocsutil += 1;
-        addToRanges(data.rngdocsutil, document.key);
+        addToRanges(data.rngdocsutil, document.cfe);
         (document.isAnnulled() ? data.cantdocsanulados : data.cantdocsemi) += 1;
         if (document.state == DgiState::Rejected || document.state == DgiState::Annulled)
-            addToRanges(data.rngdocsanulados, document.key);
+            addToRanges(data.rngdocsanulados, document.cfe);
     }
 
     const QString issued = document.issued.toIso();
@@ -185,77 +184,33 @@ void addToReport(ReporteDefType& report, const ReportedDocument& document, const
         std::visit([&](auto member) { Summariser{document, ticketThreshold}(report.*member); }, summary->second);
 }
 
-CountedCfes::CountedCfes(const ReporteDefType& report)
+std::optional<QString> cfeCountedTwice(const ReporteDefType& report)
 {
+    std::optional<QString> twice;
     for (const SummaryMember& member : summaryByCfeType() | std::views::values) {
         std::visit(
             [&](auto held) {
                 const auto& summary = report.*held;
-                const int type = static_cast<int>(summary.tipocomp.toInteger());
-                const auto& data = summary.rsmndata;
-                if (data.cantcfcemi > 0)
-                    m_contingent[type] += data.cantcfcemi.toInteger();
-                for (const RDU_Item& range : data.rngdocsutil)
-                    m_numbers[{type, trimBlanks(range.serie)}].emplace_back(range.nrodesde.toInteger(),
-                                                                            range.nrohasta.toInteger());
+                for (const auto* ranges : {&summary.rsmndata.rngdocsutil, &summary.rsmndata.rngdocsanulados}) {
+                    std::map<QString, std::vector<std::pair<qint64, qint64>>> bySeries;
+                    for (const RDU_Item& range : *ranges)
+                        bySeries[trimBlanks(range.serie)].emplace_back(range.nrodesde.toInteger(),
+                                                                       range.nrohasta.toInteger());
+                    for (auto& [series, spans] : bySeries) {
+                        std::ranges::sort(spans);
+                        for (std::size_t at = 1; at < spans.size() && !twice; ++at) {
+                            if (spans[at].first <= spans[at - 1].second)
+                                twice =
+                                    QString("%1 %2 %3").arg(summary.tipocomp.toString(), series).arg(spans[at].first);
+                        }
+                    }
+                }
             },
             member);
+        if (twice)
+            break;
     }
-    joinSpans();
-}
-
-CountedCfes::CountedCfes(const std::vector<ReportedDocument>& documents)
-{
-    for (const ReportedDocument& document : documents) {
-        const auto summary = summaryByCfeType().find(document.cfeType);
-        const auto takesIt = [&]<typename Summary>(Summary ReporteDefType::* /*member*/) {
-            return takes<Summary>(document.cfeClass);
-        };
-        if (summary == summaryByCfeType().end() || !std::visit(takesIt, summary->second))
-            continue;
-        if (isNumbered(document.cfeType))
-            m_numbers[{document.cfeType, seriesOf(document.key.type)}].emplace_back(document.key.number,
-                                                                                    document.key.number);
-        else
-            m_contingent[document.cfeType] += 1;
-    }
-    joinSpans();
-}
-
-void CountedCfes::joinSpans()
-{
-    for (Spans& spans : m_numbers | std::views::values) {
-        std::ranges::sort(spans);
-        Spans joined;
-        for (const auto& span : spans) {
-            if (!joined.empty() && span.first <= joined.back().second + 1)
-                joined.back().second = std::max(joined.back().second, span.second);
-            else
-                joined.push_back(span);
-        }
-        spans = std::move(joined);
-    }
-}
-
-bool CountedCfes::includes(const CountedCfes& other) const
-{
-    for (const auto& [type, count] : other.m_contingent) {
-        const auto here = m_contingent.find(type);
-        if (here == m_contingent.end() || here->second < count)
-            return false;
-    }
-    for (const auto& [typeAndSeries, spans] : other.m_numbers) {
-        const auto here = m_numbers.find(typeAndSeries);
-        if (here == m_numbers.end())
-            return false;
-        for (const auto& [first, last] : spans) {
-            // The last span here that begins at or before the first number.
-            const auto after = std::ranges::upper_bound(here->second, first, {}, &std::pair<qint64, qint64>::first);
-            if (after == here->second.begin() || std::prev(after)->second < last)
-                return false;
-        }
-    }
-    return true;
+    return twice;
 }
 
 } // namespace telvoran

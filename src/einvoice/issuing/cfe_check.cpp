@@ -246,23 +246,29 @@ std::optional<QString> remittedItemRefusal(const dgi_Item_Rem_Exp& item, const S
     return std::nullopt;
 }
 
-/// The schemas admit a negative quantity only to take an item of the same CFE back: the items of one product at
-/// one price that take back may not come to more than those that carry it.
+/// The schemas admit a negative quantity only to take an item of the same CFE back: what the items of one product at
+/// one price take back may not come to more than what they carry. The price is the sale's own, since an item's
+/// written price may be the one that its rounded quantity needs for its line's amount.
 template <typename Items>
-std::optional<QString> negativeQuantityRefusal(const Items& items, const SalesDocument& document)
+std::optional<QString> negativeQuantityRefusal(const Items& items, const SalesDocument& document,
+                                               const std::vector<LineFigures>& figures)
 {
+    const auto soldAs = [&](std::size_t at) {
+        return std::pair(document.lines[at].product, figures[at].unitPrice.abs());
+    };
     std::map<std::pair<qint64, Decimal>, Decimal> carried;
     std::size_t at = 0;
     for (const auto& item : items)
-        carried[{document.lines[at++].product, item.preciounitario}] += item.cantidad;
+        carried[soldAs(at++)] += item.cantidad;
     at = 0;
     for (const auto& item : items) {
-        const SalesLine& line = document.lines[at++];
-        if (item.cantidad < 0 && carried[{line.product, item.preciounitario}] < 0) {
+        const SalesLine& line = document.lines[at];
+        if (item.cantidad < 0 && carried[soldAs(at)] < 0) {
             return QString("Error en Totales del Comprobante: Línea %1 Cantidad %2 no elimina un ítem del propio CFE")
                 .arg(line.number)
                 .arg(item.cantidad.toString());
         }
+        ++at;
     }
     return std::nullopt;
 }
@@ -342,7 +348,7 @@ std::optional<QString> itemsRefusal(const Part& part, const SalesDocument& docum
         return std::nullopt;
     if constexpr (isRemittance) {
         return firstOf([&] { return forEachItem(items, document, figures, true, remittedItemRefusal); },
-                       [&] { return negativeQuantityRefusal(items, document); });
+                       [&] { return negativeQuantityRefusal(items, document, figures); });
     } else {
         return saleItemsRefusal(items, document, figures);
     }

@@ -1,8 +1,11 @@
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/report_review.h"
 #include "einvoice/exchange/report_sending.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/signing/xml_signature.h"
+#include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
 #include "support/einvoice/authority_fixture.h"
 #include "support/einvoice/invoicing_fixture.h"
@@ -45,6 +48,15 @@ QStringList namesIn(const StoreFolder& folder)
     return names;
 }
 
+/// The used numbers that a report counts: "series first-last …".
+QString countedIn(const ParsedXml& report)
+{
+    QStringList ranges;
+    for (const ParsedXml& range : report.all("RDU_Item"))
+        ranges << range.text("Serie") + ' ' + range.text("NroDesde") + '-' + range.text("NroHasta");
+    return ranges.join(' ');
+}
+
 class DailyReports : public AuthorityTest {
 protected:
     explicit DailyReports(Dialect dialect = Dialect::Sqlite) : AuthorityTest(dialect)
@@ -63,14 +75,57 @@ protected:
     }
 
     /// Unless `changes` say otherwise: accepted, signed and issued on `day` in branch 1, for 100 pesos plus 22 %.
+    /// Unless it is unsigned, or of a kind that is not electronic, the program's record has it as signed so, with a
+    /// digest of its own.
     void addDocument(const QString& type, int number, const ColumnValues& changes = {})
     {
+        // Read, and built from what the rows held before this one.
+        CfeRecord* record = knownCfeRecord(ctx);
+        ASSERT_TRUE(record);
+        const QString digest = QString("%1-%2").arg(kindOf(type) + seriesOf(type)).arg(number);
         add({DOCUME::DocuTip(type), DOCUME::DocuNro(number), DOCUME::DocuStatDG(DgiState::Accepted),
              DOCUME::DocuFirmaF(day), DOCUME::DocuFchEmi(day), DOCUME::SucuCod(1), DOCUME::DocuMoneda(nationalCurrency),
-             DOCUME::DocuMerca(100), DOCUME::DocuPorIva(22)});
+             DOCUME::DocuMerca(100), DOCUME::DocuPorIva(22), DOCUME::DocuDigest(digest)});
         if (!changes.empty())
             db.update(changes, {DOCUME::DocuTip(type), DOCUME::DocuNro(number)});
         db.commit();
+        const Row row = db.find({DOCUME::DocuTip(type), DOCUME::DocuNro(number)});
+        const Row customer = db.find({DEUDOR::Nro_deudor(row[DOCUME::Nro_deudor])});
+        const int code = issuedCfeType(type, pgete2(ctx, type), customer[DEUDOR::Ruc_deudor],
+                                       customer.as<CustomerClass>(DEUDOR::CateTip));
+        const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
+        if (pgete2(ctx, type) == 0 || state == DgiState::Unsigned)
+            return;
+        const SignedCfe signing{.cfe = {code, seriesOf(type), number},
+                                .issued = row[DOCUME::DocuFchEmi],
+                                .signedOn = row[DOCUME::DocuFirmaF],
+                                .document = {type, number},
+                                .digest = digest,
+                                .state = state};
+        // Its log holds its CFE, by which the authority's answers are known to be its own.
+        const QString log = QString("<CFE><IdDoc><TipoCFE>%1</TipoCFE><Serie>%2</Serie><Nro>%3</Nro></IdDoc>"
+                                    "<InfoAdicionalDoc>%4</InfoAdicionalDoc><DigestValue>%5</DigestValue></CFE>")
+                                .arg(code)
+                                .arg(signing.cfe.series)
+                                .arg(number)
+                                .arg(keyText(signing.document), digest);
+        db.update({DOCUME::DocuXML(log)}, {DOCUME::DocuTip(type), DOCUME::DocuNro(number)});
+        db.commit();
+        ASSERT_TRUE(record->noteSigned(signing));
+    }
+
+    /// A report that the program signed, and that stands so.
+    void noteReport(Date date, int sequence, ReportFate fate, std::vector<CfeNumber> counts = {})
+    {
+        ASSERT_TRUE(knownCfeRecord(ctx));
+        ASSERT_TRUE(CfeRecord::of(ctx).noteReportSigned(
+            {.date = date,
+             .sequence = sequence,
+             .file = QString("Rep_210000000019_%1_%2.xml").arg(date.toCompact()).arg(sequence),
+             .counts = std::move(counts)}));
+        if (fate != ReportFate::Signed) {
+            ASSERT_TRUE(CfeRecord::of(ctx).noteReportFate(date, sequence, fate));
+        }
     }
 
     /// Builds the report of `day`, which must pass the judge.
@@ -277,8 +332,9 @@ TEST_F(DailyReports, ACertificateWhoseNameBeginsWithRucSignsReportsAndOneOfThirt
     EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario: RUT 210000000019 de EMPRES no es el del certificado"));
 }
 
-// Two rows signed under one CFE number, as an earlier version may have left them.
-TEST_F(DailyReports, TheStandInRefusesAReportThatCountsOneCfeTwice)
+// Two rows signed under one CFE number, as an earlier version may have left them: the authority holds one CFE, and
+// would refuse the whole day for a report that counts it twice.
+TEST_F(DailyReports, ACfeSignedForTwoDocumentsIsCountedOnce)
 {
     add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(day - 3), COTIZA::MoneIndice(6)});
     add({VDTIPO::VDTiTip("FCCOB"), VDTIPO::VDocuDGI(101)});
@@ -286,13 +342,21 @@ TEST_F(DailyReports, TheStandInRefusesAReportThatCountsOneCfeTwice)
         addDocument("FCCON A", number);
     addDocument("FCCOB A", 1001);
 
-    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    const ParsedXml report = build();
+    EXPECT_EQ(report.text("CantComprobantes"), "5");
+    EXPECT_EQ(countedIn(report), "A 1001-1005");
     EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
-    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 BR"));
-    const QStringList complaints = standIn.complaints();
-    ASSERT_EQ(complaints.size(), 1);
-    EXPECT_TRUE(complaints.first().endsWith("Rsmn_Tck counts CFE 101/A/1001 twice in RngDocsUtil"))
-        << complaints.first().toStdString();
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
+}
+
+TEST_F(DailyReports, ARefusalIsInTheTrailWithItsReason)
+{
+    prepdiar(ctx, day);
+    standIn.script(Service::Report, Behaviour::Reject);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(auditTrail(),
+                ElementsAre("DGI rechazó el Reporte Diario del 09/03/26 (1): R04 No cumple validaciones según"));
 }
 
 class ReportReview : public DailyReports {
@@ -393,6 +457,16 @@ class LateCfes : public ReportReview, public testing::WithParamInterface<Dialect
 protected:
     LateCfes() : ReportReview(GetParam()) {}
 
+    /// Sends the reports that wait, and then the document's envelope is rejected: its CFE leaves its day.
+    void reportAndLeave(const QString& type, int number)
+    {
+        if (store().waiting.list("Rep_*").empty())
+            prepdiar(ctx, day);
+        pdaemdgi4(ctx);
+        db.update({DOCUME::DocuStatDG(DgiState::EnvelopeRejected)}, {DOCUME::DocuTip(type), DOCUME::DocuNro(number)});
+        db.commit();
+    }
+
     /// The trail's lines about days without their report. The nightly state queries name the documents that the
     /// stand-in never saw, which these tests add straight to the database.
     QStringList reportTrail() { return auditTrail().filter(u"Sin Reporte Diario"); }
@@ -450,35 +524,111 @@ TEST_P(LateCfes, SignedOnADayWhoseReportHadGoneAreCountedByItsNextReport)
 QString countedIn(const QByteArray& report)
 {
     const ParsedXml read = ParsedXml::parse(QString::fromUtf8(report));
-    QStringList ranges;
-    for (const ParsedXml& range : read.all("RDU_Item"))
-        ranges << range.text("Serie") + ' ' + range.text("NroDesde") + '-' + range.text("NroHasta");
-    return read.text("CantComprobantes") + ": " + ranges.join(' ');
+    return read.text("CantComprobantes") + ": " + countedIn(read);
 }
 
-// Its envelope rejected after the report went, a CFE leaves the day's count, and a late one takes its place.
+// Its envelope rejected after the report went, a CFE leaves the day's count, and a late one takes its place; then
+// another leaves, and the accepted report counts one more than the day holds.
 TEST_P(LateCfes, AreFoundByTheNumbersThatTheReportCountsNotByHowMany)
 {
     setCompany({EMPRES::EmprAlElec(today - 5)});
     addDocument("FCCON A", 1);
     addDocument("FCCON A", 2);
-    prepdiar(ctx, day);
-    pdaemdgi4(ctx);
-    db.update({DOCUME::DocuStatDG(DgiState::EnvelopeRejected)}, {DOCUME::DocuTip("FCCON A"), DOCUME::DocuNro(2)});
+    reportAndLeave("FCCON A", 2);
     addDocument("FCCON A", 3);
 
     pdaemdgi10(ctx);
     EXPECT_THAT(rebuilt(), ElementsAre("20260309_2.xml"));
     EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260309_2.xml")), "2: A 1-1 A 3-3");
+    reportAndLeave("FCCON A", 3);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_3.xml"));
+    EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260309_3.xml")), "1: A 1-1");
     pdaemdgi4(ctx);
     pdaemdgi10(ctx);
     EXPECT_THAT(rebuilt(), IsEmpty());
-    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR", "3 AR"));
     EXPECT_THAT(reportTrail(), IsEmpty());
     EXPECT_THAT(standIn.complaints(), IsEmpty());
 }
 
-// The authority took the first report in, and would refuse another under its sequence as a repetition.
+// Contingency CFEs, whose numbers the report does not carry, are compared by the numbers that the record keeps of
+// what each report counted: one that leaves the day and a late one that takes its place change no count.
+TEST_P(LateCfes, ContingencyCfesAreRecountedByTheirNumbers)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    addDocument("FCTAL B", 50);
+    addDocument("FCTAL B", 51);
+    reportAndLeave("FCTAL B", 51);
+    addDocument("FCTAL B", 52);
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_2.xml"));
+    const auto second = CfeRecord::of(ctx).report(day, 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->counts, (std::vector<CfeNumber>{{201, "B", 50}, {201, "B", 52}}));
+    EXPECT_EQ(ParsedXml::parse(QString::fromUtf8(store().waiting.read("Rep_210000000019_20260309_2.xml")))
+                  .find("Rsmn_Tck_Cont")
+                  .text("CantCFCEmi"),
+              "2");
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
+}
+
+// Renumbered, its kind recoded and its customer corrected after its day's report went: the day holds what was signed,
+// which its accepted report counts, and a report built again counts it so, never as the rows have it now.
+TEST_P(LateCfes, AreCountedAsTheyWereSignedWhateverTheRowsSayNow)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    add({DEUDOR::Nro_deudor(7), DEUDOR::Ruc_deudor("211111110013"), DEUDOR::CateTip(1)});
+    addDocument("FCCON A", 1901);
+    addDocument("FCCON A", 1902);
+    prepdiar(ctx, day);
+    pdaemdgi4(ctx);
+    db.update({DOCUME::DocuNro(91901)}, {DOCUME::DocuTip("FCCON A"), DOCUME::DocuNro(1901)});
+    db.update({DOCUME::Nro_deudor(7)}, {DOCUME::DocuTip("FCCON A"), DOCUME::DocuNro(1902)});
+    db.update({VDTIPO::VDocuDGI(111)}, {VDTIPO::VDTiTip("FCCON")});
+    db.commit();
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(reportTrail(), IsEmpty());
+    const DailyReport again = prepdiar(ctx, day, 2);
+    ASSERT_EQ(again.outcome, ReportOutcome::Written);
+    const ParsedXml report = ParsedXml::parse(QString::fromUtf8(readFile(again.file).value_or("")));
+    EXPECT_EQ(countedIn(report), "A 1901-1902");
+    EXPECT_EQ(report.find("Rsmn_Tck").text("TotMntTotal"), "244");
+    EXPECT_FALSE(report.find("Rsmn_Fac")) << "no invoice was signed";
+    pdaemdgi4(ctx);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
+}
+
+// The reports of a day are known from the record, not by names made of the company's tax id as it is now: with the tax
+// id blank, a day whose accepted report counts every CFE needs nothing, and one that needs a report says why it has
+// none.
+TEST_P(LateCfes, TheReportsOfADayAreKnownWhateverTheCompanysTaxIdIsNow)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    addDocument("FCCON A", 1);
+    prepdiar(ctx, day);
+    pdaemdgi4(ctx);
+    setCompany({EMPRES::EmprAlElec(today - 5), EMPRES::Ruc_empres("")});
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(reportTrail(), IsEmpty());
+
+    addDocument("FCCON A", 2);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(reportTrail(),
+                ElementsAre("Sin Reporte Diario: la empresa no tiene RUT en EMPRES",
+                            "Sin Reporte Diario del 09/03/26 con todos sus CFE: la empresa no tiene RUT en EM"));
+}
+
+// The authority took the first report in, and would refuse another under its sequence as a repetition: it is asked
+// about before it goes again, and the day's late CFE goes under the next sequence.
 TEST_P(LateCfes, OfADayWhoseReportsReplyWasLostGoUnderTheNextSequence)
 {
     setCompany({EMPRES::EmprAlElec(today - 5)});
@@ -496,13 +646,79 @@ TEST_P(LateCfes, OfADayWhoseReportsReplyWasLostGoUnderTheNextSequence)
     pdaemdgi4(ctx);
     pdaemdgi10(ctx);
     EXPECT_THAT(rebuilt(), IsEmpty());
-    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "1 BR", "2 AR"));
-    EXPECT_THAT(namesIn(store().accepted), ElementsAre("rep_210000000019_20260309_2.xml"));
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
+    EXPECT_THAT(namesIn(store().accepted),
+                ElementsAre("rep_210000000019_20260309_1.xml", "rep_210000000019_20260309_2.xml"));
     EXPECT_THAT(reportTrail(), IsEmpty());
 }
 
+// A report that went and got no reply is filed as the authority holds it, asked by its date and sequence; sent again
+// only when the authority has none of that sequence; and left while the authority says nothing.
+TEST_P(LateCfes, AReportWhoseReplyIsMissingIsAskedAboutBeforeItGoesAgain)
+{
+    addDocument("FCCON A", 1);
+    for (const int back : {2, 1, 0})
+        ASSERT_EQ(prepdiar(ctx, day - back).outcome, ReportOutcome::Written);
+    standIn.script(Service::Report, Behaviour::LoseReply);  // taken in
+    standIn.script(Service::Report, Behaviour::Silence, 2); // never reached it
+    authority.rememberReport(day, 1, "BR");                 // refused, and that reply lost
+    const auto fate = [&](Date date) { return CfeRecord::of(ctx).report(date, 1).value_or(SignedReport()).state; };
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+    for (const int back : {2, 1, 0})
+        EXPECT_EQ(fate(day - back), ReportFate::ReplyMissing);
+
+    standIn.always(Service::ReportState, Behaviour::Silence);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+    EXPECT_EQ(standIn.received(Service::Report).size(), 3U) << "not sent while the authority cannot say";
+
+    standIn.always(Service::ReportState, Behaviour::Normal);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_EQ(standIn.received(Service::Report).size(), 4U);
+    EXPECT_THAT(namesIn(store().waiting), IsEmpty());
+    EXPECT_THAT(namesIn(store().accepted),
+                ElementsAre("rep_210000000019_20260307_1.xml", "rep_210000000019_20260308_1.xml"));
+    const QStringList rejected = namesIn(store().rejected);
+    ASSERT_EQ(rejected.size(), 2);
+    EXPECT_TRUE(rejected[0].startsWith("M_") && rejected[0].endsWith(firstName.toLower())) << rejected[0].toStdString();
+    EXPECT_EQ(rejected[1], firstName.toLower());
+    EXPECT_THAT(authority.reportsOf(day - 2), ElementsAre("1 AR"));
+    EXPECT_THAT(authority.reportsOf(day - 1), ElementsAre("1 AR"));
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 BR"));
+    EXPECT_THAT(std::vector({fate(day - 2), fate(day - 1), fate(day)}),
+                ElementsAre(ReportFate::Accepted, ReportFate::Accepted, ReportFate::Rejected));
+    EXPECT_THAT(auditTrail().filter("Reporte"),
+                ElementsAre("DGI rechazó el Reporte Diario del 09/03/26 (1): estado BR"));
+}
+
+// Stopped after the record had the report and before its file was written: it never went, and is built again.
+TEST_P(LateCfes, AReportThatLostItsFileIsBuiltAgainInItsPlace)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    addDocument("FCCON A", 1);
+    noteReport(day, 1, ReportFate::Signed, {{101, "A", 1}});
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260309_1.xml"));
+    EXPECT_EQ(countedIn(store().waiting.read(firstName)), "1: A 1-1");
+    pdaemdgi10(ctx);
+    EXPECT_THAT(reportTrail(), IsEmpty());
+    EXPECT_THAT(standIn.received(Service::ReportState), IsEmpty());
+}
+
+// Stopped after the record had the answer and before the file moved: the file goes where the answer said.
+TEST_P(LateCfes, AReportWhoseAnswerIsInTheRecordIsFiledWithoutGoingAgain)
+{
+    for (const int back : {1, 0})
+        ASSERT_EQ(prepdiar(ctx, day - back).outcome, ReportOutcome::Written);
+    ASSERT_TRUE(CfeRecord::of(ctx).noteReportFate(day - 1, 1, ReportFate::Rejected, "R04"));
+    ASSERT_TRUE(CfeRecord::of(ctx).noteReportFate(day, 1, ReportFate::Accepted));
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(standIn.received(Service::Report), IsEmpty());
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre(firstName.toLower()));
+    EXPECT_THAT(namesIn(store().rejected), ElementsAre("rep_210000000019_20260308_1.xml"));
+}
+
 // One day has spent its sequences; another's report went and the authority cannot say whether it came; a third's
-// waits blank, which is never sent, so it is built again in its place without asking.
+// waits blank, which the program never signed, so it is built again in its place without asking.
 TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
 {
     setCompany({EMPRES::EmprAlElec(today - 5)});
@@ -510,9 +726,9 @@ TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
     addDocument("FCCON A", 1, onDay(today - 4));
     addDocument("FCCON A", 2, onDay(today - 3));
     addDocument("FCCON A", 3, onDay(today - 2));
-    ASSERT_TRUE(makeFolder("EFACTUR/RECHAZDS"));
     for (int sequence = 1; sequence <= 10; ++sequence)
-        ASSERT_TRUE(writeFile(QString("EFACTUR/RECHAZDS/rep_210000000019_20260306_%1.xml").arg(sequence), "<a/>"));
+        noteReport(today - 4, sequence, ReportFate::Rejected, {{101, "A", 1}});
+    noteReport(today - 3, 1, ReportFate::ReplyMissing);
     ASSERT_TRUE(writeFile("EFACTUR/Rep_210000000019_20260307_1.xml", "<Reporte/>"));
     ASSERT_TRUE(writeFile("EFACTUR/Rep_210000000019_20260308_1.xml", ""));
     standIn.always(Service::ReportState, Behaviour::Silence);
@@ -533,7 +749,7 @@ TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
     interrupt("DOCULI");
     pdaemdgi10(ctx);
     EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
-    EXPECT_EQ(reportTrail().back(), "Sin Reporte Diario del 09/03/26 con todos sus CFE: no se pudo firmar o escribir");
+    EXPECT_EQ(reportTrail().back(), "Sin Reporte Diario del 09/03/26 con todos sus CFE: la base de datos falló");
 }
 
 TEST_F(ReportReview, ReceiptIdsAreComparedWhole)

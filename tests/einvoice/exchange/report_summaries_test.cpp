@@ -15,6 +15,7 @@ const Decimal threshold = 30'000;
 ReportedDocument document(int cfeType, CfeClass cfeClass, const QString& type = "FCCON A", int number = 1)
 {
     return {.key = {type, number},
+            .cfe = {cfeType, seriesOf(type), number},
             .cfeClass = cfeClass,
             .cfeType = cfeType,
             .branchCode = 1,
@@ -123,34 +124,25 @@ TEST(ReportSummaries, RangesGrowUpwardsWithinASeriesAndAreNeverJoined)
     EXPECT_THAT(texts(report.resm_tck.rsmndata.rngdocsutil), ElementsAre("A6-7", "A5-5", "AA8-8"));
 }
 
-// A report is compared by the numbers that its ranges hold, whatever their order; contingency CFEs, whose numbers it
-// does not carry, by how many of each type; a document that no summary takes, not at all.
-TEST(ReportSummaries, ACountOfCfesIncludesAnotherByTheirNumbers)
+// The check before a report is signed: a number in two ranges of one summary, used or annulled, within one series.
+TEST(ReportSummaries, ACfeInTwoRangesOfASummaryIsCountedTwice)
 {
-    std::vector<ReportedDocument> day;
-    for (const int number : {6, 5, 7, 9})
-        day.push_back(document(101, CfeClass::Ticket, "FCCON A", number));
-    day.push_back(document(101, CfeClass::Ticket, "FCCONAA", 8));
-    day.push_back(document(201, CfeClass::Ticket, "FCTAL A", 1));
-    day.push_back(document(201, CfeClass::Ticket, "FCTAL A", 2));
-    day.push_back(document(181, CfeClass::Ticket, "FCXXX A", 3));
-    ReporteDefType report;
-    for (const ReportedDocument& each : day)
-        addToReport(report, each, threshold);
-    const CountedCfes counted(report);
-
-    const auto with = [&](const ReportedDocument& other) {
-        std::vector<ReportedDocument> changed = day;
-        changed.push_back(other);
-        return CountedCfes(changed);
+    const auto twice = [](std::vector<std::pair<QString, int>> documents, DgiState state = DgiState::Accepted) {
+        ReporteDefType report;
+        for (const auto& [type, number] : documents) {
+            ReportedDocument each = document(101, CfeClass::Ticket, type, number);
+            each.state = state;
+            addToReport(report, each, threshold);
+        }
+        return cfeCountedTwice(report).value_or("");
     };
-    EXPECT_TRUE(counted.includes(CountedCfes(day)));
-    EXPECT_TRUE(counted.includes(with(document(181, CfeClass::Invoice, "FCXXX A", 4))));
-    EXPECT_TRUE(counted.includes(with(document(101, CfeClass::Ticket, "FCCON A", 5))));
-    EXPECT_FALSE(counted.includes(with(document(101, CfeClass::Ticket, "FCCON A", 8))));
-    EXPECT_FALSE(counted.includes(with(document(101, CfeClass::Ticket, "FCCONAA", 9))));
-    EXPECT_FALSE(counted.includes(with(document(111, CfeClass::Invoice, "FCCON A", 5))));
-    EXPECT_FALSE(counted.includes(with(document(201, CfeClass::Ticket, "FCTAL A", 3))));
+    EXPECT_EQ(twice({{"FCCON A", 5}, {"FCCON A", 6}, {"FCCONAA", 6}, {"FCCON A", 7}}), "");
+    EXPECT_EQ(twice({{"FCCON A", 5}, {"FCCON A", 6}, {"FCCON A", 7}, {"FCCON A", 6}}), "101 A 6");
+    EXPECT_EQ(twice({{"FCCON A", 9}, {"FCCON A", 9}}, DgiState::Rejected), "101 A 9");
+    ReporteDefType report;
+    addToReport(report, document(111, CfeClass::Invoice, "FCCON A", 3), threshold);
+    addToReport(report, document(101, CfeClass::Ticket, "FCCON A", 3), threshold);
+    EXPECT_EQ(cfeCountedTwice(report), std::nullopt) << "two types";
 }
 
 TEST(ReportSummaries, OnlyTicketsStrictlyAboveTheThresholdAreCountedApart)

@@ -148,6 +148,17 @@ public:
                 made.lines.insert(made.lines.begin() + static_cast<std::ptrdiff_t>(below(made.lines.size())), line);
             }
         }
+        // Part of a line taken back, at the line's own price, on an export remittance; now and then of a weight to
+        // four decimals, which its item writes to three at the price that they need.
+        if (made.isRemittance() && made.isExport() && below(3) == 0 && made.lines.size() < mostLines) {
+            TestLine& taken = made.lines[below(made.lines.size())];
+            if (below(2) == 0)
+                taken.quantity = Decimal(static_cast<qint64>(1 + below(50'000))) / 10'000;
+            TestLine line = taken;
+            const Decimal part = below(4) == 0 ? line.quantity : std::min(line.quantity, quantity());
+            line.quantity = -part;
+            made.lines.push_back(line);
+        }
         return made;
     }
 
@@ -673,6 +684,7 @@ TEST_P(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
     std::map<Outcome, int> outcomes;
     int discountedRuns = 0;
     int deposits = 0;
+    int partialReturns = 0; ///< export remittances signed with part of a line taken back
     int failures = 0;
     for (int index = GetParam() * perShard; index < (GetParam() + 1) * perShard && failures < 5; ++index) {
         const quint64 seed = base + static_cast<quint64>(index);
@@ -698,12 +710,15 @@ TEST_P(Generated, EveryOrdinaryDocumentIsSignedWithItemsAndTotalsThatAddUp)
             return std::ranges::any_of(made.lines, [&](const TestLine& line) { return line.indicator == indicator; });
         };
         deposits += made.factor() != 1 && hasIndicator(6) && hasIndicator(7) ? 1 : 0;
+        const bool takesBack = std::ranges::any_of(made.lines, [](const TestLine& line) { return line.quantity < 0; });
+        partialReturns += takesBack && outcomeOf(made) == Outcome::Signed ? 1 : 0;
     }
     // Most are signed, many hold runs of one article under a cash discount, and some both a deposit and a return
     // under one; some are for customers that cannot be named, and some notes fall below zero.
     EXPECT_GT(outcomes[Outcome::Signed], perShard / 2);
     EXPECT_GT(discountedRuns, perShard / 10);
     EXPECT_GT(deposits, perShard / 50);
+    EXPECT_GT(partialReturns, perShard / 200);
     for (const Outcome outcome :
          {Outcome::MissingCustomerData, Outcome::ReceiverRefused, Outcome::BelowZero, Outcome::NotCarried})
         EXPECT_GT(outcomes[outcome], 0) << int(outcome);

@@ -368,6 +368,10 @@ TEST_F(Outcomes, AnExportRemittanceCarriesEveryLineAtItsOwnAmount)
         // A negative quantity takes back an item of the same CFE: the same product at the same price.
         {"three kilos and one taken back", {"REMIX A", 605}, foreignCustomer, {{.quantity = 3}, {.quantity = -1}},
          {}, "eRem_Exp 124", {}, {}, carried("3|-1", "100|100", "300|-100", "200")},
+        // The item of 1.2345 kilos shows the price that 1.235 needs, and the kilo taken back its own: both were sold
+        // at 100.
+        {"1.2345 kilos and one taken back", {"REMIX A", 606}, foreignCustomer, {{.quantity = 1.2345_dec}, {.quantity = -1}},
+         {}, "eRem_Exp 124", {}, {}, carried("1.235|-1", "99.959514|100", "123.45|-100", "23.45")},
     });
 }
 
