@@ -10,6 +10,7 @@
 
 namespace telvoran {
 
+class CfeRecord;
 class FormRegistry;
 class LegacyProductReceiver;
 class MissingPriceDialog;
@@ -38,6 +39,8 @@ struct Context {
     std::shared_ptr<AuditedToday> auditedToday{};
     /// The mail that its server had whole and said nothing of, and when.
     std::shared_ptr<UnansweredMail> unansweredMail{};
+    /// Every CFE and daily report that the program signed, and what became of each.
+    std::shared_ptr<CfeRecord> cfeRecord{};
 
     // What lower folders need of higher ones. The program plugs them in.
     FormRegistry* forms = nullptr;

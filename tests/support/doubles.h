@@ -21,9 +21,17 @@ public:
     /// The zone keeps no daylight saving.
     [[nodiscard]] DateTime utcNow() const override { return time + -offset; }
 
-    void advance(std::chrono::milliseconds duration) { time = time + duration; }
+    [[nodiscard]] std::chrono::steady_clock::time_point steadyNow() const override { return steady; }
+
+    /// Time goes by; setting `time` instead steps the wall clock alone.
+    void advance(std::chrono::milliseconds duration)
+    {
+        time = time + duration;
+        steady += duration;
+    }
 
     DateTime time{Date(2026, 3, 10), std::chrono::hours(10)};
+    std::chrono::steady_clock::time_point steady{};
     std::chrono::minutes offset{-180};
 };
 

@@ -6,6 +6,7 @@
 #include "einvoice/exchange/unanswered_mail.h"
 #include "einvoice/issuing/date_texts.h"
 #include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
@@ -28,10 +29,14 @@ namespace {
 /// `Motivo` of the reply to an envelope whose number the authority has already taken in.
 constexpr QLatin1String alreadyOnRecord{"S08"};
 
+/// What the log of a document keeps when its CFE was signed under a number that another signing holds.
+constexpr QLatin1String secondReason{"<Motivo>CFE repetido: su número es de otro documento</Motivo>"};
+
 /// A document of ours, as one of its CFEs names it.
 struct Carried {
     DocumentKey key;
     Date issued;
+    std::optional<SignedCfe> signing{}; ///< the CFE as it came in the envelope
 };
 
 std::optional<Carried> documentIn(const QString& xml)
@@ -40,7 +45,7 @@ std::optional<Carried> documentIn(const QString& xml)
     const auto key = keyInAdditionalText(valueOf(header, "InfoAdicionalDoc"));
     if (!key || leadingNumber(valueOf(header, "Nro")) != key->number)
         return std::nullopt;
-    return Carried{*key, pgetisodate(valueOf(header, "FchEmis"))};
+    return Carried{*key, pgetisodate(valueOf(header, "FchEmis")), signingIn(xml)};
 }
 
 std::vector<Carried> documentsIn(const QString& envelope, const QString& count)
@@ -64,9 +69,11 @@ bool awaitsReply(const Row& row, const Carried& document)
            && row.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed;
 }
 
-/// Changes the documents that still await the reply, and commits. False when the database failed.
+/// Changes the documents that still await the reply, and commits. A state that a change gives is noted in the
+/// record of what was signed first. False when the database failed.
 bool record(Context& ctx, const std::vector<Carried>& documents,
-            const std::function<ColumnValues(const Row&)>& changesOf)
+            const std::function<ColumnValues(const Row&)>& changesOf, std::optional<DgiState> noted = std::nullopt,
+            const QString& reason = {})
 {
     bool sound = true;
     for (const Carried& document : documents) {
@@ -74,6 +81,8 @@ bool record(Context& ctx, const std::vector<Carried>& documents,
             documentRow(document.key), {DOCUME::DocuStatDG, DOCUME::DocuStatus, DOCUME::DocuFchEmi, DOCUME::DocuXML});
         const ColumnValues changes = awaitsReply(row, document) ? changesOf(row) : ColumnValues();
         const bool read = row || row.status() == DataStatus::NoRow;
+        if (noted && !changes.empty() && document.signing)
+            noteStateOf(ctx, *document.signing, *noted, reason);
         if (!read || (!changes.empty() && !ctx.db.update(changes, documentRow(document.key))))
             sound = false;
     }
@@ -92,12 +101,15 @@ bool recordAcceptance(Context& ctx, const QString& envelope, const QString& repl
 /// A document that holds a token was taken in before, and the state query decides on it.
 bool recordRejection(Context& ctx, const std::vector<Carried>& documents, const QString& reasons)
 {
-    return record(ctx, documents, [&](const Row& row) {
-        if (!storedQuery(row).isEmpty())
-            return ColumnValues();
-        return ColumnValues{DOCUME::DocuStatDG(DgiState::EnvelopeRejected),
-                            logWith(row, QString("\r\n" + reasons + "\r\n"))};
-    });
+    return record(
+        ctx, documents,
+        [&](const Row& row) {
+            if (!storedQuery(row).isEmpty())
+                return ColumnValues();
+            return ColumnValues{DOCUME::DocuStatDG(DgiState::EnvelopeRejected),
+                                logWith(row, QString("\r\n" + reasons + "\r\n"))};
+        },
+        DgiState::EnvelopeRejected, reasons);
 }
 
 /// Whether every reason that the authority gives is that it has the envelope already: then its first
@@ -110,20 +122,15 @@ bool isRefusedAsRepetition(const QString& detail)
     });
 }
 
-/// How long the authority may take to work the CFEs of an envelope that it has on record, counted from
-/// the first refusal of the envelope as a repetition: until then, a CFE that it says never came may be
-/// one that it has not reached yet. Whatever time the authority names, the envelope waits no longer.
-constexpr std::chrono::hours repetitionWait{24};
-
-/// The element of a document's log that keeps when the program was first told that the authority has
-/// the document's envelope on record, by the workstation's clock.
-constexpr QLatin1String firstRefusalElement{"SobreRepetido"};
+// The authority may take a while to work the CFEs of an envelope that it has on record, counted from the first
+// refusal of the envelope as a repetition: until then, a CFE that it says never came may be one that it has not
+// reached yet. Whatever time the authority names, the envelope waits no longer than a day, which is counted in
+// passes of the program's own, so that no step of the workstation's clock ends or stretches it.
 
 /// What the rows of an envelope's documents keep of its sendings.
 struct Logged {
-    bool takenIn = false;                 ///< a log holds the token of the envelope's acceptance
-    bool awaited = false;                 ///< a document still awaits the envelope's reply
-    std::optional<DateTime> firstRefusal; ///< the earliest refusal as a repetition that a log keeps
+    bool takenIn = false; ///< a log holds the token of the envelope's acceptance
+    bool awaited = false; ///< a document still awaits the envelope's reply
 };
 
 Logged loggedFor(Context& ctx, const std::vector<Carried>& documents)
@@ -136,18 +143,8 @@ Logged loggedFor(Context& ctx, const std::vector<Carried>& documents)
             continue;
         logged.takenIn = logged.takenIn || !storedQuery(row).isEmpty();
         logged.awaited = logged.awaited || awaitsReply(row, document);
-        const DateTime refused = pgetisotime(valueOf(row[DOCUME::DocuXML], firstRefusalElement));
-        if (!refused.isEmpty())
-            logged.firstRefusal = std::min(refused, logged.firstRefusal.value_or(refused));
     }
     return logged;
-}
-
-/// Keeps the time of the first refusal in the logs of the documents that await their envelope's reply.
-void logFirstRefusal(Context& ctx, const std::vector<Carried>& documents, const DateTime& now)
-{
-    const QString piece = QStringLiteral("\r\n<%1>%2</%1>\r\n").arg(firstRefusalElement, now.toWholeSeconds().toIso());
-    record(ctx, documents, [&](const Row& row) { return ColumnValues{logWith(row, piece)}; });
 }
 
 /// What the program makes of an envelope that the authority has on record.
@@ -158,28 +155,54 @@ struct Repetition {
         NoAnswer,
     } verdicts = Verdicts::AllGiven;
     std::vector<Carried> lacking{}; ///< those that it does not have after all, which were refused
+    std::vector<Carried> seconds{}; ///< signed under a number that the record has for another signing
     bool takenIn = true;            ///< false when it has none of them
 };
 
+/// Whether the record has the CFE as it came in the envelope for the one that holds its number: else what the
+/// authority says of the number is another's.
+bool holdsItsNumber(const CfeRecord& record, const Carried& document)
+{
+    const auto holder = document.signing ? record.holderOf(document.signing->cfe) : std::nullopt;
+    return holder && holder->digest == document.signing->digest;
+}
+
 /// An envelope whose acceptance a log keeps was taken in, whatever its later sendings are told. Else each
 /// of its CFEs is asked about: one that the authority has, in any state, came with the envelope; one that
-/// it lacks is taken to be refused with it only once the program's own wait has passed.
+/// it lacks is taken to be refused with it only once the program's own wait has passed. A CFE that does not hold
+/// its number is never asked about: the answer would be of the other.
 Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& documents, const QString& refusal)
 {
     const Logged logged = loggedFor(ctx, documents);
     if (logged.takenIn)
         return {};
-    // Where no document awaits the reply, nothing of ours waits on what the authority says.
+    CfeRecord* record = knownCfeRecord(ctx);
+    if (!record)
+        return {.verdicts = Repetition::Verdicts::Awaited};
+    Repetition repetition;
+    std::vector<Carried> holders;
+    for (const Carried& document : documents)
+        (holdsItsNumber(*record, document) ? holders : repetition.seconds).push_back(document);
+
+    // Where no document awaits the reply, nothing of ours waits on what the authority says. This pass counts in
+    // the wait whether or not the authority is asked in it.
     const DateTime now = ctx.clock.now();
-    if (logged.awaited && !logged.firstRefusal)
-        logFirstRefusal(ctx, documents, now);
-    const bool waited = !logged.awaited || now >= logged.firstRefusal.value_or(now) + repetitionWait;
+    bool waited = true;
+    if (logged.awaited) {
+        for (const Carried& document : holders) {
+            const SignedCfe& signing = *document.signing;
+            if (!record->noteRepetitionRefused(signing.cfe, signing.digest, now))
+                return {.verdicts = Repetition::Verdicts::Awaited};
+            const auto wait = record->countRepetitionAsking(signing.cfe, signing.digest, now, ctx.clock.steadyNow(),
+                                                            RepetitionWait::spacing);
+            waited = waited && wait && wait->askings > RepetitionWait::askingsInADay;
+        }
+    }
     // A refusal that names the time from which the authority answers for the envelope spares the questions.
     if (!waited && beforeTheAuthorityAnswers(ctx, refusal))
         return {.verdicts = Repetition::Verdicts::Awaited};
 
-    Repetition repetition;
-    for (const Carried& document : documents) {
+    for (const Carried& document : holders) {
         const CfeVerdict verdict = verdictOf(pconsultacfe(ctx, document.key));
         if (verdict == CfeVerdict::NoAnswer)
             return {.verdicts = Repetition::Verdicts::NoAnswer};
@@ -188,8 +211,23 @@ Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& document
         if (verdict == CfeVerdict::NotReceived)
             repetition.lacking.push_back(document);
     }
-    repetition.takenIn = documents.empty() || repetition.lacking.size() < documents.size();
+    repetition.takenIn = !holders.empty() && repetition.lacking.size() < holders.size();
+    if (documents.empty())
+        repetition.takenIn = true;
     return repetition;
+}
+
+/// The trail names what is refused in the end, for the operator to look at.
+void auditGivenUp(Context& ctx, const Repetition& repetition)
+{
+    for (const Carried& document : repetition.lacking)
+        paudit(ctx, erpDaemonUser, "DGI no tiene tras un día de espera " + keyText(document.key));
+    for (const Carried& document : repetition.seconds) {
+        const auto& signing = document.signing;
+        paudit(ctx, erpDaemonUser,
+               keyText(document.key) + " repite CFE "
+                   + (signing ? cfeNumberText(signing->cfe) : QStringLiteral("sin firma")) + " de otro");
+    }
 }
 
 /// How long the mail server is left alone after a file that it had whole got no answer from it.
@@ -345,7 +383,9 @@ private:
             auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no tiene su CFE: " + trimBlanks(name.toLower()));
         if (repetition.verdicts != Repetition::Verdicts::AllGiven)
             return;
-        if (recordRejection(m_ctx, repetition.lacking, gettoken(detail, "MotivosRechazo")))
+        auditGivenUp(m_ctx, repetition);
+        if (recordRejection(m_ctx, repetition.lacking, gettoken(detail, "MotivosRechazo"))
+            && recordRejection(m_ctx, repetition.seconds, secondReason))
             fileWithRefusal(name, reply, repetition.takenIn ? m_month : m_store.rejected);
     }
 

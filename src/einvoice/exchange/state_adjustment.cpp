@@ -2,6 +2,7 @@
 
 #include "einvoice/exchange/state_text.h"
 #include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/signing/certificate.h"
 #include "installation/audit.h"
 
@@ -12,8 +13,9 @@ namespace {
 constexpr int voidStatus = -1;
 
 /// The audit line commits, so the state and the line that tells of it become durable together.
-AdjustmentResult changeState(Context& ctx, const DocumentKey& key, DgiState from, DgiState to)
+AdjustmentResult changeState(Context& ctx, const DocumentKey& key, const Row& document, DgiState from, DgiState to)
 {
+    noteStateOfLog(ctx, document[DOCUME::DocuXML], to);
     if (!ctx.db.update({DOCUME::DocuStatDG(to)}, documentRow(key)))
         return {};
     const QString message = "DGI: Ajuste de Estado DGI de " + keyText(key) + u' '
@@ -38,9 +40,13 @@ AdjustmentResult adjust(Context& ctx, const DocumentKey& key)
         return {Adjustment::NoCertificate, "No se pudo realizar consulta a DGI"};
     if (pgete2(ctx, key.type) < lowestCfeType)
         return {};
-    const Row document = ctx.db.findForUpdate(documentRow(key), {DOCUME::DocuStatDG, DOCUME::DocuStatus});
+    const Row document =
+        ctx.db.findForUpdate(documentRow(key), {DOCUME::DocuStatDG, DOCUME::DocuStatus, DOCUME::DocuXML});
     if (!document || document[DOCUME::DocuStatus] == voidStatus)
         return {};
+    // The authority answers for a number, which may be another document's signing.
+    if (!answersForItsNumber(ctx, key, document[DOCUME::DocuXML]))
+        return {Adjustment::NotItsNumber, keyText(key) + "  Su número de CFE es de otro documento"};
 
     const CfeVerdict verdict = verdictOf(pconsultacfe(ctx, key));
     if (verdict == CfeVerdict::NoAnswer)
@@ -49,9 +55,9 @@ AdjustmentResult adjust(Context& ctx, const DocumentKey& key)
 
     const auto state = document.as<DgiState>(DOCUME::DocuStatDG);
     if (verdict == CfeVerdict::Accepted && state < DgiState::Accepted)
-        return changeState(ctx, key, state, DgiState::Accepted);
+        return changeState(ctx, key, document, state, DgiState::Accepted);
     if (verdict == CfeVerdict::Rejected && state >= DgiState::Unsigned)
-        return changeState(ctx, key, state, DgiState::Rejected);
+        return changeState(ctx, key, document, state, DgiState::Rejected);
     if (verdict == CfeVerdict::NotReceived)
         return unknownToAuthority(ctx, key, state);
     return {};

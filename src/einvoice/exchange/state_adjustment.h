@@ -13,6 +13,7 @@ enum class Adjustment {
     Accepted = 2,
     Rejected = 3,
     UnknownToAuthority = 4,
+    NotItsNumber = 5, ///< what the program signed under its CFE number is another document's
     NoAnswer = 6,
 };
 

@@ -3,8 +3,11 @@
 #include "einvoice/exchange/replies.h"
 #include "einvoice/exchange/state_text.h"
 #include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/signing/certificate.h"
+#include "installation/audit.h"
 #include "library/xml_text.h"
+#include "tables/installation.h"
 
 namespace telvoran {
 namespace {
@@ -29,8 +32,20 @@ ColumnValues withReplyId(ColumnValues changes, const QString& query)
     return changes;
 }
 
+/// What the authority says of a number is the document's own only where the record has its signing for the one
+/// that holds the number; else it is of another signing, which the trail names once a day.
+bool mayAskByNumber(Context& ctx, const DocumentKey& key, const Row& document)
+{
+    if (answersForItsNumber(ctx, key, document[DOCUME::DocuXML]))
+        return true;
+    auditOnceADay(ctx, erpDaemonUser, "Estado sin consultar: " + keyText(key) + " no tiene su número de CFE");
+    return false;
+}
+
 ColumnValues askByNumber(Context& ctx, const DocumentKey& key, const Row& document)
 {
+    if (!mayAskByNumber(ctx, key, document))
+        return {};
     switch (verdictOf(pconsultacfe(ctx, key))) {
     case CfeVerdict::Accepted:
         return decided(DgiState::Accepted, document, acceptedWithoutToken);
@@ -45,6 +60,8 @@ ColumnValues askByNumber(Context& ctx, const DocumentKey& key, const Row& docume
 ColumnValues confirmRejection(Context& ctx, const DocumentKey& key, const Row& document, const QString& query,
                               const CfeLine& line)
 {
+    if (!mayAskByNumber(ctx, key, document))
+        return {};
     switch (verdictOf(pconsultacfe(ctx, key))) {
     case CfeVerdict::Accepted:
         return withReplyId(decided(DgiState::Accepted, document, acceptedWithoutToken), query);
@@ -69,6 +86,16 @@ ColumnValues askByToken(Context& ctx, const DocumentKey& key, const Row& documen
     return {};
 }
 
+std::optional<DgiState> stateIn(const ColumnValues& changes)
+{
+    for (const ColumnValue& change : changes) {
+        if (change.column.id == DOCUME::DocuStatDG.id)
+            if (const auto* number = std::get_if<Decimal>(&change.value))
+                return DgiState(number->toInteger());
+    }
+    return std::nullopt;
+}
+
 void queryAndStore(Context& ctx, const DocumentKey& key)
 {
     ColumnValues where = documentRow(key);
@@ -82,8 +109,10 @@ void queryAndStore(Context& ctx, const DocumentKey& key)
         const QString query = storedQuery(document);
         const ColumnValues changes =
             query.isEmpty() ? askByNumber(ctx, key, document) : askByToken(ctx, key, document, query);
-        if (!changes.empty())
+        if (const auto state = stateIn(changes)) {
+            noteStateOfLog(ctx, document[DOCUME::DocuXML], *state);
             ctx.db.update(changes, documentRow(key));
+        }
     }
     ctx.op.status(" ");
 }

@@ -4,6 +4,7 @@
 #include "einvoice/issuing/filling.h"
 #include "einvoice/issuing/lookups.h"
 #include "einvoice/issuing/sales_document.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/signing/xml_signature.h"
@@ -231,6 +232,22 @@ StoredEnvelope store(Context& ctx, const DocumentKey& key, const Cover& cover, c
     return {.envelope = envelope, .digest = digest};
 }
 
+bool noteSigning(Context& ctx, const DocumentKey& key, const QString& envelope, Date signedOn, qint64 number)
+{
+    CfeRecord* record = knownCfeRecord(ctx);
+    auto signing = signingIn(gettoken(envelope, "CFE"));
+    if (!record || !signing)
+        return false;
+    signing->document = key;
+    signing->signedOn = signedOn;
+    signing->envelopeNumber = number;
+    if (record->noteSigned(*signing))
+        return true;
+    auditOnceADay(ctx, workstationUser,
+                  QString("Sin Firmar: no se pudo escribir el registro de CFE firmados ") + CfeRecord::fileName);
+    return false;
+}
+
 } // namespace
 
 PreparedCover prepareCover(Context& ctx, const DocumentKey& key, int codeOfKind)
@@ -325,6 +342,9 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
         ctx.db.commit();
         return {IssueError::NoEnvelope};
     }
+    // In the record before its row, so that no kill leaves a signing of ours that the record lacks.
+    if (!noteSigning(ctx, key, envelope, signedOn, cover.number))
+        return {IssueError::NoRecord};
     StoredEnvelope stored = store(ctx, key, cover, envelope, digest,
                                   {DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuFirmaT(filled.stamp),
                                    DOCUME::DocuFirmaF(signedOn), DOCUME::DocuSobre(QString())},

@@ -4,6 +4,7 @@
 #include "einvoice/issuing/cfe_parts.h"
 #include "einvoice/issuing/date_texts.h"
 #include "einvoice/issuing/lookups.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/signing/certificate.h"
 #include "library/basics.h"
 
@@ -147,17 +148,19 @@ FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
         return {IssueError::NoAuthorisation};
     }
     // The authority would refuse it as a repetition, and its answer about the number would be the other's.
+    const CfeRecord* record = knownCfeRecord(ctx);
+    if (!record)
+        return {IssueError::NoRecord};
+    const CfeNumber number{document.cfeType, seriesOf(key.type), key.number};
     const int failuresBefore = ctx.db.failures();
-    const auto holder = holderOfCfeNumber(ctx, key, document.cfeType, document.authorisation.number);
+    const auto held = holderOfCfeNumber(ctx, *record, key, number);
     if (ctx.db.failures() != failuresBefore)
-        return {IssueError::NotFillable}; // a holder may have gone unseen
-    if (holder) {
-        auditWaitingDocument(ctx, key,
-                             QString("su CFE %1 %2 %3 ya es de %4")
-                                 .arg(document.cfeType)
-                                 .arg(seriesOf(key.type))
-                                 .arg(key.number)
-                                 .arg(trimBlanks(holder->type) + u' ' + QString::number(holder->number)));
+        return {IssueError::NotFillable};
+    if (held) {
+        const QString holder = trimBlanks(held->holder.type) + u' ' + QString::number(held->holder.number);
+        // A holder whose row no longer holds the signing is named by its key then.
+        auditWaitingDocument(
+            ctx, key, "su CFE " + cfeNumberText(number) + (held->foundToday ? " ya es de " : " ya fue de ") + holder);
         return {IssueError::NumberHeld};
     }
     if (lacksRequiredData(document.customer) || lacksReceiver(document)) {

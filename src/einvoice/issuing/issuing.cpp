@@ -4,6 +4,7 @@
 #include "einvoice/issuing/envelope.h"
 #include "einvoice/issuing/lookups.h"
 #include "einvoice/issuing/sales_document.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/signing/addendum.h"
 #include "einvoice/signing/xml_signature.h"
 #include "einvoice/store/efactur_store.h"
@@ -95,12 +96,34 @@ private:
         return (!m_needsCopy || put(addendumFileName(name), copy())) && put(name, envelope);
     }
 
+    /// Before the file can leave. A CFE signed by the version before enters the record here, as a second where
+    /// another document holds its number.
+    [[nodiscard]] bool noteFiling(const QString& reference) const
+    {
+        CfeRecord* record = knownCfeRecord(m_ctx);
+        auto signing = signingIn(gettoken(m_stored.envelope, "CFE"));
+        if (!record || !signing)
+            return false;
+        if (!record->signingWithDigest(signing->digest)) {
+            if (signing->document.type.isEmpty())
+                signing->document = m_key;
+            signing->envelopeNumber = m_number;
+            if (!m_stored.signedOn.isEmpty())
+                signing->signedOn = m_stored.signedOn;
+            const auto holder = record->holderOf(signing->cfe);
+            signing->second = holder && !(holder->document == signing->document && holder->envelopeFile.isEmpty());
+            if (!record->noteSigned(*signing))
+                return false;
+        }
+        return record->noteFiled(signing->cfe, signing->digest, reference, fileName(reference));
+    }
+
     IssueError fileUnderFirstFree(const QStringList& references)
     {
         if (m_ctx.db.failures() != m_failuresBefore || m_number == 0)
             return IssueError::FileNotWritten; // the folder, the customer or the envelope is not known for sure
         const auto free = std::ranges::find_if(references, [&](const QString& each) { return isFree(each); });
-        if (free == references.end() || !writeFiles(fileName(*free)))
+        if (free == references.end() || !noteFiling(*free) || !writeFiles(fileName(*free)))
             return IssueError::FileNotWritten;
 
         const Write mark = Database::updating({DOCUME::DocuSobre(*free)}, documentRow(m_key));

@@ -23,6 +23,7 @@ enum class IssueError {
     WrongIssuer = 15,     ///< the company's tax id is blank, invalid, or not the certificate's
     BeforeIssueDate = 16, ///< the clock is behind its issue date
     NumberHeld = 17,      ///< another document holds its CFE type, series and number
+    NoRecord = 18,        ///< the record of what was signed could not be read or written
 };
 
 /// Signs and files a document if it is valid, of a kind that the daemon issues, and has no envelope yet.

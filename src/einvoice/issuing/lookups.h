@@ -1,5 +1,6 @@
 #pragma once
 
+#include "einvoice/store/cfe_record.h"
 #include "platform/context.h"
 #include "tables/documents.h"
 
@@ -21,12 +22,17 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key);
 /// The same for a document issued on that day at that branch.
 Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int branch);
 
-/// The signed document of another kind whose CFE, as its log holds it, has the type, series and number that this
-/// one would be signed with under that authorisation (CAE), whatever its kind's code, its ranges, its customer or
-/// its own number say now. Kinds that share the type, or that hold the number in a range of the same
-/// authorisation, are looked at by the number; where a kind shares the type and holds the number in any range, a
-/// series "A" row of it that was moved to another number is found by its envelope's reference.
-std::optional<DocumentKey> holderOfCfeNumber(Context& ctx, const DocumentKey& key, int cfeType, qint64 authorisation);
+/// The document that a CFE number is spent on.
+struct HeldNumber {
+    DocumentKey holder;      ///< by its key today where a row still holds the signing, else by its key then
+    bool foundToday = false; ///< whether a row still holds it
+};
+
+/// Whether the record has a CFE type, series and number signed for a document other than this one, whatever the
+/// ERP's rows say of it now. A document's own signing that never reached its file does not hold the number. Rows
+/// are read only to name the holder of a spent number.
+std::optional<HeldNumber> holderOfCfeNumber(Context& ctx, const CfeRecord& record, const DocumentKey& key,
+                                            const CfeNumber& cfe);
 
 /// Says once a day in the audit trail why a document is not signed, when nothing else would: its log is left
 /// empty, so that it goes by itself once the cause is mended.

@@ -18,6 +18,13 @@ public:
     /// The same instant in UTC, as the times written in certificates are.
     [[nodiscard]] virtual DateTime utcNow() const = 0;
 
+    /// A time that no one sets and that only goes forward, for a wait that no step of the wall clock may end or
+    /// stretch. It means nothing across runs of the program.
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point steadyNow() const
+    {
+        return std::chrono::steady_clock::now();
+    }
+
     [[nodiscard]] Date today() const { return now().date; }
 };
 

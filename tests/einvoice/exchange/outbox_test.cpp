@@ -1,6 +1,8 @@
 #include "einvoice/exchange/firm_mail.h"
 #include "einvoice/exchange/outbox.h"
 #include "einvoice/exchange/state_query.h"
+#include "einvoice/issuing/document_rules.h"
+#include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
 #include "mail_proxy.h"
 #include "platform/net/mail_message.h"
@@ -291,53 +293,98 @@ TEST_F(Outbox, TakesARepetitionsCfeForNotReceivedOnlyAfterAWaitOfItsOwn)
     EXPECT_EQ(namesIn(store.rejected), QStringList());
 }
 
-// A CFE that never came: it is given up only a day after the first refusal, and the trail names its envelope
-// every day until then. A time far ahead spares the questions meanwhile, and holds the envelope no longer.
-TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterItsWaitAndSaysSoEveryDay)
+// What the authority says of a CFE number is another's for a document that the version before signed as a second under
+// it: the document is never stored accepted, and the trail names it.
+TEST_F(Outbox, NeverTakesTheStateOfAnotherSigningForASecondUnderItsNumber)
 {
+    const DocumentKey first = issue({"FCFAC A", 40}, companyCustomer);
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    pdaemdgi3(ctx, first);
+    ASSERT_EQ(stateOf(first), DgiState::Accepted);
+    ASSERT_TRUE(store.waiting.remove("Sob_210000000019_20260310_1110000040AD.xml")); // as if mailed
+    const DocumentKey second{"FCDOT A", 40};
+    ASSERT_EQ(signUnrecorded(addDocument(second, companyCustomer)), IssueError::None);
+    const std::size_t asked = standIn.received(Service::CfeState).size();
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    pdaemdgi3(ctx, second);
+
+    EXPECT_EQ(standIn.received(Service::CfeState).size(), asked);
+    EXPECT_EQ(stateOf(second), DgiState::EnvelopeRejected);
+    EXPECT_TRUE(logOf(second).contains("CFE repetido"));
+    EXPECT_EQ(namesIn(store.rejected).filter("1110000040").size(), 2);
+    EXPECT_THAT(auditTrail(), testing::Contains(QString(keyText(second) + " repite CFE 111 A 40 de otro")));
+    EXPECT_EQ(stateOf(first), DgiState::Accepted);
+}
+
+// A CFE that never came is given up a day after the first refusal, counted in passes of the program's own a quarter
+// of an hour apart: no step of the workstation's clock, and no start of the program, ends or stretches the wait,
+// and a log too full for anything more keeps it as well. The trail names the envelope every day, and the document
+// when it is given up. A time far ahead spares the questions meanwhile, and holds the envelope no longer.
+TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterADayOfItsOwnWhateverTheClockDoes)
+{
+    const QString farAhead =
+        refusal({"S08"}).replace("</Detalle>", "<ParamConsulta><Token>t</Token><Fechahora>9999-12-31T00:00:00-03:00"
+                                               "</Fechahora></ParamConsulta></Detalle>");
     const struct {
+        const char* name;
         QString refused;
-        std::size_t questionsInTheWait;
+        std::function<void(int pass)> meanwhile; ///< before each pass of the wait after the first
+        bool asksInTheWait = true;
     } cases[] = {
-        {refusal({"S08"}), 3},
-        {refusal({"S08"}).replace("</Detalle>", "<ParamConsulta><Token>t</Token><Fechahora>9999-12-31T00:00:00-03:00"
-                                                "</Fechahora></ParamConsulta></Detalle>"),
-         0},
+        {"the clock runs true", refusal({"S08"}), [](int) {}},
+        {"the authority names a time far ahead", farAhead, [](int) {}, false},
+        {"the clock is stepped a day ahead", refusal({"S08"}),
+         [&](int pass) { clock.time = clock.time + (pass == 1 ? 24h : 0h); }},
+        {"the clock was a day behind and is set right", refusal({"S08"}),
+         [&](int pass) { clock.time = clock.time + (pass == 1 ? 24h : 0h); }},
+        {"the clock is set back a month", refusal({"S08"}),
+         [&](int pass) { clock.time = clock.time + (pass == 2 ? -24h * 30 : 0h); }},
+        {"the program starts anew at every pass", refusal({"S08"}), [&](int) { ctx.cfeRecord.reset(); }},
+        {"the log is too full for a mark", refusal({"S08"}), [](int) {}},
     };
-    const DateTime start = clock.time;
     int number = 6;
     for (const auto& each : cases) {
-        clock.time = start;
+        SCOPED_TRACE(each.name);
         const DocumentKey key = issue({ticket.type, ++number});
-        const QString name = "sob_210000000019_20260310_101000000" + QString::number(number) + ".xml";
+        const QString name = "sob_210000000019_20260310_" + QString::number(1'010'000'000 + number) + ".xml";
         const QString waiting = "Sobre en espera, DGI no tiene su CFE: " + name;
+        if (std::string_view(each.name) == "the log is too full for a mark")
+            setDocument(key, {DOCUME::DocuXML(logOf(key).leftJustified(DOCUME::DocuXML.width - 3, u' '))});
+        if (std::string_view(each.name) == "the clock was a day behind and is set right")
+            clock.time = clock.time + -24h;
+        const DateTime firstRefusal = clock.time;
         const std::size_t asked = standIn.received(Service::CfeState).size();
         const auto pass = [&] {
             standIn.scriptAnswer(Service::Envelope, each.refused);
             EXPECT_EQ(workOutbox(), OutboxResult::Done) << number;
-            return standIn.received(Service::CfeState).size() - asked;
         };
 
-        pass(); // day 1, 10:00
-        clock.advance(std::chrono::hours(13));
-        pass(); // 23:00
-        EXPECT_EQ(auditTrail().filter(name), QStringList{waiting}) << number;
-        clock.advance(std::chrono::hours(10) + std::chrono::minutes(59));
-        EXPECT_EQ(pass(), each.questionsInTheWait) << number; // day 2, 09:59
-        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
-        EXPECT_TRUE(store.waiting.hasInAnyCase(name)) << number;
-        EXPECT_EQ(stateOf(key), DgiState::Signed) << number;
-        EXPECT_TRUE(logOf(key).endsWith("\r\n<SobreRepetido>2026-03-10T10:00:00</SobreRepetido>\r\n")) << number;
+        pass();
+        EXPECT_EQ(auditTrail().filter(name), QStringList{waiting});
+        // Passes come more often than the askings count: twice in each quarter of an hour.
+        for (int quarter = 1; quarter < 96 && !HasFailure(); ++quarter) {
+            each.meanwhile(quarter);
+            clock.advance(7min);
+            pass();
+            clock.advance(8min);
+            pass();
+            ASSERT_TRUE(store.waiting.hasInAnyCase(name)) << quarter;
+        }
+        EXPECT_EQ(stateOf(key), DgiState::Signed);
+        EXPECT_EQ(standIn.received(Service::CfeState).size() - asked, each.asksInTheWait ? 191U : 0U);
 
-        clock.advance(std::chrono::minutes(1));
-        EXPECT_EQ(pass(), each.questionsInTheWait + 1) << number; // a day after the first refusal
-
-        EXPECT_EQ(namesIn(store.waiting), QStringList()) << number;
-        EXPECT_EQ(namesIn(store.rejected).filter(name), (QStringList{"M_77_" + name, name})) << number;
-        EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected) << number;
-        EXPECT_TRUE(logOf(key).endsWith("<MotivosRechazo><Motivo>S08</Motivo><Glosa>-</Glosa></MotivosRechazo>\r\n"))
-            << number;
-        EXPECT_EQ(auditTrail().filter(name), (QStringList{waiting, waiting})) << number;
+        clock.advance(15min);
+        pass();
+        EXPECT_EQ(namesIn(store.waiting), QStringList());
+        EXPECT_EQ(namesIn(store.rejected).filter(name), (QStringList{"M_77_" + name, name}));
+        EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected);
+        EXPECT_EQ(auditTrail().filter(keyText(key)).filter("DGI no tiene"),
+                  QStringList{"DGI no tiene tras un día de espera " + keyText(key)});
+        EXPECT_EQ(CfeRecord::of(ctx).holderOf({101, "A", number})->state, DgiState::EnvelopeRejected);
+        EXPECT_EQ(CfeRecord::of(ctx).holderOf({101, "A", number})->repetition->firstRefusal,
+                  firstRefusal.toWholeSeconds());
+        clock.time = DateTime{Date(2026, 3, 10), 10h};
     }
 }
 

@@ -1,7 +1,9 @@
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/issuing.h"
 
+#include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
+#include "platform/os/files.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
 #include "tables/folders.h"
@@ -488,6 +490,7 @@ TEST_F(Issuing, AStatementThatTheServerInterruptsNeverChangesWhatIsSignedAndFile
         SCOPED_TRACE(failAt);
         setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuSobre("")});
         ASSERT_TRUE(removeFile("EFACTUR/" + envelopeName) && removeFile("EFACTUR/" + copyName));
+        forgetWhatWasSigned();
         clock.advance(1s); // or the audit line needs more statements each time
         statements = 0;
         db.watch([&](const QString&) {
@@ -623,6 +626,126 @@ TEST_P(Draws, ASpentCfeNumberIsFoundByWhatWasSignedWhateverTheTablesSayNow)
     EXPECT_EQ(auditTrail().filter("ya es de").size(), 6) << "each mark once a day";
 }
 
+// What the program signed holds its number, whatever is done to the ERP's tables afterwards; what it did not sign
+// holds none. The mark names the holder where its row is now.
+TEST_P(Draws, ASpentNumberWaitsWhateverTheTablesSayNowAndOnlyASpentOne)
+{
+    const auto execute = [&](const Sql& statement, const Parameters& parameters = {}) {
+        ASSERT_TRUE(db.execute(statement, parameters));
+        db.commit();
+    };
+    const auto renumber = [&](const QString& type, int from, int to) {
+        for (const char* table : {"DOCUME", "DOCULI"}) {
+            execute(QString("UPDATE %1 SET DocuNro = ? WHERE DocuTip = ? AND DocuNro = ?").arg(table),
+                    {to, DOCUME::DocuTip(type), from});
+        }
+    };
+    const auto recode = [&](const QString& kind, int code) {
+        execute("UPDATE VDTIPO SET VDocuDGI = ? WHERE VDTiTip = ?", {code, VDTIPO::VDTiTip(kind)});
+    };
+    struct Shape {
+        const char* name;
+        DocumentKey holder;
+        std::function<void()> edit;
+        DocumentKey second;
+        QString holderToday;
+    };
+    const Shape shapes[] = {
+        {"the kind is moved to another code with its range renewed",
+         {"FCDOT A", 2001},
+         [&] {
+             recode("FCDOT", 113);
+             execute("UPDATE CAETIPO SET CAETInicio = ?, CAETNro = ? WHERE VDTiTip = ?",
+                     {3000, qint64(90'260'009'113), CAETIPO::VDTiTip("FCDOT")});
+         },
+         {"FCFAC A", 2001},
+         " ya es de FCDOT A 2001"},
+        {"the kind's rows are deleted",
+         {"FCDOT A", 2002},
+         [&] {
+             execute("DELETE FROM VDTIPO WHERE VDTiTip = ?", {VDTIPO::VDTiTip("FCDOT")});
+             execute("DELETE FROM CAETIPO WHERE VDTiTip = ?", {CAETIPO::VDTiTip("FCDOT")});
+         },
+         {"FCFAC A", 2002},
+         " ya es de FCDOT A 2002"},
+        {"the holder is renumbered and its kind recoded",
+         {"FCFAC A", 2003},
+         [&] {
+             renumber("FCFAC A", 2003, 92003);
+             execute("UPDATE DOCUME SET DocuTip = ? WHERE DocuTip = ? AND DocuNro = ?",
+                     {DOCUME::DocuTip("FCTIK A"), DOCUME::DocuTip("FCFAC A"), 92003});
+         },
+         {"FCDOT A", 2003},
+         " ya es de FCTIK A 92003"},
+        {"the holder is renumbered with its reference blank",
+         {"FCFAC A", 2004},
+         [&] {
+             renumber("FCFAC A", 2004, 92004);
+             execute("UPDATE DOCUME SET DocuSobre = ? WHERE DocuNro = ?", {DOCUME::DocuSobre(""), 92004});
+         },
+         {"FCDOT A", 2004},
+         " ya es de FCFAC A 92004"},
+        {"the holder is renumbered within its kind and a new row takes its number",
+         {"FCFAC A", 2005},
+         [&] { renumber("FCFAC A", 2005, 92005); },
+         {"FCFAC A", 2005},
+         " ya es de FCFAC A 92005"},
+        {"a series B holder is renumbered",
+         {"FCDOT B", 2006},
+         [&] { renumber("FCDOT B", 2006, 92006); },
+         {"FCFAC B", 2006},
+         " ya es de FCDOT B 92006"},
+        {"a series B holder's log and digest are cleared",
+         {"FCDOT B", 2007},
+         [&] {
+             setDocument({"FCDOT B", 2007}, {DOCUME::DocuXML(""), DOCUME::DocuDigest("")});
+         },
+         {"FCFAC B", 2007},
+         " ya fue de FCDOT B 2007"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        pdaemdgi(ctx, addDocument(shape.holder, companyCustomer));
+        ASSERT_EQ(stateOf(shape.holder), DgiState::Signed);
+        shape.edit();
+        pdaemdgi(ctx, addDocument(shape.second, companyCustomer));
+        EXPECT_EQ(stateOf(shape.second), DgiState::Unsigned);
+        EXPECT_EQ(stored(shape.second)[DOCUME::DocuXML], "");
+        EXPECT_EQ(auditTrail().last(), "Sin Firmar " + keyText(shape.second) + ": su CFE 111 "
+                                           + seriesOf(shape.second.type) + ' ' + QString::number(shape.second.number)
+                                           + shape.holderToday);
+        // FCDOT as it was.
+        db.execute("DELETE FROM VDTIPO WHERE VDTiTip = ?", {VDTIPO::VDTiTip("FCDOT")});
+        db.execute("DELETE FROM CAETIPO WHERE VDTiTip = ?", {CAETIPO::VDTiTip("FCDOT")});
+        db.commit();
+        add({VDTIPO::VDTiTip("FCDOT"), VDTIPO::VDocuDGI(111)});
+        for (const char* series : {" A", " B"}) {
+            add({CAETIPO::VDTiTip("FCDOT"), CAETIPO::CAETSerie(series), CAETIPO::CAETInicio(1),
+                 CAETIPO::CAETFinal(999'999), CAETIPO::CAETNro(90'260'000'111), CAETIPO::CAETDFch(Date(2026, 1, 1)),
+                 CAETIPO::CAETHFch(Date(2028, 1, 1))});
+        }
+    }
+
+    // A credit note to a ticket's customer, signed as a ticket's note, spends no invoice's note of its number.
+    const ColumnValues returned{DOCUME::DocuAfcTip("VIEJA A"), DOCUME::DocuAfcNro(3)};
+    pdaemdgi(ctx, addDocument({"NCRFA A", 2010}, personCustomer, {TestLine()}, returned));
+    setDocument({"NCRFA A", 2010}, {DOCUME::DocuXML("")});
+    pdaemdgi(ctx, addDocument({"NCFAC A", 2010}, companyCustomer, {TestLine()}, returned));
+    EXPECT_EQ(stateOf({"NCFAC A", 2010}), DgiState::Signed);
+    // A row that says it is signed, with a number of its own, holds nothing that the program signed.
+    addDocument({"FCDOT A", 2011}, companyCustomer, {TestLine()}, {DOCUME::DocuStatDG(DgiState::Signed)});
+    int rowsOfOthers = 0;
+    db.watch([&](const QString& statement) {
+        rowsOfOthers +=
+            statement.startsWith("SELECT") && (statement.contains("DocuDigest = ?") || statement.contains("LIKE"));
+        return std::optional<DriverError>();
+    });
+    pdaemdgi(ctx, addDocument({"FCFAC A", 2011}, companyCustomer));
+    db.watch({});
+    EXPECT_EQ(stateOf({"FCFAC A", 2011}), DgiState::Signed);
+    EXPECT_EQ(rowsOfOthers, 0);
+}
+
 TEST_P(Draws, SeriesButADrawEnvelopeNumbersThatNoOtherDocumentHolds)
 {
     const DocumentKey invoiceB{"FCFAC B", invoice.number};
@@ -680,10 +803,7 @@ TEST_F(Issuing, TheStandInRefusesASecondCfeUnderOneNumber)
         const DocumentKey first{"FCFAC " + series, 1234};
         const DocumentKey twin{"FCDOT " + series, 1234};
         EXPECT_EQ(penviacfe(ctx, addDocument(first, companyCustomer)), IssueError::None);
-        addDocument(twin, companyCustomer);
-        setDocument(first, {DOCUME::DocuStatDG(DgiState::Unsigned)});
-        penviacfe(ctx, twin);
-        setDocument(first, {DOCUME::DocuStatDG(DgiState::Signed)});
+        signUnrecorded(addDocument(twin, companyCustomer));
         ASSERT_EQ(stateOf(twin), DgiState::Signed);
 
         const QString firstEnvelope = stored(first)[DOCUME::DocuXML];
@@ -710,6 +830,80 @@ TEST_F(Issuing, TheStandInRefusesASecondCfeUnderOneNumber)
     }
 }
 
+// The version before kept no record: what it left in the rows and in the tree is taken in at the first start, so
+// that an upgrade frees no spent number and forgets no wait.
+TEST_F(Issuing, TakesInWhatTheVersionBeforeSignedAtTheFirstStart)
+{
+    const DocumentKey renumbered{"FCDOT A", 5};
+    const DocumentKey waiting{"FCFAC A", 6};
+    for (const DocumentKey& key : {invoice, renumbered, waiting})
+        ASSERT_EQ(signUnrecorded(addDocument(key, companyCustomer)), IssueError::None);
+    // Before the upgrade, the first is accepted and filed away, the second renumbered with its log cleared, and the
+    // third waits after a repetition.
+    const EfacturStore store("EFACTUR");
+    ASSERT_TRUE(store.accepted.subFolder("2026-03").make());
+    ASSERT_TRUE(store.waiting.fileInto(store.accepted.subFolder("2026-03"), envelopeName));
+    setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Accepted)});
+    setDocument(renumbered, {DOCUME::DocuXML(""), DOCUME::DocuDigest("")});
+    ASSERT_TRUE(db.execute("UPDATE DOCUME SET DocuNro = ? WHERE DocuTip = ? AND DocuNro = ?",
+                           {905, DOCUME::DocuTip(renumbered.type), renumbered.number}));
+    ASSERT_TRUE(db.execute("UPDATE DOCULI SET DocuNro = ? WHERE DocuTip = ? AND DocuNro = ?",
+                           {905, DOCULI::DocuTip(renumbered.type), renumbered.number}));
+    db.commit();
+    setDocument(waiting, {DOCUME::DocuXML(QString(stored(waiting)[DOCUME::DocuXML])
+                                          + "\r\n<SobreRepetido>2026-03-10T04:00:00</SobreRepetido>\r\n")});
+    const QString report =
+        "<Reporte><Caratula><FechaResumen>2026-03-09</FechaResumen><SecEnvio>2</SecEnvio>"
+        "</Caratula><RsmnFac><TipoComp>111</TipoComp><RsmnData><RngDocsUtil><RDU_Item><Serie>A</Serie>"
+        "<NroDesde>3</NroDesde><NroHasta>4</NroHasta></RDU_Item></RngDocsUtil></RsmnData></RsmnFac>"
+        "</Reporte>";
+    ASSERT_TRUE(store.accepted.add("rep_210000000019_20260309_2.xml", report.toUtf8()));
+    ctx.cfeRecord.reset();
+    ASSERT_FALSE(QFile::exists(CfeRecord::fileName));
+
+    pdaemdgi(ctx, addDocument({"FCDOT A", invoice.number}, companyCustomer));
+    pdaemdgi(ctx, addDocument(renumbered, companyCustomer));
+    pdaemdgi(ctx, addDocument({"FCDOT A", waiting.number}, companyCustomer));
+
+    for (const auto& [second, holder] :
+         {std::pair{invoice.number, "ya es de FCFAC A 1234"}, std::pair{renumbered.number, "ya fue de FCDOT A 5"},
+          std::pair{waiting.number, "ya es de FCFAC A 6"}}) {
+        const DocumentKey key{"FCDOT A", second};
+        EXPECT_EQ(stateOf(key), DgiState::Unsigned) << second;
+        EXPECT_THAT(auditTrail(), testing::Contains(QString("Sin Firmar " + keyText(key) + ": su CFE 111 A "
+                                                            + QString::number(second) + ' ' + holder)));
+    }
+    const CfeRecord& record = CfeRecord::of(ctx);
+    EXPECT_TRUE(record.wasBuilt());
+    EXPECT_EQ(record.holderOf({111, "A", invoice.number})->state, DgiState::Accepted);
+    EXPECT_EQ(record.holderOf({111, "A", invoice.number})->envelopeFile, envelopeName.toLower());
+    const auto wait = record.holderOf({111, "A", waiting.number})->repetition;
+    ASSERT_TRUE(wait);
+    EXPECT_EQ(wait->firstRefusal, (DateTime{Date(2026, 3, 10), 4h}));
+    EXPECT_EQ(wait->askings, 24); // six hours of a day, by the clock of the version before
+    ASSERT_EQ(record.reportsOf(Date(2026, 3, 9)).size(), 1U);
+    EXPECT_EQ(record.reportsOf(Date(2026, 3, 9))[0].state, ReportFate::Accepted);
+    EXPECT_EQ(record.reportsOf(Date(2026, 3, 9))[0].counts, (std::vector<CfeNumber>{{111, "A", 3}, {111, "A", 4}}));
+    EXPECT_THAT(auditTrail(), testing::Contains(QString("Registro de CFE firmados: 3 CFE y 1 reportes de antes")));
+}
+
+// A copy of the working folder put back from a backup holds an older record; what was signed since is taken in.
+TEST_F(Issuing, TakesInWhatARestoredRecordLacks)
+{
+    ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1}, companyCustomer)), IssueError::None);
+    const QByteArray backup = readFile(CfeRecord::fileName).value_or("");
+    ASSERT_EQ(penviacfe(ctx, addDocument(invoice, companyCustomer)), IssueError::None);
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, backup));
+    ctx.cfeRecord.reset();
+
+    pdaemdgi(ctx, addDocument({"FCDOT A", invoice.number}, companyCustomer));
+
+    EXPECT_EQ(stateOf({"FCDOT A", invoice.number}), DgiState::Unsigned);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->document, invoice);
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Registro de CFE firmados: 1 CFE que no tenía, firmados desde el 09/03/26")));
+}
+
 TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
 {
     pdaemdgi(ctx, addDocument(invoice, companyCustomer));
@@ -717,9 +911,7 @@ TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
     const auto twin = addDocument({"FCDOT A", invoice.number}, companyCustomer);
 
     // Two documents signed with one number, as other programs may leave them, still never share a file.
-    setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Unsigned)});
-    EXPECT_EQ(penviacfe(ctx, twin), IssueError::FileNotWritten);
-    setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Signed)});
+    EXPECT_EQ(signUnrecorded(twin), IssueError::FileNotWritten);
     EXPECT_EQ(waiting(envelopeName), first);
 
     // The first envelope has been sent, but its copy waits, and will for ever if it is rejected.

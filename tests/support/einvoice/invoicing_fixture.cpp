@@ -1,5 +1,6 @@
 #include "support/einvoice/invoicing_fixture.h"
 
+#include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
 #include "tables/currencies.h"
 #include "tables/installation.h"
@@ -140,6 +141,24 @@ void InvoicingTest::setDocument(const DocumentKey& key, const ColumnValues& valu
 Row InvoicingTest::stored(const DocumentKey& key)
 {
     return other().find(documentRow(key));
+}
+
+void InvoicingTest::forgetWhatWasSigned()
+{
+    static int forgotten = 0;
+    const QString elsewhere = QString("forgotten-record-%1.txt").arg(++forgotten);
+    ctx.cfeRecord = CfeRecord::read(ctx, elsewhere);
+    EXPECT_TRUE(ctx.cfeRecord->noteBuilt({}, {}, clock.now()));
+    ctx.cfeRecord->compared();
+}
+
+IssueError InvoicingTest::signUnrecorded(const DocumentKey& key)
+{
+    const std::shared_ptr<CfeRecord> kept = ctx.cfeRecord;
+    forgetWhatWasSigned();
+    const IssueError result = penviacfe(ctx, key);
+    ctx.cfeRecord = kept;
+    return result;
 }
 
 } // namespace telvoran

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "einvoice/issuing/issuing.h"
 #include "sandbox/parsed_xml.h"
 #include "support/einvoice/authority_fixture.h"
 #include "tables/documents.h"
@@ -57,6 +58,13 @@ protected:
 
     /// A document's row as other programs see it.
     Row stored(const DocumentKey& key);
+
+    /// As if the program had never signed anything: its record is empty from here on, and takes in nothing.
+    void forgetWhatWasSigned();
+
+    /// Signs and files as a program that keeps no record of what it signed would, such as the version before: the
+    /// record of this one learns of nothing.
+    IssueError signUnrecorded(const DocumentKey& key);
 
 private:
     void addCompany();

@@ -1,0 +1,314 @@
+#include "einvoice/issuing/signed_record.h"
+
+#include "einvoice/issuing/date_texts.h"
+#include "einvoice/issuing/document_rules.h"
+#include "einvoice/signing/xml_signature.h"
+#include "einvoice/store/efactur_store.h"
+#include "einvoice/store/file_names.h"
+#include "installation/audit.h"
+#include "installation/company.h"
+#include "library/xml_text.h"
+#include "platform/values/text.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace telvoran {
+
+namespace {
+
+/// The element of a document's log in which the version before kept when the authority first said that it had
+/// the document's envelope already.
+constexpr QLatin1String firstRefusalElement{"SobreRepetido"};
+
+/// No day holds more CFEs of one type and series than this; a report that claims a wider range is not believed.
+constexpr int widestRange = 1'000'000;
+
+/// What the version before left, gathered before it is taken in.
+class Gathered {
+public:
+    void take(SignedCfe signing, bool fromRow)
+    {
+        const auto found = m_byDigest.find(signing.digest);
+        if (found == m_byDigest.end()) {
+            m_byDigest.emplace(signing.digest, m_signings.size());
+            m_signings.push_back(std::move(signing));
+            return;
+        }
+        SignedCfe& known = m_signings[found->second];
+        if (!fromRow && !signing.envelopeFile.isEmpty())
+            known.envelopeFile = signing.envelopeFile;
+        if (fromRow) {
+            known.state = signing.state;
+            known.document = signing.document;
+            known.repetition = signing.repetition;
+        }
+    }
+
+    /// The envelope that a file of the tree holds tells the state where no row tells it.
+    void takeFile(const StoreFolder& folder, const FileEntry& file, DgiState state)
+    {
+        const QString text = QString::fromUtf8(folder.read(file.name));
+        for (int occurrence = 1;; ++occurrence) {
+            const QString cfe = gettoken(text, "CFE", occurrence);
+            if (cfe.isEmpty())
+                break;
+            auto signing = signingIn(cfe);
+            if (!signing)
+                continue;
+            signing->envelopeNumber = valueOf(gettoken(text, "Caratula"), "Idemisor").toLongLong();
+            signing->envelopeFile = file.name;
+            signing->state = state;
+            take(std::move(*signing), false);
+        }
+    }
+
+    /// Of several signings under one number, the accepted one holds it, or else the earliest.
+    std::vector<SignedCfe> signings()
+    {
+        std::ranges::stable_sort(m_signings, [](const SignedCfe& a, const SignedCfe& b) {
+            if (a.cfe != b.cfe)
+                return a.cfe < b.cfe;
+            if ((a.state == DgiState::Accepted) != (b.state == DgiState::Accepted))
+                return a.state == DgiState::Accepted;
+            return a.stamp < b.stamp;
+        });
+        for (std::size_t at = 1; at < m_signings.size(); ++at)
+            m_signings[at].second = m_signings[at].cfe == m_signings[at - 1].cfe;
+        return m_signings;
+    }
+
+private:
+    std::vector<SignedCfe> m_signings;
+    std::map<QString, std::size_t> m_byDigest;
+};
+
+/// The CFE numbers that a daily report counts: the ranges of used and of annulled numbers of each type.
+std::vector<CfeNumber> countedIn(const QString& report)
+{
+    std::vector<CfeNumber> counted;
+    const QStringList pieces = report.split(QStringLiteral("<TipoComp>"));
+    for (qsizetype at = 1; at < pieces.size(); ++at) {
+        const QString& piece = pieces[at];
+        const int type = leadingNumber(piece).toInteger();
+        for (const char* range : {"RDU_Item", "RDA_Item"}) {
+            for (const QString& item : firstElements(piece, range, piece.size())) {
+                const int from = leadingNumber(valueOf(item, "NroDesde")).toInteger();
+                const int to = leadingNumber(valueOf(item, "NroHasta")).toInteger();
+                if (from <= 0 || to < from || to - from >= widestRange)
+                    continue;
+                for (int number = from; number <= to; ++number)
+                    counted.push_back({type, trimBlanks(valueOf(item, "Serie")), number});
+            }
+        }
+    }
+    return counted;
+}
+
+std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry& file, ReportFate state)
+{
+    const QString text = QString::fromUtf8(folder.read(file.name));
+    const QString cover = gettoken(text, "Caratula");
+    SignedReport report{.date = Date::fromIso(valueOf(cover, "FechaResumen")),
+                        .sequence = static_cast<int>(leadingNumber(valueOf(cover, "SecEnvio")).toInteger()),
+                        .file = file.name,
+                        .signedAt = DateTime::fromIso(valueOf(cover, "TmstFirmaEnv")),
+                        .counts = countedIn(text),
+                        .state = state};
+    if (report.date.isEmpty() || report.sequence <= 0)
+        return std::nullopt;
+    return report;
+}
+
+/// The version before counted the wait by the clock alone: so much of it as the clock says has passed is taken for
+/// askings, short of one more.
+RepetitionWait waitSince(DateTime firstRefusal, DateTime now)
+{
+    const auto passed = now < firstRefusal ? std::chrono::milliseconds(0) : now - firstRefusal;
+    const auto askings = std::min<qint64>(passed / RepetitionWait::spacing, RepetitionWait::askingsInADay);
+    return {.firstRefusal = firstRefusal, .askings = static_cast<int>(askings), .lastAsked = now};
+}
+
+/// The signed rows of the ERP that the condition picks, each read alone, so that no more than one log is held at a
+/// time. Those whose digest the record has already are not read.
+bool gatherRows(Context& ctx, Gathered& gathered, const CfeRecord& record, const QString& condition,
+                const Parameters& parameters)
+{
+    const int failuresBefore = ctx.db.failures();
+    const Rows keys = ctx.db.all("SELECT DocuTip, DocuNro, DocuDigest FROM DOCUME WHERE " + condition, parameters);
+    const QString issuer = keys.empty() ? QString() : trimBlanks(pgetruc(ctx));
+    for (const Row& each : keys) {
+        if (record.signingWithDigest(trimBlanks(each[DOCUME::DocuDigest])))
+            continue;
+        const DocumentKey key{each[DOCUME::DocuTip], each[DOCUME::DocuNro]};
+        const Row row = ctx.db.find(documentRow(key), {DOCUME::DocuStatDG, DOCUME::DocuXML, DOCUME::DocuSobre});
+        const QString log = row[DOCUME::DocuXML];
+        auto signing = signingIn(gettoken(log, "CFE"));
+        if (!signing)
+            continue;
+        if (signing->document.type.isEmpty())
+            signing->document = key;
+        signing->envelopeNumber = valueOf(gettoken(log, "Caratula"), "Idemisor").toLongLong();
+        signing->envelopeReference = trimBlanks(row[DOCUME::DocuSobre]);
+        if (!signing->envelopeReference.isEmpty())
+            signing->envelopeFile = envelopeFileName(issuer, signing->envelopeReference);
+        signing->state = row.as<DgiState>(DOCUME::DocuStatDG);
+        if (const DateTime refused = pgetisotime(valueOf(log, firstRefusalElement)); !refused.isEmpty())
+            signing->repetition = waitSince(refused, ctx.clock.now());
+        gathered.take(std::move(*signing), true);
+    }
+    return ctx.db.failures() == failuresBefore;
+}
+
+/// The envelopes and reports of the EFACTUR tree; the archive's months are the folders inside ACEPTADS. A signing
+/// of a row that stands in the tree too takes its file's name.
+bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& reports)
+{
+    const EfacturStore store = efacturStore(ctx);
+    if (!store.waiting.exists())
+        return true;
+    std::vector<StoreFolder> months;
+    for (const QString& month : QDir(store.accepted.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        months.push_back(store.accepted.subFolder(month));
+
+    struct Place {
+        const StoreFolder* folder;
+        DgiState envelopes;
+        std::optional<ReportFate> reports;
+    };
+    std::vector<Place> places{{&store.waiting, DgiState::Signed, ReportFate::Signed},
+                              {&store.accepted, DgiState::Signed, ReportFate::Accepted},
+                              {&store.rejected, DgiState::EnvelopeRejected, ReportFate::Rejected},
+                              {&store.mailed, DgiState::Signed, std::nullopt}};
+    for (const StoreFolder& month : months)
+        places.push_back({&month, DgiState::Signed, std::nullopt});
+    for (const Place& place : places) {
+        if (!place.folder->exists())
+            continue;
+        const auto files = place.folder->tryList("*.xml");
+        if (!files)
+            return false;
+        for (const FileEntry& file : *files) {
+            const QString name = file.name.toLower();
+            if (name.startsWith(u"sob"))
+                gathered.takeFile(*place.folder, file, place.envelopes);
+            else if (name.startsWith(u"rep") && place.reports)
+                if (auto report = reportIn(*place.folder, file, *place.reports))
+                    reports.push_back(std::move(*report));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<SignedCfe> signingIn(const QString& cfe)
+{
+    const QString digest = trimBlanks(xGetDigest(cfe));
+    const QString identity = gettoken(cfe, "IdDoc");
+    SignedCfe signing{.cfe = {.type = static_cast<int>(leadingNumber(valueOf(identity, "TipoCFE")).toInteger()),
+                              .series = trimBlanks(valueOf(identity, "Serie")),
+                              .number = static_cast<int>(leadingNumber(valueOf(identity, "Nro")).toInteger())},
+                      .authorisation = leadingNumber(valueOf(gettoken(cfe, "CAEData"), "CAE_ID")).toInteger(),
+                      .issued = Date::fromIso(valueOf(identity, "FchEmis")),
+                      .stamp = trimBlanks(valueOf(cfe, "TmstFirma")),
+                      .digest = digest};
+    signing.signedOn = pgetisodate(signing.stamp);
+    if (const auto key = keyInAdditionalText(valueOf(cfe, "InfoAdicionalDoc")))
+        signing.document = *key;
+    if (digest.isEmpty() || signing.cfe.type <= 0 || signing.cfe.number <= 0)
+        return std::nullopt;
+    return signing;
+}
+
+bool buildCfeRecord(Context& ctx, CfeRecord& record)
+{
+    Gathered gathered;
+    std::vector<SignedReport> reports;
+    const bool read = gatherRows(ctx, gathered, record, "DocuStatDG <> 0 OR RTRIM(COALESCE(DocuDigest, '')) <> ''", {})
+                      && gatherFiles(ctx, gathered, reports);
+    ctx.db.commit();
+    const std::vector<SignedCfe> signings = gathered.signings();
+    if (!read || !record.noteBuilt(signings, reports, ctx.clock.now()))
+        return false;
+    if (!signings.empty() || !reports.empty())
+        paudit(ctx, workstationUser,
+               QString("Registro de CFE firmados: %1 CFE y %2 reportes de antes")
+                   .arg(signings.size())
+                   .arg(reports.size()));
+    return true;
+}
+
+/// A copy of the working folder put back from a backup holds an older record: what was signed since is taken in
+/// from the rows, once a run, as the version before's signings were. Of the days before its last, the record has
+/// all, whatever the clock did.
+bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
+{
+    Gathered gathered;
+    const Date since = record.lastSigningDay() - 1;
+    if (!gatherRows(ctx, gathered, record, "DocuFirmaF >= ? AND DocuStatDG <> 0", {DOCUME::DocuFirmaF(since)}))
+        return false;
+    ctx.db.commit();
+    std::vector<SignedCfe> signings = gathered.signings();
+    if (signings.empty())
+        return true;
+    for (SignedCfe& signing : signings) {
+        const auto holder = record.holderOf(signing.cfe);
+        signing.second = signing.second || (holder && !(holder->document == signing.document));
+    }
+    if (!record.noteBuilt(signings, {}, ctx.clock.now()))
+        return false;
+    paudit(ctx, workstationUser,
+           QString("Registro de CFE firmados: %1 CFE que no tenía, firmados desde el %2")
+               .arg(signings.size())
+               .arg(since.toText()));
+    return true;
+}
+
+CfeRecord* knownCfeRecord(Context& ctx)
+{
+    CfeRecord& record = CfeRecord::of(ctx);
+    if (!record.isKnown())
+        return nullptr;
+    if (!record.wasBuilt()) {
+        if (!buildCfeRecord(ctx, record)) {
+            auditOnceADay(ctx, workstationUser, "No se pudo tomar lo firmado antes en el registro de CFE firmados");
+            return nullptr;
+        }
+        record.compared();
+    }
+    if (!record.comparedInThisRun()) {
+        if (!takeInWhatItLacks(ctx, record)) {
+            auditOnceADay(ctx, workstationUser, "No se pudo comparar el registro de CFE firmados con lo firmado");
+            return nullptr;
+        }
+        record.compared();
+    }
+    return &record;
+}
+
+void noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason)
+{
+    if (CfeRecord* record = knownCfeRecord(ctx))
+        std::ignore = record->noteState(signing.cfe, signing.digest, state, reason);
+}
+
+void noteStateOfLog(Context& ctx, const QString& log, DgiState state, const QString& reason)
+{
+    if (const auto signing = signingIn(gettoken(log, "CFE")))
+        noteStateOf(ctx, *signing, state, reason);
+}
+
+bool answersForItsNumber(Context& ctx, const DocumentKey& key, const QString& log)
+{
+    const CfeRecord* record = knownCfeRecord(ctx);
+    if (!record)
+        return false;
+    const auto signing = signingIn(gettoken(log, "CFE"));
+    const CfeNumber number = signing ? signing->cfe : CfeNumber{pgete2(ctx, key.type), seriesOf(key.type), key.number};
+    const auto holder = record->holderOf(number);
+    return !holder || (signing && holder->digest == signing->digest);
+}
+
+} // namespace telvoran

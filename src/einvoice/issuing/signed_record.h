@@ -1,0 +1,33 @@
+#pragma once
+
+#include "einvoice/store/cfe_record.h"
+
+// The record of what the program signed, as the circuit uses it: what a signed CFE says of itself, the record
+// taken in from what the version before left, and what becomes of each CFE noted in it.
+
+namespace telvoran {
+
+/// What a signed `CFE` element says of itself, with its document as its additional text names it; nothing when
+/// it holds no signature or no number. The envelope fields are left empty.
+std::optional<SignedCfe> signingIn(const QString& cfe);
+
+/// The record, with what the version before left taken in at its first use; nothing when the record cannot be
+/// read or could not yet be built, and then nothing may be decided from it, nor signed. The trail says why.
+CfeRecord* knownCfeRecord(Context& ctx);
+
+/// Takes in what the version before left: the signed CFEs of the documents' logs and of the envelope files of
+/// the EFACTUR tree, and the daily reports there. Of several signings under one number, the one that the
+/// authority accepted holds it, or else the earliest. False when a row or a folder could not be read.
+bool buildCfeRecord(Context& ctx, CfeRecord& record);
+
+/// Notes in the record what became of a signed CFE, if the record has its signing.
+void noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason = {});
+/// The same for the CFE that a document's log holds.
+void noteStateOfLog(Context& ctx, const QString& log, DgiState state, const QString& reason = {});
+
+/// Whether what the authority says of a document's CFE number may be taken as the document's own: the record has
+/// the signing of its log as the one that holds the number, or has no signing of the number at all, which the log
+/// names or else the document's kind gives. False when the record is not known.
+bool answersForItsNumber(Context& ctx, const DocumentKey& key, const QString& log);
+
+} // namespace telvoran

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "platform/values/date.h"
+#include "tables/documents.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What the program itself has signed: every CFE and every daily report, and what became of each. The ERP's rows
+// say what a document is today; they may be renumbered, recoded, corrected or cleared by anyone. Whether a CFE
+// number is spent, whose an answer of the authority is, what a day holds and how long a refusal has been waited
+// on is decided from this record alone.
+//
+// It lies in the working folder, beside the settings, where no edit of the ERP's tables reaches it, and it is
+// backed up and restored with that folder. Each change is one line appended and on disk before what it tells of
+// can happen: a CFE is in it before its row is committed as signed, and an envelope before its file can leave.
+// A kill leaves at most a torn last line, of a change that did not happen; it is ignored, and the next line
+// begins on a line of its own. The file is read once a run, so that asking it costs no statement.
+
+namespace telvoran {
+
+struct Context;
+
+/// What names a CFE at the authority, whichever document holds it.
+struct CfeNumber {
+    int type = 0;     ///< the authority's code: 101, 111, 181, …
+    QString series{}; ///< "A", "B", …, without blanks
+    int number = 0;
+
+    friend bool operator==(const CfeNumber&, const CfeNumber&) = default;
+    friend bool operator<(const CfeNumber& a, const CfeNumber& b)
+    {
+        if (a.type != b.type)
+            return a.type < b.type;
+        if (a.series != b.series)
+            return a.series < b.series;
+        return a.number < b.number;
+    }
+};
+
+/// As the trail writes it: "101 A 1234".
+QString cfeNumberText(const CfeNumber& cfe);
+
+/// The wait after the authority has refused an envelope as one that it has already: until it ends, a CFE that
+/// the authority says it never received may be one that it has not reached yet.
+struct RepetitionWait {
+    /// The wait is a day, counted in askings at least this far apart.
+    static constexpr std::chrono::minutes spacing{15};
+    static constexpr int askingsInADay = 24 * 4;
+
+    DateTime firstRefusal{}; ///< by the workstation's clock, when it came
+    int askings = 0;         ///< how often the authority has been asked since, each time in a pass of its own
+    DateTime lastAsked{};    ///< by the workstation's clock, when it was last counted
+};
+
+/// One signing of a CFE as the program did it, and what became of it since.
+struct SignedCfe {
+    CfeNumber cfe{};
+    qint64 authorisation = 0; ///< the CAE that granted the number
+    Date issued{};            ///< `FchEmis`
+    QString stamp{};          ///< the signing's time stamp, as the CFE holds it
+    Date signedOn{};          ///< the day whose daily report counts it
+    DocumentKey document{};   ///< the document's key when it was signed
+    QString digest{};         ///< of its signature, which tells this signing from any other
+    qint64 envelopeNumber = 0;
+    QString envelopeReference{}; ///< empty until its envelope file is named
+    QString envelopeFile{};      ///< the envelope's name in the EFACTUR tree, once it was to be written
+    DgiState state = DgiState::Signed;
+    QString reason{}; ///< of a rejection, as the authority gave it
+    std::optional<RepetitionWait> repetition{};
+    /// Signed by the version before under a number that another document held already: at most one of the two
+    /// is the authority's, and the operator must look.
+    bool second = false;
+};
+
+/// What became of a daily report that the program signed.
+enum class ReportFate {
+    Signed,       ///< written into EFACTUR, not sent yet
+    Sent,         ///< handed to the authority; its answer has not come in yet
+    ReplyMissing, ///< sent, and no answer came: the authority may hold it or not
+    Accepted,
+    Rejected,
+};
+
+/// One daily report that the program signed.
+struct SignedReport {
+    Date date{};
+    int sequence = 0;
+    QString file{}; ///< its name in the EFACTUR tree
+    DateTime signedAt{};
+    std::vector<CfeNumber> counts{}; ///< the CFEs that it counts, as they were signed
+    ReportFate state = ReportFate::Signed;
+    QString reason{}; ///< of a rejection, as the authority gave it
+};
+
+/// The record. Every `note…` writes its line and returns true once the line is on disk; when it cannot be
+/// written, it returns false and neither the file nor what the record answers has changed, so the caller must
+/// not go on with the act that it was to tell of.
+class CfeRecord {
+public:
+    /// Its name in the working folder.
+    static constexpr const char* fileName = "signed-cfe.txt";
+    /// The largest record that is read. At about 250 bytes a CFE, four million CFEs: 400 a day for 27 years.
+    static constexpr qint64 largestFile = qint64(1) << 30;
+
+    /// The record of this run of the program, read from the working folder at its first use. A file that could
+    /// not be read leaves it unknown; anything else at its name is set aside, with a line on the trail, and the
+    /// record begins anew.
+    static CfeRecord& of(Context& ctx);
+
+    /// Reads the record at that path; for `of` and for tests.
+    static std::unique_ptr<CfeRecord> read(Context& ctx, const QString& path);
+
+    /// False when the file is there and could not be read: then nothing may be decided from the record, and no
+    /// CFE may be signed.
+    [[nodiscard]] bool isKnown() const { return m_known; }
+    /// Whether what the version before left has been taken in, since the record began anew.
+    [[nodiscard]] bool wasBuilt() const { return m_built; }
+    /// The latest day on which a CFE in the record was signed; empty when none was.
+    [[nodiscard]] Date lastSigningDay() const;
+    /// Whether this run has compared the record with the signed rows, as after a restore of an older copy it must.
+    [[nodiscard]] bool comparedInThisRun() const { return m_compared; }
+    void compared() { m_compared = true; }
+
+    // What the program signed.
+
+    /// The signing that holds the number: the first of those that are not seconds. Nothing for a number that
+    /// was never signed here.
+    [[nodiscard]] std::optional<SignedCfe> holderOf(const CfeNumber& cfe) const;
+    /// Every signing under the number, in the order of the record; the holder and the seconds.
+    [[nodiscard]] std::vector<SignedCfe> signingsOf(const CfeNumber& cfe) const;
+    /// The signing that has that digest.
+    [[nodiscard]] std::optional<SignedCfe> signingWithDigest(const QString& digest) const;
+    /// The latest signing for the document that had that key when it was signed.
+    [[nodiscard]] std::optional<SignedCfe> signingOf(const DocumentKey& keyAtSigning) const;
+    /// The latest signing whose envelope file has that name, in any case.
+    [[nodiscard]] std::optional<SignedCfe> signingInFile(const QString& envelopeFile) const;
+    /// The CFEs signed on a day, by their numbers, as they were signed and with their states now. A number that
+    /// has a second is there once, by its holder.
+    [[nodiscard]] std::vector<SignedCfe> signedOn(Date day) const;
+
+    // The daily reports that the program signed.
+
+    /// A day's reports, by sequence.
+    [[nodiscard]] std::vector<SignedReport> reportsOf(Date day) const;
+    [[nodiscard]] std::optional<SignedReport> report(Date day, int sequence) const;
+    /// The report that counts a CFE: the latest accepted one, or else the latest one.
+    [[nodiscard]] std::optional<SignedReport> reportCounting(const CfeNumber& cfe) const;
+
+    // Changes, each one line.
+
+    /// A new signing, before its row is committed. The same document signed again under the number, because its
+    /// first signing was never committed, takes the place of that signing.
+    [[nodiscard]] bool noteSigned(const SignedCfe& signing);
+    /// The name of its envelope file, before the file is written.
+    [[nodiscard]] bool noteFiled(const CfeNumber& cfe, const QString& digest, const QString& reference,
+                                 const QString& envelopeFile);
+    /// What the authority decided of it, or that its envelope was refused.
+    [[nodiscard]] bool noteState(const CfeNumber& cfe, const QString& digest, DgiState state,
+                                 const QString& reason = {});
+    /// Its envelope was refused as a repetition. Only the first refusal begins the wait.
+    [[nodiscard]] bool noteRepetitionRefused(const CfeNumber& cfe, const QString& digest, DateTime when);
+    /// The authority was asked about it during its wait, once in this pass.
+    [[nodiscard]] bool noteRepetitionAsked(const CfeNumber& cfe, const QString& digest, DateTime when);
+    /// The same, unless an asking was counted less than `spacing` ago: by this run's steady clock, or, for the first
+    /// asking of a run, by the wall clock, or that clock stands before it. So neither a step of the wall clock nor a
+    /// start of the program counts more than one asking. Gives the wait as it stands then.
+    [[nodiscard]] std::optional<RepetitionWait> countRepetitionAsking(const CfeNumber& cfe, const QString& digest,
+                                                                      DateTime now,
+                                                                      std::chrono::steady_clock::time_point steady,
+                                                                      std::chrono::seconds spacing);
+
+    /// A daily report, before its file is written into EFACTUR.
+    [[nodiscard]] bool noteReportSigned(const SignedReport& report);
+    [[nodiscard]] bool noteReportFate(Date day, int sequence, ReportFate state, const QString& reason = {});
+
+    /// Takes in at once what the version before left, and marks the record built. Signings already in it are
+    /// kept as they are.
+    [[nodiscard]] bool noteBuilt(const std::vector<SignedCfe>& signings, const std::vector<SignedReport>& reports,
+                                 DateTime when);
+
+private:
+    explicit CfeRecord(QString path) : m_path(std::move(path)) {}
+
+    /// Applies one line, as read or as just written; false when it is no line of the record.
+    bool apply(const QByteArray& line);
+    void addSigning(SignedCfe signing);
+    [[nodiscard]] bool append(const QByteArray& lines);
+    [[nodiscard]] const SignedCfe* find(const CfeNumber& cfe, const QString& digest) const;
+    SignedCfe* find(const CfeNumber& cfe, const QString& digest);
+    [[nodiscard]] const SignedReport* findReport(Date day, int sequence) const;
+
+    QString m_path;
+    bool m_known = true;
+    bool m_built = false;
+    bool m_compared = false;
+    /// The file does not end in a line feed: the next line must begin with one.
+    bool m_torn = false;
+    std::vector<SignedCfe> m_signings;
+    std::multimap<CfeNumber, std::size_t> m_byNumber;
+    std::multimap<Date, std::size_t> m_bySigningDay;
+    std::map<QString, std::size_t> m_byDigest;
+    std::map<QString, std::size_t> m_byFile; ///< by the envelope file's name in lower case
+    std::vector<SignedReport> m_reports;
+    std::map<std::pair<Date, int>, std::size_t> m_reportIndex;
+    /// By digest, when this run last counted an asking during a wait.
+    std::map<QString, std::chrono::steady_clock::time_point> m_askedInThisRun;
+};
+
+} // namespace telvoran

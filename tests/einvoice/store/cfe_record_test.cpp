@@ -1,0 +1,250 @@
+#include "einvoice/store/cfe_record.h"
+#include "platform/os/files.h"
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace telvoran {
+namespace {
+
+const CfeNumber invoice5{111, "A", 5};
+const CfeNumber ticket5{101, "A", 5};
+
+SignedCfe signing(const CfeNumber& cfe, const DocumentKey& document, const QString& digest, Date day)
+{
+    return {.cfe = cfe,
+            .authorisation = 90'123'456'789,
+            .issued = day,
+            .stamp = day.toIso() + "T10:11:12-03:00",
+            .signedOn = day,
+            .document = document,
+            .digest = digest,
+            .envelopeNumber = qint64(cfe.type) * 10'000'000 + cfe.number};
+}
+
+class Record : public ErpTest {
+protected:
+    /// The record as the next run of the program reads it.
+    std::unique_ptr<CfeRecord> readAgain() { return CfeRecord::read(ctx, CfeRecord::fileName); }
+
+    QByteArray fileBytes() const { return readFile(CfeRecord::fileName).value_or("(none)"); }
+
+    const Date day{2026, 12, 30};
+    const DocumentKey invoice{"FC A", 5};
+    const DocumentKey ticket{"TK A", 5};
+};
+
+TEST_F(Record, TellsTheNextRunAllThatItWasTold)
+{
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "digest+of/the=invoice", day)));
+        ASSERT_TRUE(record.noteFiled(invoice5, "digest+of/the=invoice", "20261230_1110000005",
+                                     "Sob_21_20261230_1110000005.xml"));
+        ASSERT_TRUE(record.noteSigned(signing(ticket5, ticket, "ticket", day - 1)));
+        ASSERT_TRUE(record.noteState(ticket5, "ticket", DgiState::EnvelopeRejected, "E03\tFirma\r\ninválida\\"));
+        ASSERT_TRUE(
+            record.noteRepetitionRefused(invoice5, "digest+of/the=invoice", DateTime{day, std::chrono::hours(9)}));
+        // Only the first refusal begins the wait.
+        ASSERT_TRUE(record.noteRepetitionRefused(invoice5, "digest+of/the=invoice", DateTime{day + 1, {}}));
+        ASSERT_TRUE(record.noteRepetitionAsked(invoice5, "digest+of/the=invoice", {day, std::chrono::hours(10)}));
+        ASSERT_TRUE(record.noteRepetitionAsked(invoice5, "digest+of/the=invoice", {day, std::chrono::hours(11)}));
+        ASSERT_TRUE(record.noteReportSigned({.date = day,
+                                             .sequence = 1,
+                                             .file = "Rep_21_20261230_1.xml",
+                                             .signedAt = {day + 1, std::chrono::minutes(5)},
+                                             .counts = {invoice5}}));
+        ASSERT_TRUE(record.noteReportFate(day, 1, ReportFate::Rejected, "BR: repetido"));
+        ASSERT_TRUE(record.noteReportSigned(
+            {.date = day, .sequence = 2, .file = "Rep_21_20261230_2.xml", .counts = {invoice5, ticket5}}));
+        ASSERT_TRUE(record.noteReportFate(day, 2, ReportFate::Accepted));
+    }
+    const auto record = readAgain();
+    ASSERT_TRUE(record->isKnown());
+    EXPECT_FALSE(record->wasBuilt());
+
+    const auto held = record->holderOf(invoice5);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->document, invoice);
+    EXPECT_EQ(held->authorisation, 90'123'456'789);
+    EXPECT_EQ(held->issued, day);
+    EXPECT_EQ(held->stamp, "2026-12-30T10:11:12-03:00");
+    EXPECT_EQ(held->envelopeNumber, 1'110'000'005);
+    EXPECT_EQ(held->envelopeReference, "20261230_1110000005");
+    EXPECT_EQ(held->state, DgiState::Signed);
+    ASSERT_TRUE(held->repetition);
+    EXPECT_EQ(held->repetition->firstRefusal, (DateTime{day, std::chrono::hours(9)}));
+    EXPECT_EQ(held->repetition->askings, 2);
+    EXPECT_EQ(held->repetition->lastAsked, (DateTime{day, std::chrono::hours(11)}));
+    EXPECT_EQ(record->signingInFile("SOB_21_20261230_1110000005.XML")->digest, "digest+of/the=invoice");
+    EXPECT_EQ(record->signingOf(invoice)->cfe, invoice5);
+    EXPECT_EQ(record->signingWithDigest("ticket")->reason, "E03\tFirma\r\ninválida\\");
+    EXPECT_EQ(record->signingWithDigest("ticket")->state, DgiState::EnvelopeRejected);
+    EXPECT_FALSE(record->holderOf({111, "B", 5}));
+    EXPECT_FALSE(record->holderOf({111, "A", 6}));
+
+    const auto signedThatDay = record->signedOn(day);
+    ASSERT_EQ(signedThatDay.size(), 1U);
+    EXPECT_EQ(signedThatDay[0].cfe, invoice5);
+    EXPECT_EQ(record->signedOn(day - 1).size(), 1U);
+
+    const auto reports = record->reportsOf(day);
+    ASSERT_EQ(reports.size(), 2U);
+    EXPECT_EQ(reports[0].state, ReportFate::Rejected);
+    EXPECT_EQ(reports[0].reason, "BR: repetido");
+    EXPECT_EQ(reports[0].signedAt, (DateTime{day + 1, std::chrono::minutes(5)}));
+    EXPECT_EQ(reports[1].counts, (std::vector<CfeNumber>{invoice5, ticket5}));
+    EXPECT_EQ(record->reportCounting(invoice5)->sequence, 2);
+    EXPECT_TRUE(record->reportsOf(day + 1).empty());
+    // The ticket was signed the day before: no report of its own day counts it.
+    EXPECT_FALSE(record->reportCounting(ticket5));
+}
+
+TEST_F(Record, RefusesChangesToWhatItNeverHeard)
+{
+    CfeRecord& record = CfeRecord::of(ctx);
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "first", day)));
+
+    EXPECT_FALSE(record.noteFiled(invoice5, "other", "20261230_1110000005", "Sob_a.xml"));
+    EXPECT_FALSE(record.noteState(ticket5, "first", DgiState::Accepted));
+    EXPECT_FALSE(record.noteRepetitionAsked(invoice5, "first", {day, {}})); // no wait has begun
+    EXPECT_FALSE(record.noteReportFate(day, 1, ReportFate::Accepted));
+    EXPECT_FALSE(record.noteSigned(signing(ticket5, ticket, "", day)));
+    EXPECT_EQ(fileBytes().count('\n'), 1);
+}
+
+TEST_F(Record, LetsADocumentSignedAgainReplaceOnlyASigningThatNeverReachedItsFile)
+{
+    CfeRecord& record = CfeRecord::of(ctx);
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "never committed", day)));
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "committed", day)));
+    ASSERT_TRUE(record.noteFiled(invoice5, "committed", "r", "Sob_r.xml"));
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "again", day)));
+    SignedCfe second = signing(invoice5, ticket, "a second", day);
+    second.second = true;
+    ASSERT_TRUE(record.noteSigned(second));
+
+    const auto again = readAgain();
+    for (const CfeRecord* each : {&record, again.get()}) {
+        const auto signings = each->signingsOf(invoice5);
+        ASSERT_EQ(signings.size(), 3U);
+        EXPECT_EQ(signings[0].digest, "committed");
+        EXPECT_EQ(signings[1].digest, "again");
+        EXPECT_TRUE(signings[2].second);
+        EXPECT_EQ(each->holderOf(invoice5)->digest, "committed");
+        EXPECT_FALSE(each->signingWithDigest("never committed"));
+        EXPECT_EQ(each->signedOn(day).size(), 1U);
+    }
+}
+
+TEST_F(Record, PassesOverATornLastLineAndBeginsTheNextOnALineOfItsOwn)
+{
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, "whole", day)));
+    const QByteArray whole = fileBytes();
+    // A kill in the middle of the next line, and the operator's editor on Windows before it.
+    QByteArray bytes = whole;
+    bytes.replace('\n', "\r\n");
+    const auto elsewhere = CfeRecord::read(ctx, "elsewhere.txt");
+    ASSERT_TRUE(elsewhere->noteSigned(signing(ticket5, ticket, "torn", day)));
+    bytes += readFile("elsewhere.txt").value_or("").chopped(10);
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, bytes));
+
+    const auto record = readAgain();
+    EXPECT_TRUE(record->holderOf(invoice5));
+    EXPECT_FALSE(record->holderOf(ticket5));
+    ASSERT_TRUE(record->noteSigned(signing(ticket5, ticket, "after", day)));
+
+    const auto third = readAgain();
+    EXPECT_TRUE(third->holderOf(invoice5));
+    EXPECT_EQ(third->holderOf(ticket5)->digest, "after");
+    EXPECT_TRUE(auditTrail().filter("Registro").isEmpty());
+}
+
+TEST_F(Record, PassesOverASpoiledLineAndSaysSo)
+{
+    CfeRecord& record = CfeRecord::of(ctx);
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "first", day)));
+    ASSERT_TRUE(record.noteSigned(signing(ticket5, ticket, "second", day)));
+    QByteArray bytes = fileBytes();
+    // A block that the disk lost, in the first line.
+    bytes.replace(bytes.indexOf("first"), 5, QByteArray(5, '\0'));
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, bytes + "not a line\n"));
+
+    const auto again = readAgain();
+    EXPECT_FALSE(again->holderOf(invoice5));
+    EXPECT_EQ(again->holderOf(ticket5)->digest, "second");
+    EXPECT_EQ(auditTrail().filter("Registro"),
+              QStringList{"Registro de CFE firmados: 2 líneas ilegibles pasadas por alto"});
+}
+
+TEST_F(Record, SetsAsideWhatIsNoFileOfItsOwnAndBeginsAnew)
+{
+    ASSERT_TRUE(writeFile("elsewhere.txt", "secret"));
+    ASSERT_TRUE(QFile::link("elsewhere.txt", CfeRecord::fileName));
+
+    CfeRecord& record = CfeRecord::of(ctx);
+    ASSERT_TRUE(record.isKnown());
+    EXPECT_FALSE(record.holderOf(invoice5));
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "first", day)));
+
+    EXPECT_EQ(readFile("elsewhere.txt"), "secret");
+    EXPECT_FALSE(QFileInfo(CfeRecord::fileName).isSymLink());
+    const QStringList trail = auditTrail().filter("Registro");
+    ASSERT_EQ(trail.size(), 1);
+    EXPECT_TRUE(trail[0].startsWith("Registro de CFE firmados: un enlace apartado como signed-cfe.txt.apartado-"))
+        << trail[0].toStdString();
+}
+
+TEST_F(Record, ChangesNothingThatItCouldNotWrite)
+{
+    CfeRecord& record = CfeRecord::of(ctx);
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "first", day)));
+    const QByteArray before = fileBytes();
+    {
+        const FullDisk full(before.size() + 20);
+        EXPECT_FALSE(record.noteSigned(signing(ticket5, ticket, "second", day)));
+        EXPECT_FALSE(record.noteFiled(invoice5, "first", "20261230_1110000005", "Sob_21_20261230_1110000005.xml"));
+    }
+    EXPECT_FALSE(record.holderOf(ticket5));
+    EXPECT_TRUE(record.holderOf(invoice5)->envelopeFile.isEmpty());
+    // What was cut short is passed over, and the next line stands on its own.
+    ASSERT_TRUE(record.noteSigned(signing(ticket5, ticket, "second", day)));
+    const auto again = readAgain();
+    EXPECT_EQ(again->holderOf(ticket5)->digest, "second");
+    EXPECT_EQ(again->holderOf(invoice5)->digest, "first");
+}
+
+TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
+{
+    CfeRecord& record = CfeRecord::of(ctx);
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "signed here", day)));
+    SignedCfe left = signing(ticket5, ticket, "left before", day - 3);
+    left.envelopeReference = "20261227_1010000005";
+    left.envelopeFile = "Sob_21_20261227_1010000005.xml";
+    left.state = DgiState::Accepted;
+    left.repetition = RepetitionWait{.firstRefusal = {day - 2, {}}, .askings = 3};
+    SignedCfe changed = signing(invoice5, invoice, "signed here", day);
+    changed.state = DgiState::Rejected;
+    const SignedReport report{.date = day - 3,
+                              .sequence = 1,
+                              .file = "Rep_21_20261227_1.xml",
+                              .counts = {ticket5},
+                              .state = ReportFate::Accepted};
+    ASSERT_TRUE(record.noteBuilt({left, changed}, {report}, DateTime{day, {}}));
+
+    const auto again = readAgain();
+    EXPECT_TRUE(again->wasBuilt());
+    const auto taken = again->holderOf(ticket5);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->envelopeFile, "Sob_21_20261227_1010000005.xml");
+    EXPECT_EQ(taken->state, DgiState::Accepted);
+    EXPECT_EQ(taken->repetition->askings, 3);
+    EXPECT_EQ(again->reportCounting(ticket5)->state, ReportFate::Accepted);
+    // What the record had stays as it was.
+    EXPECT_EQ(again->holderOf(invoice5)->state, DgiState::Signed);
+    EXPECT_EQ(again->signingsOf(invoice5).size(), 1U);
+}
+
+} // namespace
+} // namespace telvoran
