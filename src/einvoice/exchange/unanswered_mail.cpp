@@ -20,6 +20,7 @@ constexpr qsizetype timeWidth = 19;
 const QString serverLine = QStringLiteral("*");
 const QString tookOneLine = QStringLiteral("+");
 constexpr char lastedMark = '|';
+constexpr std::chrono::seconds longestCount = std::chrono::days(366);
 /// Room for thousands of names; a larger file is none of ours.
 constexpr qint64 largestRecord = 4'000'000;
 
@@ -57,8 +58,9 @@ void UnansweredMail::read(const QByteArray& bytes)
             bool isCount = false;
             const qint64 seconds = name.section(u' ', 0, 0).mid(1).toLongLong(&isCount);
             name = name.section(u' ', 1);
+            // Beyond a year, any count says that the wait is over.
             if (isCount && seconds >= 0 && !name.isEmpty())
-                lastedBefore[name] = {when, std::chrono::seconds(seconds)};
+                lastedBefore[name] = {when, std::min(std::chrono::seconds(seconds), longestCount)};
         } else if (name == serverLine) {
             m_serverHeld = Wait{when, {}};
         } else if (name == tookOneLine) {

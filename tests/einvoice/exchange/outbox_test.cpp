@@ -744,10 +744,12 @@ TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
 {
     const sandbox::SmtpServer& server = smtp();
     // Saved on Windows, with a line that is no record, and a try that lies ahead of a clock set back: its wait
-    // begins again at the start, as the time since the try is not known.
+    // begins again at the start, as the time since the try is not known. And a wait that lasted for ages.
     ASSERT_TRUE(writeFile("unanswered-mail.txt", "2026-03-10T09:45:00 M_1_sob_a.xml\r\nnada\r\n"
-                                                 "2026-03-10T11:00:00 M_2_sob_b.xml\r\n"));
-    for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"})
+                                                 "2026-03-10T11:00:00 M_2_sob_b.xml\r\n"
+                                                 "2026-03-10T09:59:00 M_4_sob_d.xml\r\n"
+                                                 "2026-03-10T09:59:00 |99999999999999 M_4_sob_d.xml\r\n"));
+    for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml", "M_4_sob_d.xml"})
         leaveAcknowledgement(name, supplierTaxId);
 
     const auto received = [&] {
@@ -758,18 +760,18 @@ TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
     };
 
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    EXPECT_EQ(received(), QStringList{"M_3_sob_c.xml"}) << "only the untried file goes";
+    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_4_sob_d.xml"})) << "the untried file first";
 
     clock.advance(15min);
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_1_sob_a.xml"}));
+    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_4_sob_d.xml", "M_1_sob_a.xml"}));
 
     clock.advance(14min);
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    EXPECT_EQ(received().size(), 2);
+    EXPECT_EQ(received().size(), 3);
     clock.advance(1min);
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_1_sob_a.xml", "M_2_sob_b.xml"}));
+    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_4_sob_d.xml", "M_1_sob_a.xml", "M_2_sob_b.xml"}));
     EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
 }
 
