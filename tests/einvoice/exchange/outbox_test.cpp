@@ -822,7 +822,8 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
             const QString untried = QStringLiteral("M_%1_sob_a.xml").arg(++number);
             leaveAcknowledgement(first, supplierTaxId);
             EXPECT_EQ(workOutbox(), OutboxResult::Done);
-            if (number == 3) {
+            if (&each == &cases[0] && !serverHeld) {
+                // The line that the version before reads, and then how long the wait has lasted.
                 EXPECT_EQ(readFile("unanswered-mail.txt"),
                           "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first + "\n");
             }
@@ -843,6 +844,7 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
             const std::size_t before = server.messages().size();
             std::chrono::minutes minute = serverHeld ? 1min : 0min;
             while (minute < waitEnds && !HasFailure()) {
+                // The program stops after a pass, and reads its record as it starts again.
                 if (minute == waitEnds - 20min) {
                     if (each.restart)
                         ctx.unansweredMail.reset();
