@@ -230,12 +230,6 @@ void auditGivenUp(Context& ctx, const Repetition& repetition)
     }
 }
 
-/// How long the mail server is left alone after a file that it had whole got no answer from it.
-std::chrono::seconds resendWait(const Context& ctx)
-{
-    return std::chrono::seconds(ctx.settings.number(mailResendWaitSetting));
-}
-
 /// Names the file and its address where the trail's width allows. A longer name keeps its start and its
 /// end, joined by "*", which finds it as a mask.
 QString naming(const QString& text, const QString& name, const QString& address)
@@ -271,8 +265,7 @@ class Outbox {
 public:
     explicit Outbox(Context& ctx)
         : m_ctx(ctx), m_store(efacturStore(ctx)), m_today(ctx.clock.today()), m_month(m_store.acceptedIn(m_today)),
-          m_unanswered(UnansweredMail::of(ctx)),
-          m_mailHeldUp(m_unanswered.holdsTheServer(ctx.clock.now(), resendWait(ctx)))
+          m_unanswered(UnansweredMail::of(ctx)), m_mailHeldUp(m_unanswered.holdsTheServer())
     {}
 
     /// The envelopes, in the listing's order.
@@ -294,27 +287,29 @@ public:
     void mailFiles()
     {
         const auto listing = m_store.waiting.tryList("*.xml");
-        if (!listing)
+        if (!listing) {
+            m_unanswered.keepCount();
             return;
+        }
         QStringList names;
         for (const FileEntry& file : *listing) {
             if (kindOfWaitingFile(file.name) != FileKind::Envelope)
                 names << file.name;
         }
         m_unanswered.keepOnly(names);
-        const DateTime now = m_ctx.clock.now();
-        std::vector<std::pair<DateTime, QString>> triedBefore;
+        std::vector<std::pair<std::chrono::seconds, QString>> triedBefore;
         for (const QString& name : names) {
-            if (const auto tried = m_unanswered.lastTry(name))
-                triedBefore.emplace_back(*tried, name);
+            if (const auto waited = m_unanswered.waitedFor(name))
+                triedBefore.emplace_back(-*waited, name);
             else
                 handle(name);
         }
         std::ranges::sort(triedBefore);
-        for (const auto& [tried, name] : triedBefore) {
-            if (!m_unanswered.holdsTheFile(name, now, resendWait(m_ctx)))
+        for (const auto& [waited, name] : triedBefore) {
+            if (!m_unanswered.holdsTheFile(name))
                 handle(name);
         }
+        m_unanswered.keepCount();
     }
 
 private:
@@ -457,7 +452,7 @@ private:
         case MailResult::Unanswered:
         case MailResult::Stalled:
             m_mailHeldUp = true;
-            m_unanswered.note(name, m_ctx.clock.now());
+            m_unanswered.note(name);
             auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin respuesta: ", name, outcome.address));
             return;
         case MailResult::HeldUp:

@@ -13,42 +13,65 @@
 // goes again; but only after a wait, and then after the files that have not been tried, so that whatever
 // one file does, the rest reaches a server that answers for them. A server that took no message between
 // two such files answers for none, and each would keep a pass waiting as long again: it is left alone for
-// the wait. The record lies in the working folder, so that the waits outlast a start of the program.
+// the wait.
+//
+// A wait is counted by the steady clock, so that no step of the wall clock ends or stretches it. The record
+// lies in the working folder, so that the waits outlast a start of the program: it keeps how long each wait
+// had lasted when it was last written, and the wall clock counts the time between the two runs only where
+// its reading is one to trust, no earlier than the record's and less than a wait after it.
 
 namespace telvoran {
 
+class Clock;
 struct Context;
+
+/// How long a file that the mail server left without an answer waits, and the server after two in a row.
+std::chrono::seconds mailResendWait(const Context& ctx);
 
 class UnansweredMail {
 public:
+    UnansweredMail(const Clock& clock, std::chrono::seconds wait) : m_clock(clock), m_wait(wait) {}
+
     /// The record of this run of the program, read from the working folder at its first use.
     static UnansweredMail& of(Context& ctx);
 
-    // A time that seems to lie ahead tells of a clock set back, and holds nothing.
     /// Whether no mail goes to the server now: it took no message between two files that it left without
-    /// an answer, the later of them less than `wait` ago.
-    [[nodiscard]] bool holdsTheServer(DateTime now, std::chrono::seconds wait) const;
-    /// Whether the file waits: it got no answer less than `wait` ago.
-    [[nodiscard]] bool holdsTheFile(const QString& name, DateTime now, std::chrono::seconds wait) const;
-    /// When the file last got no answer; nothing if it never did.
-    [[nodiscard]] std::optional<DateTime> lastTry(const QString& name) const;
+    /// an answer, the later of them less than a wait ago.
+    [[nodiscard]] bool holdsTheServer() const;
+    /// Whether the file waits: it got no answer less than a wait ago.
+    [[nodiscard]] bool holdsTheFile(const QString& name) const;
+    /// How long ago the file last got no answer; nothing if it never did.
+    [[nodiscard]] std::optional<std::chrono::seconds> waitedFor(const QString& name) const;
 
     // Each of these writes the record again when it changes.
-    /// A file that the server left without an answer.
-    void note(const QString& name, DateTime when);
+    /// A file that the server left without an answer, now.
+    void note(const QString& name);
     /// A file that the server took.
     void sent(const QString& name);
     /// A file that no longer waits for the server's answer, for another reason.
     void forget(const QString& name);
     /// Forgets the files that no longer wait, mailed or given up, by the program or by hand.
     void keepOnly(const QStringList& waiting);
+    /// Writes down how long each wait has lasted by now, for a start of the program to go on from there.
+    void keepCount() const;
 
 private:
-    [[nodiscard]] bool isEmpty() const { return m_tried.empty() && !m_serverHeldFrom; }
+    using Steady = std::chrono::steady_clock::time_point;
+
+    struct Wait {
+        DateTime tried; ///< by the wall clock, as the version before reads it
+        Steady since;   ///< by this run's steady clock, when the wait began
+    };
+
+    void read(const QByteArray& bytes);
+    [[nodiscard]] bool isEmpty() const { return m_tried.empty() && !m_serverHeld; }
+    [[nodiscard]] std::chrono::seconds lasted(const Wait& wait) const;
     void save() const;
 
-    std::map<QString, DateTime> m_tried;
-    std::optional<DateTime> m_serverHeldFrom;
+    const Clock& m_clock;
+    std::chrono::seconds m_wait;
+    std::map<QString, Wait> m_tried;
+    std::optional<Wait> m_serverHeld;
     /// Whether the server took a message since the last file that it left without an answer.
     bool m_tookOneSince = false;
 };

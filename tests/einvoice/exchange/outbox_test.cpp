@@ -1,6 +1,7 @@
 #include "einvoice/exchange/firm_mail.h"
 #include "einvoice/exchange/outbox.h"
 #include "einvoice/exchange/state_query.h"
+#include "einvoice/exchange/unanswered_mail.h"
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
@@ -744,10 +745,13 @@ TEST_F(Outbox, NamesAFileTooLongForTheTrailByAMaskThatFindsIt)
 TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
 {
     const sandbox::SmtpServer& server = smtp();
-    // Saved on Windows, with a line that is no record, and a try that lies ahead of a clock set back.
+    // Saved on Windows, with a line that is no record, and a try that lies ahead of a clock set back: its wait
+    // begins again at the start, as the time since the try is not known. And a wait that lasted for ages.
     ASSERT_TRUE(writeFile("unanswered-mail.txt", "2026-03-10T09:45:00 M_1_sob_a.xml\r\nnada\r\n"
-                                                 "2026-03-10T11:00:00 M_2_sob_b.xml\r\n"));
-    for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml"})
+                                                 "2026-03-10T11:00:00 M_2_sob_b.xml\r\n"
+                                                 "2026-03-10T09:59:00 M_4_sob_d.xml\r\n"
+                                                 "2026-03-10T09:59:00 |99999999999999 M_4_sob_d.xml\r\n"));
+    for (const char* name : {"M_1_sob_a.xml", "M_2_sob_b.xml", "M_3_sob_c.xml", "M_4_sob_d.xml"})
         leaveAcknowledgement(name, supplierTaxId);
 
     const auto received = [&] {
@@ -758,11 +762,18 @@ TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
     };
 
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_2_sob_b.xml"})) << "only the first file waits";
+    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_4_sob_d.xml"})) << "the untried file first";
 
     clock.advance(15min);
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_2_sob_b.xml", "M_1_sob_a.xml"}));
+    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_4_sob_d.xml", "M_1_sob_a.xml"}));
+
+    clock.advance(14min);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    EXPECT_EQ(received().size(), 3);
+    clock.advance(1min);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_4_sob_d.xml", "M_1_sob_a.xml", "M_2_sob_b.xml"}));
     EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
 }
 
@@ -773,6 +784,91 @@ QStringList attachedTo(const sandbox::SmtpServer& server)
     for (const sandbox::SubmittedMail& mail : server.messages())
         names << parseMail(mail.bytes).attachments.at(0).name;
     return names;
+}
+
+// Both waits, pass by pass every five minutes: a file's own after it got no answer, and the server's after two
+// files in a row got none. The wall clock is stepped in the middle of the wait, within a run of the program or
+// while it stops and starts again.
+TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
+{
+    const sandbox::SmtpServer& server = smtp();
+    const MailProxy hangingUp(server.port(), Tampering{.way = Tampering::Way::Cut, .command = "."});
+    const DateTime start{Date(2026, 3, 10), 10h};
+    const struct {
+        const char* name;
+        std::chrono::hours before; ///< how far the clock is off when the wait begins
+        std::chrono::hours step;   ///< in the middle of the wait
+        bool restart = false;
+        std::chrono::minutes stopped{}; ///< between the two runs, with the clock as it was stepped
+    } cases[] = {
+        {"the clock runs true", 0h, 0h},
+        {"the clock is stepped a day ahead", 0h, 24h},
+        {"the clock is stepped a day behind", 0h, -24h},
+        {"the clock was a day behind and is set right", -24h, 24h},
+        {"the clock was a day ahead and is set right", 24h, -24h},
+        {"the program starts again", 0h, 0h, true},
+        {"the program stops for ten minutes", 0h, 0h, true, 10min},
+        {"the program starts again with the clock a day ahead", 0h, 24h, true},
+        {"the program starts again with the clock a day behind", 0h, -24h, true},
+        {"the program starts again with the clock set right from a day behind", -24h, 24h, true},
+        {"the program starts again with the clock set right from a day ahead", 24h, -24h, true},
+    };
+    int number = 0;
+    for (const auto& each : cases) {
+        for (const bool serverHeld : {false, true}) {
+            SCOPED_TRACE(std::string(each.name) + (serverHeld ? ", the server held" : ", one file"));
+            clock.time = start + each.before;
+            mailThrough(hangingUp);
+            const QString first = QStringLiteral("M_%1_sob_a.xml").arg(++number);
+            const QString second = QStringLiteral("M_%1_sob_a.xml").arg(++number);
+            const QString untried = QStringLiteral("M_%1_sob_a.xml").arg(++number);
+            leaveAcknowledgement(first, supplierTaxId);
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
+            if (&each == &cases[0] && !serverHeld) {
+                // The line that the version before reads, and then how long the wait has lasted.
+                EXPECT_EQ(readFile("unanswered-mail.txt"),
+                          "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first + "\n");
+            }
+            // The second file one minute after the first: the server, which took nothing between the two, is
+            // held from then on.
+            std::chrono::minutes waitEnds = 30min;
+            if (serverHeld) {
+                leaveAcknowledgement(second, supplierTaxId);
+                clock.advance(1min);
+                EXPECT_EQ(workOutbox(), OutboxResult::Done);
+                waitEnds = 31min;
+            }
+            ASSERT_EQ(auditTrail().filter(serverHeld ? second : first).size(), 1U);
+            setCompany({EMPRES::EmprWeb(server.hostAndPort())});
+            if (serverHeld)
+                leaveAcknowledgement(untried, supplierTaxId);
+
+            const std::size_t before = server.messages().size();
+            std::chrono::minutes minute = serverHeld ? 1min : 0min;
+            while (minute < waitEnds && !HasFailure()) {
+                // The program stops after a pass, and reads its record as it starts again.
+                if (minute == waitEnds - 20min) {
+                    if (each.restart)
+                        ctx.unansweredMail.reset();
+                    clock.time = clock.time + each.step;
+                    if (each.restart) {
+                        clock.advance(each.stopped);
+                        minute += each.stopped;
+                        std::ignore = UnansweredMail::of(ctx);
+                    }
+                }
+                clock.advance(5min);
+                minute += 5min;
+                EXPECT_EQ(workOutbox(), OutboxResult::Done);
+                if (minute < waitEnds) {
+                    EXPECT_EQ(server.messages().size(), before) << "no mail at minute " << minute.count();
+                }
+            }
+            const QStringList expected = serverHeld ? QStringList{untried, first, second} : QStringList{first};
+            EXPECT_EQ(attachedTo(server).mid(qsizetype(before)), expected) << "all goes at the wait's end";
+            EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+        }
+    }
 }
 
 TEST_F(Outbox, SendsTheEnvelopesOfThePassBeforeAnyMailWaitsForItsServer)
@@ -908,7 +1004,8 @@ TEST_F(Outbox, SetsAsideWhatStandsInPlaceOfItsRecordOfUnansweredMailAndGoesOn)
 
         EXPECT_EQ(auditTrail().filter("unanswered-mail.txt").last(),
                   QString("Se apartó %1 en lugar de unanswered-mail.txt").arg(each.what));
-        EXPECT_EQ(readFile("unanswered-mail.txt").value_or("").sliced(19), " M_1_sob_a.xml\n") << each.what;
+        EXPECT_TRUE(readFile("unanswered-mail.txt").value_or("").sliced(19).startsWith(" M_1_sob_a.xml\n"))
+            << each.what;
         for (const QString& aside :
              QDir().entryList({"unanswered-mail.txt.apartado-*"}, QDir::AllEntries | QDir::System))
             QFile::remove(aside) || QDir(aside).removeRecursively();
