@@ -41,8 +41,8 @@ private:
 /// Gathers what a transfer receives, and makes it fail beyond a limit.
 ///
 /// With `eachLine`, it hands over every line as it comes, without its line end, and keeps only the
-/// line under way: a listing then costs no memory of its own however long it is, and is read within
-/// the transfer's time.
+/// line under way, which the limit then bounds: a listing costs no memory of its own however long it
+/// is, and is read within the transfer's time.
 struct CurlSink {
     qsizetype limit = 0;
     QByteArray bytes{};
