@@ -581,8 +581,9 @@ void Pop3Session::takeUniqueId(QByteArrayView line)
     if (!index)
         return;
     const QByteArray name = QByteArray::fromRawData(id.data(), id.size());
-    if (const Listed* found = find(*index)) {
-        auto& listed = const_cast<Listed&>(*found);
+    if (const auto found = std::ranges::lower_bound(m_held, *index, {}, &Listed::index);
+        found != m_held.end() && found->index == *index) {
+        Listed& listed = *found;
         if (!listed.uniqueId.isEmpty())
             return;
         listed.uniqueId = id.toByteArray();

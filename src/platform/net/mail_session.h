@@ -114,7 +114,9 @@ struct Pop3Watch {
 ///
 /// A server may list millions of messages, more than a pass can work: the session holds a stretch of
 /// them at a time, from the one that is reached on, and lists again for the next. Of the others, it
-/// only looks out for what it is told to watch.
+/// only looks out for what it is told to watch. It numbers them by a first listing in the order of
+/// their numbers; one out of that order, or with its numbers scattered, it can follow only while it
+/// holds it whole, and a longer one fails the login.
 class Pop3Session {
 public:
     /// A larger message is not downloaded.
@@ -132,8 +134,8 @@ public:
     /// Ends the session under way, if any, and starts another, which holds the first messages.
     [[nodiscard]] bool logIn(const MailLogin& login, Watch watch = {});
     [[nodiscard]] std::size_t messageCount() const { return m_count; }
-    /// Lists the messages again from that one on, unless it is held already. A message deleted in this
-    /// session is held no more. False when the session is over.
+    /// Lists the messages again from that one on, unless the last listing looked at it already. A
+    /// message deleted in this session is held no more. False when the session is over.
     [[nodiscard]] bool reach(std::size_t index);
     /// Whether the message is held: what follows asks only of such a one.
     [[nodiscard]] bool holds(std::size_t index) const { return find(index) != nullptr; }
