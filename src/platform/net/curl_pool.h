@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,10 @@ struct CurlSink {
     bool overflowed = false;
     std::function<void(QByteArrayView)> eachLine{};
     qsizetype received = 0;
+    /// libcurl hands over what keeps coming for a while before it looks at its own timeout: so a long
+    /// answer stops here at this moment, as at that timeout.
+    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
+    bool ranOutOfTime = false;
 
     void attachTo(CURL* transfer);
 };

@@ -330,7 +330,9 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
         return std::nullopt;
     }
 
-    CurlSink sink{.limit = Pop3Session::largestMessage, .eachLine = transfer.eachLine};
+    CurlSink sink{.limit = Pop3Session::largestMessage,
+                  .eachLine = transfer.eachLine,
+                  .until = std::min(m_login.deadline, transfer.until)};
     sink.attachTo(curl);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     setLogin(curl);
@@ -342,7 +344,7 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
 
     const CURLcode outcome = m_pool.perform(curl, m_login.whileWaiting);
     m_failed = outcome != CURLE_OK;
-    m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT || outcome == CURLE_ABORTED_BY_CALLBACK;
+    m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT || outcome == CURLE_ABORTED_BY_CALLBACK || sink.ranOutOfTime;
     m_overflowed = sink.overflowed;
     m_loginRefused = outcome == CURLE_LOGIN_DENIED;
     m_uploaded = 0;
@@ -581,7 +583,8 @@ void Pop3Session::takeUniqueId(QByteArrayView line)
     if (!index)
         return;
     const QByteArray name = QByteArray::fromRawData(id.data(), id.size());
-    if (const auto found = std::ranges::lower_bound(m_held, *index, {}, &Listed::index);
+    if (const auto found =
+            isWithinHeld(*index) ? std::ranges::lower_bound(m_held, *index, {}, &Listed::index) : m_held.end();
         found != m_held.end() && found->index == *index) {
         Listed& listed = *found;
         if (!listed.uniqueId.isEmpty())
@@ -617,6 +620,11 @@ std::optional<std::size_t> Pop3Session::indexOfNumber(int number) const
     const std::size_t index = run.index + std::size_t(number - run.number);
     const std::size_t end = after == m_runs.end() ? m_count : after->index;
     return index < end ? std::optional(index) : std::nullopt;
+}
+
+bool Pop3Session::isWithinHeld(std::size_t index) const
+{
+    return !m_held.empty() && index >= m_held.front().index && index <= m_held.back().index;
 }
 
 const Pop3Session::Listed* Pop3Session::find(std::size_t index) const

@@ -190,6 +190,7 @@ private:
     [[nodiscard]] bool readUniqueIds();
     void takeUniqueId(QByteArrayView line);
     [[nodiscard]] std::optional<std::size_t> indexOfNumber(int number) const;
+    [[nodiscard]] bool isWithinHeld(std::size_t index) const;
     [[nodiscard]] const Listed* find(std::size_t index) const;
     [[nodiscard]] const Listed& held(std::size_t index) const;
 
