@@ -177,9 +177,9 @@ MailLogin mailboxLogin(Context& ctx, const MailAccount& account)
     return loginAt(ctx, account, ctx.settings.number(pop3PortSetting), mailDeadline(ctx));
 }
 
-bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login)
+bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login, Pop3Session::Watch watch)
 {
-    if (session.logIn(login))
+    if (session.logIn(login, std::move(watch)))
         return true;
     noteTlsTrouble(ctx, session.tlsTrouble());
     if (session.loginRefused())

@@ -73,6 +73,7 @@ MailLogin mailboxLogin(Context& ctx, const MailAccount& account);
 
 /// Opens the mailbox. A server with which TLS cannot be had, and so is not given the password, or
 /// that refuses the login, is said in the trail once a day.
-[[nodiscard]] bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login);
+[[nodiscard]] bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login,
+                                  Pop3Session::Watch watch = {});
 
 } // namespace telvoran

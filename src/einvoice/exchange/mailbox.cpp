@@ -303,27 +303,23 @@ public:
         append(key, fact);
     }
 
-    /// Forgets the messages that the server no longer holds. The list may be of millions of messages and the
-    /// memory holds a few thousand: each of these is looked for in the list, which is read through once, and only
-    /// for the sizes that the memory names.
+    /// What the session is to look out for in the whole listing: the names and sizes that the memory knows.
+    [[nodiscard]] Pop3Session::Watch watch() const
+    {
+        Pop3Session::Watch watch;
+        for (const auto& [key, fact] : m_known) {
+            watch.uniqueIds.insert(key);
+            if (const auto size = numberAfter('#', placeKeyOf(key)))
+                watch.sizes.insert(*size);
+        }
+        return watch;
+    }
+
+    /// Forgets the messages that the server no longer holds, as the session found them in its listing.
     void keepOnlyThoseOn(const Pop3Session& session)
     {
-        std::set<qint64> sizesListed;
-        if (!session.hasUniqueIds()) {
-            std::set<qint64> sizesKnown;
-            for (const auto& [key, fact] : m_known) {
-                if (const auto size = numberAfter('#', placeKeyOf(key)))
-                    sizesKnown.insert(*size);
-            }
-            for (std::size_t index = 0; index < session.messageCount() && sizesListed.size() < sizesKnown.size();
-                 ++index) {
-                if (sizesKnown.contains(session.listedSize(index)))
-                    sizesListed.insert(session.listedSize(index));
-            }
-        }
         for (auto known = m_known.begin(); known != m_known.end();) {
-            const QByteArray& key = known->first;
-            if (isOn(session, key, sizesListed)) {
+            if (isOn(session, known->first)) {
                 ++known;
                 continue;
             }
@@ -331,24 +327,6 @@ public:
             known = m_known.erase(known);
             m_changed = true;
         }
-    }
-
-    /// Where the messages that held a pass up stand in the list.
-    [[nodiscard]] std::set<std::size_t> slowOnes(const Pop3Session& session) const
-    {
-        std::set<std::size_t> slow;
-        for (const auto& [key, fact] : m_known) {
-            if (fact.what != Known::Slow)
-                continue;
-            if (session.hasUniqueIds()) {
-                if (const auto index = session.indexOf(key))
-                    slow.insert(*index);
-            } else if (const auto index = numberAfter('@', key);
-                       index && *index >= 0 && std::size_t(*index) < session.messageCount()) {
-                slow.insert(std::size_t(*index));
-            }
-        }
-        return slow;
     }
 
     /// Writes the file whole, when it holds more than what is known.
@@ -417,13 +395,13 @@ private:
 
     /// Whether the message that the key names is on the server: by its lasting name, or without those by its size
     /// among the sizes listed, or by its place within the list.
-    static bool isOn(const Pop3Session& session, const QByteArray& key, const std::set<qint64>& sizesListed)
+    static bool isOn(const Pop3Session& session, const QByteArray& key)
     {
         if (session.hasUniqueIds())
-            return session.indexOf(key).has_value();
+            return session.isListed(key);
         const QByteArrayView place = placeKeyOf(key);
         if (const auto size = numberAfter('#', place))
-            return sizesListed.contains(*size);
+            return session.listsSize(*size);
         const auto index = numberAfter('@', place);
         return index && *index >= 0 && std::size_t(*index) < session.messageCount();
     }
@@ -574,19 +552,30 @@ private:
     std::set<std::size_t> m_removed; ///< in the session under way
 };
 
-/// The order in which the messages of a session are taken: those that held a pass up, last.
-std::vector<std::size_t> orderOf(const Pop3Session& session, const MessageMemory& memory)
-{
-    const std::set<std::size_t> slow = memory.slowOnes(session);
-    std::vector<std::size_t> order;
-    order.reserve(session.messageCount());
-    for (std::size_t index = 0; index < session.messageCount(); ++index) {
-        if (!slow.contains(index))
-            order.push_back(index);
+/// The order in which the messages of a session are taken: those that held a pass up, last. The
+/// listing may be long, so each is known as slow only as it is reached.
+class WalkOrder {
+public:
+    explicit WalkOrder(std::size_t count) : m_count(count) {}
+
+    /// The next message, and whether it comes in the listing's order, not among the slow ones.
+    [[nodiscard]] std::optional<std::pair<std::size_t, bool>> next()
+    {
+        if (m_at < m_count)
+            return std::pair(m_at++, true);
+        if (m_slowAt < m_slow.size())
+            return std::pair(m_slow[m_slowAt++], false);
+        return std::nullopt;
     }
-    order.insert(order.end(), slow.begin(), slow.end());
-    return order;
-}
+
+    void putLast(std::size_t index) { m_slow.push_back(index); }
+
+private:
+    std::size_t m_count;
+    std::size_t m_at = 0;
+    std::vector<std::size_t> m_slow;
+    std::size_t m_slowAt = 0;
+};
 
 /// Shows each message to `fateOf`, and deletes those that it gives up.
 ///
@@ -605,7 +594,7 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, MessageMemory& memory, co
     std::size_t pending = 0; // deletions of the session under way
     const auto logIn = [&] {
         pending = 0;
-        const bool in = logInToMailbox(ctx, session, login);
+        const bool in = logInToMailbox(ctx, session, login, memory.watch());
         if (in)
             memory.keepOnlyThoseOn(session);
         return in;
@@ -614,36 +603,42 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, MessageMemory& memory, co
     Walk walk = logIn() ? Walk::Sound : Walk::Troubled;
     bool reading = true;
     KeptMessages kept;
-    std::vector<std::size_t> order = orderOf(session, memory);
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        const std::size_t next = order[at];
-        if (kept.holds(session, next))
-            continue;
-        if (reading && pending > 0
-            && (std::chrono::steady_clock::now() >= reserved || memory.of(session, next) == Known::Slow)) {
-            // Ending the session makes its deletions good; the next takes up behind them.
-            const bool late = std::chrono::steady_clock::now() >= reserved;
-            kept.sessionEnded(true);
-            if (late || !logIn()) {
-                walk = late ? Walk::HeldUp : Walk::Troubled;
-                break;
+    WalkOrder order(session.messageCount());
+    while (const auto taken = order.next()) {
+        const auto [next, inListing] = *taken;
+        Dealt dealt = Dealt::Troubled;
+        if (session.reach(next)) {
+            if (!session.holds(next) || kept.holds(session, next))
+                continue;
+            if (inListing && memory.of(session, next) == Known::Slow) {
+                order.putLast(next);
+                continue;
             }
-            order = orderOf(session, memory);
-            at = std::size_t(-1);
-            continue;
+            if (reading && pending > 0
+                && (std::chrono::steady_clock::now() >= reserved || memory.of(session, next) == Known::Slow)) {
+                // Ending the session makes its deletions good; the next takes up behind them.
+                const bool late = std::chrono::steady_clock::now() >= reserved;
+                kept.sessionEnded(true);
+                if (late || !logIn()) {
+                    walk = late ? Walk::HeldUp : Walk::Troubled;
+                    break;
+                }
+                order = WalkOrder(session.messageCount());
+                continue;
+            }
+            const MailDeadline until = pending > 0 ? reserved : MailDeadline::max();
+            dealt = dealWith(ctx, session, next, memory, fateOf, until, reading);
+            if (dealt == Dealt::Removed) {
+                ++pending;
+                kept.removed(next);
+            }
+            if (dealt == Dealt::Removed || dealt == Dealt::Skipped)
+                continue;
+            if (dealt != Dealt::Retry)
+                kept.keep(session, next);
+            if (dealt == Dealt::Kept)
+                continue;
         }
-        const MailDeadline until = pending > 0 ? reserved : MailDeadline::max();
-        const Dealt dealt = dealWith(ctx, session, next, memory, fateOf, until, reading);
-        if (dealt == Dealt::Removed) {
-            ++pending;
-            kept.removed(next);
-        }
-        if (dealt == Dealt::Removed || dealt == Dealt::Skipped)
-            continue;
-        if (dealt != Dealt::Retry)
-            kept.keep(session, next);
-        if (dealt == Dealt::Kept)
-            continue;
 
         const bool heldUp = session.ranOutOfTime();
         if (dealt == Dealt::Troubled) {
@@ -657,8 +652,7 @@ Walk walkMailbox(Context& ctx, const MailLogin& login, MessageMemory& memory, co
         kept.sessionEnded(false);
         if (!logIn())
             break;
-        order = orderOf(session, memory);
-        at = std::size_t(-1);
+        order = WalkOrder(session.messageCount());
     }
     if (reading && !session.ranOutOfTime() && walk != Walk::HeldUp)
         return walk;

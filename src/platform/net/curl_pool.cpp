@@ -21,7 +21,13 @@ bool startCurl()
 size_t collect(char* data, size_t /*always 1*/, size_t size, void* target)
 {
     auto& sink = *static_cast<CurlSink*>(target);
-    if (sink.received + static_cast<qsizetype>(size) > sink.limit) {
+    if (std::chrono::steady_clock::now() >= sink.until) {
+        sink.ranOutOfTime = true;
+        return 0;
+    }
+    // What is taken line by line is held only up to its line end: a listing may be long.
+    const qsizetype held = sink.eachLine ? sink.bytes.size() : sink.received;
+    if (held + static_cast<qsizetype>(size) > sink.limit) {
         sink.overflowed = true;
         return 0;
     }

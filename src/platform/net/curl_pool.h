@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -41,14 +42,18 @@ private:
 /// Gathers what a transfer receives, and makes it fail beyond a limit.
 ///
 /// With `eachLine`, it hands over every line as it comes, without its line end, and keeps only the
-/// line under way: a listing then costs no memory of its own however long it is, and is read within
-/// the transfer's time.
+/// line under way, which the limit then bounds: a listing costs no memory of its own however long it
+/// is, and is read within the transfer's time.
 struct CurlSink {
     qsizetype limit = 0;
     QByteArray bytes{};
     bool overflowed = false;
     std::function<void(QByteArrayView)> eachLine{};
     qsizetype received = 0;
+    /// libcurl hands over what keeps coming for a while before it looks at its own timeout: so a long
+    /// answer stops here at this moment, as at that timeout.
+    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
+    bool ranOutOfTime = false;
 
     void attachTo(CURL* transfer);
 };

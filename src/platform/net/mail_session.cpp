@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <stdexcept>
 
 namespace telvoran {
 
@@ -329,7 +330,9 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
         return std::nullopt;
     }
 
-    CurlSink sink{.limit = Pop3Session::largestMessage, .eachLine = transfer.eachLine};
+    CurlSink sink{.limit = Pop3Session::largestMessage,
+                  .eachLine = transfer.eachLine,
+                  .until = std::min(m_login.deadline, transfer.until)};
     sink.attachTo(curl);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     setLogin(curl);
@@ -341,7 +344,7 @@ std::optional<QByteArray> MailConnection::run(const QString& path, const Options
 
     const CURLcode outcome = m_pool.perform(curl, m_login.whileWaiting);
     m_failed = outcome != CURLE_OK;
-    m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT || outcome == CURLE_ABORTED_BY_CALLBACK;
+    m_ranOutOfTime = outcome == CURLE_OPERATION_TIMEDOUT || outcome == CURLE_ABORTED_BY_CALLBACK || sink.ranOutOfTime;
     m_overflowed = sink.overflowed;
     m_loginRefused = outcome == CURLE_LOGIN_DENIED;
     m_uploaded = 0;
@@ -437,12 +440,15 @@ bool SmtpSession::loginRefused() const
     return m_connection && m_connection->loginRefused();
 }
 
-Pop3Session::Pop3Session() = default;
+Pop3Session::Pop3Session(std::size_t heldAtOnce) : m_heldAtOnce(std::max<std::size_t>(heldAtOnce, 1)) {}
 Pop3Session::~Pop3Session() = default;
 
-bool Pop3Session::logIn(const MailLogin& login)
+bool Pop3Session::logIn(const MailLogin& login, Watch watch)
 {
-    if (!list(login))
+    m_watch = std::move(watch);
+    m_hasUniqueIds = false;
+    m_connection = std::make_unique<MailConnection>(pop3, login);
+    if (!listFirst())
         return false;
     if (m_withoutUniqueIds || readUniqueIds())
         return true;
@@ -451,43 +457,114 @@ bool Pop3Session::logIn(const MailLogin& login)
     // A server without lasting names refuses the command, or fails at it, and the session is over:
     // another goes without them.
     m_withoutUniqueIds = true;
-    return list(login);
+    m_connection = std::make_unique<MailConnection>(pop3, login);
+    return listFirst();
 }
 
-bool Pop3Session::list(const MailLogin& login)
+/// Numbers the messages, holds the first of them, and finds the sizes watched for. A listing out of
+/// order, or with numbers scattered further than the runs that are kept, cannot be numbered but by
+/// holding it whole: one that is longer is refused.
+bool Pop3Session::listFirst()
 {
-    m_messages.clear();
-    m_byUniqueId.clear();
-    m_hasUniqueIds = false;
-    m_uniqueIdsClash = false;
+    m_count = 0;
+    m_runs.clear();
+    m_held.clear();
+    m_sizesListed.clear();
     m_sizesDisagreed = false;
     m_tooLarge = false;
-    m_connection = std::make_unique<MailConnection>(pop3, login);
-    const auto eachLine = [this](QByteArrayView line) {
+    bool inOrder = true;
+    int last = 0;
+    const auto eachLine = [&](QByteArrayView line) {
         // A message whose size cannot be read could never be known to have come whole.
         const auto words = wordsOf(line);
         bool sized = false;
         const qint64 size = words[1].toLongLong(&sized);
-        if (const int number = numberIn(words[0]); number > 0 && sized && size >= 0)
-            m_messages.push_back({number, size});
+        const int number = numberIn(words[0]);
+        if (number <= 0 || !sized || size < 0)
+            return;
+        if (!m_watch.sizes.empty() && m_watch.sizes.contains(size))
+            m_sizesListed.insert(size);
+        inOrder = inOrder && number > last && (number == last + 1 || m_runs.size() < m_heldAtOnce);
+        if (inOrder && (m_runs.empty() || number != last + 1))
+            m_runs.push_back({number, m_count});
+        last = number;
+        if (m_held.size() < m_heldAtOnce)
+            m_held.push_back({.index = m_count, .number = number, .size = size});
+        ++m_count;
     };
     if (!m_connection->run({}, {}, {.eachLine = eachLine}))
         return false;
-    if (!std::ranges::is_sorted(m_messages, {}, &Listed::number))
-        std::ranges::stable_sort(m_messages, {}, &Listed::number);
+    if (!inOrder) {
+        if (m_count > m_heldAtOnce) {
+            m_connection->abandon();
+            return false;
+        }
+        m_runs.clear();
+        std::ranges::stable_sort(m_held, {}, &Listed::number);
+        for (std::size_t index = 0; index < m_held.size(); ++index)
+            m_held[index].index = index;
+    }
+    m_listed = m_count;
+    m_heldFrom = 0;
+    m_heldTo = m_held.size() < m_heldAtOnce ? m_count : m_held.back().index + 1;
     return true;
 }
 
-/// Names count only when every message has one of its own, so that none is taken for another.
+bool Pop3Session::reach(std::size_t index)
+{
+    if (index >= m_heldFrom && index < m_heldTo)
+        return true;
+    return m_connection && !m_connection->over() && !m_runs.empty() && index < m_count && listFrom(index);
+}
+
+/// Lists again, within the session, to hold the messages from that one on. The server leaves out those
+/// deleted in the session, and numbers the others as before.
+bool Pop3Session::listFrom(std::size_t from)
+{
+    m_held.clear();
+    m_listed = 0;
+    const auto eachLine = [&](QByteArrayView line) {
+        const auto words = wordsOf(line);
+        bool sized = false;
+        const qint64 size = words[1].toLongLong(&sized);
+        const auto index = indexOfNumber(numberIn(words[0]));
+        if (!index || !sized || size < 0)
+            return;
+        ++m_listed;
+        if (*index >= from && m_held.size() < m_heldAtOnce && (m_held.empty() || *index > m_held.back().index))
+            m_held.push_back({.index = *index, .number = numberIn(words[0]), .size = size});
+    };
+    if (!m_connection->run({}, {}, {.eachLine = eachLine}))
+        return false;
+    m_heldFrom = from;
+    m_heldTo = m_held.size() < m_heldAtOnce ? m_count : m_held.back().index + 1;
+    // The names must say what they said at the login.
+    if (m_hasUniqueIds && !(readUniqueIds() && m_hasUniqueIds)) {
+        m_connection->abandon();
+        return false;
+    }
+    return true;
+}
+
+/// Names count only when every message has one of its own, so that none is taken for another: among
+/// those held and those watched for, which are all that the session asks about by name.
 bool Pop3Session::readUniqueIds()
 {
+    m_byUniqueId.clear();
+    m_watchedListed.clear();
+    m_namedElsewhere = 0;
+    m_lastNamedElsewhere = 0;
+    m_uniqueIdsClash = false;
+    for (Listed& message : m_held)
+        message.uniqueId.clear();
     if (!m_connection->run({}, command("UIDL"), {.eachLine = [this](QByteArrayView line) { takeUniqueId(line); }}))
         return false;
-    m_hasUniqueIds = !m_uniqueIdsClash
-                     && std::ranges::none_of(m_messages, [](const Listed& each) { return each.uniqueId.isEmpty(); });
+    m_hasUniqueIds = !m_uniqueIdsClash && m_namedElsewhere == m_listed - m_held.size()
+                     && std::ranges::none_of(m_held, [](const Listed& each) { return each.uniqueId.isEmpty(); });
     if (!m_hasUniqueIds) {
         m_byUniqueId.clear();
-        for (Listed& message : m_messages)
+        m_watchedListed.clear();
+        for (Listed& message : m_held)
             message.uniqueId.clear();
     }
     return true;
@@ -502,25 +579,76 @@ void Pop3Session::takeUniqueId(QByteArrayView line)
     if (!words[2].isEmpty() || id.isEmpty() || id.size() > longestId || !printable)
         return;
     const int number = numberIn(words[0]);
-    const auto listed = std::ranges::lower_bound(m_messages, number, {}, &Listed::number);
-    if (listed == m_messages.end() || listed->number != number || !listed->uniqueId.isEmpty())
+    const auto index = indexOfNumber(number);
+    if (!index)
         return;
-    listed->uniqueId = id.toByteArray();
-    if (m_byUniqueId.contains(listed->uniqueId))
+    const QByteArray name = QByteArray::fromRawData(id.data(), id.size());
+    if (const auto found =
+            isWithinHeld(*index) ? std::ranges::lower_bound(m_held, *index, {}, &Listed::index) : m_held.end();
+        found != m_held.end() && found->index == *index) {
+        Listed& listed = *found;
+        if (!listed.uniqueId.isEmpty())
+            return;
+        listed.uniqueId = id.toByteArray();
+        if (m_byUniqueId.contains(name) || m_watchedListed.contains(name))
+            m_uniqueIdsClash = true;
+        else
+            m_byUniqueId.insert(listed.uniqueId, *index);
+        return;
+    }
+    // Of the others, each is counted once, in the order of the listing.
+    if (number <= m_lastNamedElsewhere)
+        return;
+    m_lastNamedElsewhere = number;
+    ++m_namedElsewhere;
+    if (m_byUniqueId.contains(name))
         m_uniqueIdsClash = true;
-    else
-        m_byUniqueId.insert(listed->uniqueId, static_cast<std::size_t>(listed - m_messages.begin()));
+    else if (m_watch.uniqueIds.contains(name) && !m_watchedListed.insert(id.toByteArray()).second)
+        m_uniqueIdsClash = true;
 }
 
-std::optional<std::size_t> Pop3Session::indexOf(const QByteArray& uniqueId) const
+std::optional<std::size_t> Pop3Session::indexOfNumber(int number) const
 {
-    const auto found = m_byUniqueId.constFind(uniqueId);
-    return found == m_byUniqueId.cend() ? std::nullopt : std::optional(found.value());
+    if (m_runs.empty()) {
+        const auto found = std::ranges::lower_bound(m_held, number, {}, &Listed::number);
+        return found == m_held.end() || found->number != number ? std::nullopt : std::optional(found->index);
+    }
+    const auto after = std::ranges::upper_bound(m_runs, number, {}, &Run::number);
+    if (after == m_runs.begin())
+        return std::nullopt;
+    const Run& run = *std::prev(after);
+    const std::size_t index = run.index + std::size_t(number - run.number);
+    const std::size_t end = after == m_runs.end() ? m_count : after->index;
+    return index < end ? std::optional(index) : std::nullopt;
+}
+
+bool Pop3Session::isWithinHeld(std::size_t index) const
+{
+    return !m_held.empty() && index >= m_held.front().index && index <= m_held.back().index;
+}
+
+const Pop3Session::Listed* Pop3Session::find(std::size_t index) const
+{
+    const auto found = std::ranges::lower_bound(m_held, index, {}, &Listed::index);
+    return found == m_held.end() || found->index != index ? nullptr : &*found;
+}
+
+const Pop3Session::Listed& Pop3Session::held(std::size_t index) const
+{
+    const Listed* found = find(index);
+    if (!found)
+        throw std::out_of_range("a message that the session does not hold");
+    return *found;
+}
+
+bool Pop3Session::isListed(const QByteArray& uniqueId) const
+{
+    return m_byUniqueId.contains(uniqueId) || m_watchedListed.contains(uniqueId);
 }
 
 std::optional<QByteArray> Pop3Session::receive(std::size_t index, MailDeadline until)
 {
-    const Listed& message = m_messages.at(index);
+    const Listed& message = held(index);
     m_tooLarge = message.size > largestMessage;
     if (m_tooLarge)
         return std::nullopt;
@@ -545,7 +673,7 @@ std::optional<QByteArray> Pop3Session::header(std::size_t index)
 {
     if (m_withoutTop || m_connection->over())
         return std::nullopt;
-    const QByteArray top = "TOP " + QByteArray::number(m_messages.at(index).number) + " 0";
+    const QByteArray top = "TOP " + QByteArray::number(held(index).number) + " 0";
     auto bytes =
         m_connection->run({}, [&](CURL* curl) { curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, top.constData()); });
     m_withoutTop = !bytes && !m_connection->ranOutOfTime();
@@ -573,7 +701,7 @@ bool Pop3Session::loginRefused() const
 
 bool Pop3Session::remove(std::size_t index)
 {
-    const QString number = QString::number(m_messages.at(index).number);
+    const QString number = QString::number(held(index).number);
     return m_connection->run(number, commandWithoutData("DELE")).has_value();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 // Sessions with a mail server. They go over to TLS when the server offers it, or from the start on the
@@ -100,27 +101,54 @@ private:
     std::vector<Wait> m_waits;
 };
 
+/// What a POP3 session looks out for among the messages that it does not hold.
+struct Pop3Watch {
+    /// Found anywhere in the listing, and told apart from every other message.
+    std::set<QByteArray> uniqueIds{};
+    /// Found anywhere in the listing.
+    std::set<qint64> sizes{};
+};
+
 /// One POP3 session, from its login to its destruction, which is when deletions take effect.
-/// Messages are counted from 0. After any failure the session is over.
+/// Messages are counted from 0, in the order of their numbers. After any failure the session is over.
+///
+/// A server may list millions of messages, more than a pass can work: the session holds a stretch of
+/// them at a time, from the one that is reached on, and lists again for the next. Of the others, it
+/// only looks out for what it is told to watch. It numbers them by a first listing in the order of
+/// their numbers; one out of that order, or with its numbers scattered, it can follow only while it
+/// holds it whole, and a longer one fails the login.
 class Pop3Session {
 public:
     /// A larger message is not downloaded.
     static constexpr qint64 largestMessage = 100'000'000;
+    /// The most messages that are held at once, unless told otherwise.
+    static constexpr std::size_t mostHeld = 50'000;
 
-    Pop3Session();
+    using Watch = Pop3Watch;
+
+    explicit Pop3Session(std::size_t heldAtOnce = mostHeld);
     ~Pop3Session();
+    Pop3Session(const Pop3Session&) = delete;
+    Pop3Session& operator=(const Pop3Session&) = delete;
 
-    /// Ends the session under way, if any, and starts another.
-    [[nodiscard]] bool logIn(const MailLogin& login);
-    [[nodiscard]] std::size_t messageCount() const { return m_messages.size(); }
+    /// Ends the session under way, if any, and starts another, which holds the first messages.
+    [[nodiscard]] bool logIn(const MailLogin& login, Watch watch = {});
+    [[nodiscard]] std::size_t messageCount() const { return m_count; }
+    /// Lists the messages again from that one on, unless the last listing looked at it already. A
+    /// message deleted in this session is held no more. False when the session is over.
+    [[nodiscard]] bool reach(std::size_t index);
+    /// Whether the message is held: what follows asks only of such a one.
+    [[nodiscard]] bool holds(std::size_t index) const { return find(index) != nullptr; }
     /// The size that the server listed for the message.
-    [[nodiscard]] qint64 listedSize(std::size_t index) const { return m_messages.at(index).size; }
+    [[nodiscard]] qint64 listedSize(std::size_t index) const { return held(index).size; }
     /// Whether the server gave every message a name that lasts from one session to the next (UIDL).
     [[nodiscard]] bool hasUniqueIds() const { return m_hasUniqueIds; }
     /// That name; empty when the server gives none.
-    [[nodiscard]] const QByteArray& uniqueId(std::size_t index) const { return m_messages.at(index).uniqueId; }
-    /// The message of that name, if there is one.
-    [[nodiscard]] std::optional<std::size_t> indexOf(const QByteArray& uniqueId) const;
+    [[nodiscard]] const QByteArray& uniqueId(std::size_t index) const { return held(index).uniqueId; }
+    /// Whether a message of that name is held or was watched for and listed.
+    [[nodiscard]] bool isListed(const QByteArray& uniqueId) const;
+    /// Whether a message of a size watched for was listed at the login.
+    [[nodiscard]] bool listsSize(qint64 size) const { return m_sizesListed.contains(size); }
     /// The message, when it came whole, or nothing: a message cut short is not received. A transfer
     /// still under way at `until` fails, as at the deadline.
     [[nodiscard]] std::optional<QByteArray> receive(std::size_t index, MailDeadline until = MailDeadline::max());
@@ -145,18 +173,41 @@ public:
 
 private:
     struct Listed {
+        std::size_t index = 0;
         int number = 0;
         qint64 size = 0;
         QByteArray uniqueId{};
     };
 
-    [[nodiscard]] bool list(const MailLogin& login);
+    /// Consecutive numbers from `number` on are the messages from `index` on.
+    struct Run {
+        int number;
+        std::size_t index;
+    };
+
+    [[nodiscard]] bool listFrom(std::size_t from);
+    [[nodiscard]] bool listFirst();
     [[nodiscard]] bool readUniqueIds();
     void takeUniqueId(QByteArrayView line);
+    [[nodiscard]] std::optional<std::size_t> indexOfNumber(int number) const;
+    [[nodiscard]] bool isWithinHeld(std::size_t index) const;
+    [[nodiscard]] const Listed* find(std::size_t index) const;
+    [[nodiscard]] const Listed& held(std::size_t index) const;
 
     std::unique_ptr<MailConnection> m_connection;
-    std::vector<Listed> m_messages;
+    std::size_t m_heldAtOnce;
+    Watch m_watch;
+    std::size_t m_count = 0;
+    std::vector<Run> m_runs;
+    std::vector<Listed> m_held; ///< by index
+    std::size_t m_listed = 0;   ///< by the last listing
+    std::size_t m_heldFrom = 0; ///< the stretch that the last listing looked through
+    std::size_t m_heldTo = 0;
     QHash<QByteArray, std::size_t> m_byUniqueId;
+    std::set<QByteArray> m_watchedListed; ///< of the names watched for, those of messages not held
+    std::set<qint64> m_sizesListed;
+    std::size_t m_namedElsewhere = 0; ///< messages not held that have a name
+    int m_lastNamedElsewhere = 0;
     bool m_uniqueIdsClash = false;
     bool m_hasUniqueIds = false;
     bool m_withoutUniqueIds = false; ///< the server refused to give them

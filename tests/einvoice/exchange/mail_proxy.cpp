@@ -80,6 +80,13 @@ QByteArray numbered(const QByteArray& listing)
     return lines.join('\n');
 }
 
+QByteArray unnamed(const QByteArray& listing, int message)
+{
+    QByteArrayList lines = listing.split('\n');
+    lines.removeIf([&](const QByteArray& line) { return line.startsWith(QByteArray::number(message) + ' '); });
+    return lines.join('\n');
+}
+
 } // namespace
 
 MailProxy::MailProxy(int serverPort, Tampering tampering)
@@ -243,6 +250,8 @@ bool MailProxy::pass(int client, int connection, const std::vector<const Tamperi
                        std::isdigit(static_cast<unsigned char>(answer.front())) != 0 ? "554 No\r\n" : "-ERR\r\n");
     case Tampering::Way::Number:
         return sendAll(client, numbered(answer));
+    case Tampering::Way::Unname:
+        return sendAll(client, unnamed(answer, tampering.message));
     case Tampering::Way::Deaf:
         if (!sendAll(client, answer))
             return false;

@@ -23,6 +23,7 @@ struct Tampering {
         Delay,   ///< holds it back for `delay`, then sends it whole
         Refuse,  ///< answers "-ERR" in its place, or "554" to an SMTP command
         Number,  ///< gives each message of a UIDL listing its place as its name, as some servers do
+        Unname,  ///< leaves the line of `message` out of a UIDL listing
         Deaf,    ///< sends it, then neither reads what the program sends nor answers, for as long as it lives
         Drop,    ///< breaks the connection in place of handing the command to the server
         Restamp, ///< to TOP and RETR, gives a message that was retrieved before with "Status: RO" added to

@@ -224,6 +224,92 @@ TEST_F(MailSessions, DeleteNothingByTheNumbersOfABrokenSession)
     EXPECT_FALSE(session.remove(0));
 }
 
+/// Seven messages of sizes of their own, and what a session that holds them all finds of them.
+class LongListings : public MailSessions {
+protected:
+    LongListings()
+    {
+        for (int number = 1; number <= 7; ++number)
+            server.deliver("Subject: " + QByteArray::number(number) + "\r\n\r\n" + QByteArray(number * 10, 'x')
+                           + "\r\n");
+        Pop3Session whole;
+        EXPECT_TRUE(whole.logIn(login(server.port())));
+        for (std::size_t index = 0; index < whole.messageCount(); ++index) {
+            ids.push_back(whole.uniqueId(index));
+            sizes.push_back(whole.listedSize(index));
+        }
+    }
+
+    static MailLogin login(int port)
+    {
+        return {.host = "127.0.0.1", .port = port, .user = "yo", .password = "secreto", .withoutTls = true};
+    }
+
+    [[nodiscard]] QList<QByteArray> subjectsOnServer() const
+    {
+        QList<QByteArray> subjects;
+        for (const QByteArray& message : server.messages())
+            subjects << message.first(message.indexOf("\r\n"));
+        std::ranges::sort(subjects);
+        return subjects;
+    }
+
+    sandbox::Pop3Server server{{"yo", "secreto"}};
+    std::vector<QByteArray> ids;
+    std::vector<qint64> sizes;
+};
+
+TEST_F(LongListings, HoldAStretchAtATimeAndDeleteTheMessageNamed)
+{
+    ASSERT_EQ(ids.size(), 7U);
+    Pop3Session session(3);
+    ASSERT_TRUE(session.logIn(login(server.port()), {.uniqueIds = {ids[5], "ninguno"}, .sizes = {sizes[6], 1}}));
+    EXPECT_EQ(session.messageCount(), 7U);
+    EXPECT_TRUE(session.hasUniqueIds());
+    EXPECT_TRUE(session.holds(2));
+    EXPECT_FALSE(session.holds(3));
+    EXPECT_EQ(session.uniqueId(2), ids[2]);
+    // Of those not held, only what it watched for.
+    EXPECT_TRUE(session.isListed(ids[0]));
+    EXPECT_TRUE(session.isListed(ids[5]));
+    EXPECT_FALSE(session.isListed(ids[4]));
+    EXPECT_FALSE(session.isListed("ninguno"));
+    EXPECT_TRUE(session.listsSize(sizes[6]));
+    EXPECT_FALSE(session.listsSize(1));
+
+    ASSERT_TRUE(session.reach(4));
+    EXPECT_FALSE(session.holds(2));
+    EXPECT_EQ(session.uniqueId(4), ids[4]);
+    EXPECT_EQ(session.listedSize(6), sizes[6]);
+    ASSERT_TRUE(session.remove(4));
+    ASSERT_TRUE(session.remove(5));
+    // Listed again, the messages deleted in the session are not held, and the others keep their places.
+    ASSERT_TRUE(session.reach(1));
+    EXPECT_TRUE(session.holds(3));
+    ASSERT_TRUE(session.reach(4));
+    EXPECT_FALSE(session.holds(4));
+    EXPECT_FALSE(session.holds(5));
+    EXPECT_EQ(session.uniqueId(6), ids[6]);
+    ASSERT_TRUE(session.logIn(login(server.port())));
+
+    EXPECT_EQ(subjectsOnServer(),
+              (QList<QByteArray>{"Subject: 1", "Subject: 2", "Subject: 3", "Subject: 4", "Subject: 7"}));
+}
+
+TEST_F(LongListings, NameNoneWhenAMessageBeyondTheStretchHasNoName)
+{
+    for (const int message : {2, 6}) {
+        const MailProxy proxy(server.port(), {.way = Tampering::Way::Unname, .command = "UIDL", .message = message});
+        Pop3Session session(3);
+        ASSERT_TRUE(session.logIn(login(proxy.port()), {.uniqueIds = {ids[5]}}));
+        EXPECT_FALSE(session.hasUniqueIds()) << message;
+        EXPECT_FALSE(session.isListed(ids[5])) << message;
+        EXPECT_EQ(session.uniqueId(0), "") << message;
+        ASSERT_TRUE(session.reach(5));
+        EXPECT_EQ(session.listedSize(5), sizes[5]);
+    }
+}
+
 TEST_F(MailSessions, GiveUpOnASilentServerWithTheWindowAlive)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
