@@ -242,13 +242,19 @@ QByteArray laterLines(const SignedCfe& signing)
     return lines;
 }
 
+QByteArray tallyLine(const SignedReport& report)
+{
+    return report.tallied
+               ? (Line("tally") << report.date << qint64(report.sequence) << tallyText(*report.tallied)).bytes()
+               : QByteArray();
+}
+
 QByteArray reportLines(const SignedReport& report)
 {
     QByteArray lines = (Line("report") << report.date << qint64(report.sequence) << report.file << report.signedAt
                                        << countsText(report.counts))
                            .bytes();
-    if (report.tallied)
-        lines += (Line("tally") << report.date << qint64(report.sequence) << tallyText(*report.tallied)).bytes();
+    lines += tallyLine(report);
     if (report.state != ReportFate::Signed)
         lines +=
             (Line("rstate") << report.date << qint64(report.sequence) << wordOf(report.state) << report.reason).bytes();
@@ -642,8 +648,11 @@ bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vec
         lines += signedLine(signing) + laterLines(signing);
     }
     for (const SignedReport& report : reports) {
-        if (!findReport(report.date, report.sequence))
+        const SignedReport* known = findReport(report.date, report.sequence);
+        if (!known)
             lines += reportLines(report);
+        else if (!known->tallied && known->counts == report.counts)
+            lines += tallyLine(report); // a build that a stop cut short after the report's own line
     }
     lines += (Line("built") << when).bytes();
     if (!append(lines))

@@ -229,6 +229,11 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
                               .counts = {ticket5},
                               .tallied = std::map<int, int>{{201, 2}, {211, 0}},
                               .state = ReportFate::Accepted};
+    // A build before this one was stopped after the line of the report and before the line of its counts.
+    SignedReport cutShort = report;
+    cutShort.tallied.reset();
+    ASSERT_TRUE(record.noteReportSigned(cutShort));
+    ASSERT_TRUE(record.noteReportFate(day - 3, 1, ReportFate::Accepted));
     ASSERT_TRUE(record.noteBuilt({left, changed}, {report}, DateTime{day, {}}));
 
     const auto again = readAgain();
