@@ -2,6 +2,7 @@
 
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/report_documents.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/cfe_record.h"
@@ -15,6 +16,7 @@
 #include "tables/installation.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <variant>
 
@@ -122,11 +124,26 @@ const SignedReport* highest(const std::vector<SignedReport>& reports, const auto
     return found;
 }
 
+/// Whether the report counts just the CFEs that the day holds. One that the version before signed is held to the
+/// numbers that it carries, and to how many contingency CFEs of each type it says that it counts.
 bool countsJust(const SignedReport& report, const std::vector<CfeNumber>& held)
 {
     std::vector<CfeNumber> counts = report.counts;
     std::sort(counts.begin(), counts.end());
-    return counts == held;
+    if (!report.tallied)
+        return counts == held;
+    std::vector<CfeNumber> numbered;
+    std::map<int, int> tally;
+    for (const CfeNumber& cfe : held) {
+        if (CfeType::ordinary(cfe.type) == cfe.type)
+            numbered.push_back(cfe);
+        else
+            ++tally[cfe.type];
+    }
+    std::erase_if(tally, [](const auto& each) { return each.second == 0; });
+    std::map<int, int> told = *report.tallied;
+    std::erase_if(told, [](const auto& each) { return each.second == 0; });
+    return counts == numbered && tally == told;
 }
 
 /// The sequence under which the date's report is to be built so that it counts just what the day holds: 0 when an
@@ -176,8 +193,11 @@ void reportLateDocuments(Context& ctx, Date from, Date to, const std::set<Date>&
         const std::vector<SignedReport> reports =
             documents ? CfeRecord::of(ctx).reportsOf(date) : std::vector<SignedReport>();
         const std::vector<CfeNumber> held = documents ? numbersOf(*documents) : std::vector<CfeNumber>();
-        const bool countsNothing =
-            std::ranges::none_of(reports, [](const SignedReport& report) { return !report.counts.empty(); });
+        const bool countsNothing = std::ranges::none_of(reports, [](const SignedReport& report) {
+            return !report.counts.empty()
+                   || (report.tallied
+                       && std::ranges::any_of(*report.tallied, [](const auto& each) { return each.second > 0; }));
+        });
         if (documents && held.empty() && countsNothing)
             continue;
         const auto sequence =

@@ -106,6 +106,19 @@ std::vector<CfeNumber> countedIn(const QString& report)
     return counted;
 }
 
+/// How many CFEs of each contingency type a daily report counts: those it counts without their numbers.
+std::map<int, int> talliedIn(const QString& report)
+{
+    std::map<int, int> tally;
+    const QStringList pieces = report.split(QStringLiteral("<TipoComp>"));
+    for (qsizetype at = 1; at < pieces.size(); ++at) {
+        const auto type = static_cast<int>(leadingNumber(pieces[at]).toInteger());
+        if (CfeType::ordinary(type) != type)
+            tally[type] += static_cast<int>(leadingNumber(valueOf(pieces[at], "CantCFCEmi")).toInteger());
+    }
+    return tally;
+}
+
 std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry& file, ReportFate state)
 {
     const QString text = QString::fromUtf8(folder.read(file.name));
@@ -115,6 +128,7 @@ std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry&
                         .file = file.name,
                         .signedAt = DateTime::fromIso(valueOf(cover, "TmstFirmaEnv")),
                         .counts = countedIn(text),
+                        .tallied = talliedIn(text),
                         .state = state};
     if (report.date.isEmpty() || report.sequence <= 0)
         return std::nullopt;
@@ -180,7 +194,8 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
         DgiState envelopes;
         std::optional<ReportFate> reports;
     };
-    std::vector<Place> places{{&store.waiting, DgiState::Signed, ReportFate::Signed},
+    // A report that still waits may have gone, its reply lost: it is asked about before it goes again.
+    std::vector<Place> places{{&store.waiting, DgiState::Signed, ReportFate::ReplyMissing},
                               {&store.accepted, DgiState::Signed, ReportFate::Accepted},
                               {&store.rejected, DgiState::EnvelopeRejected, ReportFate::Rejected},
                               {&store.mailed, DgiState::Signed, std::nullopt}};
@@ -225,6 +240,12 @@ std::optional<SignedCfe> signingIn(const QString& cfe)
     return signing;
 }
 
+namespace {
+
+/// Takes in what the version before left: the signed CFEs of the documents' logs and of the envelope files of the
+/// EFACTUR tree, and the daily reports there, a waiting one as one whose reply may be lost. Of several signings under
+/// one number, the one that the authority accepted holds it, or else the earliest. False when a row or a folder could
+/// not be read.
 bool buildCfeRecord(Context& ctx, CfeRecord& record)
 {
     Gathered gathered;
@@ -270,6 +291,8 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
                .arg(since.toText()));
     return true;
 }
+
+} // namespace
 
 CfeRecord* knownCfeRecord(Context& ctx)
 {

@@ -15,11 +15,6 @@ std::optional<SignedCfe> signingIn(const QString& cfe);
 /// read or could not yet be built, and then nothing may be decided from it, nor signed. The trail says why.
 CfeRecord* knownCfeRecord(Context& ctx);
 
-/// Takes in what the version before left: the signed CFEs of the documents' logs and of the envelope files of
-/// the EFACTUR tree, and the daily reports there. Of several signings under one number, the one that the
-/// authority accepted holds it, or else the earliest. False when a row or a folder could not be read.
-bool buildCfeRecord(Context& ctx, CfeRecord& record);
-
 /// Notes in the record what became of a signed CFE, if the record has its signing.
 void noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason = {});
 /// The same for the CFE that a document's log holds.

@@ -175,6 +175,32 @@ QString countsText(const std::vector<CfeNumber>& counts)
     return texts.join(u' ');
 }
 
+/// "201:3 231:1": how many contingency CFEs of each type.
+QString tallyText(const std::map<int, int>& tally)
+{
+    QStringList texts;
+    for (const auto& [type, count] : tally)
+        texts << QString::number(type) + u':' + QString::number(count);
+    return texts.join(u' ');
+}
+
+std::optional<std::map<int, int>> tallyOf(const QString& text)
+{
+    std::map<int, int> tally;
+    for (const QString& each : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = each.split(u':');
+        bool typeRead = false;
+        bool countRead = false;
+        if (parts.size() != 2)
+            return std::nullopt;
+        const int type = parts[0].toInt(&typeRead);
+        const int count = parts[1].toInt(&countRead);
+        if (!typeRead || !countRead || count < 0 || !tally.emplace(type, count).second)
+            return std::nullopt;
+    }
+    return tally;
+}
+
 std::optional<std::vector<CfeNumber>> countsOf(const QString& text)
 {
     std::vector<CfeNumber> counts;
@@ -216,11 +242,19 @@ QByteArray laterLines(const SignedCfe& signing)
     return lines;
 }
 
+QByteArray tallyLine(const SignedReport& report)
+{
+    return report.tallied
+               ? (Line("tally") << report.date << qint64(report.sequence) << tallyText(*report.tallied)).bytes()
+               : QByteArray();
+}
+
 QByteArray reportLines(const SignedReport& report)
 {
     QByteArray lines = (Line("report") << report.date << qint64(report.sequence) << report.file << report.signedAt
                                        << countsText(report.counts))
                            .bytes();
+    lines += tallyLine(report);
     if (report.state != ReportFate::Signed)
         lines +=
             (Line("rstate") << report.date << qint64(report.sequence) << wordOf(report.state) << report.reason).bytes();
@@ -322,11 +356,8 @@ bool CfeRecord::apply(QByteArrayView line)
             const QString file = fields.text();
             if (file.isEmpty())
                 return false;
-            if (!signing->envelopeFile.isEmpty())
-                m_byFile.erase(signing->envelopeFile.toLower());
             signing->envelopeReference = reference;
             signing->envelopeFile = file;
-            m_byFile[file.toLower()] = std::size_t(signing - m_signings.data());
         } else if (kind == "state") {
             const int state = fields.integer();
             const QString reason = fields.text();
@@ -366,6 +397,16 @@ bool CfeRecord::apply(QByteArrayView line)
             m_reportIndex[key] = m_reports.size();
             m_reports.push_back(std::move(report));
         }
+        return true;
+    }
+    if (kind == "tally") {
+        const Date day = fields.date();
+        const int sequence = fields.integer();
+        const auto tally = tallyOf(fields.text());
+        const auto found = m_reportIndex.find({day, sequence});
+        if (!fields.sound() || !tally || found == m_reportIndex.end())
+            return false;
+        m_reports[found->second].tallied = *tally;
         return true;
     }
     if (kind == "rstate") {
@@ -466,21 +507,6 @@ std::optional<SignedCfe> CfeRecord::signingWithDigest(const QString& digest) con
     return found == m_byDigest.end() ? std::nullopt : std::optional(m_signings[found->second]);
 }
 
-std::optional<SignedCfe> CfeRecord::signingOf(const DocumentKey& keyAtSigning) const
-{
-    for (auto each = m_signings.rbegin(); each != m_signings.rend(); ++each) {
-        if (each->document == keyAtSigning)
-            return *each;
-    }
-    return std::nullopt;
-}
-
-std::optional<SignedCfe> CfeRecord::signingInFile(const QString& envelopeFile) const
-{
-    const auto found = m_byFile.find(envelopeFile.toLower());
-    return found == m_byFile.end() ? std::nullopt : std::optional(m_signings[found->second]);
-}
-
 std::vector<SignedCfe> CfeRecord::signedOn(Date day) const
 {
     std::map<CfeNumber, SignedCfe> holders;
@@ -507,23 +533,6 @@ std::optional<SignedReport> CfeRecord::report(Date day, int sequence) const
 {
     const SignedReport* found = findReport(day, sequence);
     return found ? std::optional(*found) : std::nullopt;
-}
-
-std::optional<SignedReport> CfeRecord::reportCounting(const CfeNumber& cfe) const
-{
-    const auto holder = holderOf(cfe);
-    if (!holder)
-        return std::nullopt;
-    std::optional<SignedReport> latest;
-    std::optional<SignedReport> accepted;
-    for (const SignedReport& report : reportsOf(holder->signedOn)) {
-        if (std::ranges::find(report.counts, cfe) == report.counts.end())
-            continue;
-        latest = report;
-        if (report.state == ReportFate::Accepted)
-            accepted = report;
-    }
-    return accepted ? accepted : latest;
 }
 
 bool CfeRecord::append(const QByteArray& lines, Flush flush)
@@ -618,6 +627,7 @@ bool CfeRecord::noteReportSigned(const SignedReport& report)
     SignedReport signedNow = report;
     signedNow.state = ReportFate::Signed;
     signedNow.reason.clear();
+    signedNow.tallied.reset(); // this version knows every CFE that it counts by its number
     const QByteArray lines = reportLines(signedNow);
     return !report.date.isEmpty() && append(lines) && apply(lines.chopped(1));
 }
@@ -638,8 +648,11 @@ bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vec
         lines += signedLine(signing) + laterLines(signing);
     }
     for (const SignedReport& report : reports) {
-        if (!findReport(report.date, report.sequence))
+        const SignedReport* known = findReport(report.date, report.sequence);
+        if (!known)
             lines += reportLines(report);
+        else if (!known->tallied && known->counts == report.counts)
+            lines += tallyLine(report); // a build that a stop cut short after the report's own line
     }
     lines += (Line("built") << when).bytes();
     if (!append(lines))

@@ -96,6 +96,9 @@ struct SignedReport {
     QString file{}; ///< its name in the EFACTUR tree
     DateTime signedAt{};
     std::vector<CfeNumber> counts{}; ///< the CFEs that it counts, as they were signed
+    /// Of a report that the version before signed, which knew its contingency CFEs by count alone: how many of
+    /// each contingency type it counts, as its file says. Their numbers are not in `counts`.
+    std::optional<std::map<int, int>> tallied{};
     ReportFate state = ReportFate::Signed;
     QString reason{}; ///< of a rejection, as the authority gave it
 };
@@ -140,10 +143,6 @@ public:
     [[nodiscard]] std::vector<SignedCfe> signingsOf(const CfeNumber& cfe) const;
     /// The signing that has that digest.
     [[nodiscard]] std::optional<SignedCfe> signingWithDigest(const QString& digest) const;
-    /// The latest signing for the document that had that key when it was signed.
-    [[nodiscard]] std::optional<SignedCfe> signingOf(const DocumentKey& keyAtSigning) const;
-    /// The latest signing whose envelope file has that name, in any case.
-    [[nodiscard]] std::optional<SignedCfe> signingInFile(const QString& envelopeFile) const;
     /// The CFEs signed on a day, by their numbers, as they were signed and with their states now. A number that
     /// has a second is there once, by its holder.
     [[nodiscard]] std::vector<SignedCfe> signedOn(Date day) const;
@@ -153,8 +152,6 @@ public:
     /// A day's reports, by sequence.
     [[nodiscard]] std::vector<SignedReport> reportsOf(Date day) const;
     [[nodiscard]] std::optional<SignedReport> report(Date day, int sequence) const;
-    /// The report that counts a CFE: the latest accepted one, or else the latest one.
-    [[nodiscard]] std::optional<SignedReport> reportCounting(const CfeNumber& cfe) const;
 
     // Changes, each one line.
 
@@ -217,7 +214,6 @@ private:
     std::multimap<CfeNumber, std::size_t> m_byNumber;
     std::multimap<Date, std::size_t> m_bySigningDay;
     std::map<QString, std::size_t> m_byDigest;
-    std::map<QString, std::size_t> m_byFile; ///< by the envelope file's name in lower case
     std::vector<SignedReport> m_reports;
     std::map<std::pair<Date, int>, std::size_t> m_reportIndex;
     /// By digest, when this run last counted an asking during a wait.

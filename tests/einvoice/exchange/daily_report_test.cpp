@@ -102,13 +102,15 @@ protected:
                                 .document = {type, number},
                                 .digest = digest,
                                 .state = state};
-        // Its log holds its CFE, by which the authority's answers are known to be its own.
+        // Its log holds its CFE, by which the authority's answers are known to be its own, and from which the record
+        // of a program upgraded from the version before is built.
         const QString log = QString("<CFE><IdDoc><TipoCFE>%1</TipoCFE><Serie>%2</Serie><Nro>%3</Nro></IdDoc>"
-                                    "<InfoAdicionalDoc>%4</InfoAdicionalDoc><DigestValue>%5</DigestValue></CFE>")
+                                    "<TmstFirma>%4T10:00:00-03:00</TmstFirma>"
+                                    "<InfoAdicionalDoc>%5</InfoAdicionalDoc><DigestValue>%6</DigestValue></CFE>")
                                 .arg(code)
                                 .arg(signing.cfe.series)
                                 .arg(number)
-                                .arg(keyText(signing.document), digest);
+                                .arg(signing.signedOn.toIso(), keyText(signing.document), digest);
         db.update({DOCUME::DocuXML(log)}, {DOCUME::DocuTip(type), DOCUME::DocuNro(number)});
         db.commit();
         ASSERT_TRUE(record->noteSigned(signing));
@@ -467,6 +469,13 @@ protected:
         db.commit();
     }
 
+    /// Upgraded from the version before, which kept no record: the next start builds one from the rows and the tree.
+    void upgrade()
+    {
+        ASSERT_TRUE(QFile::remove(CfeRecord::fileName));
+        ctx.cfeRecord.reset();
+    }
+
     /// The trail's lines about days without their report. The nightly state queries name the documents that the
     /// stand-in never saw, which these tests add straight to the database.
     QStringList reportTrail() { return auditTrail().filter(u"Sin Reporte Diario"); }
@@ -688,6 +697,70 @@ TEST_P(LateCfes, AReportWhoseReplyIsMissingIsAskedAboutBeforeItGoesAgain)
                 ElementsAre(ReportFate::Accepted, ReportFate::Accepted, ReportFate::Rejected));
     EXPECT_THAT(auditTrail().filter("Reporte"),
                 ElementsAre("DGI rechazó el Reporte Diario del 09/03/26 (1): estado BR"));
+}
+
+// The version before left two reports waiting: it may have sent either and lost the reply. Each is asked about
+// first; the one that the authority holds is filed as it holds it, and only the other goes.
+TEST_P(LateCfes, AReportThatTheVersionBeforeLeftWaitingIsAskedAboutBeforeItGoes)
+{
+    addDocument("FCCON A", 1);
+    for (const int back : {1, 0})
+        ASSERT_EQ(prepdiar(ctx, day - back).outcome, ReportOutcome::Written);
+    authority.rememberReport(day, 1, "AR");
+    upgrade();
+
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_EQ(standIn.received(Service::Report).size(), 1U) << "only the report that the authority lacked went";
+    EXPECT_THAT(namesIn(store().waiting), IsEmpty());
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre("rep_210000000019_20260308_1.xml", firstName.toLower()));
+    EXPECT_THAT(authority.reportsOf(day - 1), ElementsAre("1 AR"));
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+    EXPECT_EQ(CfeRecord::of(ctx).report(day, 1).value_or(SignedReport()).state, ReportFate::Accepted);
+    EXPECT_THAT(auditTrail().filter("Reporte"), IsEmpty());
+}
+
+// The version before counted contingency CFEs by how many, and its reports carry no numbers of them: such a report is
+// held to how many of each contingency type its file says it counts. A day whose old report is right gets no report
+// of the next sequence; one whose report now counts a contingency CFE too many, or one too few, does.
+TEST_P(LateCfes, AReportOfTheVersionBeforeIsHeldToHowManyContingencyCfesItCounts)
+{
+    setCompany({EMPRES::EmprAlElec(today - 5)});
+    const Date leftDay = today - 2;
+    const Date lateDay = today - 3;
+    const auto onDay = [](Date date) { return ColumnValues{DOCUME::DocuFirmaF(date), DOCUME::DocuFchEmi(date)}; };
+    addDocument("FCCON A", 1);
+    addDocument("FCTAL B", 50);
+    addDocument("FCTAL B", 51);
+    addDocument("FCTAL B", 60, onDay(leftDay));
+    addDocument("FCTAL B", 70, onDay(lateDay));
+    for (const Date date : {lateDay, leftDay, day})
+        ASSERT_EQ(prepdiar(ctx, date).outcome, ReportOutcome::Written);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    upgrade();
+
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty()) << "every old report counts its day rightly";
+
+    db.update({DOCUME::DocuStatDG(DgiState::EnvelopeRejected)}, {DOCUME::DocuTip("FCTAL B"), DOCUME::DocuNro(60)});
+    db.commit();
+    addDocument("FCTAL B", 71, onDay(lateDay));
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), ElementsAre("20260307_2.xml", "20260308_2.xml"));
+    const auto contingent = [&](const QString& name) {
+        return ParsedXml::parse(QString::fromUtf8(store().waiting.read("Rep_210000000019_" + name)))
+            .find("Rsmn_Tck_Cont")
+            .text("CantCFCEmi");
+    };
+    EXPECT_EQ(contingent("20260307_2.xml"), "2");
+    EXPECT_EQ(contingent("20260308_2.xml"), "");
+    pdaemdgi4(ctx);
+    pdaemdgi10(ctx);
+    EXPECT_THAT(rebuilt(), IsEmpty());
+    EXPECT_THAT(authority.reportsOf(lateDay), ElementsAre("1 AR", "2 AR"));
+    EXPECT_THAT(authority.reportsOf(leftDay), ElementsAre("1 AR", "2 AR"));
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+    EXPECT_THAT(reportTrail(), IsEmpty());
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
 }
 
 // Stopped after the record had the report and before its file was written: it never went, and is built again.

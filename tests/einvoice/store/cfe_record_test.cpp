@@ -77,8 +77,7 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
     EXPECT_EQ(held->repetition->firstRefusal, (DateTime{day, std::chrono::hours(9)}));
     EXPECT_EQ(held->repetition->askings, 2);
     EXPECT_EQ(held->repetition->lastAsked, (DateTime{day, std::chrono::hours(11)}));
-    EXPECT_EQ(record->signingInFile("SOB_21_20261230_1110000005.XML")->digest, "digest+of/the=invoice");
-    EXPECT_EQ(record->signingOf(invoice)->cfe, invoice5);
+    EXPECT_EQ(held->envelopeFile, "Sob_21_20261230_1110000005.xml");
     EXPECT_EQ(record->signingWithDigest("ticket")->reason, "E03\tFirma\r\ninválida\\");
     EXPECT_EQ(record->signingWithDigest("ticket")->state, DgiState::EnvelopeRejected);
     EXPECT_FALSE(record->holderOf({111, "B", 5}));
@@ -95,10 +94,8 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
     EXPECT_EQ(reports[0].reason, "BR: repetido");
     EXPECT_EQ(reports[0].signedAt, (DateTime{day + 1, std::chrono::minutes(5)}));
     EXPECT_EQ(reports[1].counts, (std::vector<CfeNumber>{invoice5, ticket5}));
-    EXPECT_EQ(record->reportCounting(invoice5)->sequence, 2);
+    EXPECT_FALSE(reports[1].tallied) << "this version counts every CFE by its number";
     EXPECT_TRUE(record->reportsOf(day + 1).empty());
-    // The ticket was signed the day before: no report of its own day counts it.
-    EXPECT_FALSE(record->reportCounting(ticket5));
 }
 
 TEST_F(Record, RefusesChangesToWhatItNeverHeard)
@@ -230,7 +227,13 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
                               .sequence = 1,
                               .file = "Rep_21_20261227_1.xml",
                               .counts = {ticket5},
+                              .tallied = std::map<int, int>{{201, 2}, {211, 0}},
                               .state = ReportFate::Accepted};
+    // A build before this one was stopped after the line of the report and before the line of its counts.
+    SignedReport cutShort = report;
+    cutShort.tallied.reset();
+    ASSERT_TRUE(record.noteReportSigned(cutShort));
+    ASSERT_TRUE(record.noteReportFate(day - 3, 1, ReportFate::Accepted));
     ASSERT_TRUE(record.noteBuilt({left, changed}, {report}, DateTime{day, {}}));
 
     const auto again = readAgain();
@@ -240,7 +243,11 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
     EXPECT_EQ(taken->envelopeFile, "Sob_21_20261227_1010000005.xml");
     EXPECT_EQ(taken->state, DgiState::Accepted);
     EXPECT_EQ(taken->repetition->askings, 3);
-    EXPECT_EQ(again->reportCounting(ticket5)->state, ReportFate::Accepted);
+    const auto reported = again->report(day - 3, 1);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->state, ReportFate::Accepted);
+    EXPECT_EQ(reported->counts, std::vector<CfeNumber>{ticket5});
+    EXPECT_EQ(reported->tallied, (std::map<int, int>{{201, 2}, {211, 0}}));
     // What the record had stays as it was.
     EXPECT_EQ(again->holderOf(invoice5)->state, DgiState::Signed);
     EXPECT_EQ(again->signingsOf(invoice5).size(), 1U);
