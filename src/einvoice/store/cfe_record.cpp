@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 
 // One change a line: its kind, its fields and a checksum of both, separated by tabs. Texts escape the
 // backslash, the tab and the line ends. A line that a kill cut short, or that anything else spoiled, fails its
@@ -269,7 +270,11 @@ constexpr std::size_t packingBatch = 256;
 
 QString stampText(qint64 seconds, qint32 offset)
 {
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, offset).toString(Qt::ISODate);
+    // "2026-12-30T14:00:02-03:00", as the signing writes it.
+    const int minutes = std::abs(offset) / 60;
+    return QDateTime::fromSecsSinceEpoch(seconds + offset, Qt::UTC).toString(u"yyyy-MM-ddTHH:mm:ss")
+           + (offset < 0 ? u'-' : u'+') + QString::number(minutes / 60).rightJustified(2, u'0') + u':'
+           + QString::number(minutes % 60).rightJustified(2, u'0');
 }
 
 /// "20261230_1230000109": the envelope's day and number.

@@ -4,7 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+
 #include <QFile>
+#include <malloc.h>
 
 namespace telvoran {
 namespace {
@@ -380,6 +382,28 @@ TEST_F(Record, AnswersOfSettledCfesAsItWasToldThem)
         EXPECT_TRUE(record->holderOf(told[41].cfe)->repetition);
         record = readAgain();
     }
+}
+
+// What a year of signing costs at every start.
+TEST_F(Record, HoldsASettledCfeInLittleMemory)
+{
+    constexpr int signings = 5000;
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        for (int number = 1; number <= signings; ++number) {
+            SignedCfe each = settled({111, "A", number}, {"FC A", number}, day - number / 20, DgiState::Accepted);
+            each.stamp = each.signedOn.toIso() + "T14:00:02+00:00"; // as a workstation at UTC signs
+            ASSERT_TRUE(record.noteSigned(each));
+            ASSERT_TRUE(record.noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+            ASSERT_TRUE(record.noteState(each.cfe, each.digest, each.state));
+        }
+    }
+    const auto heap = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    const std::size_t before = heap();
+    const auto record = readAgain();
+    const std::size_t perCfe = (heap() - before) / signings;
+    EXPECT_LE(perCfe, CfeRecord::bytesPerSettledCfe * 5 / 4);
+    EXPECT_EQ(record->holderOf({111, "A", 4321})->stamp, (day - 4321 / 20).toIso() + "T14:00:02+00:00");
 }
 
 } // namespace
