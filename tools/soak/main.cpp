@@ -36,10 +36,11 @@ constexpr int settlingPasses = 300;
 /// passes, by a step and not by a slope; a leak of 80 bytes a pass is more.
 constexpr qint64 toleratedKilobytes = 80;
 
-/// What the record of what was signed must grow by in kB, for the CFEs signed from the one reading to the other.
+/// What the record of what was signed must grow by in kB, for the CFEs signed from the one reading to the other: what
+/// it keeps of each, and the eighth more that it makes room for ahead.
 qint64 recordKilobytes(qint64 passes)
 {
-    return passes * salesPerPass * qint64(CfeRecord::bytesPerSettledCfe) / 1024;
+    return passes * salesPerPass * qint64(CfeRecord::bytesPerSettledCfe) * 9 / 8 / 1024;
 }
 
 /// The allocator, left to itself, grows its heap by steps of 128 kB, keeps as much free at its top, lets the size

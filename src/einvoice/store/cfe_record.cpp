@@ -357,6 +357,7 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path)
         }
         lastSpoiled = !record->apply(line);
         spoiled += lastSpoiled ? 1 : 0;
+        record->packSettled(); // so that a large record is never held whole
     }
     if (spoiled > 0)
         auditOnceADay(ctx, workstationUser,
