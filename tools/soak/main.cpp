@@ -1,3 +1,4 @@
+#include "einvoice/store/cfe_record.h"
 #include "platform/os/files.h"
 #include "sandbox/daemon_process.h"
 #include "sandbox/outside_world.h"
@@ -30,9 +31,17 @@ constexpr int passesPerSupplierMail = 5;
 constexpr int settlingPasses = 300;
 
 /// What the settled daemon may grow by, in kB, from the lowest reading of the first tenth of the judged passes to the
-/// lowest of the last: the lowest, as a pass may leave the heap a few pages higher for a while. A settled daemon's
-/// lowest moved by 64 kB at the most in 1,000 passes, by a step and not by a slope; a leak of 80 bytes a pass is more.
+/// lowest of the last, beyond what its record of what it signed must keep of each CFE: the lowest, as a pass may
+/// leave the heap a few pages higher for a while. A settled daemon's lowest moved by 64 kB at the most in 1,000
+/// passes, by a step and not by a slope; a leak of 80 bytes a pass is more.
 constexpr qint64 toleratedKilobytes = 80;
+
+/// What the record of what was signed must grow by in kB, for the CFEs signed from the one reading to the other: what
+/// it keeps of each, and the eighth more that it makes room for ahead.
+qint64 recordKilobytes(qint64 passes)
+{
+    return passes * salesPerPass * qint64(CfeRecord::bytesPerSettledCfe) * 9 / 8 / 1024;
+}
 
 /// The allocator, left to itself, grows its heap by steps of 128 kB, keeps as much free at its top, lets the size
 /// above which a block has pages of its own grow with the blocks freed, and gives each thread a heap: each makes the
@@ -124,9 +133,10 @@ bool staysFlat(int passes)
         judged.insert(judged.end(), memory.begin(), memory.end());
     }
     const qint64 growth = lowest(std::span(judged).last(stretch)) - lowest(std::span(judged).first(stretch));
-    std::cout << "It grew by " << growth << " kB in " << judged.size() << " passes, and " << toleratedKilobytes
-              << " are tolerated.\n";
-    return growth <= toleratedKilobytes;
+    const qint64 record = recordKilobytes(qint64(judged.size()) - stretch);
+    std::cout << "It grew by " << growth << " kB in " << judged.size() << " passes, of which its record of what it "
+              << "signed keeps " << record << ", and " << toleratedKilobytes << " more are tolerated.\n";
+    return growth - record <= toleratedKilobytes;
 }
 
 int dispatch(const QStringList& arguments)

@@ -5,7 +5,11 @@
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
 
 // One change a line: its kind, its fields and a checksum of both, separated by tabs. Texts escape the
 // backslash, the tab and the line ends. A line that a kill cut short, or that anything else spoiled, fails its
@@ -261,6 +265,47 @@ QByteArray reportLines(const SignedReport& report)
     return lines;
 }
 
+/// Settled signings are packed in batches of at least this many, so that packing costs little a signing.
+constexpr std::size_t packingBatch = 256;
+
+QString stampText(qint64 seconds, qint32 offset)
+{
+    // "2026-12-30T14:00:02-03:00", as the signing writes it.
+    const int minutes = std::abs(offset) / 60;
+    return QDateTime::fromSecsSinceEpoch(seconds + offset, Qt::UTC).toString(u"yyyy-MM-ddTHH:mm:ss")
+           + (offset < 0 ? u'-' : u'+') + QString::number(minutes / 60).rightJustified(2, u'0') + u':'
+           + QString::number(minutes % 60).rightJustified(2, u'0');
+}
+
+/// "20261230_1230000109": the envelope's day and number.
+QString referenceText(Date day, qint64 envelopeNumber)
+{
+    return day.toIso().remove(u'-') + u'_' + QString::number(envelopeNumber);
+}
+
+QString envelopeFileText(const QString& issuer, const QString& reference)
+{
+    return "Sob_" + issuer + u'_' + reference + ".xml";
+}
+
+bool isSame(const SignedCfe& a, const SignedCfe& b)
+{
+    return a.cfe == b.cfe && a.authorisation == b.authorisation && a.issued == b.issued && a.stamp == b.stamp
+           && a.signedOn == b.signedOn && a.document == b.document && a.digest == b.digest
+           && a.envelopeNumber == b.envelopeNumber && a.envelopeReference == b.envelopeReference
+           && a.envelopeFile == b.envelopeFile && a.state == b.state && a.reason == b.reason
+           && a.repetition.has_value() == b.repetition.has_value() && a.second == b.second;
+}
+
+/// Makes room for that many more, and an eighth besides, so that a record grows by what it holds and not by
+/// half again as much.
+template <typename T>
+void makeRoom(std::vector<T>& items, std::size_t more)
+{
+    if (items.capacity() < items.size() + more)
+        items.reserve(items.size() + more + (items.size() + more) / 8);
+}
+
 /// Follows a line that a kill cut short.
 const QByteArray resumedLine = Line("resumed").bytes().chopped(1);
 
@@ -312,10 +357,12 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path)
         }
         lastSpoiled = !record->apply(line);
         spoiled += lastSpoiled ? 1 : 0;
+        record->packSettled(); // so that a large record is never held whole
     }
     if (spoiled > 0)
         auditOnceADay(ctx, workstationUser,
                       QString("Registro de CFE firmados: %1 líneas ilegibles pasadas por alto").arg(spoiled));
+    record->packSettled(true);
     return record;
 }
 
@@ -390,6 +437,8 @@ bool CfeRecord::apply(QByteArrayView line)
         if (!fields.sound() || !counts || report.date.isEmpty())
             return false;
         report.counts = *counts;
+        for (CfeNumber& each : report.counts)
+            each.series = m_pool[pooled(each.series)];
         const auto key = std::pair(report.date, report.sequence);
         if (const auto found = m_reportIndex.find(key); found != m_reportIndex.end()) {
             m_reports[found->second] = std::move(report);
@@ -448,27 +497,198 @@ void CfeRecord::addSigning(SignedCfe signing)
             return;
         }
     }
-    if (m_byDigest.contains(signing.digest))
+    if (knowsDigest(signing.digest))
         return; // built again from what the version before left
     const std::size_t at = m_signings.size();
     m_byNumber.emplace(signing.cfe, at);
     m_bySigningDay.emplace(signing.signedOn, at);
     m_byDigest[signing.digest] = at;
     m_signings.push_back(std::move(signing));
-}
-
-const SignedCfe* CfeRecord::find(const CfeNumber& cfe, const QString& digest) const
-{
-    for (auto [at, end] = m_byNumber.equal_range(cfe); at != end; ++at) {
-        if (digest.isEmpty() || m_signings[at->second].digest == digest)
-            return &m_signings[at->second];
-    }
-    return nullptr;
+    m_orders.push_back(m_nextOrder++);
 }
 
 SignedCfe* CfeRecord::find(const CfeNumber& cfe, const QString& digest)
 {
-    return const_cast<SignedCfe*>(std::as_const(*this).find(cfe, digest));
+    // The first in the order of the record, whole or packed.
+    std::optional<std::size_t> whole;
+    for (auto [at, end] = m_byNumber.equal_range(cfe); at != end; ++at) {
+        if ((digest.isEmpty() || m_signings[at->second].digest == digest)
+            && (!whole || m_orders[at->second] < m_orders[*whole]))
+            whole = at->second;
+    }
+    Packed* inPack = nullptr;
+    for (auto [at, end] = packedUnder(cfe); at != end; ++at) {
+        Packed& each = m_packed[*at];
+        if (!each.unpacked && (digest.isEmpty() || unpacked(each).digest == digest)
+            && (!inPack || each.order < inPack->order))
+            inPack = &each;
+    }
+    if (!inPack || (whole && m_orders[*whole] < inPack->order))
+        return whole ? &m_signings[*whole] : nullptr;
+    // Anything of it may change now: it is whole again, in its place in the record.
+    inPack->unpacked = true;
+    SignedCfe signing = unpacked(*inPack);
+    const std::size_t at = m_signings.size();
+    m_byNumber.emplace(signing.cfe, at);
+    m_bySigningDay.emplace(signing.signedOn, at);
+    m_byDigest[signing.digest] = at;
+    m_signings.push_back(std::move(signing));
+    m_orders.push_back(inPack->order);
+    return &m_signings.back();
+}
+
+std::vector<std::pair<std::uint32_t, SignedCfe>> CfeRecord::allUnder(const CfeNumber& cfe) const
+{
+    std::vector<std::pair<std::uint32_t, SignedCfe>> signings;
+    for (auto [at, end] = m_byNumber.equal_range(cfe); at != end; ++at)
+        signings.emplace_back(m_orders[at->second], m_signings[at->second]);
+    for (auto [at, end] = packedUnder(cfe); at != end; ++at) {
+        if (!m_packed[*at].unpacked)
+            signings.emplace_back(m_packed[*at].order, unpacked(m_packed[*at]));
+    }
+    std::ranges::sort(signings, {}, &std::pair<std::uint32_t, SignedCfe>::first);
+    return signings;
+}
+
+bool CfeRecord::knowsDigest(const QString& digest) const
+{
+    return signingWithDigest(digest).has_value();
+}
+
+quint16 CfeRecord::pooled(const QString& text)
+{
+    const auto [at, added] = m_pooled.try_emplace(text, quint16(m_pool.size()));
+    if (added)
+        m_pool.push_back(text);
+    return at->second;
+}
+
+std::optional<CfeRecord::Packed> CfeRecord::packed(const SignedCfe& signing)
+{
+    // Only what settled, and only what packs into numbers that give it back as it is.
+    if (signing.state == DgiState::Signed || signing.repetition || signing.second || !signing.reason.isEmpty()
+        || signing.envelopeFile.isEmpty() || m_pool.size() > 0xfff0 || signing.cfe.type < 0
+        || signing.cfe.type > 0x7fff)
+        return std::nullopt;
+    Packed packed{.authorisation = signing.authorisation,
+                  .envelopeNumber = signing.envelopeNumber,
+                  .number = signing.cfe.number,
+                  .documentNumber = signing.document.number,
+                  .issued = signing.issued,
+                  .signedOn = signing.signedOn,
+                  .type = qint16(signing.cfe.type),
+                  .state = qint8(signing.state)};
+    const QDateTime stamp = QDateTime::fromString(signing.stamp, Qt::ISODate);
+    if (!stamp.isValid())
+        return std::nullopt;
+    packed.stampSeconds = stamp.toSecsSinceEpoch();
+    packed.stampOffset = stamp.offsetFromUtc();
+    const QByteArray digest =
+        QByteArray::fromBase64(signing.digest.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (digest.size() != qsizetype(packed.digest.size()))
+        return std::nullopt;
+    std::ranges::copy(digest, packed.digest.begin());
+    const qsizetype cut = signing.envelopeReference.indexOf(u'_');
+    packed.referenceDay = Date::fromIso(
+        QString(signing.envelopeReference.first(std::max<qsizetype>(cut, 0))).insert(6, u'-').insert(4, u'-'));
+    const QString reference = referenceText(packed.referenceDay, packed.envelopeNumber);
+    if (cut != 8 || packed.referenceDay.isEmpty() || !signing.envelopeFile.startsWith(u"Sob_")
+        || !signing.envelopeFile.endsWith(u'_' + reference + ".xml"))
+        return std::nullopt;
+    const QString issuer = signing.envelopeFile.sliced(4, signing.envelopeFile.size() - 4 - reference.size() - 5);
+    packed.series = pooled(signing.cfe.series);
+    packed.documentType = pooled(signing.document.type);
+    packed.issuer = pooled(issuer);
+    // Whatever did not pack as it is stays whole.
+    if (!isSame(unpacked(packed), signing))
+        return std::nullopt;
+    return packed;
+}
+
+SignedCfe CfeRecord::unpacked(const Packed& packed) const
+{
+    const QString reference = referenceText(packed.referenceDay, packed.envelopeNumber);
+    return SignedCfe{
+        .cfe = {packed.type, m_pool[packed.series], packed.number},
+        .authorisation = packed.authorisation,
+        .issued = packed.issued,
+        .stamp = stampText(packed.stampSeconds, packed.stampOffset),
+        .signedOn = packed.signedOn,
+        .document = {m_pool[packed.documentType], packed.documentNumber},
+        .digest = QString::fromLatin1(QByteArray(packed.digest.data(), qsizetype(packed.digest.size())).toBase64()),
+        .envelopeNumber = packed.envelopeNumber,
+        .envelopeReference = reference,
+        .envelopeFile = envelopeFileText(m_pool[packed.issuer], reference),
+        .state = DgiState(packed.state)};
+}
+
+std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator>
+CfeRecord::packedUnder(const CfeNumber& cfe) const
+{
+    const auto numberOf = [&](std::uint32_t at) {
+        const Packed& each = m_packed[at];
+        return CfeNumber{each.type, m_pool[each.series], each.number};
+    };
+    const auto first =
+        std::ranges::partition_point(m_packedByNumber, [&](std::uint32_t at) { return numberOf(at) < cfe; });
+    const auto last = std::ranges::partition_point(first, m_packedByNumber.cend(),
+                                                   [&](std::uint32_t at) { return !(cfe < numberOf(at)); });
+    return {first, last};
+}
+
+void CfeRecord::packSettled(bool always)
+{
+    if (!always && m_signings.size() < m_packAt)
+        return;
+    const std::size_t before = m_packed.size();
+    std::vector<SignedCfe> whole;
+    std::vector<std::uint32_t> orders;
+    makeRoom(m_packed, m_signings.size());
+    for (std::size_t at = 0; at < m_signings.size(); ++at) {
+        if (auto packed = this->packed(m_signings[at])) {
+            packed->order = m_orders[at];
+            m_packed.push_back(*packed);
+        } else {
+            whole.push_back(std::move(m_signings[at]));
+            orders.push_back(m_orders[at]);
+        }
+    }
+    m_signings = std::move(whole);
+    m_orders = std::move(orders);
+    indexWhole();
+    m_packAt = m_signings.size() + packingBatch;
+    if (m_packed.size() == before)
+        return;
+    const auto numberOf = [&](std::uint32_t at) {
+        const Packed& each = m_packed[at];
+        return std::tuple(CfeNumber{each.type, m_pool[each.series], each.number}, each.order);
+    };
+    const auto digestOf = [&](std::uint32_t at) { return m_packed[at].digest; };
+    const auto dayOf = [&](std::uint32_t at) { return std::pair(m_packed[at].signedOn, m_packed[at].order); };
+    const auto addTo = [&](std::vector<std::uint32_t>& index, const auto& key) {
+        makeRoom(index, m_packed.size() - before);
+        for (std::size_t at = before; at < m_packed.size(); ++at)
+            index.push_back(std::uint32_t(at));
+        const auto middle = index.begin() + std::ptrdiff_t(before);
+        const auto less = [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); };
+        std::sort(middle, index.end(), less);
+        std::inplace_merge(index.begin(), middle, index.end(), less);
+    };
+    addTo(m_packedByNumber, numberOf);
+    addTo(m_packedByDigest, digestOf);
+    addTo(m_packedByDay, dayOf);
+}
+
+void CfeRecord::indexWhole()
+{
+    m_byNumber.clear();
+    m_bySigningDay.clear();
+    m_byDigest.clear();
+    for (std::size_t at = 0; at < m_signings.size(); ++at) {
+        m_byNumber.emplace(m_signings[at].cfe, at);
+        m_bySigningDay.emplace(m_signings[at].signedOn, at);
+        m_byDigest[m_signings[at].digest] = at;
+    }
 }
 
 const SignedReport* CfeRecord::findReport(Date day, int sequence) const
@@ -479,41 +699,64 @@ const SignedReport* CfeRecord::findReport(Date day, int sequence) const
 
 std::optional<SignedCfe> CfeRecord::holderOf(const CfeNumber& cfe) const
 {
-    for (auto [at, end] = m_byNumber.equal_range(cfe); at != end; ++at) {
-        if (!m_signings[at->second].second)
-            return m_signings[at->second];
+    auto signings = allUnder(cfe);
+    for (auto& [order, signing] : signings) {
+        if (!signing.second)
+            return std::move(signing);
     }
     // Seconds alone: the first of them came first to the authority.
-    const SignedCfe* first = find(cfe, {});
-    return first ? std::optional(*first) : std::nullopt;
+    return signings.empty() ? std::nullopt : std::optional(std::move(signings.front().second));
 }
 
 Date CfeRecord::lastSigningDay() const
 {
-    return m_bySigningDay.empty() ? Date() : m_bySigningDay.rbegin()->first;
+    Date last = m_bySigningDay.empty() ? Date() : m_bySigningDay.rbegin()->first;
+    if (!m_packedByDay.empty() && (last.isEmpty() || last < m_packed[m_packedByDay.back()].signedOn))
+        last = m_packed[m_packedByDay.back()].signedOn;
+    return last;
 }
 
 std::vector<SignedCfe> CfeRecord::signingsOf(const CfeNumber& cfe) const
 {
     std::vector<SignedCfe> signings;
-    for (auto [at, end] = m_byNumber.equal_range(cfe); at != end; ++at)
-        signings.push_back(m_signings[at->second]);
+    for (auto& [order, signing] : allUnder(cfe))
+        signings.push_back(std::move(signing));
     return signings;
 }
 
 std::optional<SignedCfe> CfeRecord::signingWithDigest(const QString& digest) const
 {
-    const auto found = m_byDigest.find(digest);
-    return found == m_byDigest.end() ? std::nullopt : std::optional(m_signings[found->second]);
+    if (const auto found = m_byDigest.find(digest); found != m_byDigest.end())
+        return m_signings[found->second];
+    const QByteArray bytes = QByteArray::fromBase64(digest.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    std::array<char, 20> key{};
+    if (bytes.size() != qsizetype(key.size()))
+        return std::nullopt;
+    std::ranges::copy(bytes, key.begin());
+    const auto first =
+        std::ranges::partition_point(m_packedByDigest, [&](std::uint32_t at) { return m_packed[at].digest < key; });
+    for (auto at = first; at != m_packedByDigest.end() && m_packed[*at].digest == key; ++at) {
+        // Only a digest as the record wrote it; its bytes may be written in more than one way.
+        if (!m_packed[*at].unpacked && unpacked(m_packed[*at]).digest == digest)
+            return unpacked(m_packed[*at]);
+    }
+    return std::nullopt;
 }
 
 std::vector<SignedCfe> CfeRecord::signedOn(Date day) const
 {
     std::map<CfeNumber, SignedCfe> holders;
-    for (auto [at, end] = m_bySigningDay.equal_range(day); at != end; ++at) {
-        const SignedCfe& signing = m_signings[at->second];
+    const auto take = [&](const SignedCfe& signing) {
         if (const auto holder = holderOf(signing.cfe); holder && holder->digest == signing.digest)
             holders.emplace(signing.cfe, signing);
+    };
+    for (auto [at, end] = m_bySigningDay.equal_range(day); at != end; ++at)
+        take(m_signings[at->second]);
+    for (auto at = std::ranges::partition_point(m_packedByDay,
+                                                [&](std::uint32_t each) { return m_packed[each].signedOn < day; });
+         at != m_packedByDay.end() && m_packed[*at].signedOn == day; ++at) {
+        if (!m_packed[*at].unpacked)
+            take(unpacked(m_packed[*at]));
     }
     std::vector<SignedCfe> signings;
     for (auto& [cfe, signing] : holders)
@@ -583,7 +826,10 @@ bool CfeRecord::noteFiled(const CfeNumber& cfe, const QString& digest, const QSt
 bool CfeRecord::noteState(const CfeNumber& cfe, const QString& digest, DgiState state, const QString& reason)
 {
     const QByteArray line = (Line("state") << cfe << digest << qint64(state) << reason).bytes();
-    return find(cfe, digest) && append(line) && apply(line.chopped(1));
+    if (!find(cfe, digest) || !append(line) || !apply(line.chopped(1)))
+        return false;
+    packSettled();
+    return true;
 }
 
 bool CfeRecord::noteRepetitionRefused(const CfeNumber& cfe, const QString& digest, DateTime when)
@@ -643,7 +889,7 @@ bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vec
 {
     QByteArray lines;
     for (const SignedCfe& signing : signings) {
-        if (signing.digest.isEmpty() || m_byDigest.contains(signing.digest))
+        if (signing.digest.isEmpty() || knowsDigest(signing.digest))
             continue;
         lines += signedLine(signing) + laterLines(signing);
     }
@@ -661,6 +907,7 @@ bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vec
         if (!line.isEmpty())
             apply(line);
     }
+    packSettled(true);
     return true;
 }
 

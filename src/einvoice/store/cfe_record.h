@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +116,10 @@ public:
     static constexpr const char* fileName = "signed-cfe.txt";
     /// The largest record that is read. At about 250 bytes a CFE, four million CFEs: 400 a day for 27 years.
     static constexpr qint64 largestFile = qint64(1) << 30;
+    /// What a settled CFE costs in memory: one that was filed, has its answer and waits for nothing more. It is held
+    /// packed, and unpacked again whole for the moment that anything of it changes. Its daily reports add a
+    /// `CfeNumber` each.
+    static constexpr std::size_t bytesPerSettledCfe = sizeof(std::uint32_t) * 3 + 88;
 
     /// The record of this run of the program, read from the working folder at its first use. A file that could
     /// not be read leaves it unknown; anything else at its name is set aside, with a line on the trail, and the
@@ -196,8 +202,11 @@ private:
     bool apply(QByteArrayView line);
     void addSigning(SignedCfe signing);
     [[nodiscard]] bool append(const QByteArray& lines, Flush flush = Flush::Durably);
-    [[nodiscard]] const SignedCfe* find(const CfeNumber& cfe, const QString& digest) const;
+    /// A signing by number and digest (any digest when it is empty), unpacked whole if it was packed.
     SignedCfe* find(const CfeNumber& cfe, const QString& digest);
+    /// Whole or packed, with their places in the record, in the order of the record.
+    [[nodiscard]] std::vector<std::pair<std::uint32_t, SignedCfe>> allUnder(const CfeNumber& cfe) const;
+    [[nodiscard]] bool knowsDigest(const QString& digest) const;
     [[nodiscard]] const SignedReport* findReport(Date day, int sequence) const;
 
     QString m_path;
@@ -210,7 +219,50 @@ private:
     bool m_made = false;
     /// Lines were handed to the system and are not on disk yet.
     bool m_lazy = false;
+    /// A settled signing, every field kept, in a tenth of the memory of a whole one. Texts are numbers into the
+    /// pool of texts, or are built again from the numbers that they are made of.
+    struct Packed {
+        qint64 authorisation = 0;
+        qint64 envelopeNumber = 0;
+        qint64 stampSeconds = 0; ///< since the epoch
+        int number = 0;
+        int documentNumber = 0;
+        Date issued{};
+        Date signedOn{};
+        Date referenceDay{}; ///< the envelope reference's day
+        std::uint32_t order = 0;
+        qint32 stampOffset = 0; ///< seconds ahead of UTC
+        qint16 type = 0;
+        quint16 series = 0;
+        quint16 documentType = 0;
+        quint16 issuer = 0; ///< in the envelope file's name
+        qint8 state = 0;
+        bool unpacked = false; ///< it is whole again, and this is passed over
+        std::array<char, 20> digest{};
+    };
+    static_assert(sizeof(Packed) + sizeof(std::uint32_t) * 3 == bytesPerSettledCfe);
+
+    [[nodiscard]] std::optional<Packed> packed(const SignedCfe& signing);
+    [[nodiscard]] SignedCfe unpacked(const Packed& packed) const;
+    quint16 pooled(const QString& text);
+    /// Packs the settled signings once there are enough of them.
+    void packSettled(bool always = false);
+    void indexWhole();
+    [[nodiscard]] std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator>
+    packedUnder(const CfeNumber& cfe) const;
+
     std::vector<SignedCfe> m_signings;
+    /// Their places in the record.
+    std::vector<std::uint32_t> m_orders;
+    std::uint32_t m_nextOrder = 0;
+    /// When there are as many whole signings, the settled ones are packed.
+    std::size_t m_packAt = 0;
+    std::vector<Packed> m_packed;
+    std::vector<std::uint32_t> m_packedByNumber;
+    std::vector<std::uint32_t> m_packedByDigest;
+    std::vector<std::uint32_t> m_packedByDay;
+    std::vector<QString> m_pool;
+    std::map<QString, quint16> m_pooled;
     std::multimap<CfeNumber, std::size_t> m_byNumber;
     std::multimap<Date, std::size_t> m_bySigningDay;
     std::map<QString, std::size_t> m_byDigest;

@@ -2,8 +2,11 @@
 #include "platform/os/files.h"
 #include "support/fixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+
 #include <QFile>
+#include <malloc.h>
 
 namespace telvoran {
 namespace {
@@ -280,6 +283,127 @@ TEST_F(Record, CountsTheAskingsOfAWaitNoOftenerThanItsSpacingWhateverTheClock)
     next = readAgain();
     EXPECT_EQ(count(*next, noon + -24h * 31, 0min), 4) << "a wall clock behind the last asking was set back";
     EXPECT_EQ(readAgain()->holderOf(invoice5)->repetition->askings, 4);
+}
+
+/// A signing as the program files it: its digest as the signature writes it, its envelope named after it.
+SignedCfe settled(const CfeNumber& cfe, const DocumentKey& document, Date day, DgiState state)
+{
+    SignedCfe each =
+        signing(cfe, document,
+                QString::fromLatin1(QCryptographicHash::hash(cfeNumberText(cfe).toUtf8() + document.type.toUtf8(),
+                                                             QCryptographicHash::Sha1)
+                                        .toBase64()),
+                day);
+    each.envelopeReference = day.toIso().remove(u'-') + u'_' + QString::number(each.envelopeNumber);
+    each.envelopeFile = "Sob_219004560012_" + each.envelopeReference + ".xml";
+    each.state = state;
+    return each;
+}
+
+void expectSame(const std::optional<SignedCfe>& found, const SignedCfe& told)
+{
+    ASSERT_TRUE(found) << cfeNumberText(told.cfe).toStdString();
+    EXPECT_EQ(found->cfe, told.cfe);
+    EXPECT_EQ(found->authorisation, told.authorisation);
+    EXPECT_EQ(found->issued, told.issued);
+    EXPECT_EQ(found->stamp, told.stamp);
+    EXPECT_EQ(found->signedOn, told.signedOn);
+    EXPECT_EQ(found->document, told.document);
+    EXPECT_EQ(found->digest, told.digest);
+    EXPECT_EQ(found->envelopeNumber, told.envelopeNumber);
+    EXPECT_EQ(found->envelopeReference, told.envelopeReference);
+    EXPECT_EQ(found->envelopeFile, told.envelopeFile);
+    EXPECT_EQ(found->state, told.state);
+    EXPECT_EQ(found->reason, told.reason);
+    EXPECT_EQ(found->second, told.second);
+}
+
+// Settled CFEs are held packed: whatever is asked of them, and whatever changes of them, is as of whole ones.
+TEST_F(Record, AnswersOfSettledCfesAsItWasToldThem)
+{
+    std::vector<SignedCfe> told;
+    for (int number = 1; number <= 600; ++number) {
+        const CfeNumber cfe{number % 3 == 0 ? 101 : 111, number % 5 == 0 ? "B" : "A", number};
+        told.push_back(settled(cfe, {number % 2 == 0 ? "FC A" : "TK A", number}, day - number / 50,
+                               number % 7 == 0 ? DgiState::Rejected : DgiState::Accepted));
+    }
+    told[10].stamp = "2026-12-20T23:59:59+02:00";
+    told[11].stamp = "2026-12-20T03:00:00Z";
+    told[12].reason = "E03 firma inválida";
+    told[13].envelopeFile = "Sob_21_renamed.xml";
+    told[14].digest = "not base 64";
+    // The version before signed another document under told[20]'s number: both are kept, the first holds it.
+    SignedCfe second = settled(told[20].cfe, {"FC B", 9}, day, DgiState::Accepted);
+    second.second = true;
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        for (const SignedCfe& each : told) {
+            ASSERT_TRUE(record.noteSigned(each));
+            ASSERT_TRUE(record.noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+            ASSERT_TRUE(record.noteState(each.cfe, each.digest, each.state, each.reason));
+        }
+        ASSERT_TRUE(record.noteSigned(second));
+        ASSERT_TRUE(record.noteFiled(second.cfe, second.digest, second.envelopeReference, second.envelopeFile));
+        ASSERT_TRUE(record.noteState(second.cfe, second.digest, second.state));
+        // What this run holds packed it answers of as well.
+        expectSame(record.holderOf(told[300].cfe), told[300]);
+    }
+    auto record = readAgain();
+    for (const SignedCfe& each : told) {
+        expectSame(record->holderOf(each.cfe), each);
+        expectSame(record->signingWithDigest(each.digest), each);
+    }
+    ASSERT_EQ(record->signingsOf(told[20].cfe).size(), 2U);
+    expectSame(record->signingsOf(told[20].cfe)[1], second);
+    EXPECT_FALSE(record->holderOf({111, "C", 3}));
+    EXPECT_FALSE(record->signingWithDigest(QString(told[30].digest).replace(0, 1, u'Z')));
+    EXPECT_EQ(record->lastSigningDay(), day);
+
+    // A day, by number, the holder once.
+    std::vector<CfeNumber> onTheDay;
+    for (const SignedCfe& each : record->signedOn(day - 2))
+        onTheDay.push_back(each.cfe);
+    std::vector<CfeNumber> expected;
+    for (const SignedCfe& each : told) {
+        if (each.signedOn == day - 2)
+            expected.push_back(each.cfe);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(onTheDay, expected);
+    EXPECT_EQ(record->signedOn(day).size(), 49U);
+
+    // An old one changed is changed, for this run and the next.
+    ASSERT_TRUE(record->noteState(told[40].cfe, told[40].digest, DgiState::Annulled));
+    ASSERT_TRUE(record->noteRepetitionRefused(told[41].cfe, told[41].digest, {day, std::chrono::hours(9)}));
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(record->holderOf(told[40].cfe)->state, DgiState::Annulled);
+        EXPECT_EQ(record->signingWithDigest(told[40].digest)->state, DgiState::Annulled);
+        EXPECT_EQ(record->signingsOf(told[40].cfe).size(), 1U);
+        EXPECT_TRUE(record->holderOf(told[41].cfe)->repetition);
+        record = readAgain();
+    }
+}
+
+// What a year of signing costs at every start.
+TEST_F(Record, HoldsASettledCfeInLittleMemory)
+{
+    constexpr int signings = 5000;
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        for (int number = 1; number <= signings; ++number) {
+            SignedCfe each = settled({111, "A", number}, {"FC A", number}, day - number / 20, DgiState::Accepted);
+            each.stamp = each.signedOn.toIso() + "T14:00:02+00:00"; // as a workstation at UTC signs
+            ASSERT_TRUE(record.noteSigned(each));
+            ASSERT_TRUE(record.noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+            ASSERT_TRUE(record.noteState(each.cfe, each.digest, each.state));
+        }
+    }
+    const auto heap = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    const std::size_t before = heap();
+    const auto record = readAgain();
+    const std::size_t perCfe = (heap() - before) / signings;
+    EXPECT_LE(perCfe, CfeRecord::bytesPerSettledCfe * 5 / 4);
+    EXPECT_EQ(record->holderOf({111, "A", 4321})->stamp, (day - 4321 / 20).toIso() + "T14:00:02+00:00");
 }
 
 } // namespace
