@@ -503,6 +503,29 @@ TEST(Text, AColumnCountsCodePointsAndKeepsWholeCharacters)
     EXPECT_EQ(fit("l\u00ednea\r\nabcd", 10), "l\u00ednea\r\nabc");
 }
 
+TEST(Text, AHalfThatStandsAloneBecomesAQuestionMark)
+{
+    const QChar first(0xd83d);
+    const QChar second(0xde00);
+    const QString smile = QString(first) + second;
+    const struct {
+        QString text;
+        QString kept;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a" + smile + "b", "a" + smile + "b"},
+        {QString(first) + "b", "?b"},
+        {"a" + QString(second), "a?"},
+        {QString(first) + first + second, "?" + smile},
+        {QString(second) + first, "??"},
+        {"x" + QString(first), "x?"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(withoutHalves(each.text), each.kept) << each.text.toStdString();
+        EXPECT_EQ(codePointCount(each.text), each.text.toUcs4().size()) << each.text.toStdString();
+    }
+}
+
 TEST(Text, LeadingNumber)
 {
     EXPECT_EQ(leadingNumber(u" -12.5kg"), -12.5_dec);

@@ -232,20 +232,22 @@ StoredEnvelope store(Context& ctx, const DocumentKey& key, const Cover& cover, c
     return {.envelope = envelope, .digest = digest};
 }
 
-bool noteSigning(Context& ctx, const DocumentKey& key, const QString& envelope, Date signedOn, qint64 number)
+/// The signing as the record took it in; nothing when it could not.
+std::optional<SignedCfe> noteSigning(Context& ctx, const DocumentKey& key, const QString& envelope, Date signedOn,
+                                     qint64 number)
 {
     CfeRecord* record = knownCfeRecord(ctx);
     auto signing = signingIn(gettoken(envelope, "CFE"));
     if (!record || !signing)
-        return false;
+        return std::nullopt;
     signing->document = key;
     signing->signedOn = signedOn;
     signing->envelopeNumber = number;
     if (record->noteSigned(*signing))
-        return true;
+        return signing;
     auditOnceADay(ctx, workstationUser,
                   QString("Sin Firmar: no se pudo escribir el registro de CFE firmados ") + CfeRecord::fileName);
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -343,7 +345,8 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
         return {IssueError::NoEnvelope};
     }
     // In the record before its row, so that no kill leaves a signing of ours that the record lacks.
-    if (!noteSigning(ctx, key, envelope, signedOn, cover.number))
+    auto signing = noteSigning(ctx, key, envelope, signedOn, cover.number);
+    if (!signing)
         return {IssueError::NoRecord};
     StoredEnvelope stored = store(ctx, key, cover, envelope, digest,
                                   {DOCUME::DocuStatDG(DgiState::Signed), DOCUME::DocuFirmaT(filled.stamp),
@@ -351,6 +354,7 @@ StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, c
                                   document);
     stored.signedOn = signedOn;
     stored.number = cover.number;
+    stored.signing = std::move(signing);
     return stored;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/store/cfe_record.h"
 
 // The signed envelope in a document's log, which both ways of issuing begin with.
 
@@ -47,7 +48,8 @@ struct StoredEnvelope {
     QString envelope{};
     QString digest{};
     Date signedOn{};
-    qint64 number = 0; ///< the envelope's, which its cover gives
+    qint64 number = 0;                  ///< the envelope's, which its cover gives
+    std::optional<SignedCfe> signing{}; ///< as the record took it in, when it was signed just now
 };
 
 /// Fills and signs the CFE of a document read by `readDocumentToIssue`, and commits it in its envelope as the

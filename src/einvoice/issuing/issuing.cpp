@@ -101,7 +101,7 @@ private:
     [[nodiscard]] bool noteFiling(const QString& reference) const
     {
         CfeRecord* record = knownCfeRecord(m_ctx);
-        auto signing = signingIn(gettoken(m_stored.envelope, "CFE"));
+        auto signing = m_stored.signing ? m_stored.signing : signingIn(gettoken(m_stored.envelope, "CFE"));
         if (!record || !signing)
             return false;
         if (!record->signingWithDigest(signing->digest)) {

@@ -3,6 +3,8 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace telvoran {
 
@@ -60,12 +62,56 @@ QString leftCodes(const QString& text, qsizetype count)
     }));
 }
 
+namespace {
+
+constexpr bool isHalf(char16_t code)
+{
+    return (code & 0xf800) == 0xd800;
+}
+
+constexpr bool isFirstHalf(char16_t code)
+{
+    return (code & 0xfc00) == 0xd800;
+}
+
+constexpr bool isSecondHalf(char16_t code)
+{
+    return (code & 0xfc00) == 0xdc00;
+}
+
+/// Where the first half of a character beyond the basic plane lies, or `size` when none does. A signed envelope
+/// passes through here on its way into a column, so four codes are looked at together: a code is a half when its
+/// top five bits are 11011.
+qsizetype firstHalfIn(const char16_t* codes, qsizetype size)
+{
+    constexpr std::uint64_t topBits = 0xf800'f800'f800'f800;
+    constexpr std::uint64_t halves = 0xd800'd800'd800'd800;
+    constexpr std::uint64_t lowest = 0x0001'0001'0001'0001;
+    constexpr std::uint64_t highest = 0x8000'8000'8000'8000;
+    qsizetype at = 0;
+    for (; at + 4 <= size; at += 4) {
+        std::uint64_t four = 0;
+        std::memcpy(&four, codes + at, sizeof four);
+        // A lane that is zero here is a half; the classic test for a zero lane, on lanes whose low bits are clear.
+        const std::uint64_t differs = (four & topBits) ^ halves;
+        if (((differs - lowest) & ~differs & highest) != 0)
+            break;
+    }
+    for (; at < size; ++at)
+        if (isHalf(codes[at]))
+            return at;
+    return size;
+}
+
+} // namespace
+
 qsizetype codePointCount(QStringView text)
 {
-    qsizetype count = text.size();
-    for (qsizetype at = 1; at < text.size(); ++at)
-        count -= text[at].isLowSurrogate() && text[at - 1].isHighSurrogate() ? 1 : 0;
-    return count;
+    const char16_t* codes = text.utf16();
+    qsizetype pairs = 0;
+    for (qsizetype at = firstHalfIn(codes, text.size()) + 1; at < text.size(); ++at)
+        pairs += isSecondHalf(codes[at]) && isFirstHalf(codes[at - 1]) ? 1 : 0;
+    return text.size() - pairs;
 }
 
 QString leftCodePoints(const QString& text, qsizetype count)
@@ -98,12 +144,15 @@ QString rightCodePoints(const QString& text, qsizetype count)
 
 QString withoutHalves(QString text)
 {
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const bool isPair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
-        if (isPair)
+    const char16_t* codes = QStringView(text).utf16();
+    const qsizetype size = text.size();
+    for (qsizetype at = firstHalfIn(codes, size); at < size; ++at) {
+        if (isFirstHalf(codes[at]) && at + 1 < size && isSecondHalf(codes[at + 1])) {
             ++at;
-        else if (text[at].isSurrogate())
+        } else if (isHalf(codes[at])) {
             text[at] = u'?';
+            codes = QStringView(text).utf16();
+        }
     }
     return text;
 }
