@@ -519,6 +519,9 @@ TEST(Text, AHalfThatStandsAloneBecomesAQuestionMark)
         {QString(first) + first + second, "?" + smile},
         {QString(second) + first, "??"},
         {"x" + QString(first), "x?"},
+        // Past the first four codes, and a pair across two groups of four.
+        {"abcdefgh" + QString(second) + "ij", "abcdefgh?ij"},
+        {"abcdefg" + smile + "hijk", "abcdefg" + smile + "hijk"},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(withoutHalves(each.text), each.kept) << each.text.toStdString();
