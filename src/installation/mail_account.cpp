@@ -184,6 +184,11 @@ bool logInToMailbox(Context& ctx, Pop3Session& session, const MailLogin& login, 
     noteTlsTrouble(ctx, session.tlsTrouble());
     if (session.loginRefused())
         noteRefusedLogin(ctx, "al buzón", login.user.value_or(QString()));
+    // The mailbox would otherwise never be read again, without a word.
+    if (session.listingTooScattered())
+        auditOnceADay(
+            ctx, erpDaemonUser,
+            QString("El buzón lista más de %1 correos fuera de orden: no se lo lee").arg(session.heldAtOnce()));
     return false;
 }
 

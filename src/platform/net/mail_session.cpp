@@ -472,6 +472,7 @@ bool Pop3Session::listFirst()
     m_sizesListed.clear();
     m_sizesDisagreed = false;
     m_tooLarge = false;
+    m_listingTooScattered = false;
     bool inOrder = true;
     int last = 0;
     const auto eachLine = [&](QByteArrayView line) {
@@ -496,6 +497,7 @@ bool Pop3Session::listFirst()
         return false;
     if (!inOrder) {
         if (m_count > m_heldAtOnce) {
+            m_listingTooScattered = true;
             m_connection->abandon();
             return false;
         }

@@ -170,6 +170,9 @@ public:
     [[nodiscard]] TlsTrouble tlsTrouble() const;
     /// Whether the server refused the user or the password.
     [[nodiscard]] bool loginRefused() const;
+    /// Whether the login failed because the listing was out of order and longer than what is held at once.
+    [[nodiscard]] bool listingTooScattered() const { return m_listingTooScattered; }
+    [[nodiscard]] std::size_t heldAtOnce() const { return m_heldAtOnce; }
 
 private:
     struct Listed {
@@ -214,6 +217,7 @@ private:
     bool m_withoutTop = false;
     bool m_sizesDisagreed = false;
     bool m_tooLarge = false;
+    bool m_listingTooScattered = false;
 };
 
 } // namespace telvoran

@@ -87,6 +87,15 @@ QByteArray unnamed(const QByteArray& listing, int message)
     return lines.join('\n');
 }
 
+QByteArray reversed(const QByteArray& listing)
+{
+    QByteArrayList lines = listing.split('\n');
+    // The first line is the answer's own, and the last two the end and what follows it.
+    if (lines.size() > 3)
+        std::reverse(lines.begin() + 1, lines.end() - 2);
+    return lines.join('\n');
+}
+
 } // namespace
 
 MailProxy::MailProxy(int serverPort, Tampering tampering)
@@ -252,6 +261,8 @@ bool MailProxy::pass(int client, int connection, const std::vector<const Tamperi
         return sendAll(client, numbered(answer));
     case Tampering::Way::Unname:
         return sendAll(client, unnamed(answer, tampering.message));
+    case Tampering::Way::Reverse:
+        return sendAll(client, reversed(answer));
     case Tampering::Way::Deaf:
         if (!sendAll(client, answer))
             return false;

@@ -24,6 +24,7 @@ struct Tampering {
         Refuse,  ///< answers "-ERR" in its place, or "554" to an SMTP command
         Number,  ///< gives each message of a UIDL listing its place as its name, as some servers do
         Unname,  ///< leaves the line of `message` out of a UIDL listing
+        Reverse, ///< gives the lines of a listing from its last to its first
         Deaf,    ///< sends it, then neither reads what the program sends nor answers, for as long as it lives
         Drop,    ///< breaks the connection in place of handing the command to the server
         Restamp, ///< to TOP and RETR, gives a message that was retrieved before with "Status: RO" added to

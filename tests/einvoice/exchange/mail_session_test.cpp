@@ -310,6 +310,26 @@ TEST_F(LongListings, NameNoneWhenAMessageBeyondTheStretchHasNoName)
     }
 }
 
+TEST_F(LongListings, FollowAListingOutOfOrderOnlyWhileItIsHeldWholeAndSaySoOtherwise)
+{
+    const MailProxy proxy(server.port(), {.way = Tampering::Way::Reverse, .command = "LIST"});
+    Pop3Session whole(7);
+    ASSERT_TRUE(logInToMailbox(ctx, whole, login(proxy.port())));
+    ASSERT_EQ(whole.messageCount(), 7U);
+    for (std::size_t index = 0; index < 7; ++index) {
+        EXPECT_EQ(whole.uniqueId(index), ids[index]) << index;
+        EXPECT_EQ(whole.listedSize(index), sizes[index]) << index;
+    }
+    EXPECT_EQ(auditTrail(), QStringList());
+
+    for (int login = 0; login < 2; ++login) {
+        Pop3Session stretch(6);
+        EXPECT_FALSE(logInToMailbox(ctx, stretch, this->login(proxy.port())));
+    }
+    EXPECT_EQ(auditTrail(), QStringList{"El buzón lista más de 6 correos fuera de orden: no se lo lee"});
+    EXPECT_EQ(server.messages().size(), 7U);
+}
+
 TEST_F(MailSessions, GiveUpOnASilentServerWithTheWindowAlive)
 {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
