@@ -5,6 +5,7 @@
 #include "einvoice/issuing/issuing.h"
 #include "einvoice/issuing/lookups.h"
 #include "einvoice/services/authority.h"
+#include "einvoice/services/web_service.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
 #include "platform/os/files.h"
@@ -135,6 +136,8 @@ void Run::pass()
     {
         // Nothing is signed with master data older than the pass.
         const Database::Pass masterRows(m_ctx.db);
+        // A service that has fallen silent costs the pass one time-out, and the rest waits for the next pass.
+        const auto calls = webServicePass(m_ctx);
         const DateTime now = m_ctx.clock.now();
         const bool isNewDay = now.date > std::exchange(m_date, now.date);
         watchDaemons(m_ctx, now, [this] { return isCancelled(); });
@@ -214,13 +217,17 @@ void Run::workTimeWindows()
 void Run::closeDay()
 {
     m_ctx.op.status("El Demonio está cerrando el día");
-    if (m_steps.closeDay(m_date - 1))
-        audit("Completado Reporte Diario");
+    {
+        const auto calls = webServicePass(m_ctx);
+        if (m_steps.closeDay(m_date - 1))
+            audit("Completado Reporte Diario");
+    }
     commitAndRestLong();
 }
 
 void Run::runNightlySteps()
 {
+    const auto calls = webServicePass(m_ctx);
     audit("Procesa Devolución de IVA");
     m_steps.refundVat(m_date - 1);
     audit("Completada Devolución de IVA->Fact Gest.");

@@ -6,6 +6,8 @@
 #include "platform/os/host.h"
 #include "platform/os/settings.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace telvoran {
@@ -41,6 +43,8 @@ struct Context {
     std::shared_ptr<UnansweredMail> unansweredMail{};
     /// Every CFE and daily report that the program signed, and what became of each.
     std::shared_ptr<CfeRecord> cfeRecord{};
+    /// The envelopes whose sending ran out of time in this run, the earliest first: they go after the others.
+    QStringList slowEnvelopes{};
 
     // What lower folders need of higher ones. The program plugs them in.
     FormRegistry* forms = nullptr;

@@ -325,5 +325,26 @@ TEST_F(LoopOfACompany, ADocumentDatedAfterTodayWaitsWithALineADayWhileTheClockIs
     EXPECT_EQ(stored(ahead)[DOCUME::DocuFirmaF], today + 1);
 }
 
+TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassOneTimeOutAndSignsGoOn)
+{
+    settings.set("SoapTimeout", "1");
+    for (const int number : {1, 2, 3})
+        addDocument({"FCTIK A", number}, personCustomer);
+    standIn.always(sandbox::Service::Envelope, sandbox::Behaviour::Hang);
+
+    runUntilRest(2);
+    EXPECT_EQ(standIn.received(sandbox::Service::Envelope).size(), 2U) << "one call a pass";
+    for (const int number : {1, 2, 3})
+        EXPECT_EQ(stored({"FCTIK A", number}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Signed) << number;
+    EXPECT_EQ(auditTrail().filter("no respondió"),
+              QStringList{"El servicio 127.0.0.1 no respondió a tiempo: se lo deja hasta la próxima pasada"});
+
+    standIn.always(sandbox::Service::Envelope, sandbox::Behaviour::Normal);
+    addDocument({"FCTIK A", 4}, personCustomer);
+    runUntilRest(1);
+    for (const int number : {1, 2, 3, 4})
+        EXPECT_EQ(stored({"FCTIK A", number}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Accepted) << number;
+}
+
 } // namespace
 } // namespace telvoran

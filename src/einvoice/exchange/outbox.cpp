@@ -14,6 +14,7 @@
 #include "installation/audit.h"
 #include "installation/mail_account.h"
 #include "library/xml_text.h"
+#include "platform/net/soap_transport.h"
 #include "tables/installation.h"
 
 #include <QDir>
@@ -268,15 +269,26 @@ public:
           m_unanswered(UnansweredMail::of(ctx)), m_mailHeldUp(m_unanswered.holdsTheServer())
     {}
 
-    /// The envelopes, in the listing's order.
+    /// The envelopes, in the listing's order; but those whose sending ran out of time before go after the others,
+    /// the earliest first, so that none that the authority hangs on keeps the others from going.
     OutboxResult sendEnvelopes()
     {
         sweepBitmaps();
         std::ignore = m_month.make(); // without it no reply can be filed, and the envelopes stay
+        QStringList waiting;
         for (const FileEntry& file : m_store.waiting.list("*.xml")) {
             if (kindOfWaitingFile(file.name) == FileKind::Envelope)
-                handle(file.name);
+                waiting << file.name;
         }
+        QStringList& slow = m_ctx.slowEnvelopes;
+        slow.removeIf([&](const QString& name) { return !waiting.contains(name); });
+        const QStringList slowBefore = slow;
+        for (const QString& name : waiting) {
+            if (!slowBefore.contains(name))
+                handle(name);
+        }
+        for (const QString& name : slowBefore)
+            handle(name);
         return m_result;
     }
 
@@ -344,6 +356,7 @@ private:
     void sendEnvelope(const QString& name, const QString& envelope)
     {
         const QString reply = xcall(m_ctx, "sobre", envelope);
+        noteSpeedOf(name);
         const QString state = valueOf(reply, "Estado");
         if (reply.isEmpty()) {
             m_result = OutboxResult::NoAnswer;
@@ -363,6 +376,18 @@ private:
             // Such a reply can be filed nowhere, and the envelope goes again at every pass.
             auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name));
         }
+    }
+
+    /// An envelope whose sending ran out of time goes after the others from then on, and one that went otherwise takes
+    /// its place again. One that did not go, since the authority fell silent earlier in the pass, keeps its place.
+    void noteSpeedOf(const QString& name)
+    {
+        const SoapTransport* calls = m_ctx.soap.get();
+        if (calls && calls->heldUp() && !calls->ranOutOfTime())
+            return;
+        m_ctx.slowEnvelopes.removeAll(name);
+        if (calls && calls->ranOutOfTime())
+            m_ctx.slowEnvelopes << name;
     }
 
     /// An envelope that the authority has on record goes where its CFEs' states put it, with the refusal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/soap_transport.h"
 #include "platform/os/settings.h"
 
 #include <QString>
@@ -26,6 +27,10 @@ struct Endpoint {
 
 /// Throws `SettingError` when neither of the endpoint's settings is given.
 QString addressOf(const Context& ctx, const Endpoint& endpoint);
+
+/// The calls of one step of the daemon's work: once a server lets one of them run out of time, the others to it
+/// fail at once, and the trail says so once a day.
+[[nodiscard]] SoapTransport::Pass webServicePass(Context& ctx);
 
 /// Posts a SOAP message, offering the loaded certificate. Returns the reply; empty when none came.
 QString callws(Context& ctx, const QString& url, const QString& action, const QString& taxId, const QString& message);

@@ -3,6 +3,7 @@
 #include "platform/net/curl_pool.h"
 
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -54,6 +55,14 @@ QString decoded(const QByteArray& reply)
     return utf8.hasError() ? QString::fromLatin1(reply) : text;
 }
 
+/// Scheme, host and port: what a silent server is known by.
+QString serverOf(const QString& url)
+{
+    const QUrl address(url);
+    return address.scheme() + u"://"_s + address.host() + u':'
+           + QString::number(address.port(address.scheme() == u"http" ? 80 : 443));
+}
+
 } // namespace
 
 SoapTransport::SoapTransport() = default;
@@ -70,7 +79,10 @@ bool SoapTransport::available()
 QString SoapTransport::post(const SoapRequest& request, const std::function<void()>& whileWaiting)
 {
     m_tlsTrouble = TlsTrouble::None;
-    if (!available())
+    const QString server = serverOf(request.url);
+    m_heldUp = m_passes > 0 && m_silentServers.contains(server);
+    m_ranOutOfTime = false;
+    if (m_heldUp || !available())
         return {};
     const CurlTransfer transfer = verifyingTransfer(request.caFile);
     CURL* curl = transfer.get();
@@ -93,6 +105,13 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
 
     const CURLcode outcome = m_connections->perform(curl, whileWaiting);
     m_tlsTrouble = tlsTroubleOf(curl, outcome);
+    if (outcome == CURLE_OPERATION_TIMEDOUT) {
+        m_ranOutOfTime = true;
+        if (m_passes > 0) {
+            m_heldUp = true;
+            m_silentServers.insert(server);
+        }
+    }
     if (outcome != CURLE_OK)
         return {};
     long status = 0;
@@ -103,6 +122,17 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
 void SoapTransport::disconnect()
 {
     m_connections.reset();
+}
+
+SoapTransport::Pass::Pass(std::shared_ptr<SoapTransport> transport) : m_transport(std::move(transport))
+{
+    ++m_transport->m_passes;
+}
+
+SoapTransport::Pass::~Pass()
+{
+    if (--m_transport->m_passes == 0)
+        m_transport->m_silentServers.clear();
 }
 
 } // namespace telvoran

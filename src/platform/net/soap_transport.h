@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace telvoran {
 
@@ -57,9 +58,33 @@ public:
     /// Closes the connections kept open.
     void disconnect();
 
+    /// While a pass is open, a server that let one of its calls run out of time gets no other call: they fail at
+    /// once, as calls that it never answered. So a server that has fallen silent costs a pass one time-out,
+    /// however many calls the pass has for it. Outside a pass every call goes.
+    class Pass {
+    public:
+        explicit Pass(std::shared_ptr<SoapTransport> transport);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        std::shared_ptr<SoapTransport> m_transport;
+    };
+
+    /// Whether the last call failed in a pass because its server let it, or an earlier call of the pass, run out of
+    /// time.
+    [[nodiscard]] bool heldUp() const { return m_heldUp; }
+    /// Whether the last call went, and its server let it run out of time.
+    [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
+
 private:
     std::unique_ptr<CurlPool> m_connections;
     TlsTrouble m_tlsTrouble = TlsTrouble::None;
+    int m_passes = 0; ///< open, one within another
+    std::set<QString> m_silentServers;
+    bool m_heldUp = false;
+    bool m_ranOutOfTime = false;
 };
 
 } // namespace telvoran

@@ -3,6 +3,7 @@
 #include "einvoice/exchange/state_query.h"
 #include "einvoice/exchange/unanswered_mail.h"
 #include "einvoice/issuing/document_rules.h"
+#include "einvoice/services/web_service.h"
 #include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
 #include "mail_proxy.h"
@@ -131,6 +132,37 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(namesIn(store.waiting), QStringList{ticketFile});
     EXPECT_EQ(auditTrail().filter("Sobre"), QStringList{"Sobre en espera, DGI no dice AS ni BS: " + ticketFile});
+}
+
+TEST_F(Outbox, SendsNothingMoreInAPassOnceTheAuthorityRanOutOfTimeAndTheSlowEnvelopeLast)
+{
+    settings.set("SoapTimeout", "1");
+    for (const int number : {1, 2, 3})
+        issue({ticket.type, number});
+    const QString silence = "El servicio 127.0.0.1 no respondió a tiempo: se lo deja hasta la próxima pasada";
+
+    standIn.script(Service::Envelope, Behaviour::Hang);
+    {
+        const auto calls = webServicePass(ctx);
+        EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer);
+    }
+    ASSERT_EQ(standIn.received(Service::Envelope).size(), 1U) << "one time-out, and nothing more";
+    EXPECT_EQ(namesIn(store.waiting).size(), 3U);
+    EXPECT_EQ(auditTrail().filter("no respondió"), QStringList{silence});
+
+    // The next pass calls again; the envelope that ran out of time goes last.
+    {
+        const auto calls = webServicePass(ctx);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    }
+    const std::vector<sandbox::Call> sent = standIn.received(Service::Envelope);
+    ASSERT_EQ(sent.size(), 4U);
+    EXPECT_NE(sent[1].document, sent[0].document);
+    EXPECT_NE(sent[2].document, sent[0].document);
+    EXPECT_NE(sent[2].document, sent[1].document);
+    EXPECT_EQ(sent[3].document, sent[0].document);
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(auditTrail().filter("no respondió"), QStringList{silence});
 }
 
 TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
