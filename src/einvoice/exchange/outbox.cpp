@@ -70,6 +70,16 @@ bool awaitsReply(const Row& row, const Carried& document)
            && row.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed;
 }
 
+/// Whether the authority accepted the CFE as the program signed it, by the record of what was signed: the row that
+/// its key names today may be another document's.
+bool wasAccepted(Context& ctx, const Carried& document)
+{
+    const CfeRecord* record = knownCfeRecord(ctx);
+    const auto signing =
+        record && document.signing ? record->signingWithDigest(document.signing->digest) : std::nullopt;
+    return signing && signing->cfe == document.signing->cfe && signing->state == DgiState::Accepted;
+}
+
 /// Changes the documents that still await the reply, and commits. A state that a change gives is noted in the
 /// record of what was signed first. False when the database failed.
 bool record(Context& ctx, const std::vector<Carried>& documents,
@@ -431,10 +441,7 @@ private:
         if (m_mailHeldUp)
             return;
         const auto document = documentIn(text);
-        if (!document)
-            return;
-        const Row row = m_ctx.db.find(documentRow(document->key), {DOCUME::DocuStatDG});
-        if (row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Accepted)
+        if (!document || !wasAccepted(m_ctx, *document))
             return;
         const auto mailedName = m_store.mailed.add(mailedAddendumFileName(name), bytes);
         if (!mailedName)

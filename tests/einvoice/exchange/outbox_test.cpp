@@ -542,6 +542,31 @@ TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
     EXPECT_EQ(count("DEUDOR WHERE ClieMail2 = 'cfe@cliente.example' AND DeudFAElec = ?", {Date(2020, 5, 4)}), 2);
 }
 
+TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderItsKeySaysNow)
+{
+    smtp();
+    acceptInvoice();
+    const DocumentKey refused{invoice.type, 9};
+    issue(refused, companyCustomer);
+    authority.rejectCfe({111, "A", 9});
+    pdaemdgi2(ctx);
+    pdaemdgi3(ctx, refused);
+    ASSERT_EQ(stateOf(refused), DgiState::Rejected);
+    const QString refusedCopy = QString(invoiceCopy).replace("1110000008AD", "1110000009AD");
+    ASSERT_EQ(namesIn(store.waiting), (QStringList{invoiceCopy, refusedCopy}));
+
+    // Another program renumbers: each key now names another document, in the other's state.
+    db.update({DOCUME::DocuStatDG(DgiState::Signed)}, documentRow(invoice));
+    db.update({DOCUME::DocuStatDG(DgiState::Accepted)}, documentRow(refused));
+    db.commit();
+    workOutbox();
+
+    ASSERT_EQ(smtp().messages().size(), 1U);
+    EXPECT_EQ(smtp().messages()[0].recipient, "cfe@cliente.example");
+    EXPECT_EQ(parseMail(smtp().messages()[0].bytes).subject, mailedCopy);
+    EXPECT_EQ(namesIn(store.waiting), QStringList{refusedCopy});
+}
+
 TEST_F(Outbox, GivesACopyUpOnlyForACustomerThatCannotTakeIt)
 {
     smtp();
