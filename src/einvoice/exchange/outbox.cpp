@@ -64,10 +64,19 @@ QString coverValue(const QString& xml, const QString& element)
     return valueOf(gettoken(xml, "Caratula"), element);
 }
 
+/// A row whose log holds another CFE than the one that came is another document's now, whatever its key says.
+bool holdsAnotherSigning(const Row& row, const Carried& document)
+{
+    if (!document.signing)
+        return false;
+    const auto held = signingIn(gettoken(row[DOCUME::DocuXML], "CFE"));
+    return held && held->digest != document.signing->digest;
+}
+
 bool awaitsReply(const Row& row, const Carried& document)
 {
     return row && row[DOCUME::DocuFchEmi] == document.issued && row[DOCUME::DocuStatus] >= 0
-           && row.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed;
+           && row.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed && !holdsAnotherSigning(row, document);
 }
 
 /// Whether the authority accepted the CFE as the program signed it, by the record of what was signed: the row that

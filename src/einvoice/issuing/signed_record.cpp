@@ -334,6 +334,9 @@ bool answersForItsNumber(Context& ctx, const DocumentKey& key, const QString& lo
     if (!record)
         return false;
     const auto signing = signingIn(gettoken(log, "CFE"));
+    // The authority is asked for the number that the key gives; a log that holds another is another document's.
+    if (signing && (signing->cfe.number != key.number || signing->cfe.series != seriesOf(key.type)))
+        return false;
     const CfeNumber number = signing ? signing->cfe : CfeNumber{pgete2(ctx, key.type), seriesOf(key.type), key.number};
     const auto holder = record->holderOf(number);
     return !holder || (signing && holder->digest == signing->digest);

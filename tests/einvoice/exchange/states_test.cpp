@@ -3,6 +3,7 @@
 #include "einvoice/exchange/state_query.h"
 #include "einvoice/exchange/state_text.h"
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
 #include "tables/installation.h"
 
@@ -246,6 +247,56 @@ TEST_F(StatesOnPostgres, WaitForALockedRowAndNeverAuditAheadOfTheState)
     EXPECT_EQ(writes.mid(0, 3), (QStringList{"UPDATE", "INSERT", "COMMIT"}));
     EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
 }
+
+/// Another program swaps the numbers of two documents, before their envelopes go or after.
+class SwappedNumbers : public States, public testing::WithParamInterface<bool> {};
+
+TEST_P(SwappedNumbers, NeitherTakesTheOthersStateUntilTheyArePutRight)
+{
+    const bool afterTheEnvelopes = GetParam();
+    const DocumentKey other{ticket.type, 124};
+    issue(ticket);
+    issue(other);
+    authority.rejectCfe(ticketCfe);
+    if (afterTheEnvelopes) {
+        EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    }
+    const QString ticketLog = logOf(ticket), otherLog = logOf(other);
+    const auto swap = [&](const QString& under123, const QString& under124) {
+        db.update({DOCUME::DocuXML(under123)}, documentRow(ticket));
+        db.update({DOCUME::DocuXML(under124)}, documentRow(other));
+        db.commit();
+    };
+    swap(otherLog, ticketLog);
+
+    EXPECT_EQ(pdaemdgi2(ctx), OutboxResult::Done);
+    EXPECT_EQ(logOf(ticket), otherLog) << "no token of the other's envelope";
+    EXPECT_EQ(logOf(other), ticketLog);
+    for (int pass = 0; pass < 2; ++pass) {
+        pdaemdgi3(ctx, ticket);
+        pdaemdgi3(ctx, other);
+        EXPECT_EQ(pajudgi(ctx, ticket).outcome, Adjustment::NotItsNumber);
+    }
+    EXPECT_EQ(stateOf(ticket), DgiState::Signed);
+    EXPECT_EQ(stateOf(other), DgiState::Signed);
+    const CfeRecord& record = CfeRecord::of(ctx);
+    EXPECT_EQ(record.holderOf({101, "A", 123})->state, DgiState::Signed);
+    EXPECT_EQ(record.holderOf({101, "A", 124})->state, DgiState::Signed);
+    // Without a token each would be asked by the other's number; with one, the other's envelope has no line for it.
+    const QStringList unasked{"Estado sin consultar: FCTIK A     123 no tiene su número de CFE",
+                              "Estado sin consultar: FCTIK A     124 no tiene su número de CFE"};
+    EXPECT_EQ(auditTrail().filter("Estado sin consultar"), afterTheEnvelopes ? QStringList() : unasked);
+
+    swap(ticketLog, otherLog);
+    pdaemdgi3(ctx, ticket);
+    pdaemdgi3(ctx, other);
+    EXPECT_EQ(stateOf(ticket), DgiState::Rejected);
+    EXPECT_EQ(stateOf(other), DgiState::Accepted);
+    EXPECT_EQ(record.holderOf({101, "A", 123})->state, DgiState::Rejected);
+    EXPECT_EQ(record.holderOf({101, "A", 124})->state, DgiState::Accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeOrAfterTheEnvelopesGo, SwappedNumbers, testing::Bool());
 
 } // namespace
 } // namespace telvoran
