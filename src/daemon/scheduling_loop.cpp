@@ -136,7 +136,7 @@ void Run::pass()
     {
         // Nothing is signed with master data older than the pass.
         const Database::Pass masterRows(m_ctx.db);
-        // A service that has fallen silent costs the pass one time-out, and the rest waits for the next pass.
+        // A service that has fallen silent costs the pass two time-outs, and the rest waits for the next pass.
         const auto calls = webServicePass(m_ctx);
         const DateTime now = m_ctx.clock.now();
         const bool isNewDay = now.date > std::exchange(m_date, now.date);

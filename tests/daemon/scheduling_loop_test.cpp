@@ -325,7 +325,7 @@ TEST_F(LoopOfACompany, ADocumentDatedAfterTodayWaitsWithALineADayWhileTheClockIs
     EXPECT_EQ(stored(ahead)[DOCUME::DocuFirmaF], today + 1);
 }
 
-TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassOneTimeOutAndSignsGoOn)
+TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassTwoTimeOutsAndSigningGoesOn)
 {
     settings.set("SoapTimeout", "1");
     for (const int number : {1, 2, 3})
@@ -333,7 +333,7 @@ TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassOneTimeOutAndSignsGoO
     standIn.always(sandbox::Service::Envelope, sandbox::Behaviour::Hang);
 
     runUntilRest(2);
-    EXPECT_EQ(standIn.received(sandbox::Service::Envelope).size(), 2U) << "one call a pass";
+    EXPECT_EQ(standIn.received(sandbox::Service::Envelope).size(), 4U) << "two calls a pass";
     for (const int number : {1, 2, 3})
         EXPECT_EQ(stored({"FCTIK A", number}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Signed) << number;
     EXPECT_EQ(auditTrail().filter("no respondió"),

@@ -28,7 +28,7 @@ struct Endpoint {
 /// Throws `SettingError` when neither of the endpoint's settings is given.
 QString addressOf(const Context& ctx, const Endpoint& endpoint);
 
-/// The calls of one step of the daemon's work: once a server lets one of them run out of time, the others to it
+/// The calls of one step of the daemon's work: once a server lets two of them run out of time, the others to it
 /// fail at once, and the trail says so once a day.
 [[nodiscard]] SoapTransport::Pass webServicePass(Context& ctx);
 

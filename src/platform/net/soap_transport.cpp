@@ -80,7 +80,7 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
 {
     m_tlsTrouble = TlsTrouble::None;
     const QString server = serverOf(request.url);
-    m_heldUp = m_passes > 0 && m_silentServers.contains(server);
+    m_heldUp = m_passes > 0 && m_timeOuts[server] >= timeOutsOfASilentServer;
     m_ranOutOfTime = false;
     if (m_heldUp || !available())
         return {};
@@ -107,10 +107,7 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
     m_tlsTrouble = tlsTroubleOf(curl, outcome);
     if (outcome == CURLE_OPERATION_TIMEDOUT) {
         m_ranOutOfTime = true;
-        if (m_passes > 0) {
-            m_heldUp = true;
-            m_silentServers.insert(server);
-        }
+        m_heldUp = m_passes > 0 && ++m_timeOuts[server] >= timeOutsOfASilentServer;
     }
     if (outcome != CURLE_OK)
         return {};
@@ -132,7 +129,7 @@ SoapTransport::Pass::Pass(std::shared_ptr<SoapTransport> transport) : m_transpor
 SoapTransport::Pass::~Pass()
 {
     if (--m_transport->m_passes == 0)
-        m_transport->m_silentServers.clear();
+        m_transport->m_timeOuts.clear();
 }
 
 } // namespace telvoran

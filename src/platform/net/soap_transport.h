@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 
 namespace telvoran {
 
@@ -38,6 +38,7 @@ struct SoapRequest {
 class SoapTransport {
 public:
     /// No reply is longer: the answer to a full envelope is some 150 kB.
+    static constexpr int timeOutsOfASilentServer = 2;
     static constexpr qsizetype maxReplyBytes = 8 * 1024 * 1024;
 
     SoapTransport();
@@ -58,9 +59,10 @@ public:
     /// Closes the connections kept open.
     void disconnect();
 
-    /// While a pass is open, a server that let one of its calls run out of time gets no other call: they fail at
-    /// once, as calls that it never answered. So a server that has fallen silent costs a pass one time-out,
-    /// however many calls the pass has for it. Outside a pass every call goes.
+    /// While a pass is open, a server that let two of its calls run out of time gets no other call: they fail at
+    /// once, as calls that it never answered. So a server that has fallen silent costs a pass two time-outs,
+    /// however many calls the pass has for it, and one call that it hangs on keeps none of the others from going.
+    /// Outside a pass every call goes.
     class Pass {
     public:
         explicit Pass(std::shared_ptr<SoapTransport> transport);
@@ -72,8 +74,8 @@ public:
         std::shared_ptr<SoapTransport> m_transport;
     };
 
-    /// Whether the last call failed in a pass because its server let it, or an earlier call of the pass, run out of
-    /// time.
+    /// Whether the last call failed in a pass because its server is left for the rest of it: the call was not made,
+    /// or was the second of the pass that ran out of time.
     [[nodiscard]] bool heldUp() const { return m_heldUp; }
     /// Whether the last call went, and its server let it run out of time.
     [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
@@ -81,8 +83,8 @@ public:
 private:
     std::unique_ptr<CurlPool> m_connections;
     TlsTrouble m_tlsTrouble = TlsTrouble::None;
-    int m_passes = 0; ///< open, one within another
-    std::set<QString> m_silentServers;
+    int m_passes = 0;                  ///< open, one within another
+    std::map<QString, int> m_timeOuts; ///< of the pass, by server
     bool m_heldUp = false;
     bool m_ranOutOfTime = false;
 };

@@ -6,6 +6,7 @@
 #include "einvoice/services/web_service.h"
 #include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
+#include "library/xml_text.h"
 #include "mail_proxy.h"
 #include "platform/net/mail_message.h"
 #include "platform/os/files.h"
@@ -134,35 +135,41 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
     EXPECT_EQ(auditTrail().filter("Sobre"), QStringList{"Sobre en espera, DGI no dice AS ni BS: " + ticketFile});
 }
 
-TEST_F(Outbox, SendsNothingMoreInAPassOnceTheAuthorityRanOutOfTimeAndTheSlowEnvelopeLast)
+TEST_F(Outbox, SendsNothingMoreInAPassOnceTheAuthorityRanOutOfTimeTwiceAndTheSlowEnvelopesLast)
 {
     settings.set("SoapTimeout", "1");
-    for (const int number : {1, 2, 3})
+    const auto pass = [&] {
+        const auto calls = webServicePass(ctx);
+        return workOutbox();
+    };
+    const auto sent = [&] {
+        QStringList numbers;
+        for (const sandbox::Call& call : standIn.received(Service::Envelope))
+            numbers << valueOf(call.document, "Nro");
+        return numbers;
+    };
+    for (const int number : {1, 2, 3, 4})
         issue({ticket.type, number});
-    const QString silence = "El servicio 127.0.0.1 no respondió a tiempo: se lo deja hasta la próxima pasada";
 
+    // One call that the authority hangs on holds none of the others back.
     standIn.script(Service::Envelope, Behaviour::Hang);
-    {
-        const auto calls = webServicePass(ctx);
-        EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer);
-    }
-    ASSERT_EQ(standIn.received(Service::Envelope).size(), 1U) << "one time-out, and nothing more";
-    EXPECT_EQ(namesIn(store.waiting).size(), 3U);
-    EXPECT_EQ(auditTrail().filter("no respondió"), QStringList{silence});
+    EXPECT_EQ(pass(), OutboxResult::NoAnswer);
+    EXPECT_EQ(sent(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(namesIn(store.waiting).size(), 1U);
+    EXPECT_EQ(auditTrail().filter("no respondió"), QStringList());
 
-    // The next pass calls again; the envelope that ran out of time goes last.
-    {
-        const auto calls = webServicePass(ctx);
-        EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    }
-    const std::vector<sandbox::Call> sent = standIn.received(Service::Envelope);
-    ASSERT_EQ(sent.size(), 4U);
-    EXPECT_NE(sent[1].document, sent[0].document);
-    EXPECT_NE(sent[2].document, sent[0].document);
-    EXPECT_NE(sent[2].document, sent[1].document);
-    EXPECT_EQ(sent[3].document, sent[0].document);
+    // Two leave the authority for the rest of the pass; the envelopes that ran out of time go last from then on.
+    for (const int number : {5, 6, 7})
+        issue({ticket.type, number});
+    standIn.script(Service::Envelope, Behaviour::Hang, 2);
+    EXPECT_EQ(pass(), OutboxResult::NoAnswer);
+    EXPECT_EQ(sent().mid(4), (QStringList{"5", "6"}));
+    EXPECT_EQ(auditTrail().filter("no respondió"),
+              QStringList{"El servicio 127.0.0.1 no respondió a tiempo: se lo deja hasta la próxima pasada"});
+
+    EXPECT_EQ(pass(), OutboxResult::Done);
+    EXPECT_EQ(sent().mid(6), (QStringList{"7", "1", "5", "6"}));
     EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(auditTrail().filter("no respondió"), QStringList{silence});
 }
 
 TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)

@@ -237,26 +237,29 @@ TEST_F(Services, EveryFailureOfTheTransportIsAnEmptyReply)
     EXPECT_NE(xStatCFE(ctx, 111, "A", 1), "") << "and the next call works";
 }
 
-TEST_F(Services, InAPassAServerThatRanOutOfTimeIsCalledNoMoreAndOthersAre)
+TEST_F(Services, InAPassAServerThatRanOutOfTimeTwiceIsCalledNoMoreAndOthersAre)
 {
     settings.set("SoapTimeout", "1");
     const QString request = inboxRequest(xCryptoSign(ctx, sampleInvoice(1).toString(), "CFE"));
-    standIn.script(Service::CfeState, Behaviour::Hang);
+    standIn.script(Service::CfeState, Behaviour::Hang, 2);
     {
         const auto calls = webServicePass(ctx);
+        EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
+        EXPECT_EQ(auditTrail(), QStringList()) << "one time-out may be the call's own";
         EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
         EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
         EXPECT_EQ(xStatRep(ctx, Date(2026, 3, 9), 1), "") << "another service of the same server";
         EXPECT_EQ(xEnvioUCFE(ctx, request), 0) << "another server";
     }
-    EXPECT_EQ(standIn.received(Service::CfeState).size(), 1U);
+    EXPECT_EQ(standIn.received(Service::CfeState).size(), 2U);
     EXPECT_EQ(standIn.received(Service::ReportState).size(), 0U);
 
     EXPECT_NE(xStatCFE(ctx, 111, "A", 1), "") << "the pass is over";
-    standIn.script(Service::CfeState, Behaviour::Hang);
+    standIn.script(Service::CfeState, Behaviour::Hang, 2);
+    EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
     EXPECT_EQ(xStatCFE(ctx, 111, "A", 1), "");
     EXPECT_NE(xStatCFE(ctx, 111, "A", 1), "") << "outside a pass every call goes";
-    EXPECT_EQ(standIn.received(Service::CfeState).size(), 4U);
+    EXPECT_EQ(standIn.received(Service::CfeState).size(), 6U);
     EXPECT_EQ(auditTrail(),
               QStringList{"El servicio 127.0.0.1 no respondió a tiempo: se lo deja hasta la próxima pasada"});
 }
