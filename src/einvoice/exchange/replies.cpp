@@ -38,11 +38,6 @@ bool beforeTheAuthorityAnswers(Context& ctx, const QString& xml)
     return pgetisotime(valueOf(xml, "Fechahora")) > ctx.clock.now();
 }
 
-QString storedQuery(const Row& document)
-{
-    return gettoken(document[DOCUME::DocuXML], "ConsultaCFE");
-}
-
 int signedCfeType(const Row& document, int codeOfKind)
 {
     const int type = valueOf(gettoken(document[DOCUME::DocuXML], "CFE"), "TipoCFE").toInt();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "einvoice/issuing/envelope.h"
 #include "platform/db/row.h"
 
 #include <optional>
@@ -38,9 +39,6 @@ std::optional<std::vector<CfeLine>> askAboutEnvelope(Context& ctx, const QString
 /// Whether the first `Fechahora` of a reply or a log still lies ahead. Until then the authority does not
 /// answer for the envelope, and what it says of the envelope's CFEs is not its last word.
 bool beforeTheAuthorityAnswers(Context& ctx, const QString& xml);
-
-/// The first `ConsultaCFE` of a document's log; empty until the authority has taken its envelope in.
-QString storedQuery(const Row& document);
 
 /// The type under which a document's CFE was signed, which is not always that of its kind.
 int signedCfeType(const Row& document, int codeOfKind);

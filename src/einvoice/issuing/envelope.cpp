@@ -313,6 +313,11 @@ bool awaitsFile(const Row& document)
     return document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Signed && isBlank(document[DOCUME::DocuSobre]);
 }
 
+QString storedQuery(const Row& document)
+{
+    return gettoken(document[DOCUME::DocuXML], "ConsultaCFE");
+}
+
 StoredEnvelope signAndStore(Context& ctx, const DocumentKey& key, Cover cover, const Row& document)
 {
     // A clock set back would date the signature before the sale, and put it in a day's report that has gone.

@@ -42,6 +42,9 @@ bool awaitsSignature(const Row& document);
 /// Whether such a row is signed, and its envelope file is still to be written.
 bool awaitsFile(const Row& document);
 
+/// The first `ConsultaCFE` of a document's log; empty until the authority has taken its envelope in.
+QString storedQuery(const Row& document);
+
 /// An envelope as it was committed in its document's log, with what its files need.
 struct StoredEnvelope {
     IssueError error = IssueError::None;

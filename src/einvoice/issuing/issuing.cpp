@@ -143,6 +143,30 @@ private:
     bool m_needsCopy;
 };
 
+/// The reference under which the record has a document's envelope filed, when its envelope went and the authority
+/// took it in, as the reply in its log says, and another program has blanked the reference since. Filed again, its
+/// CFE would be sent again, and the reply in its log lost.
+std::optional<QString> referenceOfEnvelopeThatWent(Context& ctx, const Row& document)
+{
+    if (storedQuery(document).isEmpty())
+        return std::nullopt;
+    const CfeRecord* record = knownCfeRecord(ctx);
+    const auto signing = signingIn(gettoken(document[DOCUME::DocuXML], "CFE"));
+    const auto filed = record && signing ? record->signingWithDigest(signing->digest) : std::nullopt;
+    if (!filed || filed->envelopeReference.isEmpty())
+        return std::nullopt;
+    return filed->envelopeReference;
+}
+
+/// Gives the document back its reference, unless another program has written one meanwhile.
+IssueError restoreReference(Context& ctx, const DocumentKey& key, const QString& reference)
+{
+    const Outcome restored = ctx.db.executeAndCommit(
+        "UPDATE DOCUME SET DocuSobre = ? WHERE DocuTip = ? AND DocuNro = ? AND RTRIM(COALESCE(DocuSobre, '')) = ''",
+        {DOCUME::DocuSobre(reference), DOCUME::DocuTip(key.type), DOCUME::DocuNro(key.number)});
+    return restored ? IssueError::None : IssueError::FileNotWritten;
+}
+
 bool isIssuedByDaemon(const QString& type)
 {
     return !kindOf(type).endsWith(u' ') && isSignedByDaemon(type);
@@ -169,6 +193,8 @@ std::optional<IssueError> signAndFile(Context& ctx, const DocumentKey& key, std:
         return stored.error == IssueError::None ? Filing(ctx, key, cover, stored, *document).fileToday() : stored.error;
     }
     if (awaitsFile(*document)) {
+        if (const auto reference = referenceOfEnvelopeThatWent(ctx, *document))
+            return restoreReference(ctx, key, *reference);
         const StoredEnvelope stored = rewrapAndStore(ctx, key, cover, *document);
         return stored.error == IssueError::None ? Filing(ctx, key, cover, stored, *document).fileLate() : stored.error;
     }

@@ -3,6 +3,8 @@
 #include "einvoice/exchange/state_query.h"
 #include "einvoice/exchange/unanswered_mail.h"
 #include "einvoice/issuing/document_rules.h"
+#include "einvoice/issuing/envelope.h"
+#include "einvoice/issuing/issuing.h"
 #include "einvoice/services/web_service.h"
 #include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
@@ -170,6 +172,25 @@ TEST_F(Outbox, SendsNothingMoreInAPassOnceTheAuthorityRanOutOfTimeTwiceAndTheSlo
     EXPECT_EQ(pass(), OutboxResult::Done);
     EXPECT_EQ(sent().mid(6), (QStringList{"7", "1", "5", "6"}));
     EXPECT_EQ(namesIn(store.waiting), QStringList());
+}
+
+TEST_F(Outbox, SendsNoEnvelopeAgainThatWentWhenAnotherProgramBlanksItsReference)
+{
+    issue(ticket);
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    const Row filed = stored(ticket);
+    ASSERT_FALSE(storedQuery(filed).isEmpty());
+    db.update({DOCUME::DocuSobre(QString())}, documentRow(ticket));
+    db.commit();
+
+    pdaemdgi(ctx, ticket);
+    EXPECT_EQ(stored(ticket)[DOCUME::DocuSobre], filed[DOCUME::DocuSobre]) << "given back";
+    EXPECT_EQ(logOf(ticket), filed[DOCUME::DocuXML]) << "with the reply in its log";
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    workOutbox();
+    pdaemdgi3(ctx, ticket);
+    EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
+    EXPECT_EQ(standIn.received(Service::Envelope).size(), 1U);
 }
 
 TEST_F(Outbox, TakesNoPathAndNoCountFromAReply)
