@@ -595,6 +595,31 @@ TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderIts
     EXPECT_EQ(namesIn(store.waiting), QStringList{refusedCopy});
 }
 
+TEST_F(Outbox, MailsTheCopiesThatTheVersionBeforeLeftByWhatItsRowsSaidAtTheUpgrade)
+{
+    smtp();
+    const DocumentKey refused{invoice.type, 9};
+    const QString refusedCopy = QString(invoiceCopy).replace("1110000008AD", "1110000009AD");
+    for (const DocumentKey& key : {invoice, refused})
+        ASSERT_EQ(signUnrecorded(addDocument(key, companyCustomer)), IssueError::None);
+    // The version before sent both; the authority accepted the first and rejected the second.
+    ASSERT_TRUE(march.make());
+    ASSERT_TRUE(store.waiting.fileInto(march, QString(invoiceCopy).remove("AD")));
+    ASSERT_TRUE(store.waiting.fileInto(store.rejected, QString(refusedCopy).remove("AD")));
+    db.update({DOCUME::DocuStatDG(DgiState::Accepted)}, documentRow(invoice));
+    db.update({DOCUME::DocuStatDG(DgiState::Rejected)}, documentRow(refused));
+    db.commit();
+    ctx.cfeRecord.reset();
+    ASSERT_FALSE(QFile::exists(CfeRecord::fileName));
+
+    workOutbox();
+
+    ASSERT_EQ(smtp().messages().size(), 1U);
+    EXPECT_EQ(parseMail(smtp().messages()[0].bytes).subject, mailedCopy);
+    EXPECT_EQ(namesIn(store.waiting), QStringList{refusedCopy});
+    EXPECT_TRUE(standIn.received(Service::Envelope).empty()) << "nothing sent again";
+}
+
 TEST_F(Outbox, GivesACopyUpOnlyForACustomerThatCannotTakeIt)
 {
     smtp();
