@@ -55,12 +55,15 @@ QString decoded(const QByteArray& reply)
     return utf8.hasError() ? QString::fromLatin1(reply) : text;
 }
 
+constexpr int httpPort = 80;
+constexpr int httpsPort = 443;
+
 /// Scheme, host and port: what a silent server is known by.
 QString serverOf(const QString& url)
 {
     const QUrl address(url);
     return address.scheme() + u"://"_s + address.host() + u':'
-           + QString::number(address.port(address.scheme() == u"http" ? 80 : 443));
+           + QString::number(address.port(address.scheme() == u"http" ? httpPort : httpsPort));
 }
 
 } // namespace
