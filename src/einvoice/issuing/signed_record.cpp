@@ -281,7 +281,8 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
         return true;
     for (SignedCfe& signing : signings) {
         const auto holder = record.holderOf(signing.cfe);
-        signing.second = signing.second || (holder && !(holder->document == signing.document));
+        signing.second =
+            signing.second || (holder ? !(holder->document == signing.document) : record.isSpent(signing.cfe));
     }
     if (!record.noteBuilt(signings, {}, ctx.clock.now()))
         return false;
@@ -339,7 +340,9 @@ bool answersForItsNumber(Context& ctx, const DocumentKey& key, const QString& lo
         return false;
     const CfeNumber number = signing ? signing->cfe : CfeNumber{pgete2(ctx, key.type), seriesOf(key.type), key.number};
     const auto holder = record->holderOf(number);
-    return !holder || (signing && holder->digest == signing->digest);
+    if (!holder)
+        return !record->isSpent(number);
+    return signing && holder->digest == signing->digest;
 }
 
 } // namespace telvoran

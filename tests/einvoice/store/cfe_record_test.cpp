@@ -191,9 +191,22 @@ TEST_F(Record, SetsAsideWhatIsNoFileOfItsOwnAndBeginsAnew)
     EXPECT_EQ(readFile("elsewhere.txt"), "secret");
     EXPECT_FALSE(QFileInfo(CfeRecord::fileName).isSymLink());
     const QStringList trail = auditTrail().filter("Registro");
-    ASSERT_EQ(trail.size(), 1);
-    EXPECT_TRUE(trail[0].startsWith("Registro de CFE firmados: un enlace apartado como signed-cfe.txt.apartado-"))
-        << trail[0].toStdString();
+    ASSERT_EQ(trail.size(), 2);
+    EXPECT_EQ(trail[0], "Registro de CFE firmados: un enlace apartado");
+    // The name is whole, and is the name that it went to.
+    ASSERT_TRUE(trail[1].startsWith("Registro de CFE firmados apartado como signed-cfe.txt.apartado-"))
+        << trail[1].toStdString();
+    EXPECT_TRUE(QFileInfo(trail[1].section(u' ', -1)).isSymLink());
+}
+
+TEST_F(Record, SaysWhatItSetAsideInWordsThatAgree)
+{
+    ASSERT_TRUE(QDir().mkdir(CfeRecord::fileName));
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, "first", day)));
+    const QStringList trail = auditTrail().filter("Registro");
+    ASSERT_EQ(trail.size(), 2);
+    EXPECT_EQ(trail[0], "Registro de CFE firmados: una carpeta apartada");
+    EXPECT_TRUE(QFileInfo(trail[1].section(u' ', -1)).isDir()) << trail[1].toStdString();
 }
 
 TEST_F(Record, ChangesNothingThatItCouldNotWrite)
