@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,9 +66,20 @@ QByteArray escaped(const QString& text)
     return bytes;
 }
 
-QString unescaped(const QByteArray& bytes)
+QString fromUtf8(QByteArrayView bytes)
 {
+    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QChar(0xFEFF) + QString::fromUtf8(bytes.sliced(3));
+    return QString::fromUtf8(bytes);
+}
+
+QString unescaped(QByteArrayView bytes)
+{
+    if (!bytes.contains('\\'))
+        return fromUtf8(bytes);
     QByteArray text;
+    text.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size(); ++at) {
         if (bytes[at] != '\\' || at + 1 == bytes.size()) {
             text += bytes[at];
@@ -87,15 +99,52 @@ QString unescaped(const QByteArray& bytes)
             text += bytes[at];
         }
     }
-    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it.
-    if (text.startsWith("\xEF\xBB\xBF"))
-        return QChar(0xFEFF) + QString::fromUtf8(text.sliced(3));
-    return QString::fromUtf8(text);
+    return fromUtf8(text);
 }
+
+/// The value of so many digits; -1 where one is no digit.
+int digitsValue(QByteArrayView digits)
+{
+    int value = 0;
+    for (const char each : digits) {
+        if (each < '0' || each > '9')
+            return -1;
+        value = value * 10 + (each - '0');
+    }
+    return value;
+}
+
+/// "2026-12-30", as the record writes a day; anything else as `Date::fromIso` reads it.
+Date dateOf(QByteArrayView text)
+{
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        const int year = digitsValue(text.first(4));
+        const int month = digitsValue(text.sliced(5, 2));
+        const int day = digitsValue(text.sliced(8, 2));
+        if (year > 0 && month > 0 && day > 0)
+            return Date(year, month, day);
+    }
+    return Date::fromIso(QString::fromLatin1(text));
+}
+
+/// The CRC-16 of ISO 3309 that `qChecksum` gives, a byte at a time rather than half of one.
+constexpr std::array<quint16, 256> crcTable = [] {
+    std::array<quint16, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned crc = byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0x8408 : crc >> 1;
+        table[byte] = quint16(crc);
+    }
+    return table;
+}();
 
 QByteArray checksumOf(QByteArrayView content)
 {
-    return QByteArray::number(qChecksum(content), 16).rightJustified(4, '0');
+    unsigned crc = 0xffff;
+    for (const char each : content)
+        crc = (crc >> 8) ^ crcTable[(crc ^ static_cast<unsigned char>(each)) & 0xff];
+    return QByteArray::number(~crc & 0xffff, 16).rightJustified(4, '0');
 }
 
 /// Builds one line, with its checksum and its line feed.
@@ -126,18 +175,41 @@ private:
 /// Reads the fields of one line in turn. A field that is missing reads as empty or zero.
 class Fields {
 public:
-    explicit Fields(QList<QByteArray> fields) : m_fields(std::move(fields)) {}
+    /// The fields of the line, which must outlive them.
+    explicit Fields(QByteArrayView line)
+    {
+        for (qsizetype start = 0;;) {
+            const qsizetype end = line.indexOf('\t', start);
+            m_fields.push_back(line.sliced(start, (end < 0 ? line.size() : end) - start));
+            if (end < 0)
+                break;
+            start = end + 1;
+        }
+    }
 
+    [[nodiscard]] QByteArrayView kind() { return next(); }
     [[nodiscard]] QString text() { return unescaped(next()); }
     [[nodiscard]] qint64 number()
     {
-        bool read = false;
-        const qint64 value = next().toLongLong(&read);
-        m_sound = m_sound && read;
-        return value;
+        const QByteArrayView digits = next();
+        // As the record writes them: an optional minus and at most 18 digits.
+        const bool negative = digits.startsWith('-');
+        const QByteArrayView unsigned_ = negative ? digits.sliced(1) : digits;
+        qint64 value = 0;
+        bool read = !unsigned_.isEmpty() && unsigned_.size() <= 18;
+        for (const char each : unsigned_) {
+            read = read && each >= '0' && each <= '9';
+            value = value * 10 + (each - '0');
+        }
+        if (!read) {
+            value = digits.toLongLong(&read);
+            m_sound = m_sound && read;
+            return value;
+        }
+        return negative ? -value : value;
     }
     [[nodiscard]] int integer() { return static_cast<int>(number()); }
-    [[nodiscard]] Date date() { return Date::fromIso(QString::fromLatin1(next())); }
+    [[nodiscard]] Date date() { return dateOf(next()); }
     [[nodiscard]] DateTime time() { return DateTime::fromIso(QString::fromLatin1(next())); }
     [[nodiscard]] CfeNumber cfe()
     {
@@ -151,9 +223,15 @@ public:
     [[nodiscard]] bool sound() const { return m_sound; }
 
 private:
-    QByteArray next() { return m_at < m_fields.size() ? m_fields[m_at++] : (m_sound = false, QByteArray()); }
+    QByteArrayView next()
+    {
+        if (m_at < m_fields.size())
+            return m_fields[m_at++];
+        m_sound = false;
+        return {};
+    }
 
-    QList<QByteArray> m_fields;
+    QVarLengthArray<QByteArrayView, 16> m_fields;
     qsizetype m_at = 0;
     bool m_sound = true;
 };
@@ -317,13 +395,79 @@ QByteArray reportLines(const SignedReport& report)
 /// Settled signings are packed in batches of at least this many, so that packing costs little a signing.
 constexpr std::size_t packingBatch = 256;
 
+constexpr qint64 secondsADay = 86'400;
+/// The day of the epoch.
+constexpr qint64 julianDayOfTheEpoch = 2'440'588;
+
 QString stampText(qint64 seconds, qint32 offset)
 {
     // "2026-12-30T14:00:02-03:00", as the signing writes it.
+    const qint64 local = seconds + offset;
+    const qint64 days = local >= 0 ? local / secondsADay : -((-local + secondsADay - 1) / secondsADay);
+    const qint64 inDay = local - days * secondsADay;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    QDate::fromJulianDay(days + julianDayOfTheEpoch).getDate(&year, &month, &day);
     const int minutes = std::abs(offset) / 60;
-    return QDateTime::fromSecsSinceEpoch(seconds + offset, Qt::UTC).toString(u"yyyy-MM-ddTHH:mm:ss")
-           + (offset < 0 ? u'-' : u'+') + QString::number(minutes / 60).rightJustified(2, u'0') + u':'
-           + QString::number(minutes % 60).rightJustified(2, u'0');
+    QString text(25, u'0');
+    const auto put = [&](qsizetype at, int value, int digits) {
+        for (qsizetype place = at + digits - 1; place >= at; --place, value /= 10)
+            text[place] = QChar(u'0' + value % 10);
+    };
+    if (year < 0 || year > 9999)
+        return QDateTime::fromSecsSinceEpoch(local, Qt::UTC).toString(Qt::ISODate);
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, month, 2);
+    text[7] = u'-';
+    put(8, day, 2);
+    text[10] = u'T';
+    put(11, int(inDay / 3600), 2);
+    text[13] = u':';
+    put(14, int(inDay / 60 % 60), 2);
+    text[16] = u':';
+    put(17, int(inDay % 60), 2);
+    text[19] = offset < 0 ? u'-' : u'+';
+    put(20, minutes / 60 % 100, 2);
+    text[22] = u':';
+    put(23, minutes % 60, 2);
+    return text;
+}
+
+/// A stamp as seconds since the epoch and seconds ahead of UTC.
+std::optional<std::pair<qint64, qint32>> stampOf(const QString& stamp)
+{
+    const auto at = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype place = from; place < from + length; ++place) {
+            const char16_t each = stamp[place].unicode();
+            if (each < u'0' || each > u'9')
+                return -1;
+            value = value * 10 + (each - u'0');
+        }
+        return value;
+    };
+    if (stamp.size() == 25 && stamp[4] == u'-' && stamp[7] == u'-' && stamp[10] == u'T' && stamp[13] == u':'
+        && stamp[16] == u':' && (stamp[19] == u'+' || stamp[19] == u'-') && stamp[22] == u':') {
+        const QDate date(at(0, 4), at(5, 2), at(8, 2));
+        const int hours = at(11, 2);
+        const int minutes = at(14, 2);
+        const int seconds = at(17, 2);
+        const int offsetHours = at(20, 2);
+        const int offsetMinutes = at(23, 2);
+        if (date.isValid() && hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0 && seconds < 60
+            && offsetHours >= 0 && offsetMinutes >= 0 && offsetMinutes < 60) {
+            const qint32 offset = (stamp[19] == u'-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
+            return std::pair((date.toJulianDay() - julianDayOfTheEpoch) * secondsADay + hours * 3600 + minutes * 60
+                                 + seconds - offset,
+                             offset);
+        }
+    }
+    const QDateTime parsed = QDateTime::fromString(stamp, Qt::ISODate);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return std::pair(parsed.toSecsSinceEpoch(), qint32(parsed.offsetFromUtc()));
 }
 
 /// "20261230_1230000109": the envelope's day and number.
@@ -390,13 +534,38 @@ std::uint64_t digestHash(const std::array<char, 20>& digest)
     return mixed(value);
 }
 
+/// The 20 bytes of a digest as its signature writes it: 28 characters of base 64, the last of them "=".
 std::optional<std::array<char, 20>> digestBytes(const QString& digest)
 {
-    const QByteArray bytes = QByteArray::fromBase64(digest.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto sextet = [](char16_t each) -> int {
+        if (each >= u'A' && each <= u'Z')
+            return each - u'A';
+        if (each >= u'a' && each <= u'z')
+            return each - u'a' + 26;
+        if (each >= u'0' && each <= u'9')
+            return each - u'0' + 52;
+        return each == u'+' ? 62 : each == u'/' ? 63 : -1;
+    };
     std::array<char, 20> key{};
-    if (bytes.size() != qsizetype(key.size()))
+    if (digest.size() != 28 || digest[27] != u'=')
         return std::nullopt;
-    std::ranges::copy(bytes, key.begin());
+    std::uint32_t bits = 0;
+    int held = 0;
+    std::size_t at = 0;
+    for (qsizetype place = 0; place < 27; ++place) {
+        const int value = sextet(digest[place].unicode());
+        if (value < 0)
+            return std::nullopt;
+        bits = (bits << 6) | std::uint32_t(value);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            key[at++] = char((bits >> held) & 0xff);
+        }
+    }
+    // The bits left over must be zero, or the text is not the one way to write those bytes.
+    if (at != key.size() || (bits & ((1U << held) - 1)) != 0)
+        return std::nullopt;
     return key;
 }
 
@@ -574,9 +743,8 @@ bool CfeRecord::apply(QByteArrayView line)
     const qsizetype lastTab = line.lastIndexOf('\t');
     if (lastTab < 0 || line.sliced(lastTab + 1) != checksumOf(line.first(lastTab)))
         return false;
-    QList<QByteArray> parts = line.first(lastTab).toByteArray().split('\t');
-    const QByteArray kind = parts.takeFirst();
-    Fields fields(std::move(parts));
+    Fields fields(line.first(lastTab));
+    const QByteArrayView kind = fields.kind();
 
     if (kind == "cfe") {
         SignedCfe signing;
@@ -820,11 +988,11 @@ std::optional<CfeRecord::Packed> CfeRecord::packed(const SignedCfe& signing)
                   .signedOn = signing.signedOn,
                   .type = qint16(signing.cfe.type),
                   .state = qint8(signing.state)};
-    const QDateTime stamp = QDateTime::fromString(signing.stamp, Qt::ISODate);
-    if (!stamp.isValid())
+    const auto stamp = stampOf(signing.stamp);
+    if (!stamp)
         return std::nullopt;
-    packed.stampSeconds = stamp.toSecsSinceEpoch();
-    packed.stampOffset = stamp.offsetFromUtc();
+    packed.stampSeconds = stamp->first;
+    packed.stampOffset = stamp->second;
     const auto digest = digestBytes(signing.digest);
     if (!digest)
         return std::nullopt;
@@ -1259,7 +1427,13 @@ Date CfeRecord::firstDayKeptWhole() const
 
 bool CfeRecord::isDueForCompaction() const
 {
-    return m_known && !m_compacting && m_fileSize >= smallestCompacted && m_fileSize >= m_compactedSize * 3 / 2;
+    if (!m_known || m_compacting || m_fileSize < smallestCompacted)
+        return false;
+    // Once it has grown by half, or once a month more of it has grown old enough to keep only its numbers.
+    if (m_fileSize >= m_compactedSize * 3 / 2)
+        return true;
+    const Date firstKept = firstDayKeptWhole();
+    return !firstKept.isEmpty() && firstKept - m_wholeSince >= daysBetweenCompactions;
 }
 
 bool CfeRecord::compact()
@@ -1309,33 +1483,39 @@ bool CfeRecord::compact()
         const auto alive = std::ranges::count_if(packed, [&](std::uint32_t at) { return !m_packed[at].unpacked; });
         return alive + qsizetype(m_byNumber.count(signing.cfe)) == 1;
     };
+    // What it holds from here on, as a next start would read it from the file.
+    CfeRecord kept(*m_ctx, m_path);
+    kept.m_spent = m_spent;
     std::map<std::pair<int, QString>, std::vector<int>> spentNow;
     for (const Place& place : places) {
-        const SignedCfe signing = place.packed ? unpacked(m_packed[place.at]) : m_signings[place.at];
-        if (keepsOnlyItsNumber(signing))
+        SignedCfe signing = place.packed ? unpacked(m_packed[place.at]) : m_signings[place.at];
+        if (keepsOnlyItsNumber(signing)) {
             spentNow[{signing.cfe.type, signing.cfe.series}].push_back(signing.cfe.number);
-        else
-            put(signedLine(signing) + laterLines(signing));
+            continue;
+        }
+        put(signedLine(signing) + laterLines(signing));
+        kept.addSigning(std::move(signing));
+        kept.packSettled();
     }
     for (const SignedReport& report : m_reports) {
         const bool settled = report.state == ReportFate::Accepted || report.state == ReportFate::Rejected;
-        if (!settled || firstKept.isEmpty() || !(report.date < firstKept))
-            put(reportLines(report));
+        if (settled && !firstKept.isEmpty() && report.date < firstKept)
+            continue;
+        put(reportLines(report));
+        kept.m_reportIndex[{report.date, report.sequence}] = kept.m_reports.size();
+        kept.m_reports.push_back(report);
     }
-    std::map<std::pair<int, QString>, std::map<int, int>> spent = m_spent;
-    std::swap(spent, m_spent);
     for (auto& [typeAndSeries, numbers] : spentNow) {
         std::ranges::sort(numbers);
         for (std::size_t at = 0; at < numbers.size();) {
             std::size_t end = at + 1;
             while (end < numbers.size() && numbers[end] <= numbers[end - 1] + 1)
                 ++end;
-            addSpent(typeAndSeries.first, typeAndSeries.second, numbers[at], numbers[end - 1]);
+            kept.addSpent(typeAndSeries.first, typeAndSeries.second, numbers[at], numbers[end - 1]);
             at = end;
         }
     }
-    std::swap(spent, m_spent);
-    for (const auto& [typeAndSeries, ranges] : spent) {
+    for (const auto& [typeAndSeries, ranges] : kept.m_spent) {
         for (const auto& [from, to] : ranges)
             put((Line("spent") << qint64(typeAndSeries.first) << typeAndSeries.second << qint64(from) << qint64(to))
                     .bytes());
@@ -1352,14 +1532,19 @@ bool CfeRecord::compact()
                       QString("No se pudo escribir entero el registro de CFE firmados ") + fileName);
         return false;
     }
-    // What it holds now is what the file says.
-    const bool compared = m_compared;
-    auto asked = std::move(m_askedInThisRun);
-    *this = CfeRecord(*m_ctx, m_path);
-    const bool read = readLines();
-    m_compared = compared;
-    m_askedInThisRun = std::move(asked);
-    return read;
+    kept.packSettled(true);
+    kept.m_company = m_company;
+    kept.m_named = !m_company.isEmpty();
+    kept.m_built = m_built;
+    kept.m_compared = m_compared;
+    kept.m_made = true;
+    kept.m_fileSize = writer.size();
+    kept.m_compactedSize = kept.m_fileSize;
+    kept.m_wholeSince = wholeSince;
+    kept.m_unreadable = std::move(m_unreadable);
+    kept.m_askedInThisRun = std::move(m_askedInThisRun);
+    *this = std::move(kept);
+    return true;
 }
 
 } // namespace telvoran

@@ -26,7 +26,8 @@
 // A kill leaves at most a torn last line, of a change that did not happen; it is ignored, and the next line
 // begins on a line of its own. The file is read once a run, line by line, so that asking it costs no statement.
 //
-// It stays bounded: once it has grown by half again since it was last written whole, it is written whole again
+// It stays bounded: once it has grown by half again since it was last written whole, or a month more of it has
+// grown old, it is written whole again
 // under a temporary name, flushed and renamed. Then a CFE that settled long ago keeps only its number, as one of a
 // range of spent numbers, and a daily report of such a day that settled is dropped.
 
@@ -139,6 +140,8 @@ public:
     static constexpr int daysKeptWhole = 110;
     /// A record smaller than this is never written whole again.
     static constexpr qint64 smallestCompacted = qint64(8) << 20;
+    /// A record that has not grown by half is written whole again once so many more days have grown old enough.
+    static constexpr int daysBetweenCompactions = 30;
     /// What a settled CFE costs in memory: one that was filed, has its answer and waits for nothing more. It is held
     /// packed, and unpacked again whole for the moment that anything of it changes. Its daily reports add a
     /// `CfeNumber` each.

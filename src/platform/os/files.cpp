@@ -674,6 +674,7 @@ bool OwnFileWriter::write(QByteArrayView bytes)
 #else
     m_failed = !writeWhole(m_handle, bytes);
 #endif
+    m_size += m_failed ? 0 : bytes.size();
     return !m_failed;
 }
 

@@ -98,11 +98,14 @@ public:
 
     [[nodiscard]] bool write(QByteArrayView bytes);
     [[nodiscard]] bool finish();
+    /// What was written so far.
+    [[nodiscard]] qint64 size() const { return m_size; }
 
 private:
     QString m_target;
     QString m_unfinished;
     int m_handle = -1;
+    qint64 m_size = 0;
     bool m_failed = false;
 };
 

@@ -135,6 +135,19 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
     EXPECT_TRUE(record->reportsOf(day + 1).empty());
 }
 
+// A line as the version before wrote it, its checksum worked out by Qt's own.
+TEST_F(Record, ReadsTheLinesOfTheVersionBefore)
+{
+    const QByteArray content = "cfe\t111\tA\t5\t90123456789\t2026-12-30\t2026-12-30T10:11:12-03:00\t2026-12-30"
+                               "\tFC A\t5\tdigest\t1110000005\t0";
+    ASSERT_TRUE(writeFile(CfeRecord::fileName,
+                          content + '\t' + QByteArray::number(qChecksum(content), 16).rightJustified(4, '0') + '\n'));
+    const auto record = readAgain();
+    EXPECT_EQ(record->unreadableLines(), 0);
+    ASSERT_TRUE(record->holderOf(invoice5));
+    EXPECT_EQ(record->holderOf(invoice5)->stamp, "2026-12-30T10:11:12-03:00");
+}
+
 TEST_F(Record, RefusesChangesToWhatItNeverHeard)
 {
     CfeRecord& record = CfeRecord::of(ctx);
