@@ -108,6 +108,14 @@ OVERLAPPED at(qint64 offset)
     return place;
 }
 
+std::optional<qint64> sizeOf(const Handle& handle)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle.file, &size))
+        return std::nullopt;
+    return size.QuadPart;
+}
+
 std::optional<QByteArray> readAll(const Handle& handle)
 {
     LARGE_INTEGER size{};
@@ -202,6 +210,14 @@ void closeHandle(Handle& handle)
 bool isOpen(const Handle& handle)
 {
     return handle.file >= 0;
+}
+
+std::optional<qint64> sizeOf(const Handle& handle)
+{
+    struct stat entry {};
+    if (::fstat(handle.file, &entry) != 0)
+        return std::nullopt;
+    return entry.st_size;
 }
 
 std::optional<QByteArray> readAll(const Handle& handle)
@@ -423,11 +439,11 @@ bool putBack(const Handle& handle, const Journal& journal)
     return resize(handle, journal.sizeBefore) && flush(handle);
 }
 
-/// Whether `size` is a length that the change, stopped anywhere, or its putting back, leaves the file with.
-bool isLengthOfChange(const Journal& journal, qint64 size)
+/// Whether `size` is a length that a change from `sizeBefore` to `sizeAfter`, stopped anywhere, or its putting
+/// back, leaves the file with.
+bool isLengthOfChange(qint64 sizeBefore, qint64 sizeAfter, qint64 size)
 {
-    return size >= std::min(journal.sizeBefore, journal.sizeAfter)
-           && size <= std::max(journal.sizeBefore, journal.sizeAfter);
+    return size >= std::min(sizeBefore, sizeAfter) && size <= std::max(sizeBefore, sizeAfter);
 }
 
 /// What the file held before the change, when it holds only what the change, stopped anywhere, or its putting
@@ -436,7 +452,7 @@ bool isLengthOfChange(const Journal& journal, qint64 size)
 /// copy or anyone else wrote there since makes it nothing.
 std::optional<QByteArray> beforeFrom(const QByteArray& found, const Journal& journal)
 {
-    if (!isLengthOfChange(journal, found.size()))
+    if (!isLengthOfChange(journal.sizeBefore, journal.sizeAfter, found.size()))
         return std::nullopt;
     QByteArray before = found;
     for (const Journal::Piece& piece : journal.pieces) {
@@ -465,7 +481,8 @@ std::optional<QByteArray> beforeFrom(const QByteArray& found, const Journal& jou
 
 /// A journal as it was read from beside its file.
 struct FoundJournal {
-    enum class Found { Absent, Read, Incomplete, Damaged, Strange, Foreign, Unreadable };
+    /// `OtherLength`: for a change that cannot have left the file with the length that it has.
+    enum class Found { Absent, Read, Incomplete, Damaged, OtherLength, Strange, Foreign, Unreadable };
     Found found = Found::Absent;
     std::optional<StrangeEntry> strange;
     JournalHead head;
@@ -486,7 +503,7 @@ bool mayVouchFor(std::uint64_t journalOwner, const Handle& file)
 
 #ifdef Q_OS_WIN
 
-FoundJournal readJournal(const QString& path, const Handle& file)
+FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSize)
 {
     const QFileInfo entry(path);
     if (!entry.exists() && !entry.isSymLink())
@@ -505,6 +522,8 @@ FoundJournal readJournal(const QString& path, const Handle& file)
         return {FoundJournal::Found::Incomplete};
     if (journal.size() > head->journalSize())
         return {FoundJournal::Found::Damaged};
+    if (!isLengthOfChange(head->sizeBefore, head->sizeAfter, fileSize))
+        return {FoundJournal::Found::OtherLength};
     journal.seek(0);
     return {FoundJournal::Found::Read, {}, *head, journal.readAll()};
 }
@@ -526,7 +545,7 @@ bool readWhole(int handle, QByteArray& bytes)
 
 /// Only a plain file, never through a link, and no larger than its head says; the head is read first, so that
 /// a huge file costs nothing.
-FoundJournal readJournal(const QString& path, const Handle& file)
+FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSize)
 {
     const QByteArray name = QFile::encodeName(path);
     const int handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -565,6 +584,8 @@ FoundJournal readJournal(const QString& path, const Handle& file)
             return {FoundJournal::Found::Incomplete};
         if (entry.st_size > read->journalSize() || read->journalSize() > largestFile)
             return {FoundJournal::Found::Damaged};
+        if (!isLengthOfChange(read->sizeBefore, read->sizeAfter, fileSize))
+            return {FoundJournal::Found::OtherLength};
         QByteArray bytes(static_cast<qsizetype>(entry.st_size), '\0');
         if (!readWhole(handle, bytes))
             return {FoundJournal::Found::Unreadable};
@@ -746,8 +767,12 @@ void setAsideJournal(const QString& journal, const QString& file, const QString&
 /// a change to be put back that cannot be, or a journal that the program may not believe nor set aside.
 bool settleJournals(const Handle& handle, const QString& itself, DateTime now)
 {
+    const QString changedSince = "cambió después de un cambio que no terminó; se la dejó como está, sin deshacerlo";
+    const auto size = sizeOf(handle);
+    if (!size)
+        return false;
     for (const QString& path : journalsOf(handle, itself)) {
-        FoundJournal found = readJournal(path, handle);
+        FoundJournal found = readJournal(path, handle, *size);
         switch (found.found) {
         case FoundJournal::Found::Absent:
             continue;
@@ -771,6 +796,9 @@ bool settleJournals(const Handle& handle, const QString& itself, DateTime now)
         case FoundJournal::Found::Damaged:
             setAsideJournal(path, itself, "su diario está dañado; la tabla quedó como estaba", now);
             continue;
+        case FoundJournal::Found::OtherLength:
+            setAsideJournal(path, itself, changedSince, now);
+            continue;
         case FoundJournal::Found::Read:
             break;
         }
@@ -786,10 +814,9 @@ bool settleJournals(const Handle& handle, const QString& itself, DateTime now)
         const auto current = readAll(handle);
         if (!current)
             return false;
-        const auto before = isLengthOfChange(*journal, current->size()) ? beforeFrom(*current, *journal) : std::nullopt;
+        const auto before = beforeFrom(*current, *journal);
         if (!before) {
-            setAsideJournal(path, itself,
-                            "cambió después de un cambio que no terminó; se la dejó como está, sin deshacerlo", now);
+            setAsideJournal(path, itself, changedSince, now);
             continue;
         }
         if (*before != *current && (handle.access != Access::ReadWrite || !putBack(handle, *journal)))

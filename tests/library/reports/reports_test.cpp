@@ -926,6 +926,12 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
         {"another table's journal", [&] { ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal)); }, true},
         {"a link to another table's journal",
          [] { ASSERT_TRUE(QFile::link("../outside/victim.dbf-journal", "tables/items.dbf-journal")); }, true},
+        {"a journal of 3 GB, which is not read",
+         [] {
+             QFile huge("tables/items.dbf-journal");
+             ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
+         },
+         true},
         {"another name of another table's journal",
          [] { ASSERT_EQ(::link("outside/victim.dbf-journal", "tables/items.dbf-journal"), 0); }, true},
         {"another user's journal",
