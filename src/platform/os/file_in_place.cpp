@@ -655,6 +655,7 @@ public:
     /// when neither could be done.
     bool end()
     {
+        closeWhereItKeepsItsName();
         if (QFile::remove(m_path)) {
             flushFolderOf(m_path);
             close();
@@ -671,6 +672,7 @@ public:
     {
         if (!m_isOurs)
             return;
+        closeWhereItKeepsItsName();
         if (!QFile::remove(m_path))
             markDone();
         flushFolderOf(m_path);
@@ -681,6 +683,8 @@ private:
     bool markDone()
     {
 #ifdef Q_OS_WIN
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadWrite))
+            return false;
         return m_file.seek(stateAt) && m_file.write(&done, 1) == 1 && m_file.flush();
 #else
         return m_handle >= 0 && ::pwrite(m_handle, &done, 1, stateAt) == 1 && ::fsync(m_handle) == 0;
@@ -700,6 +704,14 @@ private:
         return true;
     }
 #endif
+
+    /// A file that is open cannot be taken away on some systems.
+    void closeWhereItKeepsItsName()
+    {
+#ifdef Q_OS_WIN
+        close();
+#endif
+    }
 
     void close()
     {
@@ -956,29 +968,36 @@ std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path,
     const QString itself = QFileInfo(realPath(path)).canonicalFilePath();
     if (itself.isEmpty())
         return InPlaceRefusal::Absent;
-    auto opened = openLocked(itself, Access::ReadShared);
-    if (auto* refusal = std::get_if<InPlaceRefusal>(&opened))
-        return *refusal;
-    Handle* handle = &std::get<Handle>(opened);
-    // A journal beside it, while no change holds it, is that of a change that a kill stopped: it is settled
-    // under a lock of this reader's alone.
-    std::variant<Handle, InPlaceRefusal> alone;
-    if (hasJournal(*handle, itself)) {
-        closeHandle(*handle);
-        alone = openAlone(itself);
-        if (auto* refusal = std::get_if<InPlaceRefusal>(&alone))
+    // Another reader may be settling the same journal: it is looked for again once that reader lets go.
+    constexpr int looks = 3;
+    for (int look = 1;; ++look) {
+        auto opened = openLocked(itself, Access::ReadShared);
+        if (auto* refusal = std::get_if<InPlaceRefusal>(&opened))
             return *refusal;
-        handle = &std::get<Handle>(alone);
-        if (!settleJournals(*handle, itself, now)) {
+        Handle* handle = &std::get<Handle>(opened);
+        // A journal beside it, while no change holds it, is that of a change that a kill stopped: it is settled
+        // under a lock of this reader's alone.
+        std::variant<Handle, InPlaceRefusal> alone;
+        if (hasJournal(*handle, itself)) {
             closeHandle(*handle);
-            return InPlaceRefusal::Unreadable;
+            alone = openAlone(itself);
+            if (auto* refusal = std::get_if<InPlaceRefusal>(&alone)) {
+                if (*refusal == InPlaceRefusal::Locked && look < looks)
+                    continue;
+                return *refusal;
+            }
+            handle = &std::get<Handle>(alone);
+            if (!settleJournals(*handle, itself, now)) {
+                closeHandle(*handle);
+                return InPlaceRefusal::Unreadable;
+            }
         }
+        const auto bytes = readAll(*handle);
+        closeHandle(*handle);
+        if (!bytes)
+            return InPlaceRefusal::Unreadable;
+        return *bytes;
     }
-    const auto bytes = readAll(*handle);
-    closeHandle(*handle);
-    if (!bytes)
-        return InPlaceRefusal::Unreadable;
-    return *bytes;
 }
 
 void setAsideOldUndoCopies(const QString& folder, DateTime now)

@@ -738,7 +738,6 @@ TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextO
                 const QByteArray found = readFile("items.dbf").value();
                 EXPECT_TRUE(found == table.before || found == table.after);
                 EXPECT_EQ(undoCopiesAndTables(), QStringList{"items.dbf"});
-                removeUnfinishedFiles(QString());
                 if (child == Child::Finished)
                     break;
                 ++killed;
@@ -786,7 +785,6 @@ TEST_F(Reports, AChangeKilledJustBeforeAReadOrAnotherChangeLocksTheTableIsPutBac
         EXPECT_TRUE(std::holds_alternative<TableInPlace>(openTableFile("items.dbf", clock.now())));
         EXPECT_EQ(readFile("items.dbf"), table.after);
         EXPECT_EQ(undoCopiesAndTables(), QStringList{"items.dbf"});
-        removeUnfinishedFiles(QString());
     }
 }
 
