@@ -643,7 +643,7 @@ public:
             return WriteFailure::Other;
         m_isOurs = true;
         const bool written = ::ftruncate(m_handle, 0) == 0 && ::fchmod(m_handle, rights & 0644) == 0
-                             && writeWhole(bytes) && ::fsync(m_handle) == 0;
+                             && writeAt(Handle{m_handle}, 0, bytes) && ::fsync(m_handle) == 0;
         if (!written)
             return lastWriteFailure();
 #endif
@@ -690,20 +690,6 @@ private:
         return m_handle >= 0 && ::pwrite(m_handle, &done, 1, stateAt) == 1 && ::fsync(m_handle) == 0;
 #endif
     }
-
-#ifndef Q_OS_WIN
-    bool writeWhole(const QByteArray& bytes) const
-    {
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t written = ::write(m_handle, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-            if (written > 0)
-                done += written;
-            else if (written == 0 || errno != EINTR)
-                return false;
-        }
-        return true;
-    }
-#endif
 
     /// A file that is open cannot be taken away on some systems.
     void closeWhereItKeepsItsName()
