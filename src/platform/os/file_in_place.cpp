@@ -220,20 +220,28 @@ std::optional<qint64> sizeOf(const Handle& handle)
     return entry.st_size;
 }
 
-std::optional<QByteArray> readAll(const Handle& handle)
+/// As many bytes from the file's start as `bytes` holds.
+bool readWhole(int handle, QByteArray& bytes)
 {
-    struct stat entry {};
-    if (::fstat(handle.file, &entry) != 0)
-        return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(entry.st_size), '\0');
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t read = ::pread(handle.file, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
-                                     static_cast<off_t>(done));
+        const ssize_t read =
+            ::pread(handle, bytes.data() + done, static_cast<size_t>(bytes.size() - done), static_cast<off_t>(done));
         if (read > 0)
             done += read;
         else if (read == 0 || errno != EINTR)
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+std::optional<QByteArray> readAll(const Handle& handle)
+{
+    const auto size = sizeOf(handle);
+    if (!size)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(*size), '\0');
+    if (!readWhole(handle.file, bytes))
+        return std::nullopt;
     return bytes;
 }
 
@@ -381,7 +389,7 @@ std::optional<Journal> journalIn(const QByteArray& bytes, const JournalHead& hea
     if (stream.status() != QDataStream::Ok || !stream.atEnd())
         return std::nullopt;
     for (const Journal::Piece& piece : journal.pieces) {
-        if (piece.offset < 0 || piece.offset + piece.before.size() > journal.sizeBefore
+        if (piece.offset < 0 || piece.offset > largestFile || piece.offset + piece.before.size() > journal.sizeBefore
             || piece.offset + piece.after.size() > journal.sizeAfter)
             return std::nullopt;
     }
@@ -489,6 +497,13 @@ struct FoundJournal {
     QByteArray bytes;
 };
 
+/// What a journal's writing that was stopped before its head was whole leaves: nothing of the file was
+/// written yet.
+bool isBeginningOfAJournal(QByteArrayView start)
+{
+    return start.size() < headSize && (journalMark.startsWith(start) || start.startsWith(journalMark));
+}
+
 /// Whose journals a program may believe of a file: its own user's, the file's owner's, and the system's.
 bool mayVouchFor(std::uint64_t journalOwner, const Handle& file)
 {
@@ -515,9 +530,11 @@ FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSiz
     QFile journal(path);
     if (!journal.open(QIODevice::ReadOnly))
         return {FoundJournal::Found::Unreadable};
-    const auto head = headOf(journal.read(headSize));
+    Q_UNUSED(file);
+    const QByteArray start = journal.read(headSize);
+    const auto head = headOf(start);
     if (!head)
-        return {journal.size() < headSize ? FoundJournal::Found::Incomplete : FoundJournal::Found::Damaged};
+        return {isBeginningOfAJournal(start) ? FoundJournal::Found::Incomplete : FoundJournal::Found::Damaged};
     if (journal.size() < head->journalSize())
         return {FoundJournal::Found::Incomplete};
     if (journal.size() > head->journalSize())
@@ -529,19 +546,6 @@ FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSiz
 }
 
 #else
-
-bool readWhole(int handle, QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t read =
-            ::pread(handle, bytes.data() + done, static_cast<size_t>(bytes.size() - done), static_cast<off_t>(done));
-        if (read > 0)
-            done += read;
-        else if (read == 0 || errno != EINTR)
-            return false;
-    }
-    return true;
-}
 
 /// Only a plain file, never through a link, and no larger than its head says; the head is read first, so that
 /// a huge file costs nothing.
@@ -579,7 +583,7 @@ FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSiz
             return {FoundJournal::Found::Unreadable};
         const auto read = headOf(head);
         if (!read)
-            return {entry.st_size < headSize ? FoundJournal::Found::Incomplete : FoundJournal::Found::Damaged};
+            return {isBeginningOfAJournal(head) ? FoundJournal::Found::Incomplete : FoundJournal::Found::Damaged};
         if (entry.st_size < read->journalSize())
             return {FoundJournal::Found::Incomplete};
         if (entry.st_size > read->journalSize() || read->journalSize() > largestFile)
