@@ -313,6 +313,16 @@ QByteArray digestOf(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
+/// The digest of a journal's bytes up to its own digest, but for the state, which marks the change done where it
+/// stands.
+QByteArray digestOfJournal(QByteArrayView bytes)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(bytes.first(stateAt));
+    digest.addData(bytes.sliced(stateAt + 1));
+    return digest.result();
+}
+
 void putNumber(QByteArray& bytes, qint64 number)
 {
     for (int shift = 56; shift >= 0; shift -= 8)
@@ -329,23 +339,29 @@ qint64 numberAt(QByteArrayView bytes, qint64 at)
 
 QByteArray journalBytes(const Journal& journal)
 {
-    QByteArray rest;
+    qsizetype size = headSize + 64;
+    for (const Journal::Piece& piece : journal.pieces)
+        size += 16 + piece.before.size() + piece.after.size();
+    QByteArray bytes;
+    bytes.reserve(size + digestSize);
+    bytes.append(journalMark.data(), journalMark.size());
+    bytes += underWay;
+    putNumber(bytes, journal.sizeBefore);
+    putNumber(bytes, journal.sizeAfter);
+    putNumber(bytes, 0); // the length of the rest, once it is written
     {
-        QDataStream stream(&rest, QIODevice::WriteOnly);
+        QDataStream stream(&bytes, QIODevice::WriteOnly | QIODevice::Append);
         stream.setVersion(QDataStream::Qt_6_0);
         stream << quint64(journal.pieces.size());
         for (const Journal::Piece& piece : journal.pieces)
             stream << qint64(piece.offset) << piece.before << piece.after;
         stream << journal.digestBefore;
     }
-    QByteArray bytes(journalMark.data(), journalMark.size());
-    bytes += underWay;
-    putNumber(bytes, journal.sizeBefore);
-    putNumber(bytes, journal.sizeAfter);
-    putNumber(bytes, rest.size());
-    bytes += rest;
-    // Over all but the state, which marks the change done where it stands.
-    return bytes + digestOf(QByteArray(bytes).remove(stateAt, 1));
+    QByteArray restSize;
+    putNumber(restSize, bytes.size() - headSize);
+    bytes.replace(headSize - 8, 8, restSize);
+    bytes += digestOfJournal(bytes);
+    return bytes;
 }
 
 /// What the head of a journal says, read before the rest: none of it is believed until the digest holds.
@@ -373,10 +389,11 @@ std::optional<JournalHead> headOf(QByteArrayView bytes)
 std::optional<Journal> journalIn(const QByteArray& bytes, const JournalHead& head)
 {
     if (bytes.size() != head.journalSize()
-        || digestOf(QByteArray(bytes.first(bytes.size() - digestSize)).remove(stateAt, 1)) != bytes.last(digestSize))
+        || digestOfJournal(QByteArrayView(bytes).first(bytes.size() - digestSize)) != bytes.last(digestSize))
         return std::nullopt;
-    QDataStream stream(bytes.sliced(headSize, head.restSize));
+    QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_6_0);
+    stream.skipRawData(static_cast<int>(headSize));
     Journal journal{head.sizeBefore, head.sizeAfter, {}, {}};
     quint64 count = 0;
     stream >> count;
@@ -386,7 +403,9 @@ std::optional<Journal> journalIn(const QByteArray& bytes, const JournalHead& hea
         journal.pieces.push_back(std::move(piece));
     }
     stream >> journal.digestBefore;
-    if (stream.status() != QDataStream::Ok || !stream.atEnd())
+    QByteArray digest(static_cast<qsizetype>(digestSize), '\0');
+    if (stream.status() != QDataStream::Ok
+        || stream.readRawData(digest.data(), static_cast<int>(digestSize)) != digestSize || !stream.atEnd())
         return std::nullopt;
     for (const Journal::Piece& piece : journal.pieces) {
         if (piece.offset < 0 || piece.offset > largestFile || piece.offset + piece.before.size() > journal.sizeBefore
@@ -414,16 +433,21 @@ std::vector<std::pair<qint64, qint64>> differences(const QByteArray& before, con
     return ranges;
 }
 
+/// The journal of a change from `before` to `after`, whose pieces are no copies: they stand in those two,
+/// which must outlive it.
 Journal journalOfChange(const QByteArray& before, const QByteArray& after)
 {
+    const auto part = [](const QByteArray& bytes, qint64 start, qint64 size) {
+        return QByteArray::fromRawData(bytes.constData() + start, size);
+    };
     Journal journal{before.size(), after.size(), {}, digestOf(before)};
     for (const auto& [start, end] : differences(before, after))
-        journal.pieces.push_back({start, before.sliced(start, end - start), after.sliced(start, end - start)});
+        journal.pieces.push_back({start, part(before, start, end - start), part(after, start, end - start)});
     if (after.size() > before.size())
-        journal.pieces.push_back({before.size(), {}, after.sliced(before.size())});
+        journal.pieces.push_back({before.size(), {}, part(after, before.size(), after.size() - before.size())});
     // The end that a shorter file leaves out is kept too: its old length alone would bring back only zeros.
     if (after.size() < before.size())
-        journal.pieces.push_back({after.size(), before.sliced(after.size()), {}});
+        journal.pieces.push_back({after.size(), part(before, after.size(), before.size() - after.size()), {}});
     return journal;
 }
 
