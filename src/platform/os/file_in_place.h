@@ -20,14 +20,15 @@ enum class InPlaceRefusal { Absent, Locked, Unreadable };
 /// long as this lives the file is locked, and it is refused where another program holds a lock on it.
 ///
 /// A change first writes its journal beside the file, named after it with "-journal": the bytes that it is
-/// about to overwrite or cut off and those that it writes, so that it needs room for those and for what the
-/// file grows by, never for a copy of the file. A change that fails in its middle is undone at once; one
-/// stopped by a kill is undone by the next opening of the file here or `readBetweenChanges` of it, in any
-/// program and from any working folder, and only while the file holds nothing but what the stopped change
-/// left: a file that another program or a restore has written since is left as it is, and the journal set
-/// aside with a line naming the file. Either way the file holds all that it held or all that it was to hold.
-/// A journal is believed only as a plain file with one name, its program's user's, the file owner's or the
-/// system's.
+/// about to overwrite or cut off and those that it writes, so that it needs room for what changes, twice, and
+/// for what the file grows by, never for a copy of a file of which only a record changes. A change that fails in its
+/// middle is undone at once; one stopped by a kill is undone by the next opening of the file here or
+/// `readBetweenChanges` of it, in any program and from any working folder, and only while the file holds nothing but
+/// what the stopped change left: a file that another program or a restore has written since is left as it is, and the
+/// journal set aside with a line naming the file. Either way the file holds all that it held or all that it was to
+/// hold. A journal is believed only as a plain file, never through a link, and only its program's user's, the file
+/// owner's or the system's; it is read no larger than its head says, and only when its file has a length that
+/// its change can have left. Another user's leaves the file unread; anything else at its name is set aside.
 class FileInPlace {
 public:
     /// `path` as configured. A file that nobody may write, root included, is opened only to be read.
