@@ -695,7 +695,7 @@ BeforeAndAfter beforeAndAfter(const std::function<bool()>& change, telvoran::Dat
     return table;
 }
 
-QStringList undoCopiesAndTables()
+QStringList journalsAndTables()
 {
     return QDir().entryList({"items.dbf*", ".~*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
@@ -737,7 +737,7 @@ TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextO
                 }
                 const QByteArray found = readFile("items.dbf").value();
                 EXPECT_TRUE(found == table.before || found == table.after);
-                EXPECT_EQ(undoCopiesAndTables(), QStringList{"items.dbf"});
+                EXPECT_EQ(journalsAndTables(), QStringList{"items.dbf"});
                 if (child == Child::Finished)
                     break;
                 ++killed;
@@ -784,7 +784,7 @@ TEST_F(Reports, AChangeKilledJustBeforeAReadOrAnotherChangeLocksTheTableIsPutBac
         // The change that was let go made its change on the old table, and the next opening keeps it.
         EXPECT_TRUE(std::holds_alternative<TableInPlace>(openTableFile("items.dbf", clock.now())));
         EXPECT_EQ(readFile("items.dbf"), table.after);
-        EXPECT_EQ(undoCopiesAndTables(), QStringList{"items.dbf"});
+        EXPECT_EQ(journalsAndTables(), QStringList{"items.dbf"});
     }
 }
 
@@ -924,7 +924,7 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
         {"another table's journal", [&] { ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal)); }, true},
         {"a link to another table's journal",
          [] { ASSERT_TRUE(QFile::link("../outside/victim.dbf-journal", "tables/items.dbf-journal")); }, true},
-        {"a journal of 3 GB, which is not read",
+        {"a journal of 3 GB",
          [] {
              QFile huge("tables/items.dbf-journal");
              ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
@@ -936,7 +936,6 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
          [&] {
              ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal));
              ASSERT_EQ(::chown("tables/items.dbf-journal", 65534, 65534), 0);
-             ASSERT_EQ(::chown("tables/items.dbf", 0, 0), 0);
          },
          false},
     };
@@ -989,7 +988,8 @@ TEST_F(Reports, AChangeWhoseJournalStaysIsSavedOnlyWhenItCanNeverBePutBack)
         return saved == op.errors.isEmpty() && saved;
     };
 
-    // The journal that cannot be taken away is marked done: the change is saved, and stays.
+    // The journal that cannot be taken away is marked done: the change is saved, and stays, and the next reading
+    // takes the journal away.
     EXPECT_EQ(refusingCalls(change, isRemoval), Child::Finished);
     EXPECT_TRUE(QFileInfo::exists("items.dbf-journal"));
     const QByteArray after = readFile("items.dbf").value();
