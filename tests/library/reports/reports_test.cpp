@@ -1043,9 +1043,15 @@ TEST_F(Reports, AnExportIsRefusedOverATableThatIsHeldAndWritesTheFileThatALinkNa
     ASSERT_TRUE(QDir().mkdir("real") && QFile::link("../items.dbf", "real/linked.dbf"));
     ASSERT_TRUE(exportToFile(ctx, three, "real/linked.dbf", "DBF"));
     EXPECT_TRUE(QFileInfo("real/linked.dbf").isSymLink());
-    EXPECT_EQ(tableRows("items.dbf"), QStringList({"N|T", "1|Exportado 1", "2|Exportado 2", "3|Exportado 3"}));
+    const QStringList exported{"N|T", "1|Exportado 1", "2|Exportado 2", "3|Exportado 3"};
+    EXPECT_EQ(tableRows("items.dbf"), exported);
+    // One that names a file not there yet makes it.
+    ASSERT_TRUE(QFile::link("../new.dbf", "real/ahead.dbf"));
+    ASSERT_TRUE(exportToFile(ctx, three, "real/ahead.dbf", "DBF"));
+    EXPECT_TRUE(QFileInfo("real/ahead.dbf").isSymLink());
+    EXPECT_EQ(tableRows("new.dbf"), exported);
     EXPECT_EQ(QDir().entryList({"*.dbf", ".~*", "*-journal*"}, QDir::Files | QDir::Hidden | QDir::System),
-              QStringList{"items.dbf"});
+              QStringList({"items.dbf", "new.dbf"}));
 }
 
 TEST_F(Reports, ATableThatAnotherHasOpenAloneIsNotReadWhileReadersShareIt)
