@@ -845,8 +845,12 @@ bool settleJournals(const Handle& handle, const QString& itself, DateTime now)
             setAsideJournal(path, itself, changedSince, now);
             continue;
         }
-        if (*before != *current && (handle.access != Access::ReadWrite || !putBack(handle, *journal)))
+        if (*before != *current && (handle.access != Access::ReadWrite || !putBack(handle, *journal))) {
+            qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself)
+                                        + ": un cambio que no terminó no se pudo deshacer, y no se la lee hasta que "
+                                          "se pueda escribir en ella";
             return false;
+        }
         if (!QFile::remove(path)) {
             // Put back, it matches its journal for good: it goes at the next opening that may take it away.
             continue;
