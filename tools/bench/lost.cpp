@@ -28,7 +28,7 @@ class LostReplies {
 public:
     LostReplies(Dialect dialect, int reports) : m_site(dialect), m_reports(reports), m_answer(listOf(reports)) {}
 
-    /// The time of one sending of the waiting reports, per report that the answer lists.
+    /// The time of one sending of the waiting reports, per thousand reports that the answer lists.
     Seconds timeSending()
     {
         Context& ctx = m_site.enter();
@@ -41,7 +41,7 @@ public:
         const Seconds time = watch.elapsed();
         ensure(sent == ReportSending::Done && CfeRecord::of(ctx).report(date, 1)->state == ReportFate::Accepted,
                "the answer files the report as accepted");
-        return time / m_reports;
+        return time * 1000 / m_reports;
     }
 
     [[nodiscard]] qsizetype answerSize() const { return m_answer.size(); }
@@ -62,7 +62,7 @@ Finding measureLost(Dialect dialect)
     const Sides sides = compareRounds(
         rounds, [&] { return crowded.timeSending(); }, [&] { return sparse.timeSending(); });
     return {sides,
-            {QString("an answer of %1 reports (%2 kB) against one of %3, per report listed")
+            {QString("an answer of %1 reports (%2 kB) against one of %3, per thousand reports listed")
                  .arg(longAnswer)
                  .arg(crowded.answerSize() / 1000)
                  .arg(shortAnswer)}};
