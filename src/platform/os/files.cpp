@@ -622,10 +622,11 @@ OwnFile readOwnFileInPieces(const QString& path, DateTime now, const std::functi
     return readOwnFileAt(path, 0, now, &piece);
 }
 
-std::optional<QString> setOwnFileAside(const QString& path, DateTime now)
+std::optional<QString> setAsideEntry(const QString& path, DateTime now)
 {
-    const QString aside = asideName(withSlashes(path), now);
-    if (std::rename(QFile::encodeName(withSlashes(path)).constData(), QFile::encodeName(aside).constData()) != 0)
+    const QString target = withSlashes(path);
+    const QString aside = asideName(target, now);
+    if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) != 0)
         return std::nullopt;
     return aside;
 }

@@ -109,9 +109,9 @@ private:
     bool m_failed = false;
 };
 
-/// Sets aside one of the program's own files as `readOwnFile` sets aside what is strange: renamed within its
-/// folder with ".apartado-" and the time. The new name, or nothing when it could not be renamed.
-std::optional<QString> setOwnFileAside(const QString& path, DateTime now);
+/// Sets aside what stands at the name, as `readOwnFile` does with what it cannot read: the entry itself, never
+/// what a link there names. The name that it now has, or nothing when it could not be renamed.
+std::optional<QString> setAsideEntry(const QString& path, DateTime now);
 
 /// Appends to such a file, which is made when it is missing, readable by its owner alone. Nothing is written
 /// through a link or into anything but a plain file of its own. With `Durably`, the bytes are on disk when it
