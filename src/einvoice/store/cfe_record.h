@@ -27,9 +27,9 @@
 // begins on a line of its own. The file is read once a run, line by line, so that asking it costs no statement.
 //
 // It stays bounded: once it has grown by half again since it was last written whole, or a month more of it has
-// grown old, it is written whole again
-// under a temporary name, flushed and renamed. Then a CFE that settled long ago keeps only its number, as one of a
-// range of spent numbers, and a daily report of such a day that settled is dropped.
+// grown old, it is written whole again under a temporary name, flushed and renamed. Then a CFE that settled long ago
+// keeps only its number, as one of a range of spent numbers, and a daily report of such a day that settled is
+// dropped.
 
 namespace telvoran {
 
@@ -190,6 +190,7 @@ public:
     /// The earliest signing day of which every signing is held whole; of the days before it only the spent
     /// numbers are known. Empty when nothing was compacted.
     [[nodiscard]] Date wholeSince() const { return m_wholeSince; }
+
     // What the program signed.
 
     /// The signing that holds the number: the first of those that are not seconds. Nothing for a number that
