@@ -8,6 +8,7 @@
 #include "tables/installation.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -225,6 +226,27 @@ TEST_F(ScreenOnScreen, ATextFieldTakesAsManyAccentsWrittenApartAsItHasPlacesAndS
     });
     openForm(ctx, "sizes");
     EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, APasteIntoAOneLineFieldIsOneLineAndOneWithANulIsRefusedWithItsReason)
+{
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.type("7");
+        sizes.press("Enter");
+        QGuiApplication::clipboard()->setText(QString("ab") + QChar(0) + "cd");
+        sizes.press("Ctrl+V");
+        EXPECT_EQ(sizes.text("Nombre"), "");
+        EXPECT_EQ(QToolTip::text(), "El texto tiene un carácter nulo, que no se puede guardar.");
+        sizes.screenshot("pasted-nul");
+        QGuiApplication::clipboard()->setText("Talle\r\nsiete\tXL");
+        sizes.press("Ctrl+V");
+        EXPECT_EQ(sizes.text("Nombre"), "Talle siete XL");
+        sizes.press("Enter");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+    EXPECT_EQ(db.find({TALLES::TalleNro(7)})[TALLES::TalleDes].trimmed(), "Talle siete XL");
 }
 
 TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPictureWhereItCanBeTyped)
