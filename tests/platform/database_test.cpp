@@ -164,9 +164,8 @@ TEST_P(DatabaseTest, ATextAtItsWidthKeepsWholeCharactersOnly)
         {"abcd👍🏽", "abcd👍🏽"},
         {"abcde👍🏽", "abcde "},
         {"a\r\nbcdef", "a\r\nbcd"},
-        // Half of a character alone, which no engine can hold, and a NUL, which a driver takes for the end.
+        // Half of a character alone, which no engine can hold.
         {"ab" + QString(QChar(0xd83d)) + "cdef", "ab?cde"},
-        {"ab" + QString(QChar(0)) + "cd", "ab?cd"},
     };
     for (const auto& [written, expected] : cases) {
         db.update({SAMPLE::Tag(written)}, row(1));

@@ -99,8 +99,11 @@ Condition rangeOfPrefix(const ColumnInfo& column, const Value& typed)
     return atLeast(column, lowest) && compared(column, "<", beyond);
 }
 
-bool matchesLike(QStringView text, QStringView pattern)
+bool matchesLike(const QString& fetched, const QString& wanted)
 {
+    // Both composed, since an earlier version may have stored the text with its accents apart.
+    const QString text = composed(fetched);
+    const QString pattern = composed(wanted);
     qsizetype inText = 0;
     qsizetype inPattern = 0;
     // After a mismatch the latest "%" takes one character more; earlier ones need never move.

@@ -34,7 +34,7 @@ Condition startingWith(const ColumnInfo& column, const Value& typed);
 /// only where the matches are.
 Condition rangeOfPrefix(const ColumnInfo& column, const Value& typed);
 
-/// The rule of SQL's LIKE, for a text already fetched. Capitals and small letters differ.
-bool matchesLike(QStringView text, QStringView pattern);
+/// The rule of SQL's LIKE, for a text already fetched, both composed. Capitals and small letters differ.
+bool matchesLike(const QString& text, const QString& pattern);
 
 } // namespace telvoran

@@ -7,19 +7,6 @@
 
 namespace telvoran {
 
-namespace {
-
-/// Each NUL as a "?": a driver takes it for the end of the text and would store only what comes before it,
-/// and PostgreSQL holds none. The fields refuse one; this keeps the rest of a text from elsewhere.
-QString withoutNuls(QString text)
-{
-    if (text.contains(QChar(0)))
-        text.replace(QChar(0), u'?');
-    return text;
-}
-
-} // namespace
-
 Value ColumnInfo::blank() const
 {
     switch (type) {
@@ -45,10 +32,10 @@ ColumnValue ColumnInfo::with(const Value& value) const
 
     switch (type) {
     case ColumnType::Text:
-        return {*this, fit(withoutNuls(std::get<QString>(value)), width)};
+        return {*this, fit(std::get<QString>(value), width)};
     case ColumnType::LongText:
         // Kept as written, since a signed document is stored here: cut only at a whole character.
-        return {*this, leftCodePoints(withoutHalves(withoutNuls(std::get<QString>(value))), width)};
+        return {*this, leftCodePoints(withoutHalves(std::get<QString>(value)), width)};
     case ColumnType::Integer:
     case ColumnType::Number:
         return {*this, std::get<Decimal>(value).rounded(decimals)};
