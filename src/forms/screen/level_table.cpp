@@ -164,7 +164,10 @@ Rows LevelTable::selectUnder(const ColumnValues& inherited, const QString& compa
         conditions << equalities(inherited);
     if (!comparison.isEmpty()) {
         conditions << QString("%1 %2 ?").arg(ownKey().name, comparison);
-        parameters.emplace_back(ownKey().with(key));
+        // A text is ordered as it is stored: one that an earlier version stored with its accents apart, composed,
+        // would pass over the rows that lie between its two forms.
+        const auto* text = std::get_if<QString>(&key);
+        parameters.emplace_back(ownKey().type == ColumnType::Text && text ? Value(*text) : ownKey().with(key).value);
     }
     const Sql query(QString("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
                         .arg(columnList(m_read), m_definition.table.name, conditions.join(" AND "), ownKey().name,
