@@ -466,11 +466,14 @@ protected:
             return;
         for (const auto& [code, name] : {std::pair{"ÁB", "APARTE"}, {"BB", "BE"}, {"ZZ", "ZETA"}})
             this->add({CARPTI::CarpTipo(code), CARPTI::CarpTipoDe(name)});
-        ASSERT_TRUE(this->db.execute("UPDATE CARPTI SET CarpTipo = ? WHERE CarpTipo = ?",
-                                     {QString("A\u0301B"), QString("ÁB")}));
+        this->add({FOLDER::CarpTipo("ÁB"), FOLDER::CarpNro(1)});
+        for (const char* table : {"CARPTI", "FOLDER"}) {
+            const QString statement = QString("UPDATE %1 SET CarpTipo = ? WHERE CarpTipo = ?").arg(table);
+            ASSERT_TRUE(this->db.execute(statement, {QString("A\u0301B"), QString("ÁB")}));
+        }
         this->db.commit();
         this->open({.heading = {},
-                    .header = {.table = CARPTI::table},
+                    .header = {.table = CARPTI::table, .guards = {{FOLDER::CarpTipo, " Carpeta "}}},
                     .layout = layout::stack({ScreenField(CARPTI::CarpTipo), ScreenField(CARPTI::CarpTipoDe)})});
     }
 
@@ -486,6 +489,8 @@ protected:
         this->run(ScreenCommand::Previous);
         EXPECT_EQ(composed(this->shown()), "UPD [ÁB]|APARTADO");
         EXPECT_EQ(this->boxes(), "");
+        this->run(ScreenCommand::Delete);
+        EXPECT_EQ(this->boxes(), guardMessage + " Carpeta ") << "a folder of the type stands in its way";
         EXPECT_EQ(this->count("CARPTI"), 3);
         EXPECT_EQ(
             this->count("CARPTI WHERE CarpTipo = ? AND CarpTipoDe = ?", {QString("A\u0301B"), QString("APARTADO")}), 1);
