@@ -360,6 +360,19 @@ TEST_F(Reports, EveryCharacterTakesOnePlaceInEveryFormat)
     EXPECT_EQ(readFile("a.dat"), columns);
 }
 
+TEST_F(Reports, ASignBeforeALetterAndAJoinedEmojiTakeOnePlaceAndAnAccentAfterALineEndItsOwn)
+{
+    // The Arabic number sign goes with the letter after it, as a ZWJ joins two pictographs; an accent after a
+    // tab or a line end has no letter, and the blank that each of these becomes is not one.
+    Cursor cursor({{"Nombre", Text, 3}, {"Nota", Text, 6}});
+    cursor.xappe({QString("\u0600abc"), QString("a\t\u0301b")});
+    cursor.xappe({QString("©\u200d©x"), QString("a\r\n\u0301b")});
+    cursor.xappe({QString("\u06ddxyz"), QString("\u0301\u0301abc")});
+    ASSERT_TRUE(exportToFile(ctx, cursor, "a.dat", "DAT") && exportToFile(ctx, cursor, "a.dbf", "DBF"));
+    EXPECT_EQ(readFile("a.dat"), "abca ?b  \r\n\xA9x a ?b  \r\nxyz?abc  \r\n");
+    EXPECT_THAT(tableRows("a.dbf"), ElementsAre("NOMBRE|NOTA", "abc|a ?b", "©x|a ?b", "xyz|?abc"));
+}
+
 TEST_F(Reports, AFileThatCannotBeWrittenIsNotSaidNotToFit)
 {
     // Files stop growing at 64 KiB, as on a full disk: 1,424 records pass that by a few, 5,000 by far.
@@ -1206,6 +1219,7 @@ TEST_F(Reports, AWorkbookCarriesEveryTextThatItsXmlCanAndAQuestionMarkForTheRest
     report.micursor().xappe({QString("línea\r\nabcd"), QString(QChar(0xd83d)) + "x"});
     report.micursor().xappe({QString("a\u0001b\u000bc"), QString("tab\tcr\rlf")});
     report.micursor().xappe({QString("después"), QString("fin")});
+    report.micursor().xappe({QString("a\u007fb\u0085c"), QString("\u009fd")});
     toExcel(ctx, report, "Hoja\uFFFE");
     ASSERT_EQ(host.opened.size(), 1);
     const QString file = host.opened[0];
@@ -1213,8 +1227,8 @@ TEST_F(Reports, AWorkbookCarriesEveryTextThatItsXmlCanAndAQuestionMarkForTheRest
     // Every row after such a cell is there, for Gnumeric and for openpyxl, which refuses an XML that
     // holds a code that XML has no place for. A cell keeps its line ends as line breaks; a sheet's name
     // has no place for a "?".
-    EXPECT_THAT(sheetRows(file, "Hoja"),
-                ElementsAre("NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea", "abcd|?x", "a?b?c|tab\tcr", "lf", "después|fin"));
+    EXPECT_THAT(sheetRows(file, "Hoja"), ElementsAre("NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea", "abcd|?x", "a?b?c|tab\tcr",
+                                                     "lf", "después|fin", "a?b?c|?d"));
     const QString script = R"(import sys, openpyxl
 book = openpyxl.load_workbook(sys.argv[1])
 for sheet in book.worksheets:
@@ -1222,7 +1236,8 @@ for sheet in book.worksheets:
     for row in sheet.iter_rows(values_only=True):
         print("|".join("" if value is None else str(value).replace("\n", "\\n") for value in row)))";
     EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, file}).split(u'\n', Qt::SkipEmptyParts),
-              QStringList({"Hoja", "NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea\\nabcd|?x", "a?b?c|tab\tcr\\nlf", "después|fin"}));
+              QStringList({"Hoja", "NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea\\nabcd|?x", "a?b?c|tab\tcr\\nlf", "después|fin",
+                           "a?b?c|?d"}));
 }
 
 TEST_F(Reports, APivotTableOrdersItsItemsAsASpanishReaderDoes)
