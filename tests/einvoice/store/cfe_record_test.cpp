@@ -598,6 +598,8 @@ TEST_F(Record, KeepsOfWhatSettledLongAgoOnlyItsNumber)
         ASSERT_TRUE(record.noteReportFate(recent.date, 1, ReportFate::Accepted));
         ASSERT_TRUE(record.noteBuilt({}, {}, clock.time));
     }
+    // A clock a year ahead does not make the days that the review still reports old.
+    clock.time = DateTime{day + 365, std::chrono::hours(12)};
     ASSERT_TRUE(readAgain()->compact());
     // The kept, and those that stay whole however old.
     const auto keptWhole = std::ranges::count_if(
