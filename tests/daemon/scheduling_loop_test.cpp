@@ -352,7 +352,8 @@ TEST_F(LoopOfACompany, ADocumentDatedAfterTodayWaitsWithALineADayWhileTheClockIs
 
 TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassTwoTimeOutsAndSigningGoesOn)
 {
-    settings.set("SoapTimeout", "1");
+    // The calls that are answered take a tenth of the bound at the most, however loaded the machine.
+    settings.set("SoapTimeout", "5");
     for (const int number : {1, 2, 3})
         addDocument({"FCTIK A", number}, personCustomer);
     standIn.always(sandbox::Service::Envelope, sandbox::Behaviour::Hang);

@@ -390,7 +390,7 @@ TEST_F(SpoiltMailSessions, TakeAnAnswerForTheMessageThatComesWhileTheGoodbyeIsWa
     const MailProxy late(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
 
     SmtpSession session;
-    // A second after the answer's own bound, and a tenth into the goodbye's.
+    // A second after the answer's own bound, and well within a tenth of the goodbye's.
     EXPECT_TRUE(send(session, late, 20s, 1s)) << "the answer is read, and a 250 that was read is a mail sent";
 
     EXPECT_FALSE(session.answerMissing());

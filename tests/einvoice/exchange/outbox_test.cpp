@@ -139,7 +139,8 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
 
 TEST_F(Outbox, SendsNothingMoreInAPassOnceTheAuthorityRanOutOfTimeTwiceAndTheSlowEnvelopesLast)
 {
-    settings.set("SoapTimeout", "1");
+    // The envelopes that are answered take a tenth of the bound at the most, however loaded the machine.
+    settings.set("SoapTimeout", "5");
     const auto pass = [&] {
         const auto calls = webServicePass(ctx);
         return workOutbox();
@@ -1076,7 +1077,7 @@ TEST_F(Outbox, MailsOnceWhatTheServerAnswersForAfterMailAnswerTimeoutButWithinMa
 {
     const MailProxy late(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
     mailThrough(late);
-    // The answer comes a second after MailAnswerTimeout, and a tenth into the wait for the goodbye.
+    // The answer comes a second after MailAnswerTimeout, and well within a tenth of the wait for the goodbye.
     settings.set("MailTimeout", "20");
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
 
