@@ -380,6 +380,27 @@ TEST_F(Outbox, NeverTakesTheStateOfAnotherSigningForASecondUnderItsNumber)
     EXPECT_EQ(stateOf(first), DgiState::Accepted);
 }
 
+// A record that has no signing of the number at all says nothing of whose it is: the authority is asked, and the only
+// holder is never made a second.
+TEST_F(Outbox, AsksTheAuthorityAboutARepetitionsCfeThatTheRecordLacks)
+{
+    issue(ticket);
+    standIn.script(Service::Envelope, Behaviour::LoseReply);
+    EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer);
+    forgetWhatWasSigned();
+    const std::size_t asked = standIn.received(Service::CfeState).size();
+
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    pdaemdgi3(ctx, ticket);
+
+    EXPECT_GT(standIn.received(Service::CfeState).size(), asked);
+    EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
+    EXPECT_FALSE(logOf(ticket).contains("CFE repetido"));
+    EXPECT_TRUE(march.has(ticketFile.toLower()));
+    EXPECT_EQ(auditTrail().filter("repite CFE"), QStringList());
+    EXPECT_THAT(auditTrail(), testing::Contains("Registro de CFE: 101 A 7 tomado de " + ticketFile));
+}
+
 // A CFE that never came is given up a day after the first refusal, counted in passes of the program's own a quarter
 // of an hour apart: no step of the workstation's clock, and no start of the program, ends or stretches the wait,
 // and a log too full for anything more keeps it as well. The trail names the envelope every day, and the document

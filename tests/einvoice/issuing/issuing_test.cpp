@@ -913,6 +913,91 @@ TEST_F(Issuing, TakesInWhatARestoredRecordLacks)
                 testing::Contains(QString("Registro de CFE firmados: 1 CFE que no tenía, firmados desde el 09/03/26")));
 }
 
+// Where the record cannot vouch for a range, a number that it lacks is signed only once the authority says that it
+// never had it. Each shape leaves FCFAC A 1234 signed and held by the authority, and nothing in the record of it.
+class Unvouched : public Issuing, public testing::WithParamInterface<Dialect> {
+protected:
+    Unvouched() : Issuing(GetParam()) {}
+
+    /// Signs the holder, which the authority takes in.
+    void signHolder()
+    {
+        ASSERT_EQ(penviacfe(ctx, addDocument(invoice, companyCustomer)), IssueError::None);
+        ASSERT_EQ(authority.receiveEnvelope(waiting(envelopeName), false).complaint, "");
+    }
+
+    void clearHoldersLog()
+    {
+        setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuDigest("")});
+    }
+
+    /// The twin, and a document whose number the authority never had.
+    void expectTheTwinWaitsAndAFreshNumberSigns(const QString& why)
+    {
+        ctx.cfeRecord.reset();
+        const DocumentKey twin{"FCDOT A", invoice.number};
+        pdaemdgi(ctx, addDocument(twin, companyCustomer));
+        EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+        EXPECT_THAT(auditTrail(),
+                    testing::Contains(QString("Sin Firmar " + keyText(twin) + ": su CFE 111 A 1234 ya lo tiene DGI")));
+        EXPECT_THAT(auditTrail(), testing::Contains("CFE 111 A se consultan a DGI: el registro " + why));
+
+        const DocumentKey fresh{"FCFAC A", 1300};
+        pdaemdgi(ctx, addDocument(fresh, companyCustomer));
+        EXPECT_EQ(stateOf(fresh), DgiState::Signed);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, Unvouched, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+TEST_P(Unvouched, ASpoiledLine)
+{
+    signHolder();
+    QByteArray bytes = readFile(CfeRecord::fileName).value_or("");
+    const qsizetype at = bytes.indexOf(digestOf(invoice).toLatin1());
+    ASSERT_GT(at, 0);
+    bytes[at] = bytes[at] == 'A' ? 'B' : 'A';
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, bytes));
+    clearHoldersLog();
+
+    expectTheTwinWaitsAndAFreshNumberSigns("tiene líneas ilegibles");
+}
+
+TEST_P(Unvouched, ARestoreOfAnOlderFolderWithTheHoldersLogCleared)
+{
+    ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1}, companyCustomer)), IssueError::None);
+    const QByteArray backup = readFile(CfeRecord::fileName).value_or("");
+    signHolder();
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, backup));
+    clearHoldersLog();
+
+    expectTheTwinWaitsAndAFreshNumberSigns("no tenía algunos");
+}
+
+// A signing under a clock a year ahead, the clock put right, and a power loss that takes the last lines: the rows
+// of the days before the record's last are compared too.
+TEST_P(Unvouched, ASigningUnderAClockAYearAheadThenAPowerLoss)
+{
+    const auto today = clock.time;
+    clock.time.date = clock.time.date + 365;
+    ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1}, companyCustomer, {TestLine()},
+                                         {DOCUME::DocuFchEmi(clock.time.date)})),
+              IssueError::None);
+    clock.time = today;
+    const QByteArray beforeTheLoss = readFile(CfeRecord::fileName).value_or("");
+    signHolder();
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, beforeTheLoss));
+
+    ctx.cfeRecord.reset();
+    const DocumentKey twin{"FCDOT A", invoice.number};
+    pdaemdgi(ctx, addDocument(twin, companyCustomer));
+    EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+    EXPECT_THAT(auditTrail(), testing::Contains(QString("Sin Firmar " + keyText(twin)
+                                                        + ": su CFE 111 A 1234 ya es de FCFAC A 1234")));
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Registro de CFE firmados: 1 CFE que no tenía, de cualquier día")));
+}
+
 TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
 {
     pdaemdgi(ctx, addDocument(invoice, companyCustomer));
