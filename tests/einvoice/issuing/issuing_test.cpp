@@ -998,6 +998,31 @@ TEST_P(Unvouched, ASigningUnderAClockAYearAheadThenAPowerLoss)
                 testing::Contains(QString("Registro de CFE firmados: 1 CFE que no tenía, de cualquier día")));
 }
 
+// A power loss between a signing's two lines leaves the record with the signing and without its envelope: the start
+// gives it back its envelope from the row, which names it.
+TEST_F(Issuing, ASigningTornFromItsFilingRegainsItsEnvelopeAtTheStart)
+{
+    ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1}, companyCustomer)), IssueError::None);
+    ASSERT_EQ(penviacfe(ctx, addDocument(invoice, companyCustomer)), IssueError::None);
+    QByteArray bytes = readFile(CfeRecord::fileName).value_or("");
+    const qsizetype filed = bytes.lastIndexOf("filed");
+    ASSERT_GT(filed, 0);
+    const qsizetype begin = bytes.lastIndexOf('\n', filed) + 1;
+    bytes.remove(begin, bytes.indexOf('\n', filed) + 1 - begin);
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, bytes));
+    ctx.cfeRecord.reset();
+    ASSERT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->envelopeFile, "");
+    ctx.cfeRecord.reset();
+
+    pdaemdgi(ctx, addDocument({"FCDOT A", invoice.number}, companyCustomer));
+
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->envelopeFile, envelopeName);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->envelopeReference, "20260310_1110001234");
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Registro de CFE firmados: 111 A 1234 retoma su sobre 20260310_1110001234")));
+    EXPECT_EQ(stateOf({"FCDOT A", invoice.number}), DgiState::Unsigned);
+}
+
 TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
 {
     pdaemdgi(ctx, addDocument(invoice, companyCustomer));
@@ -1103,6 +1128,27 @@ TEST_F(Provider, ADocumentSignedBeforeIsSentAsItIsUnlessItWasRejected)
     ASSERT_EQ(standIn.received(Service::ProviderInbox).size(), 3);
     EXPECT_TRUE(log.contains(standIn.received(Service::ProviderInbox).back().document.trimmed()));
     EXPECT_EQ(stored(key)[DOCUME::DocuXML], log);
+}
+
+// A CFE that went to the provider has no envelope file of ours; another program that blanks its log before the loop
+// files it does not make it a signing that was never committed.
+TEST_F(Provider, ASigningThatWentIsNotSignedAgainOnceItsLogIsBlanked)
+{
+    addDocument(key, companyCustomer);
+    ASSERT_EQ(pzovenviacfe2(ctx, key), 0);
+    const QString digest = digestOf(key);
+    setDocument(key, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuDigest("")});
+    ctx.cfeRecord.reset();
+
+    EXPECT_NE(pzovenviacfe2(ctx, key), 0);
+    pdaemdgi(ctx, key);
+
+    EXPECT_EQ(stateOf(key), DgiState::Unsigned);
+    EXPECT_EQ(standIn.received(Service::ProviderInbox).size(), 1);
+    EXPECT_EQ(CfeRecord::of(ctx).signingsOf({111, "A", key.number}).size(), 1U);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", key.number})->digest, digest);
+    EXPECT_THAT(auditTrail(), testing::Contains(QString("Sin Firmar " + keyText(key)
+                                                        + ": su CFE 111 A 1234 ya fue de FCDOT A 1234")));
 }
 
 TEST_F(Provider, IsNotCalledOnTheFirstFirmsInstallations)
