@@ -49,10 +49,13 @@ public:
         }
     }
 
-    /// The envelope that a file of the tree holds tells the state where no row tells it.
-    void takeFile(const StoreFolder& folder, const FileEntry& file, DgiState state)
+    /// The envelope that a file of the tree holds tells the state where no row tells it. The tree keeps suppliers'
+    /// envelopes too: only those that the company issued are its signings.
+    void takeFile(const StoreFolder& folder, const FileEntry& file, DgiState state, const QString& issuer)
     {
         const QString text = QString::fromUtf8(folder.read(file.name));
+        if (trimBlanks(valueOf(gettoken(text, "Caratula"), "RUCEmisor")) != issuer)
+            return;
         for (int occurrence = 1;; ++occurrence) {
             const QString cfe = gettoken(text, "CFE", occurrence);
             if (cfe.isEmpty())
@@ -122,10 +125,13 @@ std::map<int, int> talliedIn(const QString& report)
     return tally;
 }
 
-std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry& file, ReportFate state)
+std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry& file, ReportFate state,
+                                     const QString& issuer)
 {
     const QString text = QString::fromUtf8(folder.read(file.name));
     const QString cover = gettoken(text, "Caratula");
+    if (trimBlanks(valueOf(cover, "RUCEmisor")) != issuer)
+        return std::nullopt;
     SignedReport report{.date = Date::fromIso(valueOf(cover, "FechaResumen")),
                         .sequence = static_cast<int>(leadingNumber(valueOf(cover, "SecEnvio")).toInteger()),
                         .file = file.name,
@@ -204,6 +210,7 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
                               {&store.mailed, DgiState::Signed, std::nullopt}};
     for (const StoreFolder& month : months)
         places.push_back({&month, DgiState::Signed, std::nullopt});
+    const QString issuer = trimBlanks(pgetruc(ctx));
     for (const Place& place : places) {
         if (!place.folder->exists())
             continue;
@@ -213,9 +220,9 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
         for (const FileEntry& file : *files) {
             const QString name = file.name.toLower();
             if (name.startsWith(u"sob"))
-                gathered.takeFile(*place.folder, file, place.envelopes);
+                gathered.takeFile(*place.folder, file, place.envelopes, issuer);
             else if (name.startsWith(u"rep") && place.reports)
-                if (auto report = reportIn(*place.folder, file, *place.reports))
+                if (auto report = reportIn(*place.folder, file, *place.reports, issuer))
                     reports.push_back(std::move(*report));
         }
     }

@@ -896,6 +896,31 @@ TEST_F(Issuing, TakesInWhatTheVersionBeforeSignedAtTheFirstStart)
     EXPECT_THAT(auditTrail(), testing::Contains(QString("Registro de CFE firmados: 3 CFE y 1 reportes de antes")));
 }
 
+// The tree keeps the suppliers' envelopes too, among the accepted and the rejected: none of them is a signing of ours.
+TEST_F(Issuing, TakesNoSuppliersEnvelopeForASigningOfOursAtTheFirstStart)
+{
+    ASSERT_EQ(signUnrecorded(addDocument(invoice, companyCustomer)), IssueError::None);
+    const QString supplier = "219999999990";
+    const QString theirs = waiting(envelopeName).replace(companyTaxId, supplier);
+    const EfacturStore store("EFACTUR");
+    const QString name = QString(envelopeName).replace(companyTaxId, supplier);
+    ASSERT_TRUE(store.accepted.add(name, theirs.toUtf8()));
+    ASSERT_TRUE(store.rejected.add(name, theirs.toUtf8()));
+    for (const QString& ours : waitingFiles())
+        ASSERT_TRUE(store.waiting.remove(ours));
+    setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuDigest(""),
+                          DOCUME::DocuSobre("")});
+    ctx.cfeRecord.reset();
+    ASSERT_FALSE(QFile::exists(CfeRecord::fileName));
+
+    pdaemdgi(ctx, invoice);
+
+    EXPECT_EQ(stateOf(invoice), DgiState::Signed);
+    EXPECT_TRUE(CfeRecord::of(ctx).wasBuilt());
+    EXPECT_EQ(CfeRecord::of(ctx).signingsOf({111, "A", invoice.number}).size(), 1U);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->digest, digestOf(invoice));
+}
+
 // A copy of the working folder put back from a backup holds an older record; what was signed since is taken in.
 TEST_F(Issuing, TakesInWhatARestoredRecordLacks)
 {
