@@ -130,7 +130,9 @@ std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry&
 {
     const QString text = QString::fromUtf8(folder.read(file.name));
     const QString cover = gettoken(text, "Caratula");
-    if (trimBlanks(valueOf(cover, "RUCEmisor")) != issuer)
+    // A report names the issuer in its file's name, and in its cover.
+    const QString named = file.name.section(u'_', 1, 1);
+    if (named != issuer && trimBlanks(valueOf(cover, "RUCEmisor")) != issuer)
         return std::nullopt;
     SignedReport report{.date = Date::fromIso(valueOf(cover, "FechaResumen")),
                         .sequence = static_cast<int>(leadingNumber(valueOf(cover, "SecEnvio")).toInteger()),
