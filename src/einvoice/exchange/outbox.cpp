@@ -89,6 +89,31 @@ bool wasAccepted(Context& ctx, const Carried& document)
     return signing && signing->cfe == document.signing->cfe && signing->state == DgiState::Accepted;
 }
 
+/// Whether the authority accepted the CFE, where the record has its signing still waiting for the state that the row
+/// holds already: as when the disk refused the record that line, or the version before took the state in. The record
+/// is caught up from the authority's word, never from the row's alone; the trail says why a copy waits.
+bool catchUpAcceptance(Context& ctx, const Carried& document)
+{
+    CfeRecord* record = knownCfeRecord(ctx);
+    const auto signing =
+        record && document.signing ? record->signingWithDigest(document.signing->digest) : std::nullopt;
+    if (!signing || signing->state != DgiState::Signed || signing->cfe != document.signing->cfe)
+        return false;
+    const Row row = ctx.db.find(documentRow(document.key), {DOCUME::DocuStatDG, DOCUME::DocuXML});
+    if (!row || row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Accepted || holdsAnotherSigning(row, document)
+        || !answersForItsNumber(ctx, document.key, row[DOCUME::DocuXML]))
+        return false;
+    const auto waits = [&](const QString& why) {
+        auditOnceADay(ctx, erpDaemonUser, "Copia de " + keyText(document.key) + " en espera: " + why);
+        return false;
+    };
+    if (verdictOf(pconsultacfe(ctx, document.key)) != CfeVerdict::Accepted)
+        return waits("DGI no confirma que la aceptó");
+    if (!record->noteState(signing->cfe, signing->digest, DgiState::Accepted))
+        return waits(QString("no se pudo escribir ") + CfeRecord::fileName);
+    return true;
+}
+
 /// Changes the documents that still await the reply, and commits. A state that a change gives is noted in the
 /// record of what was signed first. False when the database failed.
 bool record(Context& ctx, const std::vector<Carried>& documents,
@@ -476,7 +501,7 @@ private:
         if (m_mailHeldUp)
             return;
         const auto document = documentIn(text);
-        if (!document || !wasAccepted(m_ctx, *document))
+        if (!document || !(wasAccepted(m_ctx, *document) || catchUpAcceptance(m_ctx, *document)))
             return;
         const auto mailedName = m_store.mailed.add(mailedAddendumFileName(name), bytes);
         if (!mailedName)

@@ -591,6 +591,27 @@ TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
     EXPECT_EQ(count("DEUDOR WHERE ClieMail2 = 'cfe@cliente.example' AND DeudFAElec = ?", {Date(2020, 5, 4)}), 2);
 }
 
+// The disk refused the record the line of the acceptance that the row took: the next pass catches the record up
+// from the authority, and the copy goes.
+TEST_F(OutboxOnPostgres, MailsTheCopyOfAnAcceptanceThatTheRecordCouldNotBeTold)
+{
+    smtp();
+    issue(invoice, companyCustomer);
+    workOutbox();
+    {
+        const FullDisk full(QFileInfo(CfeRecord::fileName).size());
+        pdaemdgi3(ctx, invoice);
+    }
+    ASSERT_EQ(stateOf(invoice), DgiState::Accepted);
+    ASSERT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Signed);
+
+    workOutbox();
+
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(smtp().messages().size(), 1U);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Accepted);
+}
+
 TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderItsKeySaysNow)
 {
     smtp();
