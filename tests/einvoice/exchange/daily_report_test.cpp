@@ -160,6 +160,29 @@ TEST_F(DailyReports, ADayWithoutDocumentsHasOnlyItsCover)
     EXPECT_THAT(namesIn(store().waiting), ElementsAre(firstName));
 }
 
+// Tickets of a day whose rows are signed but hold no log, which the record therefore lacks: the day is not reported
+// short of them, neither by the night's report nor by the review's recount, and the trail names the rows.
+TEST_F(DailyReports, ADayOfSignedRowsThatTheRecordLacksIsNotReportedEmpty)
+{
+    add({USUARI::UsuaCod(erpDaemonUser)});
+    addDocument("FCCON A", 1);
+    int number = 10;
+    for (const DgiState state : {DgiState::Signed, DgiState::Accepted, DgiState::Accepted, DgiState::Rejected})
+        add({DOCUME::DocuTip("FCCON A"), DOCUME::DocuNro(++number), DOCUME::DocuStatDG(state), DOCUME::DocuFirmaF(day),
+             DOCUME::DocuFchEmi(day), DOCUME::SucuCod(1), DOCUME::DocuMoneda(nationalCurrency), DOCUME::DocuMerca(100),
+             DOCUME::DocuPorIva(22)});
+    db.commit();
+
+    EXPECT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::NotWritten);
+    setCompany({EMPRES::EmprAlElec(day - 20)});
+    clock.advance(std::chrono::hours(24 * 10));
+    pdaemdgi10(ctx);
+
+    EXPECT_THAT(namesIn(store().waiting).filter("20260309"), IsEmpty());
+    EXPECT_THAT(auditTrail(), testing::Contains("Sin Reporte Diario del 09/03/26: " + keyText({"FCCON A", 11})
+                                                + " y 3 más firmados sin registro"));
+}
+
 TEST_F(DailyReports, CountsWhatWasSignedThatDayByItsStateAfterAskingTheAuthority)
 {
     add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(day - 3), COTIZA::MoneIndice(6)});
