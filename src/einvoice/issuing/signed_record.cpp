@@ -374,6 +374,12 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
         const QString from = since ? " firmados desde el " + since->toText() : QString(" de cualquier día");
         paudit(ctx, workstationUser,
                QString("Registro de CFE firmados: %1 CFE que no tenía,").arg(signings.size()) + from);
+        // As the version before signs, gone back to for a while: at most one of the two is the authority's.
+        for (const SignedCfe& signing : signings) {
+            if (signing.second)
+                paudit(ctx, workstationUser,
+                       keyText(signing.document) + " repite CFE " + cfeNumberText(signing.cfe) + " de otro");
+        }
     }
     if (since) {
         const auto named = rangesTheTrailNames(ctx, record, *since);

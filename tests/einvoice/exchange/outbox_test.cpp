@@ -612,6 +612,44 @@ TEST_F(OutboxOnPostgres, MailsTheCopyOfAnAcceptanceThatTheRecordCouldNotBeTold)
     EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Accepted);
 }
 
+// Gone back to the version before for a day, which keeps no record: it signs, sends and stores accepted an invoice
+// of its own. Come forward again, the record takes that signing in, its copy goes, and its number is not signed again.
+TEST_F(Outbox, TakesInWhatTheVersionBeforeDidWhenGoneBackToForADay)
+{
+    smtp();
+    acceptInvoice();
+    workOutbox();
+    ASSERT_EQ(smtp().messages().size(), 1U);
+
+    const DocumentKey before{"FCFAC A", 9};
+    const std::shared_ptr<CfeRecord> kept = ctx.cfeRecord;
+    forgetWhatWasSigned();
+    ASSERT_EQ(penviacfe(ctx, addDocument(before, companyCustomer)), IssueError::None);
+    // And a number that this version holds spent, which the version before does not know.
+    const DocumentKey second{"FCDOT A", invoice.number};
+    ASSERT_EQ(penviacfe(ctx, addDocument(second, companyCustomer)), IssueError::None);
+    workOutbox();
+    pdaemdgi3(ctx, before);
+    ASSERT_EQ(stateOf(before), DgiState::Accepted);
+    ctx.cfeRecord = kept;
+    ctx.cfeRecord.reset();
+    const std::size_t sent = standIn.received(Service::Envelope).size();
+
+    workOutbox();
+    const DocumentKey twin{"FCDOT A", before.number};
+    pdaemdgi(ctx, addDocument(twin, companyCustomer));
+    workOutbox();
+
+    // The second's copy is never mailed: the authority holds the first.
+    EXPECT_EQ(smtp().messages().size(), 2U);
+    EXPECT_EQ(namesIn(store.waiting), QStringList{invoiceCopy});
+    EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+    EXPECT_EQ(standIn.received(Service::Envelope).size(), sent);
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Registro de CFE firmados: 2 CFE que no tenía, firmados desde el 09/03/26")));
+    EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 8 de otro"));
+}
+
 TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderItsKeySaysNow)
 {
     smtp();
