@@ -366,6 +366,9 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
     for (SignedCfe& signing : signings) {
         const auto holder = record.holderOf(signing.cfe);
         signing.second = signing.second || (holder && !(holder->document == signing.document));
+        // What the authority says of the number is the holder's: a second's row never learnt its own acceptance.
+        if (signing.second && signing.state == DgiState::Accepted)
+            signing.state = DgiState::Signed;
         ranges.insert({signing.cfe.type, signing.cfe.series});
     }
     if (!signings.empty()) {

@@ -631,6 +631,8 @@ TEST_F(Outbox, TakesInWhatTheVersionBeforeDidWhenGoneBackToForADay)
     workOutbox();
     pdaemdgi3(ctx, before);
     ASSERT_EQ(stateOf(before), DgiState::Accepted);
+    // Asked by its number, the authority gave it the first's acceptance.
+    setDocument(second, {DOCUME::DocuStatDG(DgiState::Accepted)});
     ctx.cfeRecord = kept;
     ctx.cfeRecord.reset();
     const std::size_t sent = standIn.received(Service::Envelope).size();
