@@ -91,14 +91,12 @@ private:
     static std::optional<QString> heldBy(const QString& answer)
     {
         std::optional<QString> held;
-        for (int position = 1;; ++position) {
-            const QString listed = gettoken(answer, "DatosReporte", position);
-            if (listed.isEmpty())
-                return held;
+        for (const QString& listed : firstElements(answer, "DatosReporte", answer.size())) {
             const QString state = trimBlanks(valueOf(listed, "Estado"));
             if (!held || state.startsWith(u"AR") || (!held->startsWith(u"AR") && !state.startsWith(u"BR")))
                 held = state;
         }
+        return held;
     }
 
     /// A report whose sequence the authority holds already, whatever it holds under it, never goes: it lies among the
