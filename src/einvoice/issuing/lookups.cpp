@@ -128,7 +128,7 @@ namespace {
 /// never received it.
 IssueError numberFreeAtTheAuthority(Context& ctx, const CfeRecord& record, const DocumentKey& key, const CfeNumber& cfe)
 {
-    const auto why = whyNotVouchedFor(ctx, record, cfe);
+    const auto why = whyNotVouchedFor(record, cfe);
     if (!why)
         return IssueError::None;
     auditOnceADay(ctx, workstationUser,

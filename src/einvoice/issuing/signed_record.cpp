@@ -325,13 +325,17 @@ void doubtAndSay(Context& ctx, CfeRecord& record, const std::set<std::pair<int, 
 
 /// The ranges in which this workstation's trail names, since that day, an envelope filed whose signing the record
 /// lacks: a backup put back, with that document's log cleared since, leaves no other trace of it.
-std::optional<std::set<std::pair<int, QString>>> rangesTheTrailNames(Context& ctx, const CfeRecord& record, Date since)
+std::optional<std::set<std::pair<int, QString>>> rangesTheTrailNames(Context& ctx, const CfeRecord& record,
+                                                                     const std::optional<Date>& since)
 {
     static const QString filed = QStringLiteral("ENVIA A DGI ");
     const int failuresBefore = ctx.db.failures();
-    const Rows lines = ctx.db.all("SELECT AudiTexto FROM AUDITO WHERE AudiFecha >= ? AND LogiWkSt = ?"
-                                  " AND AudiTexto LIKE 'ENVIA A DGI %'",
-                                  {AUDITO::AudiFecha(since), AUDITO::LogiWkSt(workstationKey(ctx))});
+    Parameters parameters{AUDITO::LogiWkSt(workstationKey(ctx))};
+    if (since)
+        parameters.push_back(AUDITO::AudiFecha(*since));
+    const Rows lines = ctx.db.all("SELECT AudiTexto FROM AUDITO WHERE LogiWkSt = ? AND AudiTexto LIKE 'ENVIA A DGI %'"
+                                      + QString(since ? " AND AudiFecha >= ?" : ""),
+                                  parameters);
     std::set<std::pair<int, QString>> ranges;
     constexpr qsizetype typeWidth = 7;
     constexpr qsizetype numberWidth = 7;
@@ -385,8 +389,14 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
                        keyText(signing.document) + " repite CFE " + cfeNumberText(signing.cfe) + " de otro");
         }
     }
-    if (since) {
-        const auto named = rangesTheTrailNames(ctx, record, *since);
+    // The trail is read from the record's last signing day, or today's, whichever is earlier, unless lines that the
+    // record could not read may tell of any day.
+    const Date last = record.lastSigningDay();
+    const auto trailSince = record.unreadableLines() > 0 || last.isEmpty()
+                                ? std::optional<Date>()
+                                : std::optional(std::min(last, ctx.clock.today()) - 1);
+    if (!last.isEmpty() || record.unreadableLines() > 0) {
+        const auto named = rangesTheTrailNames(ctx, record, trailSince);
         if (!named)
             return false;
         ranges.insert(named->begin(), named->end());
@@ -419,14 +429,10 @@ CfeRecord* knownCfeRecord(Context& ctx)
     return &record;
 }
 
-std::optional<QString> whyNotVouchedFor(Context& ctx, const CfeRecord& record, const CfeNumber& cfe)
+std::optional<QString> whyNotVouchedFor(const CfeRecord& record, const CfeNumber& cfe)
 {
-    if (record.unreadableLines() > 0)
-        return QString("tiene líneas ilegibles");
-    if (const Date last = record.lastSigningDay(); !last.isEmpty() && ctx.clock.today() < last)
-        return "tiene firmas del " + last.toText();
     if (record.doubts(cfe.type, cfe.series))
-        return QString("no tenía algunos");
+        return QString(record.unreadableLines() > 0 ? "tiene líneas ilegibles" : "no tenía algunos");
     return std::nullopt;
 }
 

@@ -15,10 +15,10 @@ std::optional<SignedCfe> signingIn(const QString& cfe);
 /// read or could not yet be built, and then nothing may be decided from it, nor signed. The trail says why.
 CfeRecord* knownCfeRecord(Context& ctx);
 
-/// Why the record cannot be taken at its word that a number of that range which it lacks was never signed: it could
-/// not read some of its lines, it holds a day after today, or this run found signings that it lacked in the range.
-/// Nothing when it can.
-std::optional<QString> whyNotVouchedFor(Context& ctx, const CfeRecord& record, const CfeNumber& cfe);
+/// Why the record cannot be taken at its word that a number of that range which it lacks was never signed: at the start,
+/// the rows or this workstation's trail named signings in the range that it lacked, which a backup put back, a power
+/// loss or lines that it could not read leave. Nothing when it can.
+std::optional<QString> whyNotVouchedFor(const CfeRecord& record, const CfeNumber& cfe);
 
 /// What the record names as the envelope file of a CFE that left through the outside provider, until the loop files
 /// an envelope of its own for it.
