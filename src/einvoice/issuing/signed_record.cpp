@@ -291,14 +291,18 @@ std::optional<Date> firstDayToCompare(Context& ctx, const CfeRecord& record)
 }
 
 /// Signings that the record holds without their envelope file, which a power loss between its two lines left: the
-/// row that holds the signing names its envelope.
-bool completeHalfFiled(Context& ctx, CfeRecord& record, const std::optional<Date>& since)
+/// row that holds the signing names its envelope. Such a signing is among the record's last, signed on its last
+/// signing day or, under a clock set back since, today.
+bool completeHalfFiled(Context& ctx, CfeRecord& record)
 {
+    const Date last = record.lastSigningDay();
+    if (last.isEmpty())
+        return true;
     const int failuresBefore = ctx.db.failures();
     const Rows rows = ctx.db.all("SELECT DocuDigest, DocuSobre FROM DOCUME WHERE DocuStatDG <> 0"
                                  " AND RTRIM(COALESCE(DocuSobre, '')) <> '' AND RTRIM(COALESCE(DocuDigest, '')) <> ''"
-                                     + QString(since ? " AND DocuFirmaF >= ?" : ""),
-                                 since ? Parameters{DOCUME::DocuFirmaF(*since)} : Parameters{});
+                                 " AND DocuFirmaF >= ?",
+                                 {DOCUME::DocuFirmaF(std::min(last, ctx.clock.today()) - 1)});
     const QString issuer = rows.empty() ? QString() : trimBlanks(pgetruc(ctx));
     for (const Row& row : rows) {
         const auto signing = record.signingWithDigest(trimBlanks(row[DOCUME::DocuDigest]));
@@ -363,7 +367,7 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
                     "DocuStatDG <> 0 AND RTRIM(COALESCE(DocuDigest, '')) <> ''"
                         + QString(since ? " AND DocuFirmaF >= ?" : ""),
                     since ? Parameters{DOCUME::DocuFirmaF(*since)} : Parameters{})
-        || !completeHalfFiled(ctx, record, since))
+        || !completeHalfFiled(ctx, record))
         return false;
     ctx.db.commit();
     std::vector<SignedCfe> signings = gathered.signings();
