@@ -99,6 +99,9 @@ bool isTaking(long code)
     return code >= lowest && code <= highest;
 }
 
+/// What a server says to QUIT, and to nothing else: it is never the answer for a message.
+constexpr long goodbyeCode = 221;
+
 /// The code of a whole answer, which its last line carries with a blank after it; 0 for any other line.
 long codeOfLastLine(QByteArrayView line)
 {
@@ -119,7 +122,8 @@ long codeOfLastLine(QByteArrayView line)
 /// whole, its answer for it may take `answerTimeout`, deadline or not, and the goodbye then `timeout`
 /// again: libcurl reads its bound at each wait, so the transfer's own callbacks set it as each wait
 /// begins. The first answer after the text, whenever it comes, is the server's word on the message: one
-/// that comes late, while the goodbye is waited for, counts as much.
+/// that comes late, while the goodbye is waited for, counts as much. But a server answers in order, and
+/// one that answers the goodbye has said nothing of the message: its 221 is the goodbye's.
 ///
 /// The transfer ends its connection with its goodbye, under its own bounds and in sight of the watch:
 /// kept open, the connection would say goodbye when the session ends, unseen, under the bounds of
@@ -208,7 +212,8 @@ private:
             upload.m_goodbyeSince = upload.m_heard;
             upload.waitFor(SmtpSession::Wait::For::Goodbye, upload.m_login.timeout);
         } else if (type == CURLINFO_HEADER_IN && upload.m_readWhole && upload.m_answer == 0) {
-            upload.m_answer = codeOfLastLine(line);
+            if (const long code = codeOfLastLine(line); code != goodbyeCode)
+                upload.m_answer = code;
         }
         return 0;
     }

@@ -1152,6 +1152,8 @@ std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
         return "ReadsNothingAfterItsGoAhead";
     case Tampering::Way::Delay:
         return "ReadsAllAndNeverAnswers";
+    case Tampering::Way::Withhold:
+        return "AnswersOnlyTheGoodbye";
     default:
         return "TakesItAndHangsUp";
     }
@@ -1160,6 +1162,7 @@ std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
 INSTANTIATE_TEST_SUITE_P(Ways, SilentMailServer,
                          testing::Values(Tampering{.way = Tampering::Way::Deaf, .command = "DATA"},
                                          Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h},
+                                         Tampering{.way = Tampering::Way::Withhold, .command = "."},
                                          Tampering{.way = Tampering::Way::Cut, .command = "."}),
                          silenceOf);
 
