@@ -160,7 +160,7 @@ Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message,
     if (session.answerMissing())
         return Delivery::Unanswered;
     if (session.stalled())
-        return Delivery::Stalled;
+        return session.recipientStalled() ? Delivery::RecipientStalled : Delivery::Stalled;
     if (!session.ranOutOfTime())
         return Delivery::Refused;
     auditServerHeldUp(ctx);

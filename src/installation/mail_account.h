@@ -49,6 +49,8 @@ enum class Delivery {
     /// A command of the message, or its text, outlasted `MailTimeout` (a recipient that the server holds
     /// on to, a text that goes too slowly): the server does not have it, nor is it asked again in the same pass.
     Stalled,
+    /// The same, where the server held on to the recipient: it may do so with all mail for that address.
+    RecipientStalled,
     /// The deadline came while the text went: the server does not have it, nor is it asked again in the
     /// same pass. A text that a whole deadline cannot carry never goes.
     CutShort,

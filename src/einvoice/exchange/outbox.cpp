@@ -274,6 +274,7 @@ bool wentToTheServer(MailResult result)
     case MailResult::NoAddress:
     case MailResult::BadSender:
     case MailResult::NoFile:
+    case MailResult::AddressHeld:
         return false;
     default:
         return true;
@@ -456,7 +457,7 @@ private:
         if (!mailedName)
             return;
 
-        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
+        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailTurn());
         takeOutcome(name, outcome);
         const bool sent = outcome.result == MailResult::Sent;
         if (!sent)
@@ -471,14 +472,15 @@ private:
         if (m_mailHeldUp || supplier.isEmpty())
             return false;
         const MailOutcome outcome =
-            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailDeadline());
+            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailTurn());
         takeOutcome(name, outcome);
         return outcome.result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
     }
 
     /// A file counts as mailed only on the server's word. One that the server left without an answer in
     /// time waits, and so does the rest of the pass's mail, and the trail names it and its address once a
-    /// day. A text that the deadline cut short is the file's own fault only when it had the whole deadline.
+    /// day; where the server held on to its recipient, the other mail for that address waits with it. A text
+    /// that the deadline cut short is the file's own fault only when it had the whole deadline.
     void takeOutcome(const QString& name, const MailOutcome& outcome)
     {
         const bool hadTheWholeDeadline = !m_mailedBefore;
@@ -492,8 +494,9 @@ private:
             [[fallthrough]];
         case MailResult::Unanswered:
         case MailResult::Stalled:
+        case MailResult::RecipientStalled:
             m_mailHeldUp = true;
-            m_unanswered.note(name);
+            m_unanswered.note(name, outcome.address, outcome.result == MailResult::RecipientStalled);
             auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin respuesta: ", name, outcome.address));
             return;
         case MailResult::HeldUp:
@@ -502,17 +505,21 @@ private:
         case MailResult::Sent:
             m_unanswered.sent(name);
             return;
+        case MailResult::AddressHeld:
+            return;
         default:
             m_unanswered.forget(name);
         }
     }
 
-    /// All the mail of a run shares one deadline, from its first message on.
-    MailDeadline mailDeadline()
+    /// All the mail of a run shares one deadline, from its first message on; and the mail for an address that
+    /// its server left without an answer waits with that file.
+    MailTurn mailTurn()
     {
         if (!m_mailDeadline)
-            m_mailDeadline = telvoran::mailDeadline(m_ctx);
-        return *m_mailDeadline;
+            m_mailDeadline = mailDeadline(m_ctx);
+        return {.deadline = m_mailDeadline,
+                .holdsTheAddress = [this](const QString& address) { return m_unanswered.holdsTheAddress(address); }};
     }
 
     Context& m_ctx;

@@ -146,6 +146,8 @@ public:
     [[nodiscard]] bool textBegun() const { return m_paceFrom.has_value(); }
     /// The code of the server's answer for the text; 0 while none came.
     [[nodiscard]] long answer() const { return m_answer; }
+    /// The command before the goodbye whose answer has not come, if any.
+    [[nodiscard]] const QByteArray& unanswered() const { return m_unanswered; }
     [[nodiscard]] Stop stop() const { return m_stop; }
     [[nodiscard]] const std::vector<SmtpSession::Wait>& waits() const { return m_waits; }
 
@@ -211,7 +213,12 @@ private:
         if (type == CURLINFO_HEADER_OUT && line.startsWith("QUIT") && !upload.m_goodbyeSince) {
             upload.m_goodbyeSince = upload.m_heard;
             upload.waitFor(SmtpSession::Wait::For::Goodbye, upload.m_login.timeout);
-        } else if (type == CURLINFO_HEADER_IN && upload.m_readWhole && upload.m_answer == 0) {
+        } else if (!upload.m_goodbyeSince && type == CURLINFO_HEADER_OUT) {
+            upload.m_unanswered = line.toByteArray();
+        } else if (!upload.m_goodbyeSince && codeOfLastLine(line) != 0) {
+            upload.m_unanswered.clear();
+        }
+        if (type == CURLINFO_HEADER_IN && upload.m_readWhole && upload.m_answer == 0) {
             if (const long code = codeOfLastLine(line); code != goodbyeCode)
                 upload.m_answer = code;
         }
@@ -268,6 +275,7 @@ private:
     std::optional<Moment> m_wholeSince;
     std::optional<Moment> m_goodbyeSince;
     long m_answer = 0;
+    QByteArray m_unanswered;
     Stop m_stop = Stop::None;
     std::vector<SmtpSession::Wait> m_waits;
 };
@@ -400,7 +408,7 @@ bool SmtpSession::logIn(const MailLogin& login)
 
 bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
 {
-    m_answerMissing = m_stalled = m_cutShort = false;
+    m_answerMissing = m_stalled = m_recipientStalled = m_cutShort = false;
     m_waits.clear();
     if (!m_connection || !fitsInCommand(message.from.address) || !fitsInCommand(message.to.address))
         return false;
@@ -426,6 +434,7 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
             upload.stop() == Upload::Stop::Deadline || std::chrono::steady_clock::now() >= login.deadline;
         m_cutShort = pastDeadline && upload.textBegun();
         m_stalled = !pastDeadline;
+        m_recipientStalled = m_stalled && !upload.textBegun() && upload.unanswered().startsWith("RCPT TO");
     }
     return false;
 }

@@ -83,6 +83,8 @@ public:
     /// Whether a command of the last message, or its text, outlasted a bound of its own before the
     /// server had the text whole: the server does not have the message.
     [[nodiscard]] bool stalled() const { return m_stalled; }
+    /// Whether what stalled was the server's answer for the recipient: it holds on to that address.
+    [[nodiscard]] bool recipientStalled() const { return m_recipientStalled; }
     /// Whether the deadline came while the last message's text went: the server does not have it.
     [[nodiscard]] bool cutShort() const { return m_cutShort; }
     /// The waits for the answer for the text and for the goodbye that the last message's transfer
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<MailConnection> m_connection;
     bool m_answerMissing = false;
     bool m_stalled = false;
+    bool m_recipientStalled = false;
     bool m_cutShort = false;
     std::vector<Wait> m_waits;
 };

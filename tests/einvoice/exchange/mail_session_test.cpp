@@ -417,6 +417,7 @@ TEST_F(SpoiltMailSessions, GiveUpOnAStalledRecipientWithinMailTimeout)
     EXPECT_FALSE(send(session, stalling, 1s, 1h));
 
     EXPECT_TRUE(session.stalled());
+    EXPECT_TRUE(session.recipientStalled());
     EXPECT_FALSE(session.answerMissing());
     EXPECT_EQ(session.waits(), (std::vector<Wait>{{Wait::For::Goodbye, 1s}})) << "no wait of MailAnswerTimeout";
 }

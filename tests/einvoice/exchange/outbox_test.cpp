@@ -64,6 +64,9 @@ protected:
         ASSERT_EQ(namesIn(store.waiting), QStringList{invoiceCopy});
     }
 
+    /// A supplier whose mail goes to another address than the first one's.
+    void listAnotherSupplier() { authority.listIssuer(anotherSupplier, Date(2019, 1, 2), "cfe@otro.example"); }
+
     void leaveAcknowledgement(const QString& name, const QString& supplier)
     {
         const QString text = "<ACKSobre><Caratula><RUCEmisor>" + supplier + "</RUCEmisor></Caratula></ACKSobre>";
@@ -78,6 +81,7 @@ protected:
         setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(proxy.port()))});
     }
 
+    static constexpr const char* anotherSupplier = "218888880011";
     StoreFolder march = store.acceptedIn(Date(2026, 3, 1));
 };
 
@@ -786,9 +790,10 @@ TEST_P(SilentMailServer, FilesNothingWithoutAnAnswerAndMailsItAgainOnlyAfterAWai
     const sandbox::SmtpServer& server = smtp();
     acceptInvoice();
     const QString unanswered = "ME_86399999_sob_217777770011_20261230_1110000552.xml";
-    const QString another = "ME_86399999_sob_217777770011_20261230_1110000553.xml";
+    const QString another = "ME_86399999_sob_218888880011_20261230_1110000553.xml";
+    listAnotherSupplier();
     leaveAcknowledgement(unanswered, supplierTaxId);
-    leaveAcknowledgement(another, supplierTaxId);
+    leaveAcknowledgement(another, anotherSupplier);
     const QStringList waiting = namesIn(store.waiting);
     settings.set("MailTimeout", "1");
     settings.set("MailAnswerTimeout", "2");
@@ -806,8 +811,8 @@ TEST_P(SilentMailServer, FilesNothingWithoutAnAnswerAndMailsItAgainOnlyAfterAWai
     EXPECT_TRUE(lines[0].startsWith("Correo sin respuesta: ME_86399999_sob_2")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith("_1110000552.xml a cfe@proveedor.example")) << lines[0].toStdString();
 
-    // The next file may be the server's own trouble. It is not: the server took nothing between the two,
-    // and is left alone for the wait, which outlasts a start of the program.
+    // The next file may be the server's own trouble. It is not: the server took nothing between the two, which
+    // are for different addresses, and is left alone for the wait, which outlasts a start of the program.
     clock.advance(1min);
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(silent.connections(), 2);
@@ -935,15 +940,17 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
             leaveAcknowledgement(first, supplierTaxId);
             EXPECT_EQ(workOutbox(), OutboxResult::Done);
             if (&each == &cases[0] && !serverHeld) {
-                // The line that the version before reads, and then how long the wait has lasted.
+                // The line that the version before reads, and then how long the wait has lasted, and the address.
                 EXPECT_EQ(readFile("unanswered-mail.txt"),
-                          "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first + "\n");
+                          "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first
+                              + "\n2026-03-10T10:00:00 @s cfe@proveedor.example " + first + "\n");
             }
-            // The second file one minute after the first: the server, which took nothing between the two, is
-            // held from then on.
+            // The second file, for another address, one minute after the first: the server, which took nothing
+            // between the two, is held from then on.
             std::chrono::minutes waitEnds = 30min;
             if (serverHeld) {
-                leaveAcknowledgement(second, supplierTaxId);
+                listAnotherSupplier();
+                leaveAcknowledgement(second, anotherSupplier);
                 clock.advance(1min);
                 EXPECT_EQ(workOutbox(), OutboxResult::Done);
                 waitEnds = 31min;
@@ -1021,6 +1028,51 @@ TEST_F(Outbox, GivesUpOnARecipientThatTheServerHoldsOnToAndMailsTheRestWithinThr
     EXPECT_EQ(auditTrail().filter("sin respuesta"),
               QStringList{"Correo sin respuesta: M_1_sob_a.xml a cfe@trampa.example"});
     EXPECT_EQ(auditTrail().filter("no terminó a tiempo"), QStringList()) << "the server is not to blame";
+}
+
+TEST_F(Outbox, HoldsOnlyTheMailForAnAddressThatTheServerHoldsOnToAndMailsTheRestWithinThreePassesInEveryCycle)
+{
+    const MailProxy tarpit(
+        smtp().port(),
+        Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO:<cfe@proveedor.example>", .delay = 1h});
+    mailThrough(tarpit);
+    // A supplier's envelope is answered by two files, both for its address.
+    leaveAcknowledgement("M_86399999_sob_a.xml", supplierTaxId);
+    leaveAcknowledgement("ME_86399999_sob_a.xml", supplierTaxId);
+
+    // A pass a minute, for more than two waits, with a customer's copy accepted every five minutes.
+    std::map<int, int> acceptedIn;
+    std::map<int, int> mailedIn;
+    for (int pass = 1; pass <= 70; ++pass) {
+        if (pass % 5 == 0)
+            issue({"FCFAC A", pass}, companyCustomer);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        const QStringList mailed = attachedTo(smtp());
+        for (int number = 5; number <= pass; number += 5) {
+            const DocumentKey key{"FCFAC A", number};
+            if (!mailedIn.contains(number) && !mailed.filter(QString::number(1110000000 + number)).isEmpty())
+                mailedIn[number] = pass;
+            if (!acceptedIn.contains(number)) {
+                pdaemdgi3(ctx, key);
+                if (stateOf(key) == DgiState::Accepted)
+                    acceptedIn[number] = pass;
+            }
+        }
+        clock.advance(1min);
+        // The program starts again, and its record holds the address as before.
+        if (pass == 35)
+            ctx.unansweredMail.reset();
+    }
+
+    for (const auto& [number, accepted] : acceptedIn) {
+        if (accepted < 68) {
+            EXPECT_LE(mailedIn[number] - accepted, 3) << "the copy accepted in pass " << accepted;
+        }
+    }
+    EXPECT_EQ(acceptedIn.size(), 14U);
+    EXPECT_EQ(namesIn(store.waiting).filter("86399999"),
+              (QStringList{"ME_86399999_sob_a.xml", "M_86399999_sob_a.xml"}));
+    EXPECT_EQ(tarpit.spoilt(), 3) << "the address is tried once a wait, in passes 1, 31 and 61";
 }
 
 TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
