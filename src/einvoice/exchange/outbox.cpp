@@ -367,10 +367,22 @@ private:
             return;
         if (kind == FileKind::Envelope)
             sendEnvelope(name, text);
+        else if (m_unanswered.wasMailed(name, bytes))
+            fileMailed(name, kind, bytes);
         else if (kind == FileKind::AddendumCopy)
             mailAddendumCopy(name, text, bytes);
         else
-            mailAcknowledgement(name, text);
+            mailAcknowledgement(name, text, bytes);
+    }
+
+    /// A file that went, as it is, and could not be filed then, is filed now, and goes no more.
+    void fileMailed(const QString& name, FileKind kind, const QByteArray& bytes)
+    {
+        const bool filed = kind == FileKind::Acknowledgement ? m_store.waiting.fileInto(m_store.mailed, name)
+                                                             : m_store.mailed.add(mailedAddendumFileName(name), bytes)
+                                                                   && m_store.waiting.remove(name);
+        if (filed)
+            m_unanswered.forget(name);
     }
 
     void sendEnvelope(const QString& name, const QString& envelope)
@@ -462,19 +474,23 @@ private:
         const bool sent = outcome.result == MailResult::Sent;
         if (!sent)
             m_store.mailed.remove(*mailedName);
-        if (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress)
-            m_store.waiting.remove(name);
+        const bool removed =
+            (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress)
+            && m_store.waiting.remove(name);
+        if (sent && !removed)
+            m_unanswered.mailedUnfiled(name, bytes);
     }
 
-    bool mailAcknowledgement(const QString& name, const QString& text)
+    void mailAcknowledgement(const QString& name, const QString& text, const QByteArray& bytes)
     {
         const QString supplier = trimBlanks(coverValue(text, "RUCEmisor"));
         if (m_mailHeldUp || supplier.isEmpty())
-            return false;
+            return;
         const MailOutcome outcome =
             pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailTurn());
         takeOutcome(name, outcome);
-        return outcome.result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
+        if (outcome.result == MailResult::Sent && !m_store.waiting.fileInto(m_store.mailed, name))
+            m_unanswered.mailedUnfiled(name, bytes);
     }
 
     /// A file counts as mailed only on the server's word. One that the server left without an answer in

@@ -5,6 +5,7 @@
 #include "platform/context.h"
 #include "platform/os/files.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 #include <algorithm>
@@ -19,14 +20,16 @@ namespace {
 /// for how long that file's wait (or the server's, for "*") had lasted at the line's time. One whose name
 /// is "@" and its marks, a blank, an address, a blank and a name gives the address of that file, with the
 /// mark "s" while the server has taken no message since it left the file without an answer, "r" when it held
-/// on to the address, and "-" for neither. A version before that knows none of them drops them as the names
-/// of files gone, and goes by the times of the tries.
+/// on to the address, and "-" for neither. One whose name is "#", a digest of the file's bytes, a blank and a
+/// name, is a file that went and waits to be filed. A version before that knows none of them drops them as
+/// the names of files gone, and goes by the times of the tries.
 constexpr const char* recordFile = "unanswered-mail.txt";
 constexpr qsizetype timeWidth = 19;
 const QString serverLine = QStringLiteral("*");
 const QString tookOneLine = QStringLiteral("+");
 constexpr char lastedMark = '|';
 constexpr char addressMark = '@';
+constexpr char mailedMark = '#';
 constexpr char silentMark = 's';
 constexpr char heldMark = 'r';
 constexpr char noMark = '-';
@@ -38,6 +41,11 @@ constexpr qint64 largestRecord = 4'000'000;
 bool isSameAddress(const QString& known, const QString& address)
 {
     return !known.isEmpty() && known.compare(address, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray digestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 } // namespace
@@ -80,6 +88,11 @@ void UnansweredMail::read(const QByteArray& bytes)
             // Beyond a year, any count says that the wait is over.
             if (isCount && seconds >= 0 && !name.isEmpty())
                 lastedBefore[name] = {when, std::min(std::chrono::seconds(seconds), longestCount)};
+        } else if (name.startsWith(QLatin1Char(mailedMark))) {
+            const QString digest = name.section(u' ', 0, 0).mid(1);
+            const QString file = name.section(u' ', 1);
+            if (!digest.isEmpty() && !file.isEmpty())
+                m_mailed[file] = digest.toLatin1();
         } else if (name.startsWith(QLatin1Char(addressMark))) {
             const QString address = name.section(u' ', 1, 1);
             const QString file = name.section(u' ', 2);
@@ -183,14 +196,30 @@ void UnansweredMail::sent(const QString& name)
 
 void UnansweredMail::forget(const QString& name)
 {
-    if (m_tried.erase(name) > 0)
+    const bool tried = m_tried.erase(name) > 0;
+    if (m_mailed.erase(name) > 0 || tried)
         save();
+}
+
+void UnansweredMail::mailedUnfiled(const QString& name, const QByteArray& bytes)
+{
+    m_tried.erase(name);
+    m_mailed[name] = digestOf(bytes);
+    save();
+}
+
+bool UnansweredMail::wasMailed(const QString& name, const QByteArray& bytes) const
+{
+    const auto found = m_mailed.find(name);
+    return found != m_mailed.end() && found->second == digestOf(bytes);
 }
 
 void UnansweredMail::keepOnly(const QStringList& waiting)
 {
     const QSet<QString> names(waiting.cbegin(), waiting.cend());
-    if (std::erase_if(m_tried, [&](const auto& each) { return !names.contains(each.first); }) > 0)
+    const auto gone = [&](const auto& each) { return !names.contains(each.first); };
+    const bool forgotten = std::erase_if(m_tried, gone) > 0;
+    if (std::erase_if(m_mailed, gone) > 0 || forgotten)
         save();
 }
 
@@ -229,6 +258,8 @@ void UnansweredMail::save() const
     }
     if (m_serverHeld)
         lines(*m_serverHeld, serverLine);
+    for (const auto& [name, digest] : m_mailed)
+        text += now + ' ' + mailedMark + digest + ' ' + name.toUtf8() + '\n';
     if (tookOneSince())
         text += m_tried.begin()->second.tried.toIso().toUtf8() + ' ' + tookOneLine.toUtf8() + '\n';
     std::ignore = writeFile(recordFile, text + lasting);

@@ -16,6 +16,9 @@
 // A server that took no message between two such files for different addresses answers for none, and each
 // would keep a pass waiting as long again: it is left alone for the wait.
 //
+// A file that the server took, and that could not be filed among the sent, as EFACTUR would not change, is
+// kept here too, so that it is filed in a later pass without going again, while it stays as it was.
+//
 // A wait is counted by the steady clock, so that no step of the wall clock ends or stretches it. The record
 // lies in the working folder, so that the waits outlast a start of the program: it keeps how long each wait
 // had lasted when it was last written, and the wall clock counts the time between the two runs only where
@@ -52,8 +55,12 @@ public:
     void note(const QString& name, const QString& address, bool heldTheAddress = false);
     /// A file that the server took.
     void sent(const QString& name);
-    /// A file that no longer waits for the server's answer, for another reason.
+    /// A file that no longer waits for the server's answer, for another reason, or that was filed.
     void forget(const QString& name);
+    /// A file of those bytes that the server took, and that waits to be filed among the sent.
+    void mailedUnfiled(const QString& name, const QByteArray& bytes);
+    /// Whether the file, with those bytes, was taken by the server and waits only to be filed.
+    [[nodiscard]] bool wasMailed(const QString& name, const QByteArray& bytes) const;
     /// Forgets the files that no longer wait, mailed or given up, by the program or by hand.
     void keepOnly(const QStringList& waiting);
     /// Writes down how long each wait has lasted by now, for a start of the program to go on from there.
@@ -72,7 +79,7 @@ private:
     };
 
     void read(const QByteArray& bytes);
-    [[nodiscard]] bool isEmpty() const { return m_tried.empty() && !m_serverHeld; }
+    [[nodiscard]] bool isEmpty() const { return m_tried.empty() && !m_serverHeld && m_mailed.empty(); }
     [[nodiscard]] bool tookOneSince() const;
     [[nodiscard]] std::chrono::seconds lasted(const Wait& wait) const;
     void save() const;
@@ -81,6 +88,8 @@ private:
     std::chrono::seconds m_wait;
     std::map<QString, Wait> m_tried;
     std::optional<Wait> m_serverHeld;
+    /// The digests of the files that went and wait to be filed, by name.
+    std::map<QString, QByteArray> m_mailed;
 };
 
 } // namespace telvoran

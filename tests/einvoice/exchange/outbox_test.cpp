@@ -988,6 +988,30 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
     }
 }
 
+TEST_F(Outbox, MailsNothingAgainThatWentWhileItsFolderWouldNotChangeAndFilesItLater)
+{
+    const sandbox::SmtpServer& server = smtp();
+    acceptInvoice();
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    {
+        // ENVIADS takes no file, and a copy cannot even be readied for its customer.
+        const BlockedFolder blocked(store.mailed);
+        for (int passes = 0; passes < 2; ++passes) {
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
+            clock.advance(1min);
+        }
+        EXPECT_EQ(attachedTo(server), QStringList{"M_1_sob_a.xml"});
+    }
+    // The program starts again, and its record says what went.
+    ctx.unansweredMail.reset();
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+    EXPECT_EQ(attachedTo(server), (QStringList{"M_1_sob_a.xml", mailedCopy}));
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", mailedCopy}));
+    EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+}
+
 TEST_F(Outbox, SendsTheEnvelopesOfThePassBeforeAnyMailWaitsForItsServer)
 {
     std::atomic<int> envelopesBefore = -1;
