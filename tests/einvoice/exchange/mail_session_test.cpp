@@ -1,7 +1,7 @@
 #include "installation/mail_account.h"
-#include "mail_proxy.h"
 #include "sandbox/mail_servers.h"
 #include "support/fixture.h"
+#include "support/mail_proxy.h"
 
 #include <QScopeGuard>
 

@@ -9,9 +9,9 @@
 #include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
 #include "library/xml_text.h"
-#include "mail_proxy.h"
 #include "platform/net/mail_message.h"
 #include "platform/os/files.h"
+#include "support/mail_proxy.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 

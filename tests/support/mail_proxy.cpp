@@ -1,4 +1,4 @@
-#include "mail_proxy.h"
+#include "support/mail_proxy.h"
 
 #include <QRegularExpression>
 
