@@ -63,9 +63,10 @@ enum class Delivery {
 
 /// Sends a message from the account; of `message.from`, only the name counts. Without a deadline
 /// the message has one of its own. A refused login, and a server that held a transfer up, are said in
-/// the trail once a day; a message without an answer is for the caller to name there.
+/// the trail once a day; a message without an answer is for the caller to name there. `whenTaken` runs
+/// once the server has taken the message, before the goodbye.
 [[nodiscard]] Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
-                                std::optional<MailDeadline> deadline = {});
+                                std::optional<MailDeadline> deadline = {}, const std::function<void()>& whenTaken = {});
 
 /// Says in the trail, once a day, that a mail server outlasted a transfer's bound.
 void auditServerHeldUp(Context& ctx);

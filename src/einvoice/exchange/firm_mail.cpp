@@ -52,15 +52,14 @@ QString recordListing(Context& ctx, const FirmColumns& firm, const QString& taxI
     return name;
 }
 
-MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin secondLogin,
-                           std::optional<MailDeadline> deadline)
+MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin secondLogin, const MailTurn& turn)
 {
     const Row company = ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprEMailC, EMPRES::Des_empres});
     const auto account = companyMailAccount(ctx, company[EMPRES::EmprEMailC]);
     if (!account)
         return MailResult::BadSender;
     message.from.name = trimBlanks(company[EMPRES::Des_empres]);
-    switch (sendMail(ctx, *account, std::move(message), secondLogin, deadline)) {
+    switch (sendMail(ctx, *account, std::move(message), secondLogin, turn.deadline, turn.whenTaken)) {
     case Delivery::Sent:
         return MailResult::Sent;
     case Delivery::HeldUp:
@@ -103,7 +102,7 @@ MailOutcome mailCustomer(Context& ctx, const QString& taxId, const QString& name
                               .subject = name,
                               .body = "Envío de Sobre con CFE " + name,
                               .attachments = {{name, bytes}}};
-    const MailResult result = sendFromCompany(ctx, message, SecondLogin::No, turn.deadline);
+    const MailResult result = sendFromCompany(ctx, message, SecondLogin::No, turn);
     ctx.op.status({});
     return {result, address};
 }
@@ -126,7 +125,7 @@ MailOutcome mailSupplier(Context& ctx, const QString& taxId, const QString& path
                               .subject = path,
                               .body = "Acknowledgement de Sobre " + path,
                               .attachments = {{QFileInfo(realPath(path)).fileName(), *bytes}}};
-    const MailResult result = sendFromCompany(ctx, message, SecondLogin::WithWholeAddress, turn.deadline);
+    const MailResult result = sendFromCompany(ctx, message, SecondLogin::WithWholeAddress, turn);
     ctx.op.status({});
     return {result, address};
 }

@@ -47,6 +47,9 @@ struct MailTurn {
     std::optional<MailDeadline> deadline{};
     /// Whether mail for an address waits, once the address is known.
     std::function<bool(const QString& address)> holdsTheAddress{};
+    /// Runs once the server has taken the file, before the goodbye: the file is filed there, so that a stop
+    /// in the goodbye sends it no more.
+    std::function<void()> whenTaken{};
 };
 
 /// Mails a customer the file of that name in ENVIADS, and records in the customer's rows since when

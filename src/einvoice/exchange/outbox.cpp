@@ -469,14 +469,15 @@ private:
         if (!mailedName)
             return;
 
-        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailTurn());
+        bool removed = false;
+        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName,
+                                              mailTurn([&] { removed = m_store.waiting.remove(name); }));
         takeOutcome(name, outcome);
         const bool sent = outcome.result == MailResult::Sent;
         if (!sent)
             m_store.mailed.remove(*mailedName);
-        const bool removed =
-            (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress)
-            && m_store.waiting.remove(name);
+        if (!removed && (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress))
+            removed = m_store.waiting.remove(name);
         if (sent && !removed)
             m_unanswered.mailedUnfiled(name, bytes);
     }
@@ -486,10 +487,12 @@ private:
         const QString supplier = trimBlanks(coverValue(text, "RUCEmisor"));
         if (m_mailHeldUp || supplier.isEmpty())
             return;
+        bool filed = false;
         const MailOutcome outcome =
-            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailTurn());
+            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)),
+                      mailTurn([&] { filed = m_store.waiting.fileInto(m_store.mailed, name); }));
         takeOutcome(name, outcome);
-        if (outcome.result == MailResult::Sent && !m_store.waiting.fileInto(m_store.mailed, name))
+        if (outcome.result == MailResult::Sent && !filed && !m_store.waiting.fileInto(m_store.mailed, name))
             m_unanswered.mailedUnfiled(name, bytes);
     }
 
@@ -529,13 +532,15 @@ private:
     }
 
     /// All the mail of a run shares one deadline, from its first message on; and the mail for an address that
-    /// its server left without an answer waits with that file.
-    MailTurn mailTurn()
+    /// its server held on to waits with that file. A file is filed as soon as the server has taken it, before
+    /// the goodbye, in which a stop would otherwise leave it to go again.
+    MailTurn mailTurn(std::function<void()> fileIt)
     {
         if (!m_mailDeadline)
             m_mailDeadline = mailDeadline(m_ctx);
         return {.deadline = m_mailDeadline,
-                .holdsTheAddress = [this](const QString& address) { return m_unanswered.holdsTheAddress(address); }};
+                .holdsTheAddress = [this](const QString& address) { return m_unanswered.holdsTheAddress(address); },
+                .whenTaken = std::move(fileIt)};
     }
 
     Context& m_ctx;

@@ -133,7 +133,8 @@ public:
     /// Why the watch stopped the transfer, if it did.
     enum class Stop { None, OwnBound, Deadline };
 
-    Upload(const QByteArray& text, const MailLogin& login) : m_login(login), m_heard(std::chrono::steady_clock::now())
+    Upload(const QByteArray& text, const MailLogin& login, const std::function<void()>& whenTaken)
+        : m_login(login), m_whenTaken(whenTaken), m_heard(std::chrono::steady_clock::now())
     {
         m_text.setData(text);
         m_text.open(QIODevice::ReadOnly);
@@ -221,6 +222,8 @@ private:
         if (type == CURLINFO_HEADER_IN && upload.m_readWhole && upload.m_answer == 0) {
             if (const long code = codeOfLastLine(line); code != goodbyeCode)
                 upload.m_answer = code;
+            if (isTaking(upload.m_answer) && upload.m_whenTaken)
+                upload.m_whenTaken();
         }
         return 0;
     }
@@ -268,6 +271,7 @@ private:
 
     QBuffer m_text;
     const MailLogin& m_login;
+    const std::function<void()>& m_whenTaken;
     CURL* m_curl = nullptr;
     Moment m_heard;                 ///< when a command or an answer last went
     std::optional<Pace> m_paceFrom; ///< from the message's first byte on
@@ -406,7 +410,7 @@ bool SmtpSession::logIn(const MailLogin& login)
     return m_connection->run({}, commandWithoutData("NOOP")).has_value();
 }
 
-bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
+bool SmtpSession::send(const MailMessage& message, const QDateTime& date, const std::function<void()>& whenTaken)
 {
     m_answerMissing = m_stalled = m_recipientStalled = m_cutShort = false;
     m_waits.clear();
@@ -414,7 +418,7 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
         return false;
 
     const MailLogin& login = m_connection->login();
-    Upload upload(composeMail(message, date), login);
+    Upload upload(composeMail(message, date), login, whenTaken);
     const CurlList recipients(curl_slist_append(nullptr, message.to.address.toUtf8().constData()), curl_slist_free_all);
     const auto options = [&](CURL* curl) {
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, message.from.address.toUtf8().constData());

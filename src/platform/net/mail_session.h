@@ -72,8 +72,11 @@ public:
 
     /// False when the server cannot be reached, is not trusted or refuses us. May be tried again.
     [[nodiscard]] bool logIn(const MailLogin& login);
-    /// Whether the server answered that it took the message.
-    [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date);
+    /// Whether the server answered that it took the message. `whenTaken` runs as soon as the server has
+    /// said so, before the goodbye: what the caller does with a message sent may then outlast a stop of the
+    /// program in the goodbye.
+    [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date,
+                            const std::function<void()>& whenTaken = {});
     /// Whether the session ended because a transfer was too slow, or the deadline came. Such a server
     /// is not worth trying again at once.
     [[nodiscard]] bool ranOutOfTime() const;

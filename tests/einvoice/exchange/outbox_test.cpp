@@ -820,6 +820,22 @@ TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
     EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
 }
 
+TEST_F(Outbox, FilesWhatTheServerTookBeforeTheGoodbyeInWhichAStopWouldLeaveItToGoAgain)
+{
+    acceptInvoice();
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    std::vector<QStringList> waitingAtTheGoodbyes;
+    const MailProxy proxy(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = "QUIT", .meanwhile = [&] {
+                                                       waitingAtTheGoodbyes.push_back(namesIn(store.waiting));
+                                                   }});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(proxy.port()))});
+
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+    EXPECT_EQ(waitingAtTheGoodbyes, (std::vector<QStringList>{{invoiceCopy}, {}}));
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", mailedCopy}));
+}
+
 TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
 {
     const MailProxy refusing(smtp().port(), Tampering{.way = Tampering::Way::Refuse, .command = "."});
