@@ -173,10 +173,12 @@ std::optional<std::chrono::seconds> UnansweredMail::waitedFor(const QString& nam
 void UnansweredMail::note(const QString& name, const QString& address, bool heldTheAddress)
 {
     const Wait wait{m_clock.now().toWholeSeconds(), m_clock.steadyNow(), address, true, heldTheAddress};
-    // One address that the server holds on to says nothing of the others; but mail for another that it also
-    // left without an answer, or a server that was left alone and took nothing since, does.
+    // An address whose recipient the server holds on to says nothing of the others; but mail for another address
+    // that it also left without an answer, a message that it had whole and said nothing of, or a server that was
+    // left alone and took nothing since, does.
     const bool silentElsewhere = std::ranges::any_of(m_tried, [&](const auto& each) {
-        return each.second.sinceTaking && !isSameAddress(each.second.address, address);
+        const Wait& other = each.second;
+        return other.sinceTaking && !(heldTheAddress && other.heldTheAddress && isSameAddress(other.address, address));
     });
     if (m_serverHeld || silentElsewhere)
         m_serverHeld = Wait{wait.tried, wait.since};

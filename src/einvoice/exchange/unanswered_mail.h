@@ -13,8 +13,9 @@
 // goes again; but only after a wait, and then after the files that have not been tried, so that whatever
 // one file does, the rest reaches a server that answers for them. Where the server held on to the file's
 // recipient, the other files for that address wait as long, since it holds on to all the address's mail.
-// A server that took no message between two such files for different addresses answers for none, and each
-// would keep a pass waiting as long again: it is left alone for the wait.
+// A server that took no message between two such files answers for none, and each would keep a pass waiting
+// as long again: it is left alone for the wait; unless both are files whose recipient it held on to, for one
+// address, which says nothing of the others.
 //
 // A file that the server took, and that could not be filed among the sent, as EFACTUR would not change, is
 // kept here too, so that it is filed in a later pass without going again, while it stays as it was.
@@ -39,8 +40,8 @@ public:
     /// The record of this run of the program, read from the working folder at its first use.
     static UnansweredMail& of(Context& ctx);
 
-    /// Whether no mail goes to the server now: it took no message between two files for different addresses
-    /// that it left without an answer, the later of them less than a wait ago.
+    /// Whether no mail goes to the server now: it took no message between two files that it left without an
+    /// answer, but for one address whose recipient it held on to, the later of them less than a wait ago.
     [[nodiscard]] bool holdsTheServer() const;
     /// Whether the file waits: it got no answer less than a wait ago.
     [[nodiscard]] bool holdsTheFile(const QString& name) const;

@@ -64,9 +64,6 @@ protected:
         ASSERT_EQ(namesIn(store.waiting), QStringList{invoiceCopy});
     }
 
-    /// A supplier whose mail goes to another address than the first one's.
-    void listAnotherSupplier() { authority.listIssuer(anotherSupplier, Date(2019, 1, 2), "cfe@otro.example"); }
-
     void leaveAcknowledgement(const QString& name, const QString& supplier)
     {
         const QString text = "<ACKSobre><Caratula><RUCEmisor>" + supplier + "</RUCEmisor></Caratula></ACKSobre>";
@@ -81,7 +78,6 @@ protected:
         setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(proxy.port()))});
     }
 
-    static constexpr const char* anotherSupplier = "218888880011";
     StoreFolder march = store.acceptedIn(Date(2026, 3, 1));
 };
 
@@ -859,10 +855,9 @@ TEST_P(SilentMailServer, FilesNothingWithoutAnAnswerAndMailsItAgainOnlyAfterAWai
     const sandbox::SmtpServer& server = smtp();
     acceptInvoice();
     const QString unanswered = "ME_86399999_sob_217777770011_20261230_1110000552.xml";
-    const QString another = "ME_86399999_sob_218888880011_20261230_1110000553.xml";
-    listAnotherSupplier();
+    const QString another = "ME_86399999_sob_217777770011_20261230_1110000553.xml";
     leaveAcknowledgement(unanswered, supplierTaxId);
-    leaveAcknowledgement(another, anotherSupplier);
+    leaveAcknowledgement(another, supplierTaxId);
     const QStringList waiting = namesIn(store.waiting);
     settings.set("MailTimeout", "1");
     settings.set("MailAnswerTimeout", "2");
@@ -880,8 +875,8 @@ TEST_P(SilentMailServer, FilesNothingWithoutAnAnswerAndMailsItAgainOnlyAfterAWai
     EXPECT_TRUE(lines[0].startsWith("Correo sin respuesta: ME_86399999_sob_2")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith("_1110000552.xml a cfe@proveedor.example")) << lines[0].toStdString();
 
-    // The next file may be the server's own trouble. It is not: the server took nothing between the two, which
-    // are for different addresses, and is left alone for the wait, which outlasts a start of the program.
+    // The next file may be the server's own trouble. It is not: the server took nothing between the two,
+    // and is left alone for the wait, which outlasts a start of the program.
     clock.advance(1min);
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(silent.connections(), 2);
@@ -1014,12 +1009,11 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
                           "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first
                               + "\n2026-03-10T10:00:00 @s cfe@proveedor.example " + first + "\n");
             }
-            // The second file, for another address, one minute after the first: the server, which took nothing
-            // between the two, is held from then on.
+            // The second file one minute after the first: the server, which took nothing between the two, is
+            // held from then on.
             std::chrono::minutes waitEnds = 30min;
             if (serverHeld) {
-                listAnotherSupplier();
-                leaveAcknowledgement(second, anotherSupplier);
+                leaveAcknowledgement(second, supplierTaxId);
                 clock.advance(1min);
                 EXPECT_EQ(workOutbox(), OutboxResult::Done);
                 waitEnds = 31min;
