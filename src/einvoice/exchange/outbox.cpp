@@ -325,6 +325,7 @@ bool wentToTheServer(MailResult result)
     case MailResult::NoAddress:
     case MailResult::BadSender:
     case MailResult::NoFile:
+    case MailResult::AddressHeld:
         return false;
     default:
         return true;
@@ -417,10 +418,22 @@ private:
             return;
         if (kind == FileKind::Envelope)
             sendEnvelope(name, text);
+        else if (m_unanswered.wasMailed(name, bytes))
+            fileMailed(name, kind, bytes);
         else if (kind == FileKind::AddendumCopy)
             mailAddendumCopy(name, text, bytes);
         else
-            mailAcknowledgement(name, text);
+            mailAcknowledgement(name, text, bytes);
+    }
+
+    /// A file that went, as it is, and could not be filed then, is filed now, and goes no more.
+    void fileMailed(const QString& name, FileKind kind, const QByteArray& bytes)
+    {
+        const bool filed = kind == FileKind::Acknowledgement ? m_store.waiting.fileInto(m_store.mailed, name)
+                                                             : m_store.mailed.add(mailedAddendumFileName(name), bytes)
+                                                                   && m_store.waiting.remove(name);
+        if (filed)
+            m_unanswered.forget(name);
     }
 
     void sendEnvelope(const QString& name, const QString& envelope)
@@ -507,29 +520,37 @@ private:
         if (!mailedName)
             return;
 
-        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
+        bool removed = false;
+        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName,
+                                              mailTurn([&] { removed = m_store.waiting.remove(name); }));
         takeOutcome(name, outcome);
         const bool sent = outcome.result == MailResult::Sent;
         if (!sent)
             m_store.mailed.remove(*mailedName);
-        if (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress)
-            m_store.waiting.remove(name);
+        if (!removed && (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress))
+            removed = m_store.waiting.remove(name);
+        if (sent && !removed)
+            m_unanswered.mailedUnfiled(name, bytes);
     }
 
-    bool mailAcknowledgement(const QString& name, const QString& text)
+    void mailAcknowledgement(const QString& name, const QString& text, const QByteArray& bytes)
     {
         const QString supplier = trimBlanks(coverValue(text, "RUCEmisor"));
         if (m_mailHeldUp || supplier.isEmpty())
-            return false;
+            return;
+        bool filed = false;
         const MailOutcome outcome =
-            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailDeadline());
+            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)),
+                      mailTurn([&] { filed = m_store.waiting.fileInto(m_store.mailed, name); }));
         takeOutcome(name, outcome);
-        return outcome.result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
+        if (outcome.result == MailResult::Sent && !filed && !m_store.waiting.fileInto(m_store.mailed, name))
+            m_unanswered.mailedUnfiled(name, bytes);
     }
 
     /// A file counts as mailed only on the server's word. One that the server left without an answer in
     /// time waits, and so does the rest of the pass's mail, and the trail names it and its address once a
-    /// day. A text that the deadline cut short is the file's own fault only when it had the whole deadline.
+    /// day; where the server held on to its recipient, the other mail for that address waits with it. A text
+    /// that the deadline cut short is the file's own fault only when it had the whole deadline.
     void takeOutcome(const QString& name, const MailOutcome& outcome)
     {
         const bool hadTheWholeDeadline = !m_mailedBefore;
@@ -543,8 +564,9 @@ private:
             [[fallthrough]];
         case MailResult::Unanswered:
         case MailResult::Stalled:
+        case MailResult::RecipientStalled:
             m_mailHeldUp = true;
-            m_unanswered.note(name);
+            m_unanswered.note(name, outcome.address, outcome.result == MailResult::RecipientStalled);
             auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin respuesta: ", name, outcome.address));
             return;
         case MailResult::HeldUp:
@@ -553,17 +575,23 @@ private:
         case MailResult::Sent:
             m_unanswered.sent(name);
             return;
+        case MailResult::AddressHeld:
+            return;
         default:
             m_unanswered.forget(name);
         }
     }
 
-    /// All the mail of a run shares one deadline, from its first message on.
-    MailDeadline mailDeadline()
+    /// All the mail of a run shares one deadline, from its first message on; and the mail for an address that
+    /// its server held on to waits with that file. A file is filed as soon as the server has taken it, before
+    /// the goodbye, in which a stop would otherwise leave it to go again.
+    MailTurn mailTurn(std::function<void()> fileIt)
     {
         if (!m_mailDeadline)
-            m_mailDeadline = telvoran::mailDeadline(m_ctx);
-        return *m_mailDeadline;
+            m_mailDeadline = mailDeadline(m_ctx);
+        return {.deadline = m_mailDeadline,
+                .holdsTheAddress = [this](const QString& address) { return m_unanswered.holdsTheAddress(address); },
+                .whenTaken = std::move(fileIt)};
     }
 
     Context& m_ctx;

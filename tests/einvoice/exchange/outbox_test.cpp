@@ -9,9 +9,9 @@
 #include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
 #include "library/xml_text.h"
-#include "mail_proxy.h"
 #include "platform/net/mail_message.h"
 #include "platform/os/files.h"
+#include "support/mail_proxy.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 
@@ -898,6 +898,22 @@ TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
     EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
 }
 
+TEST_F(Outbox, FilesWhatTheServerTookBeforeTheGoodbyeInWhichAStopWouldLeaveItToGoAgain)
+{
+    acceptInvoice();
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    std::vector<QStringList> waitingAtTheGoodbyes;
+    const MailProxy proxy(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = "QUIT", .meanwhile = [&] {
+                                                       waitingAtTheGoodbyes.push_back(namesIn(store.waiting));
+                                                   }});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(proxy.port()))});
+
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+    EXPECT_EQ(waitingAtTheGoodbyes, (std::vector<QStringList>{{invoiceCopy}, {}}));
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", mailedCopy}));
+}
+
 TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
 {
     const MailProxy refusing(smtp().port(), Tampering{.way = Tampering::Way::Refuse, .command = "."});
@@ -1070,9 +1086,10 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
             leaveAcknowledgement(first, supplierTaxId);
             EXPECT_EQ(workOutbox(), OutboxResult::Done);
             if (&each == &cases[0] && !serverHeld) {
-                // The line that the version before reads, and then how long the wait has lasted.
+                // The line that the version before reads, and then how long the wait has lasted, and the address.
                 EXPECT_EQ(readFile("unanswered-mail.txt"),
-                          "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first + "\n");
+                          "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first
+                              + "\n2026-03-10T10:00:00 @s cfe@proveedor.example " + first + "\n");
             }
             // The second file one minute after the first: the server, which took nothing between the two, is
             // held from then on.
@@ -1116,6 +1133,30 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
     }
 }
 
+TEST_F(Outbox, MailsNothingAgainThatWentWhileItsFolderWouldNotChangeAndFilesItLater)
+{
+    const sandbox::SmtpServer& server = smtp();
+    acceptInvoice();
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    {
+        // ENVIADS takes no file, and a copy cannot even be readied for its customer.
+        const BlockedFolder blocked(store.mailed);
+        for (int passes = 0; passes < 2; ++passes) {
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
+            clock.advance(1min);
+        }
+        EXPECT_EQ(attachedTo(server), QStringList{"M_1_sob_a.xml"});
+    }
+    // The program starts again, and its record says what went.
+    ctx.unansweredMail.reset();
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+    EXPECT_EQ(attachedTo(server), (QStringList{"M_1_sob_a.xml", mailedCopy}));
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", mailedCopy}));
+    EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+}
+
 TEST_F(Outbox, SendsTheEnvelopesOfThePassBeforeAnyMailWaitsForItsServer)
 {
     std::atomic<int> envelopesBefore = -1;
@@ -1156,6 +1197,51 @@ TEST_F(Outbox, GivesUpOnARecipientThatTheServerHoldsOnToAndMailsTheRestWithinThr
     EXPECT_EQ(auditTrail().filter("sin respuesta"),
               QStringList{"Correo sin respuesta: M_1_sob_a.xml a cfe@trampa.example"});
     EXPECT_EQ(auditTrail().filter("no terminó a tiempo"), QStringList()) << "the server is not to blame";
+}
+
+TEST_F(Outbox, HoldsOnlyTheMailForAnAddressThatTheServerHoldsOnToAndMailsTheRestWithinThreePassesInEveryCycle)
+{
+    const MailProxy tarpit(
+        smtp().port(),
+        Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO:<cfe@proveedor.example>", .delay = 1h});
+    mailThrough(tarpit);
+    // A supplier's envelope is answered by two files, both for its address.
+    leaveAcknowledgement("M_86399999_sob_a.xml", supplierTaxId);
+    leaveAcknowledgement("ME_86399999_sob_a.xml", supplierTaxId);
+
+    // A pass a minute, for more than two waits, with a customer's copy accepted every five minutes.
+    std::map<int, int> acceptedIn;
+    std::map<int, int> mailedIn;
+    for (int pass = 1; pass <= 70; ++pass) {
+        if (pass % 5 == 0)
+            issue({"FCFAC A", pass}, companyCustomer);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        const QStringList mailed = attachedTo(smtp());
+        for (int number = 5; number <= pass; number += 5) {
+            const DocumentKey key{"FCFAC A", number};
+            if (!mailedIn.contains(number) && !mailed.filter(QString::number(1110000000 + number)).isEmpty())
+                mailedIn[number] = pass;
+            if (!acceptedIn.contains(number)) {
+                pdaemdgi3(ctx, key);
+                if (stateOf(key) == DgiState::Accepted)
+                    acceptedIn[number] = pass;
+            }
+        }
+        clock.advance(1min);
+        // The program starts again, and its record holds the address as before.
+        if (pass == 35)
+            ctx.unansweredMail.reset();
+    }
+
+    for (const auto& [number, accepted] : acceptedIn) {
+        if (accepted < 68) {
+            EXPECT_LE(mailedIn[number] - accepted, 3) << "the copy accepted in pass " << accepted;
+        }
+    }
+    EXPECT_EQ(acceptedIn.size(), 14U);
+    EXPECT_EQ(namesIn(store.waiting).filter("86399999"),
+              (QStringList{"ME_86399999_sob_a.xml", "M_86399999_sob_a.xml"}));
+    EXPECT_EQ(tarpit.spoilt(), 3) << "the address is tried once a wait, in passes 1, 31 and 61";
 }
 
 TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
@@ -1287,6 +1373,8 @@ std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
         return "ReadsNothingAfterItsGoAhead";
     case Tampering::Way::Delay:
         return "ReadsAllAndNeverAnswers";
+    case Tampering::Way::Withhold:
+        return "AnswersOnlyTheGoodbye";
     default:
         return "TakesItAndHangsUp";
     }
@@ -1295,6 +1383,7 @@ std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
 INSTANTIATE_TEST_SUITE_P(Ways, SilentMailServer,
                          testing::Values(Tampering{.way = Tampering::Way::Deaf, .command = "DATA"},
                                          Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h},
+                                         Tampering{.way = Tampering::Way::Withhold, .command = "."},
                                          Tampering{.way = Tampering::Way::Cut, .command = "."}),
                          silenceOf);
 
