@@ -89,6 +89,31 @@ bool wasAccepted(Context& ctx, const Carried& document)
     return signing && signing->cfe == document.signing->cfe && signing->state == DgiState::Accepted;
 }
 
+/// Whether the authority accepted the CFE, where the record has its signing still waiting for the state that the row
+/// holds already: as when the disk refused the record that line, or the version before took the state in. The record
+/// is caught up from the authority's word, never from the row's alone; the trail says why a copy waits.
+bool catchUpAcceptance(Context& ctx, const Carried& document)
+{
+    CfeRecord* record = knownCfeRecord(ctx);
+    const auto signing =
+        record && document.signing ? record->signingWithDigest(document.signing->digest) : std::nullopt;
+    if (!signing || signing->state != DgiState::Signed || signing->cfe != document.signing->cfe)
+        return false;
+    const Row row = ctx.db.find(documentRow(document.key), {DOCUME::DocuStatDG, DOCUME::DocuXML});
+    if (!row || row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Accepted || holdsAnotherSigning(row, document)
+        || !answersForItsNumber(ctx, document.key, row[DOCUME::DocuXML]))
+        return false;
+    const auto waits = [&](const QString& why) {
+        auditOnceADay(ctx, erpDaemonUser, "Copia de " + keyText(document.key) + " en espera: " + why);
+        return false;
+    };
+    if (verdictOf(pconsultacfe(ctx, document.key)) != CfeVerdict::Accepted)
+        return waits("DGI no confirma que la aceptó");
+    if (!record->noteState(signing->cfe, signing->digest, DgiState::Accepted))
+        return waits(QString("no se pudo escribir ") + CfeRecord::fileName);
+    return true;
+}
+
 /// Changes the documents that still await the reply, and commits. A state that a change gives is noted in the
 /// record of what was signed first. False when the database failed.
 bool record(Context& ctx, const std::vector<Carried>& documents,
@@ -187,17 +212,59 @@ bool holdsItsNumber(const CfeRecord& record, const Carried& document)
     return holder && holder->digest == document.signing->digest;
 }
 
+/// Names the file and its address where the trail's width allows. A longer name keeps its start and its
+/// end, joined by "*", which finds it as a mask.
+QString naming(const QString& text, const QString& name, const QString& address)
+{
+    // The column counts code points, and a name is cut only between whole characters.
+    constexpr qsizetype shortestName = 21;
+    const QString tail = address.isEmpty() ? QString() : " a " + address;
+    const QString whole = composed(name);
+    const qsizetype room =
+        std::max(AUDITO::AudiTexto.width - codePointCount(text) - codePointCount(tail), shortestName);
+    if (codePointCount(whole) <= room)
+        return text + whole + tail;
+    const qsizetype end = (room - 1) / 2;
+    return text + leftCodePoints(whole, room - 1 - end) + u'*' + rightCodePoints(whole, end) + tail;
+}
+
+/// The CFEs of an envelope of ours that the record has no signing of their numbers for are taken in from it, so that
+/// their wait is counted; the trail says so.
+bool takeInWhatTheRecordLacks(Context& ctx, CfeRecord& record, const std::vector<Carried>& documents,
+                              const QString& envelopeFile, qint64 envelopeNumber)
+{
+    std::vector<SignedCfe> lacking;
+    for (const Carried& document : documents) {
+        if (!document.signing || record.holderOf(document.signing->cfe))
+            continue;
+        SignedCfe signing = *document.signing;
+        signing.document = document.key;
+        signing.envelopeFile = envelopeFile;
+        signing.envelopeNumber = envelopeNumber;
+        lacking.push_back(std::move(signing));
+    }
+    if (lacking.empty())
+        return true;
+    if (!record.noteBuilt(lacking, {}, ctx.clock.now()))
+        return false;
+    for (const SignedCfe& signing : lacking)
+        paudit(ctx, erpDaemonUser,
+               naming("Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de ", envelopeFile, {}));
+    return true;
+}
+
 /// An envelope whose acceptance a log keeps was taken in, whatever its later sendings are told. Else each
 /// of its CFEs is asked about: one that the authority has, in any state, came with the envelope; one that
 /// it lacks is taken to be refused with it only once the program's own wait has passed. A CFE that does not hold
 /// its number is never asked about: the answer would be of the other.
-Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& documents, const QString& refusal)
+Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& documents, const QString& refusal,
+                              const QString& envelopeFile, qint64 envelopeNumber)
 {
     const Logged logged = loggedFor(ctx, documents);
     if (logged.takenIn)
         return {};
     CfeRecord* record = knownCfeRecord(ctx);
-    if (!record)
+    if (!record || !takeInWhatTheRecordLacks(ctx, *record, documents, envelopeFile, envelopeNumber))
         return {.verdicts = Repetition::Verdicts::Awaited};
     Repetition repetition;
     std::vector<Carried> holders;
@@ -248,22 +315,6 @@ void auditGivenUp(Context& ctx, const Repetition& repetition)
                keyText(document.key) + " repite CFE "
                    + (signing ? cfeNumberText(signing->cfe) : QStringLiteral("sin firma")) + " de otro");
     }
-}
-
-/// Names the file and its address where the trail's width allows. A longer name keeps its start and its
-/// end, joined by "*", which finds it as a mask.
-QString naming(const QString& text, const QString& name, const QString& address)
-{
-    // The column counts code points, and a name is cut only between whole characters.
-    constexpr qsizetype shortestName = 21;
-    const QString tail = address.isEmpty() ? QString() : " a " + address;
-    const QString whole = composed(name);
-    const qsizetype room =
-        std::max(AUDITO::AudiTexto.width - codePointCount(text) - codePointCount(tail), shortestName);
-    if (codePointCount(whole) <= room)
-        return text + whole + tail;
-    const qsizetype end = (room - 1) / 2;
-    return text + leftCodePoints(whole, room - 1 - end) + u'*' + rightCodePoints(whole, end) + tail;
 }
 
 /// Whether mailing a file came as far as the mail server.
@@ -399,7 +450,7 @@ private:
             const QString detail = gettoken(reply, "Detalle");
             const std::vector<Carried> documents = documentsIn(envelope, coverValue(envelope, "CantCFE"));
             if (isRefusedAsRepetition(detail))
-                fileRepetition(name, documents, reply, detail);
+                fileRepetition(name, documents, reply, detail, coverValue(envelope, "Idemisor").toLongLong());
             else if (loggedFor(m_ctx, documents).takenIn)
                 fileWithRefusal(name, reply, m_month);
             else if (recordRejection(m_ctx, documents, gettoken(detail, "MotivosRechazo")))
@@ -426,9 +477,9 @@ private:
     /// beside it: among the accepted when the authority took any of them in, as their first reply would
     /// have filed it. Until the authority can say so, it is sent again in the next pass.
     void fileRepetition(const QString& name, const std::vector<Carried>& documents, const QString& reply,
-                        const QString& detail)
+                        const QString& detail, qint64 envelopeNumber)
     {
-        const Repetition repetition = askAboutRepetition(m_ctx, documents, detail);
+        const Repetition repetition = askAboutRepetition(m_ctx, documents, detail, name, envelopeNumber);
         if (repetition.verdicts == Repetition::Verdicts::NoAnswer)
             m_result = OutboxResult::NoAnswer;
         if (repetition.verdicts == Repetition::Verdicts::Awaited)
@@ -463,7 +514,7 @@ private:
         if (m_mailHeldUp)
             return;
         const auto document = documentIn(text);
-        if (!document || !wasAccepted(m_ctx, *document))
+        if (!document || !(wasAccepted(m_ctx, *document) || catchUpAcceptance(m_ctx, *document)))
             return;
         const auto mailedName = m_store.mailed.add(mailedAddendumFileName(name), bytes);
         if (!mailedName)

@@ -380,6 +380,27 @@ TEST_F(Outbox, NeverTakesTheStateOfAnotherSigningForASecondUnderItsNumber)
     EXPECT_EQ(stateOf(first), DgiState::Accepted);
 }
 
+// A record that has no signing of the number at all says nothing of whose it is: the authority is asked, and the only
+// holder is never made a second.
+TEST_F(Outbox, AsksTheAuthorityAboutARepetitionsCfeThatTheRecordLacks)
+{
+    issue(ticket);
+    standIn.script(Service::Envelope, Behaviour::LoseReply);
+    EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer);
+    forgetWhatWasSigned();
+    const std::size_t asked = standIn.received(Service::CfeState).size();
+
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    pdaemdgi3(ctx, ticket);
+
+    EXPECT_GT(standIn.received(Service::CfeState).size(), asked);
+    EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
+    EXPECT_FALSE(logOf(ticket).contains("CFE repetido"));
+    EXPECT_TRUE(march.has(ticketFile.toLower()));
+    EXPECT_EQ(auditTrail().filter("repite CFE"), QStringList());
+    EXPECT_THAT(auditTrail(), testing::Contains("Registro de CFE: 101 A 7 tomado de " + ticketFile));
+}
+
 // A CFE that never came is given up a day after the first refusal, counted in passes of the program's own a quarter
 // of an hour apart: no step of the workstation's clock, and no start of the program, ends or stretches the wait,
 // and a log too full for anything more keeps it as well. The trail names the envelope every day, and the document
@@ -621,6 +642,67 @@ TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
     EXPECT_EQ(mail.attachments.at(0).name, mailedCopy);
     EXPECT_EQ(mail.attachments.at(0).bytes, copy);
     EXPECT_EQ(count("DEUDOR WHERE ClieMail2 = 'cfe@cliente.example' AND DeudFAElec = ?", {Date(2020, 5, 4)}), 2);
+}
+
+// The disk refused the record the line of the acceptance that the row took: the next pass catches the record up
+// from the authority, and the copy goes.
+TEST_F(OutboxOnPostgres, MailsTheCopyOfAnAcceptanceThatTheRecordCouldNotBeTold)
+{
+    smtp();
+    issue(invoice, companyCustomer);
+    workOutbox();
+    {
+        const FullDisk full(QFileInfo(CfeRecord::fileName).size());
+        pdaemdgi3(ctx, invoice);
+    }
+    ASSERT_EQ(stateOf(invoice), DgiState::Accepted);
+    ASSERT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Signed);
+
+    workOutbox();
+
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(smtp().messages().size(), 1U);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Accepted);
+}
+
+// Gone back to the version before for a day, which keeps no record: it signs, sends and stores accepted an invoice
+// of its own. Come forward again, the record takes that signing in, its copy goes, and its number is not signed again.
+TEST_F(Outbox, TakesInWhatTheVersionBeforeDidWhenGoneBackToForADay)
+{
+    smtp();
+    acceptInvoice();
+    workOutbox();
+    ASSERT_EQ(smtp().messages().size(), 1U);
+
+    const DocumentKey before{"FCFAC A", 9};
+    const std::shared_ptr<CfeRecord> kept = ctx.cfeRecord;
+    forgetWhatWasSigned();
+    ASSERT_EQ(penviacfe(ctx, addDocument(before, companyCustomer)), IssueError::None);
+    // And a number that this version holds spent, which the version before does not know.
+    const DocumentKey second{"FCDOT A", invoice.number};
+    ASSERT_EQ(penviacfe(ctx, addDocument(second, companyCustomer)), IssueError::None);
+    workOutbox();
+    pdaemdgi3(ctx, before);
+    ASSERT_EQ(stateOf(before), DgiState::Accepted);
+    // Asked by its number, the authority gave it the first's acceptance.
+    setDocument(second, {DOCUME::DocuStatDG(DgiState::Accepted)});
+    ctx.cfeRecord = kept;
+    ctx.cfeRecord.reset();
+    const std::size_t sent = standIn.received(Service::Envelope).size();
+
+    workOutbox();
+    const DocumentKey twin{"FCDOT A", before.number};
+    pdaemdgi(ctx, addDocument(twin, companyCustomer));
+    workOutbox();
+
+    // The second's copy is never mailed: the authority holds the first.
+    EXPECT_EQ(smtp().messages().size(), 2U);
+    EXPECT_EQ(namesIn(store.waiting), QStringList{invoiceCopy});
+    EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+    EXPECT_EQ(standIn.received(Service::Envelope).size(), sent);
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Registro de CFE firmados: 2 CFE que no tenía, firmados desde el 09/03/26")));
+    EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 8 de otro"));
 }
 
 TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderItsKeySaysNow)
