@@ -161,7 +161,7 @@ void Run::pass()
         const auto calls = webServicePass(m_ctx);
         const DateTime now = m_ctx.clock.now();
         const bool isNewDay = now.date > std::exchange(m_date, now.date);
-        watchDaemons(m_ctx, now, [this] { return isCancelled(); });
+        const auto lateDaemons = watchDaemons(m_ctx, now, [this] { return isCancelled(); });
         if (isNewDay) {
             m_ctx.op.status("El Demonio está Consultando Cotización del día");
             m_steps.fetchDollarRate();
@@ -173,6 +173,8 @@ void Run::pass()
         workWithTheAuthority();
         m_steps.answerSuppliers();
         m_steps.mailFirms();
+        // Their notices are mail too, and wait for nothing else of the pass.
+        raiseLateDaemonEvents(m_ctx, lateDaemons);
         commit();
     }
 

@@ -129,7 +129,7 @@ protected:
 
     void watch()
     {
-        watchDaemons(ctx, clock.now(), [] { return false; });
+        raiseLateDaemonEvents(ctx, watchDaemons(ctx, clock.now(), [] { return false; }));
     }
 
     Row user(int code) { return other().find({USUARI::UsuaCod(code)}); }
@@ -158,6 +158,20 @@ TEST_F(Events, TheWatchdogBeatsAndRaisesOneOnTheNinthLatePassAndEveryTenth)
     watch();
     EXPECT_EQ(count("INSTAN"), 2);
     EXPECT_EQ(user(labelsDaemonUser)[USUARI::EscaCod], 1);
+}
+
+TEST_F(Events, AnEventOfAPassThatStoppedBeforeItsMailIsDueAgainAtTheNext)
+{
+    db.update({USUARI::EscaCod(8)}, {USUARI::UsuaCod(labelsDaemonUser)});
+    db.commit();
+
+    EXPECT_EQ(watchDaemons(ctx, clock.now(), [] { return false; }).size(), 1U);
+    EXPECT_EQ(count("INSTAN"), 0);
+    EXPECT_EQ(user(labelsDaemonUser)[USUARI::EscaCod], 8) << "counted only once raised";
+
+    watch();
+    EXPECT_EQ(count("INSTAN"), 1);
+    EXPECT_EQ(user(labelsDaemonUser)[USUARI::EscaCod], 9);
 }
 
 TEST_F(Events, ADaemonThatNeverRanOrLongAgoIsToldInWordsOrDays)

@@ -1,7 +1,7 @@
 #include "installation/mail_account.h"
-#include "mail_proxy.h"
 #include "sandbox/mail_servers.h"
 #include "support/fixture.h"
+#include "support/mail_proxy.h"
 
 #include <QScopeGuard>
 
@@ -397,6 +397,19 @@ TEST_F(SpoiltMailSessions, TakeAnAnswerForTheMessageThatComesWhileTheGoodbyeIsWa
     EXPECT_EQ(server.messages().size(), 1U);
 }
 
+TEST_F(SpoiltMailSessions, TakeNoAnswerToTheGoodbyeForTheAnswerForTheMessage)
+{
+    const MailProxy silent(server.port(), Tampering{.way = Tampering::Way::Withhold, .command = "."});
+
+    SmtpSession session;
+    EXPECT_FALSE(send(session, silent, 1s, 1s)) << "the server answered QUIT alone";
+
+    EXPECT_TRUE(session.answerMissing());
+    EXPECT_EQ(session.waits(), (std::vector<Wait>{{Wait::For::Answer, 1s}, {Wait::For::Goodbye, 1s}}));
+    EXPECT_TRUE(silent.sent().endsWith("QUIT\r\n"));
+    EXPECT_EQ(server.messages().size(), 1U) << "it has the message, for all that the program can tell";
+}
+
 TEST_F(SpoiltMailSessions, GiveUpOnAStalledRecipientWithinMailTimeout)
 {
     const MailProxy stalling(server.port(), Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO", .delay = 1h});
@@ -405,6 +418,7 @@ TEST_F(SpoiltMailSessions, GiveUpOnAStalledRecipientWithinMailTimeout)
     EXPECT_FALSE(send(session, stalling, 1s, 1h));
 
     EXPECT_TRUE(session.stalled());
+    EXPECT_TRUE(session.recipientStalled());
     EXPECT_FALSE(session.answerMissing());
     EXPECT_EQ(session.waits(), (std::vector<Wait>{{Wait::For::Goodbye, 1s}})) << "no wait of MailAnswerTimeout";
 }

@@ -2,8 +2,8 @@
 #include "einvoice/exchange/outbox.h"
 #include "einvoice/exchange/received_envelopes.h"
 #include "exchange_fixture.h"
-#include "mail_proxy.h"
 #include "platform/net/mail_session.h"
+#include "support/mail_proxy.h"
 #include "tables/installation.h"
 
 #include <QDirIterator>
