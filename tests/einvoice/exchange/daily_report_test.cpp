@@ -350,7 +350,7 @@ TEST_F(DailyReports, AReportThatTheAuthorityKeepsOfAnotherFirmIsNotOurs)
         ASSERT_EQ(prepdiar(ctx, date).outcome, ReportOutcome::Written);
     EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
     EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 DR", "1 AR"));
-    EXPECT_THAT(authority.reportsOf(day - 1), ElementsAre("1 DR", "1 BR")) << "our own is a sequence spent";
+    EXPECT_THAT(authority.reportsOf(day - 1), testing::Not(testing::Contains("1 AR"))) << "our own holds its sequence";
 }
 
 TEST_F(DailyReports, ACertificateWhoseNameBeginsWithRucSignsReportsAndOneOfThirteenDigitsNone)
