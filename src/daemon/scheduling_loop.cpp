@@ -320,7 +320,7 @@ void Run::workJobs()
     forEach(waitingJobs(m_ctx), [this](const JobKey& job) {
         beat();
         m_steps.advanceJob(job);
-        m_ctx.op.waitForKey(1s);
+        isStoppedDuring(1s);
     });
     // The job window ends in no commit of its own, and leaves no failure to probe for.
     m_mustProbe = false;
@@ -333,6 +333,7 @@ bool Run::isCancelled()
     return m_isEnding;
 }
 
+/// Every wait of the loop is a rest in which the operator may stop it: a key ends the wait, and "666" the run.
 bool Run::isStoppedDuring(std::chrono::seconds wait)
 {
     const auto six = [this](std::chrono::seconds timeout) { return m_ctx.op.waitForKey(timeout) == u'6'; };
@@ -345,7 +346,7 @@ void Run::commitAndRestLong()
 {
     commit();
     m_ctx.op.status(restingText);
-    m_ctx.op.waitForKey(600s);
+    isStoppedDuring(600s);
 }
 
 } // namespace

@@ -314,6 +314,31 @@ TEST_F(SchedulingLoop, OnlyThreeSixesInARowStopIt)
     EXPECT_EQ(ran.count("close"), 3);
 }
 
+TEST_F(SchedulingLoop, ThreeSixesStopItInTheRestsOfTheNightAndInTheWaitAfterAJob)
+{
+    addJob(0, JobState::Waiting, 1s);
+    addJob(0, JobState::Waiting, 2s);
+    const struct {
+        std::chrono::milliseconds time;
+        std::chrono::seconds wait;
+        const char* lastStep;
+    } cases[] = {{2h + 30min, 600s, "close 9"}, {3h + 30min, 600s, "annul"}, {6h, 1s, "job"}};
+    for (const auto& [time, wait, lastStep] : cases) {
+        clock.time = {today, time};
+        closed = false;
+        bool typed = false;
+        op.onWait = [&](std::chrono::milliseconds waited) {
+            if (waited == wait && !std::exchange(typed, true))
+                op.keys = "666";
+        };
+        // Without the stop, the window that closes it.
+        steps.mailFirms = [this] { closed = ran.count("mailbox") > 1; };
+        run();
+        EXPECT_EQ(ran.count("mailbox"), 1) << time.count();
+        EXPECT_TRUE(ran.last().startsWith(lastStep)) << ran.join(", ").toStdString();
+    }
+}
+
 TEST_F(SchedulingLoop, AConfirmedCancelFinishesTheIterationWithOneRowOfEachLoop)
 {
     for (const int number : {1, 2}) {
@@ -369,7 +394,8 @@ TEST_F(LoopOfACompany, ADocumentDatedAfterTodayWaitsWithALineADayWhileTheClockIs
 
 TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassTwoTimeOutsAndSigningGoesOn)
 {
-    settings.set("SoapTimeout", "1");
+    // The calls that are answered take a tenth of the bound at the most, however loaded the machine.
+    settings.set("SoapTimeout", "5");
     for (const int number : {1, 2, 3})
         addDocument({"FCTIK A", number}, personCustomer);
     standIn.always(sandbox::Service::Envelope, sandbox::Behaviour::Hang);

@@ -341,6 +341,18 @@ TEST_F(DailyReports, NoReportIsSignedForACompanyWithoutATaxId)
     EXPECT_THAT(namesIn(store().waiting), IsEmpty());
 }
 
+TEST_F(DailyReports, AReportThatTheAuthorityKeepsOfAnotherFirmIsNotOurs)
+{
+    // The stand-in keeps the past reports of the sandbox's own company; one that borrows it reports its days afresh.
+    authority.rememberReport(day, 1, "DR", "219004560012");
+    authority.rememberReport(day - 1, 1, "DR", companyTaxId);
+    for (const Date date : {day, day - 1})
+        ASSERT_EQ(prepdiar(ctx, date).outcome, ReportOutcome::Written);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 DR", "1 AR"));
+    EXPECT_THAT(authority.reportsOf(day - 1), testing::Not(testing::Contains("1 AR"))) << "our own holds its sequence";
+}
+
 TEST_F(DailyReports, ACertificateWhoseNameBeginsWithRucSignsReportsAndOneOfThirteenDigitsNone)
 {
     const sandbox::CertificateRequest ours{.company = "RUCAMAR S.A.", .taxId = companyTaxId};

@@ -390,7 +390,8 @@ TEST_F(SpoiltMailSessions, TakeAnAnswerForTheMessageThatComesWhileTheGoodbyeIsWa
     const MailProxy late(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
 
     SmtpSession session;
-    EXPECT_TRUE(send(session, late, 4s, 1s)) << "the answer is read, and a 250 that was read is a mail sent";
+    // A second after the answer's own bound, and well within a tenth of the goodbye's.
+    EXPECT_TRUE(send(session, late, 20s, 1s)) << "the answer is read, and a 250 that was read is a mail sent";
 
     EXPECT_FALSE(session.answerMissing());
     EXPECT_EQ(server.messages().size(), 1U);

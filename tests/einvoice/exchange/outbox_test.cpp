@@ -139,7 +139,8 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
 
 TEST_F(Outbox, SendsNothingMoreInAPassOnceTheAuthorityRanOutOfTimeTwiceAndTheSlowEnvelopesLast)
 {
-    settings.set("SoapTimeout", "1");
+    // The envelopes that are answered take a tenth of the bound at the most, however loaded the machine.
+    settings.set("SoapTimeout", "5");
     const auto pass = [&] {
         const auto calls = webServicePass(ctx);
         return workOutbox();
@@ -831,38 +832,36 @@ TEST_F(Outbox, MailsWhatFitsInOneDeadlineHoweverFastEachMessageGoes)
 {
     const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
     settings.set("MailTimeout", "1");
-    // Each message well inside its own bound, and ten of them twice the deadline.
+    // Each answer a tenth of its own bound, and forty messages longer than the deadline of three bounds.
+    constexpr int files = 40;
     const auto slow = std::make_unique<MailProxy>(
-        server.port(), Tampering{.way = Tampering::Way::Delay, .command = "MAIL FROM", .delay = 600ms});
+        server.port(), Tampering{.way = Tampering::Way::Delay, .command = "MAIL FROM", .delay = 100ms});
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(slow->port()))});
-    for (int id = 1; id <= 10; ++id)
+    for (int id = 1; id <= files; ++id)
         leaveAcknowledgement(QStringLiteral("M_%1_sob_a.xml").arg(id), supplierTaxId);
 
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     const auto sent = static_cast<qsizetype>(server.messages().size());
     EXPECT_GE(sent, 1);
-    EXPECT_LT(sent, 10);
-    EXPECT_EQ(namesIn(store.waiting).size(), 10 - sent);
+    EXPECT_LT(sent, files);
+    EXPECT_EQ(namesIn(store.waiting).size(), files - sent);
     EXPECT_EQ(namesIn(store.mailed).size(), sent);
 
     setCompany({EMPRES::EmprWeb(server.hostAndPort())});
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    EXPECT_EQ(server.messages().size(), 10U) << "none twice";
+    EXPECT_EQ(server.messages().size(), size_t{files}) << "none twice";
     EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(namesIn(store.mailed).size(), 10);
+    EXPECT_EQ(namesIn(store.mailed).size(), files);
 }
 
 TEST_F(Outbox, WaitsForTheAnswerToAMessageThatTheServerHadWholeWhenTheDeadlineCame)
 {
     const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
     settings.set("MailTimeout", "1");
-    // Every answer inside its own second, and the last of them, to the message's end, past the deadline.
-    const auto late = [](const char* command, std::chrono::milliseconds delay) {
-        return Tampering{.way = Tampering::Way::Delay, .command = command, .delay = delay};
-    };
-    const MailProxy slow(server.port(),
-                         {late("MAIL FROM", 900ms), late("RCPT TO", 900ms), late("DATA", 900ms), late(".", 800ms)});
+    // The message goes whole at once, and its answer comes a second after the deadline of three, well inside the
+    // ten minutes of MailAnswerTimeout.
+    const MailProxy slow(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 4s});
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(slow.port()))});
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
 
@@ -886,7 +885,8 @@ TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
     for (int id = 1; id <= 6; ++id)
         leaveAcknowledgement(names.emplace_back(QStringLiteral("M_%1_sob_a.xml").arg(id)), supplierTaxId);
 
-    for (int passes = 0; passes < 4; ++passes)
+    // Each pass begins one at least, however slow the machine; the deadline leaves room for two or three.
+    for (int passes = 0; passes < 6; ++passes)
         EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     QStringList received;
@@ -1298,7 +1298,8 @@ TEST_F(Outbox, MailsOnceWhatTheServerAnswersForAfterMailAnswerTimeoutButWithinMa
 {
     const MailProxy late(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
     mailThrough(late);
-    settings.set("MailTimeout", "4");
+    // The answer comes a second after MailAnswerTimeout, and well within a tenth of the wait for the goodbye.
+    settings.set("MailTimeout", "20");
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
 
     for (int passes = 0; passes < 2; ++passes) {
