@@ -1564,6 +1564,7 @@ bool CfeRecord::compact()
     kept.m_named = !m_company.isEmpty();
     kept.m_built = m_built;
     kept.m_compared = m_compared;
+    kept.m_doubted = std::move(m_doubted);
     kept.m_made = true;
     kept.m_fileSize = writer.size();
     kept.m_compactedSize = kept.m_fileSize;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 // What the program itself has signed: every CFE and every daily report, and what became of each. The ERP's rows
@@ -191,6 +192,10 @@ public:
     /// numbers are known. Empty when nothing was compacted.
     [[nodiscard]] Date wholeSince() const { return m_wholeSince; }
 
+    /// A range of numbers, a CFE type and series, in which this run found signings that the record lacked.
+    void doubt(int type, const QString& series) { m_doubted.insert({type, series}); }
+    [[nodiscard]] bool doubts(int type, const QString& series) const { return m_doubted.contains({type, series}); }
+
     // What the program signed.
 
     /// The signing that holds the number: the first of those that are not seconds. Nothing for a number that
@@ -278,6 +283,8 @@ private:
     bool m_known = true;
     bool m_built = false;
     bool m_compared = false;
+    /// Of this run, which compaction keeps.
+    std::set<std::pair<int, QString>> m_doubted;
     /// The file does not end in a line feed: the next line must begin with one.
     bool m_torn = false;
     /// Whether a line of the file names the company.
