@@ -1,10 +1,13 @@
 #include "bench/benchmarks.h"
 #include "bench/site.h"
 #include "einvoice/signing/certificate.h"
+#include "einvoice/store/file_names.h"
 #include "platform/os/files.h"
 #include "sandbox/judge.h"
+#include "schema/schema.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace telvoran::bench {
@@ -16,6 +19,8 @@ constexpr int documentsPerRound = 100;
 
 /// The heartbeat; the signed envelope, before it goes anywhere; and the mark that its file is written.
 constexpr int commitsPerDocument = 3;
+/// A table of the documents' own width, whose rows the floor gives their envelopes.
+constexpr const char* floorTable = "FLOORDOC";
 /// Every fifth document has a second file, its customer's copy.
 constexpr int filesPerRound = documentsPerRound + documentsPerRound / 5;
 
@@ -26,6 +31,15 @@ LoopSteps issuingAlone(Context& ctx)
     steps.readMailbox = steps.sendDailyReports = steps.answerSuppliers = steps.mailFirms = [] {};
     steps.workOutbox = [] { return false; };
     return steps;
+}
+
+/// The processor time of this process so far, in the kernel too; a database server's is not in it.
+Seconds processorTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto of = [](const timeval& time) { return Seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec); };
+    return of(usage.ru_utime) + of(usage.ru_stime);
 }
 
 /// By the system's calls alone, so that any waste in our own file layer counts against us.
@@ -49,12 +63,18 @@ public:
         m_site.company.folder().mkdir("floor");
         m_site.db().execute("CREATE TABLE COUNTER (Commits INT)");
         m_site.db().execute("INSERT INTO COUNTER VALUES (0)");
+        m_site.db().execute(tableStatement({floorTable, DOCUME::table.columns}, m_site.db().dialect()));
         m_site.db().commit();
     }
 
     Seconds pass()
     {
-        const Seconds time = m_site.timePass(issuingAlone(m_site.enter()), [&] { m_site.addSales(documentsPerRound); });
+        Seconds processorBefore{};
+        const Seconds time = m_site.timePass(issuingAlone(m_site.enter()), [&] {
+            m_site.addSales(documentsPerRound);
+            processorBefore = processorTime();
+        });
+        m_passProcessor.push_back((processorTime() - processorBefore) / documentsPerRound);
         m_statements = m_site.statementsOfPass();
         checkAndClear();
         return time / documentsPerRound;
@@ -62,8 +82,39 @@ public:
 
     /// Of the last pass, the loop's own included.
     [[nodiscard]] double statementsPerDocument() const { return static_cast<double>(m_statements) / documentsPerRound; }
+    /// The medians of the processor time a document of the passes, and of the floors.
+    [[nodiscard]] Sides processorTimes() const { return {median(m_passProcessor), median(m_floorProcessor)}; }
 
+    /// Any implementation signs each document, stores its envelope in its row and commits that, commits a small row
+    /// once before and once after, and writes its files.
     Seconds floor()
+    {
+        const std::vector<DocumentKey> rows = prepareFloorRows();
+        Context& ctx = m_site.enter();
+        const QString store = QString("UPDATE %1 SET DocuXML = ? WHERE DocuTip = ? AND DocuNro = ?").arg(floorTable);
+        const Seconds processorBefore = processorTime();
+        const Stopwatch watch;
+        for (std::size_t document = 0; document < rows.size(); ++document) {
+            ensure(ctx.certificate->privatekey.sign("digest").size() == 2048 / 8, "the floor signs by RSA-2048");
+            ensure(ctx.db.executeAndCommit("UPDATE COUNTER SET Commits = Commits + 1").rowsAffected == 1,
+                   "the floor commits a small row");
+            const Outcome stored = ctx.db.executeAndCommit(store, {DOCUME::DocuXML(m_envelopes.at(document)),
+                                                                   DOCUME::DocuTip(rows[document].type),
+                                                                   DOCUME::DocuNro(rows[document].number)});
+            ensure(stored.rowsAffected == 1, "the floor stores each envelope in its row");
+            ensure(ctx.db.executeAndCommit("UPDATE COUNTER SET Commits = Commits + 1").rowsAffected == 1,
+                   "the floor commits a small row");
+        }
+        for (int file = 0; file < filesPerRound; ++file)
+            writeDurably(++m_floorFiles, m_envelopes.at(file % m_envelopes.size()).toUtf8());
+        const Seconds time = watch.elapsed() / documentsPerRound;
+        m_floorProcessor.push_back((processorTime() - processorBefore) / documentsPerRound);
+        return time;
+    }
+
+    /// The floor before: a small row committed for each of the commits, where a document stores its envelope in a
+    /// wide row.
+    Seconds smallRowsFloor()
     {
         Context& ctx = m_site.enter();
         const Stopwatch watch;
@@ -75,19 +126,45 @@ public:
             }
         }
         for (int file = 0; file < filesPerRound; ++file)
-            writeDurably(++m_floorFiles, m_envelope);
+            writeDurably(++m_floorFiles, m_envelopes.front().toUtf8());
         return watch.elapsed() / documentsPerRound;
     }
 
 private:
+    /// Copies of the documents of the last pass, each as it stood before it was signed.
+    std::vector<DocumentKey> prepareFloorRows()
+    {
+        Database& db = m_site.db();
+        QStringList columns;
+        QStringList values;
+        for (const ColumnInfo& column : DOCUME::table.columns) {
+            columns << column.name;
+            values << (column == DOCUME::DocuXML ? QString("''") : QString("d.") + column.name);
+        }
+        db.execute(QString("INSERT INTO %1 (%2) SELECT %3 FROM DOCUME d WHERE d.DocuStatDG = ?"
+                           " AND NOT EXISTS (SELECT 1 FROM %1 f WHERE f.DocuTip = d.DocuTip AND f.DocuNro = d.DocuNro)")
+                       .arg(floorTable, columns.join(", "), values.join(", ")),
+                   {DgiState::Accepted});
+        db.commit();
+        std::vector<DocumentKey> rows;
+        for (const Row& row : db.all(QString("SELECT DocuTip, DocuNro FROM %1 WHERE DocuXML = ''").arg(floorTable)))
+            rows.push_back({row[DOCUME::DocuTip], static_cast<int>(row.number(1).toInteger())});
+        ensure(std::ssize(rows) == documentsPerRound && m_envelopes.size() == rows.size(),
+               "the floor has a row for each document of the pass");
+        return rows;
+    }
+
     /// Leaves the company as the rest of the pass would: no file waiting, and every document accepted.
     void checkAndClear()
     {
         const auto files = listFiles("EFACTUR");
         ensure(files.size() == filesPerRound, "each document has its files");
+        m_envelopes.clear();
         for (const FileEntry& file : files) {
-            m_envelope = readFile("EFACTUR/" + file.name).value();
-            ensure(sandbox::signedDocumentFault(QString::fromUtf8(m_envelope)).isEmpty(), file.name + " verifies");
+            const QString text = QString::fromUtf8(readFile("EFACTUR/" + file.name).value());
+            ensure(sandbox::signedDocumentFault(text).isEmpty(), file.name + " verifies");
+            if (kindOfWaitingFile(file.name) == FileKind::Envelope)
+                m_envelopes.push_back(text);
             // Not removed: a file system is slow to make files where it has just deleted some.
             QFile::rename("EFACTUR/" + file.name, "EFACTUR/ACEPTADS/" + file.name);
         }
@@ -96,12 +173,16 @@ private:
                                 {DgiState::Accepted, DgiState::Signed});
         m_site.db().commit();
         ensure(filed.rowsAffected == documentsPerRound, "each document is marked as filed");
+        ensure(std::ssize(m_envelopes) == documentsPerRound, "each document has its envelope");
     }
 
     Site m_site;
-    QByteArray m_envelope;
+    /// Of the last pass, without the customers' copies.
+    std::vector<QString> m_envelopes;
     int m_floorFiles = 0;
     qint64 m_statements = 0;
+    std::vector<Seconds> m_passProcessor;
+    std::vector<Seconds> m_floorProcessor;
 };
 
 } // namespace
@@ -109,13 +190,22 @@ private:
 Finding measureIssue(Dialect dialect)
 {
     Issuing issuing(dialect);
-    const Sides sides = compareRounds(
-        rounds, [&] { return issuing.pass(); }, [&] { return issuing.floor(); });
+    const std::vector<Seconds> medians =
+        compareRounds(rounds, {[&] { return issuing.pass(); }, [&] { return issuing.floor(); },
+                               [&] { return issuing.smallRowsFloor(); }});
+    const Sides sides{medians[0], medians[1]};
+    const auto milliseconds = [](Seconds time) { return std::chrono::duration<double, std::milli>(time).count(); };
     return {sides,
             {shownAsRate(sides.subject) + " signed and filed",
              // A slow disk lengthens the floor, and hides in the ratio what the program adds to it.
              QString::asprintf("%.2f ms a document of the program's own beyond the floor",
-                               std::chrono::duration<double, std::milli>(sides.subject - sides.baseline).count()),
+                               milliseconds(sides.subject - sides.baseline)),
+             QString::asprintf("%.2f ms the floor of small rows alone, %.2f times that", milliseconds(medians[2]),
+                               sides.subject / medians[2]),
+             // Where the disk is not what the program adds, its own work is.
+             QString::asprintf("%.2f ms of this process's processor time a document, against %.2f ms of the floor",
+                               milliseconds(issuing.processorTimes().subject),
+                               milliseconds(issuing.processorTimes().baseline)),
              QString::number(issuing.statementsPerDocument(), 'f', 1) + " statements a document, commits included"}};
 }
 
