@@ -42,6 +42,34 @@ Seconds processorTime()
     return of(usage.ru_utime) + of(usage.ru_stime);
 }
 
+/// Where the server's log stands, in bytes; nothing on SQLite, which has no such log of its own.
+std::optional<qint64> logPosition(Database& db)
+{
+    if (db.dialect() != Dialect::PostgreSql)
+        return std::nullopt;
+    return db.first("SELECT pg_wal_lsn_diff(pg_current_wal_lsn(), '0/0')").number().toInteger();
+}
+
+/// The log that a round wrote a document, in kB.
+class LogWritten {
+public:
+    void begin(Database& db) { m_start = logPosition(db); }
+    void end(Database& db)
+    {
+        if (m_start)
+            m_rounds.push_back(static_cast<double>(*logPosition(db) - *m_start) / 1024 / documentsPerRound);
+    }
+    /// The median; nothing where there is no log.
+    [[nodiscard]] std::optional<double> perDocument() const
+    {
+        return m_rounds.empty() ? std::nullopt : std::optional(median(m_rounds));
+    }
+
+private:
+    std::optional<qint64> m_start;
+    std::vector<double> m_rounds;
+};
+
 /// By the system's calls alone, so that any waste in our own file layer counts against us.
 void writeDurably(int number, const QByteArray& bytes)
 {
@@ -72,9 +100,11 @@ public:
         Seconds processorBefore{};
         const Seconds time = m_site.timePass(issuingAlone(m_site.enter()), [&] {
             m_site.addSales(documentsPerRound);
+            m_passLog.begin(m_site.db());
             processorBefore = processorTime();
         });
         m_passProcessor.push_back((processorTime() - processorBefore) / documentsPerRound);
+        m_passLog.end(m_site.db());
         m_statements = m_site.statementsOfPass();
         checkAndClear();
         return time / documentsPerRound;
@@ -84,6 +114,14 @@ public:
     [[nodiscard]] double statementsPerDocument() const { return static_cast<double>(m_statements) / documentsPerRound; }
     /// The medians of the processor time a document of the passes, and of the floors.
     [[nodiscard]] Sides processorTimes() const { return {median(m_passProcessor), median(m_floorProcessor)}; }
+    /// The medians of the server's log that a document wrote in the passes, the floors and the floors of small
+    /// rows, in kB; nothing on SQLite.
+    [[nodiscard]] std::optional<std::array<double, 3>> logPerDocument() const
+    {
+        if (!m_passLog.perDocument())
+            return std::nullopt;
+        return std::array{*m_passLog.perDocument(), *m_floorLog.perDocument(), *m_smallRowsLog.perDocument()};
+    }
 
     /// Any implementation signs each document, stores its envelope in its row and commits that, commits a small row
     /// once before and once after, and writes its files.
@@ -92,6 +130,7 @@ public:
         const std::vector<DocumentKey> rows = prepareFloorRows();
         Context& ctx = m_site.enter();
         const QString store = QString("UPDATE %1 SET DocuXML = ? WHERE DocuTip = ? AND DocuNro = ?").arg(floorTable);
+        m_floorLog.begin(ctx.db);
         const Seconds processorBefore = processorTime();
         const Stopwatch watch;
         for (std::size_t document = 0; document < rows.size(); ++document) {
@@ -109,6 +148,7 @@ public:
             writeDurably(++m_floorFiles, m_envelopes.at(file % m_envelopes.size()).toUtf8());
         const Seconds time = watch.elapsed() / documentsPerRound;
         m_floorProcessor.push_back((processorTime() - processorBefore) / documentsPerRound);
+        m_floorLog.end(ctx.db);
         return time;
     }
 
@@ -117,6 +157,7 @@ public:
     Seconds smallRowsFloor()
     {
         Context& ctx = m_site.enter();
+        m_smallRowsLog.begin(ctx.db);
         const Stopwatch watch;
         for (int document = 0; document < documentsPerRound; ++document) {
             ensure(ctx.certificate->privatekey.sign("digest").size() == 2048 / 8, "the floor signs by RSA-2048");
@@ -127,7 +168,9 @@ public:
         }
         for (int file = 0; file < filesPerRound; ++file)
             writeDurably(++m_floorFiles, m_envelopes.front().toUtf8());
-        return watch.elapsed() / documentsPerRound;
+        const Seconds time = watch.elapsed() / documentsPerRound;
+        m_smallRowsLog.end(ctx.db);
+        return time;
     }
 
 private:
@@ -183,6 +226,9 @@ private:
     qint64 m_statements = 0;
     std::vector<Seconds> m_passProcessor;
     std::vector<Seconds> m_floorProcessor;
+    LogWritten m_passLog;
+    LogWritten m_floorLog;
+    LogWritten m_smallRowsLog;
 };
 
 } // namespace
@@ -195,18 +241,25 @@ Finding measureIssue(Dialect dialect)
                                [&] { return issuing.smallRowsFloor(); }});
     const Sides sides{medians[0], medians[1]};
     const auto milliseconds = [](Seconds time) { return std::chrono::duration<double, std::milli>(time).count(); };
+    QStringList log;
+    if (const auto written = issuing.logPerDocument())
+        log << QString::asprintf("%.1f kB of the server's log a document, against %.1f kB of the floor"
+                                 " and %.1f kB of the floor of small rows",
+                                 (*written)[0], (*written)[1], (*written)[2]);
     return {sides,
-            {shownAsRate(sides.subject) + " signed and filed",
-             // A slow disk lengthens the floor, and hides in the ratio what the program adds to it.
-             QString::asprintf("%.2f ms a document of the program's own beyond the floor",
-                               milliseconds(sides.subject - sides.baseline)),
-             QString::asprintf("%.2f ms the floor of small rows alone, %.2f times that", milliseconds(medians[2]),
-                               sides.subject / medians[2]),
-             // Where the disk is not what the program adds, its own work is.
-             QString::asprintf("%.2f ms of this process's processor time a document, against %.2f ms of the floor",
-                               milliseconds(issuing.processorTimes().subject),
-                               milliseconds(issuing.processorTimes().baseline)),
-             QString::number(issuing.statementsPerDocument(), 'f', 1) + " statements a document, commits included"}};
+            QStringList{
+                shownAsRate(sides.subject) + " signed and filed",
+                // A slow disk lengthens the floor, and hides in the ratio what the program adds to it.
+                QString::asprintf("%.2f ms a document of the program's own beyond the floor",
+                                  milliseconds(sides.subject - sides.baseline)),
+                QString::asprintf("%.2f ms the floor of small rows alone, %.2f times that", milliseconds(medians[2]),
+                                  sides.subject / medians[2]),
+                // Where the disk is not what the program adds, its own work is.
+                QString::asprintf("%.2f ms of this process's processor time a document, against %.2f ms of the floor",
+                                  milliseconds(issuing.processorTimes().subject),
+                                  milliseconds(issuing.processorTimes().baseline)),
+                QString::number(issuing.statementsPerDocument(), 'f', 1) + " statements a document, commits included"}
+                + log};
 }
 
 } // namespace telvoran::bench

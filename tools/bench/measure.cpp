@@ -54,12 +54,6 @@ void registerCall(const char* name, const std::function<void()>& call)
 
 } // namespace
 
-Seconds median(std::vector<Seconds> times)
-{
-    std::ranges::sort(times);
-    return times.at(times.size() / 2);
-}
-
 Sides compareCalls(const std::function<void()>& subject, const std::function<void()>& baseline)
 {
     shuffleRepetitions();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -31,7 +32,12 @@ struct Sides {
 };
 
 /// The middle one; of an even number, the later of the two.
-Seconds median(std::vector<Seconds> times);
+template <typename Value>
+Value median(std::vector<Value> values)
+{
+    std::ranges::sort(values);
+    return values.at(values.size() / 2);
+}
 
 /// Does some work, and gives its time for one unit, without what it took to prepare and to check it.
 using Round = std::function<Seconds()>;
