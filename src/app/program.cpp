@@ -27,9 +27,9 @@ int runProgram(int argc, char** argv, const QString& dataSourceName, const std::
     Application application(argc, argv);
     QApplication::setWindowIcon(daemonIcon());
     return application.run([&] {
-        // Each program may change a table file where it stands: one whose change a kill stopped is put back
-        // from its undo copy in the working folder before anything else, settings, database or screen.
-        undoUnfinishedChanges(QString(), SystemClock().now());
+        // A table's change that a kill stopped is settled by the table's next opening, from its journal beside
+        // it; what the version before kept for that in the working folder is set aside, never applied.
+        setAsideOldUndoCopies(QString(), SystemClock().now());
         Program program(application, dataSourceName);
         return work(program);
     });

@@ -13,6 +13,7 @@
 #include "einvoice/issuing/issuing.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
+#include "platform/net/soap_transport.h"
 
 namespace telvoran {
 
@@ -39,6 +40,11 @@ LoopSteps daemonSteps(Context& ctx)
         .reviewDailyReports = [&ctx] { pdaemdgi10(ctx); },
         .annulPreSales = [&ctx] { pmenos4(ctx); },
         .advanceJob = [&ctx](const JobKey& job) { pdemkwy2020(ctx, job); },
+
+        .webCalls =
+            [&ctx] {
+                return ctx.soap ? WebCallTally{ctx.soap->callsHeldUp(), ctx.soap->callsTimedOut()} : WebCallTally();
+            },
     };
 }
 

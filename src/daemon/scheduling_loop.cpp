@@ -12,6 +12,8 @@
 #include "platform/values/text.h"
 #include "tables/installation.h"
 
+#include <set>
+
 namespace telvoran {
 
 namespace {
@@ -55,6 +57,22 @@ bool mustProbeFirst(Context& ctx)
     return !certifying.value_or(false);
 }
 
+/// The steps of a pass that call the tax authority, in their order.
+enum class AuthorityStep { Outbox, States, Reports };
+
+QString nameOf(AuthorityStep step)
+{
+    switch (step) {
+    case AuthorityStep::Outbox:
+        return "el envío de sobres";
+    case AuthorityStep::States:
+        return "la consulta de estados";
+    case AuthorityStep::Reports:
+        return "el envío de Reportes Diarios";
+    }
+    return {};
+}
+
 /// One run of the loop. Nothing of it is stored: a new run starts afresh.
 class Run {
 public:
@@ -69,6 +87,7 @@ private:
     void pass();
     void issueTodaysDocuments();
     void issueRecentDocuments();
+    void workWithTheAuthority();
     void followSentDocuments();
     void workTimeWindows();
     void closeDay();
@@ -102,6 +121,8 @@ private:
     Date m_date;
     bool m_nightIsDone = false;
     bool m_isEnding = false;
+    /// By the last pass, for want of a service that another step had given up.
+    std::set<AuthorityStep> m_left;
 };
 
 void Run::untilStopped()
@@ -149,9 +170,7 @@ void Run::pass()
 
         issueRecentDocuments();
         m_steps.readMailbox();
-        if (m_steps.workOutbox())
-            followSentDocuments();
-        m_steps.sendDailyReports();
+        workWithTheAuthority();
         m_steps.answerSuppliers();
         m_steps.mailFirms();
         commit();
@@ -186,6 +205,52 @@ void Run::issueRecentDocuments()
             auditLeftToOthers(m_ctx, document);
         }
     });
+}
+
+/// The states are asked for only once the outbox had each envelope answered. A step that a service given up by
+/// another step kept from its work in a pass, or that waited for the outbox's answers, goes first in the next, the
+/// daily reports first of all: so no call that the authority always hangs on keeps the night's report, the states or
+/// another envelope from it for more than a pass. Each step runs once in a pass.
+void Run::workWithTheAuthority()
+{
+    const std::set<AuthorityStep> left = std::exchange(m_left, {});
+    std::set<AuthorityStep> done;
+    bool outboxAnswered = true;
+    const auto tally = [this] { return m_steps.webCalls ? m_steps.webCalls() : WebCallTally(); };
+    const auto leave = [this](AuthorityStep step) {
+        m_left.insert(step);
+        auditOnceADay(m_ctx, erpDaemonUser, "Queda para la próxima pasada, antes que lo demás: " + nameOf(step));
+    };
+    const auto work = [&](AuthorityStep step) {
+        if (!done.insert(step).second)
+            return;
+        if (step == AuthorityStep::States && !outboxAnswered) {
+            leave(step);
+            return;
+        }
+        const WebCallTally before = tally();
+        switch (step) {
+        case AuthorityStep::Outbox:
+            outboxAnswered = m_steps.workOutbox();
+            break;
+        case AuthorityStep::States:
+            followSentDocuments();
+            break;
+        case AuthorityStep::Reports:
+            m_steps.sendDailyReports();
+            break;
+        }
+        const WebCallTally after = tally();
+        // A step whose own call hung is what held the others up, and keeps its place.
+        if (after.heldUp > before.heldUp && after.timedOut == before.timedOut)
+            leave(step);
+    };
+    for (const AuthorityStep step : {AuthorityStep::Reports, AuthorityStep::States, AuthorityStep::Outbox}) {
+        if (left.contains(step))
+            work(step);
+    }
+    for (const AuthorityStep step : {AuthorityStep::Outbox, AuthorityStep::States, AuthorityStep::Reports})
+        work(step);
 }
 
 void Run::followSentDocuments()

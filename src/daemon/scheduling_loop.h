@@ -8,6 +8,12 @@
 
 namespace telvoran {
 
+/// How far the calls to web services have come in a run.
+struct WebCallTally {
+    qint64 heldUp = 0;   ///< not made, since their server was given up for the rest of the pass
+    qint64 timedOut = 0; ///< made, and left without an answer in time
+};
+
 /// The work that the loop schedules. The loop knows when each step is due, and nothing of what it does.
 struct LoopSteps {
     std::function<void()> loadCertificate;
@@ -37,6 +43,10 @@ struct LoopSteps {
     std::function<void()> reviewDailyReports;
     std::function<void()> annulPreSales;
     std::function<void(const JobKey&)> advanceJob;
+
+    /// Tells the loop which of the authority's steps another step kept from its service: that step goes first in the
+    /// next pass. Empty for a run without web services.
+    std::function<WebCallTally()> webCalls{};
 };
 
 /// The daemon's own steps.

@@ -44,6 +44,75 @@ QString grouped(QString digits, const QString& picture)
     return digits + shown;
 }
 
+/// A one-line field's text: each line end, of CR and LF or of either, and each tab, a blank, as a paste
+/// of several lines or of a sheet's cells comes.
+QString onOneLine(const QString& text)
+{
+    const auto endsLine = [](QChar c) {
+        return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
+    };
+    if (std::ranges::none_of(text, endsLine))
+        return text;
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    std::replace_if(line.begin(), line.end(), endsLine, u' ');
+    return line;
+}
+
+/// "U+200B"
+QString codeName(char32_t code)
+{
+    return "U+" + QString("%1").arg(static_cast<uint>(code), 4, 16, QChar(u'0')).toUpper();
+}
+
+/// Why a field cannot hold a text's characters, or nothing when it can. No stored text holds a NUL, which a
+/// database takes for the end of the text, another control or a code that is no character; a one-line field
+/// holds no invisible code and no accent without a letter under it either, which its line cannot show.
+QString whyNotHeld(const QString& text, bool isOneLine)
+{
+    QString why;
+    forEachCharacter(text, [&](QStringView character) {
+        const char32_t code = QStringView(character).toUcs4().front();
+        const bool isLineEnd =
+            code == u'\r' || code == u'\n' || code == u'\t' || code == 0x85 || code == 0x2028 || code == 0x2029;
+        if (!why.isEmpty() || isLineEnd)
+            return;
+        if (code == 0)
+            why = "El texto tiene un carácter nulo, que no se puede guardar.";
+        else if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+            why = QString("El texto tiene un carácter de control (%1), que no se puede guardar.").arg(codeName(code));
+        else if ((code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe)
+            why = QString("El texto tiene un código que no es un carácter (%1).").arg(codeName(code));
+        else if (isOneLine && (code == 0x200b || code == 0x2060 || code == 0xfeff))
+            why = QString("El texto tiene un carácter invisible (%1), que el campo no admite.").arg(codeName(code));
+        else if (isOneLine && QChar::isMark(code))
+            why = "El texto tiene un acento que no está sobre ninguna letra.";
+    });
+    return why;
+}
+
+/// What makes a character of several code points, for the operator: a flag or an emoji, or a letter with an
+/// accent that has no composed form with it.
+QString whatTakesMorePlaces(const QString& text)
+{
+    bool isEmoji = false;
+    bool isAccented = false;
+    forEachCharacter(text, [&](QStringView character) {
+        if (codePointCount(character) < 2)
+            return;
+        const char32_t first = QStringView(character).toUcs4().front();
+        const bool emoji = QChar::requiresSurrogates(first) || QChar::category(first) == QChar::Symbol_Other
+                           || character.contains(u'\u20e3') || character.contains(u'\ufe0f');
+        (emoji ? isEmoji : isAccented) = true;
+    });
+    if (isEmoji && isAccented)
+        return " (una bandera, un emoji compuesto o una letra con un acento que no se compone con ella ocupa más de "
+               "uno)";
+    if (isAccented)
+        return " (una letra con un acento que no se compone con ella ocupa más de uno)";
+    return isEmoji ? " (una bandera o un emoji compuesto ocupa más de uno)" : "";
+}
+
 } // namespace
 
 Mask::Mask(const char* picture) : Mask(fromPicture(QString::fromLatin1(picture))) {}
@@ -218,8 +287,11 @@ std::optional<QString> Mask::typed(const QString& text) const
     case Kind::Memo:
         break;
     }
+    const bool isOneLine = m_kind == Kind::Text;
+    if (!whyNotHeld(text, isOneLine).isEmpty())
+        return std::nullopt;
     // The column holds the composed text, counted as the database counts it.
-    const QString whole = composed(text);
+    const QString whole = composed(isOneLine ? onOneLine(text) : text);
     if (codePointCount(whole) > m_width)
         return std::nullopt;
     return m_capitals ? inCapitals(whole) : whole;
@@ -227,13 +299,17 @@ std::optional<QString> Mask::typed(const QString& text) const
 
 QString Mask::whyRefused(const QString& text) const
 {
-    const bool isText = m_kind == Kind::Text || m_kind == Kind::Memo;
-    const QString whole = composed(text);
+    const bool isOneLine = m_kind == Kind::Text;
+    if (!isOneLine && m_kind != Kind::Memo)
+        return {};
+    if (QString why = whyNotHeld(text, isOneLine); !why.isEmpty())
+        return why;
+    const QString whole = composed(isOneLine ? onOneLine(text) : text);
     const qsizetype places = codePointCount(whole);
-    if (!isText || places <= m_width)
+    if (places <= m_width)
         return {};
     // A text of fewer characters than places is refused for the characters that take several.
-    const QString why = characterCount(whole) <= m_width ? " (una bandera o un emoji compuesto ocupa más de uno)" : "";
+    const QString why = characterCount(whole) <= m_width ? whatTakesMorePlaces(whole) : "";
     return QString("El campo admite %1 caracteres y el texto ocuparía %2%3.").arg(m_width).arg(places).arg(why);
 }
 

@@ -57,14 +57,15 @@ QByteArray encode(const QString& text, QStringView highCodes)
             bytes += baseByte(character.front().unicode(), highCodes);
             return;
         }
-        const QList<uint> codes = character.toUcs4();
-        bytes += baseByte(codes.front(), highCodes);
-        // What follows the first code is an accent that no letter of the set takes, a modifier of an
-        // emoji, or the LF of a line end, which alone has a byte.
-        for (const uint code : codes.sliced(1)) {
-            if (const auto byte = QChar::requiresSurrogates(code) ? std::nullopt : byteOf(QChar(code), highCodes))
-                bytes += *byte;
+        // A line end of CR and LF keeps both. Any other character is one byte, that of its letter: an accent
+        // that no letter of the set takes leaves it bare, as do the signs before a number and an emoji joined
+        // to it; an accent over no letter but a blank is a "?".
+        if (character == u"\r\n") {
+            bytes += "\r\n";
+            return;
         }
+        const char32_t letter = letterOf(character);
+        bytes += letter == U' ' || letter == U'\u00a0' ? '?' : baseByte(letter, highCodes);
     });
     return bytes;
 }

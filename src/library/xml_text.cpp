@@ -80,6 +80,8 @@ struct StartTag {
 /// judged by how many open before it.
 using StartTags = QVarLengthArray<StartTag, 16>;
 
+thread_local qsizetype t_startTagsLookedAt = 0;
+
 StartTags startTagsIn(QStringView text, const Tags& tags)
 {
     StartTags found;
@@ -87,6 +89,7 @@ StartTags startTagsIn(QStringView text, const Tags& tags)
         if (const Tags::Form form = tags.formAt(text, at); form != Tags::Form::Neither)
             found.push_back({at, form});
     }
+    t_startTagsLookedAt += found.size();
     return found;
 }
 
@@ -233,6 +236,11 @@ QStringList firstElements(const QString& text, const QString& name, qsizetype co
     for (const ElementPlace& place : firstElementPlaces(text, name, count))
         elements << text.sliced(place.start, place.size);
     return elements;
+}
+
+qsizetype startTagsLookedAt()
+{
+    return t_startTagsLookedAt;
 }
 
 QString getValue(const QString& element)

@@ -25,6 +25,10 @@ QStringList firstElements(const QString& text, const QString& name, qsizetype co
 /// The places of the same.
 std::vector<ElementPlace> firstElementPlaces(const QString& text, const QString& name, qsizetype count);
 
+/// How many start tags the readers of this thread have looked at so far: the work of a reading, which grows with the
+/// size of its text when the text is read once.
+qsizetype startTagsLookedAt();
+
 /// What stands between an element's start tag and its last end tag, as it stands. The start tag is
 /// taken to be bare: of one with attributes, the result begins with them.
 QString getValue(const QString& element);

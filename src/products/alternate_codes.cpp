@@ -28,12 +28,17 @@ qint64 alternativeCodeHolder(Context& ctx, qint64 product, const QString& altern
 {
     if (isBlank(alternativeCode))
         return 0;
-    const Rows holders = ctx.db.all("SELECT Cod_prod FROM PRODUC WHERE ProdCodAlt = ? ORDER BY ProdCodAlt, Cod_prod",
-                                    {PRODUC::ProdCodAlt(alternativeCode)});
-    for (const Row& holder : holders) {
-        const qint64 other = holder[PRODUC::Cod_prod];
-        if (other != product && other > 0)
-            return other;
+    const Sql query = "SELECT Cod_prod FROM PRODUC WHERE ProdCodAlt = ? ORDER BY ProdCodAlt, Cod_prod";
+    // The code as typed, composed, and as an earlier version may have stored it, with its accents apart.
+    ColumnValues forms{PRODUC::ProdCodAlt(alternativeCode)};
+    if (const auto apart = writtenApart(forms))
+        forms.push_back(apart->front());
+    for (const ColumnValue& form : forms) {
+        for (const Row& holder : ctx.db.all(query, {form})) {
+            const qint64 other = holder[PRODUC::Cod_prod];
+            if (other != product && other > 0)
+                return other;
+        }
     }
     return 0;
 }
@@ -43,8 +48,12 @@ qint64 pexistelote(Context& ctx, const QString& code)
     if (isBlank(code))
         return 0;
     // Of several products that keep the code, the one of highest code.
-    const Row holder = ctx.db.first("SELECT Cod_prod FROM LOTES WHERE LoteCod = ? ORDER BY LoteCod, Cod_prod DESC",
-                                    {LOTES::LoteCod(code)});
+    const Sql query = "SELECT Cod_prod FROM LOTES WHERE LoteCod = ? ORDER BY LoteCod, Cod_prod DESC";
+    const ColumnValues typed{LOTES::LoteCod(code)};
+    Row holder = ctx.db.first(query, {typed.front()});
+    if (!holder)
+        if (const auto apart = writtenApart(typed))
+            holder = ctx.db.first(query, {apart->front()});
     return holder ? holder[LOTES::Cod_prod] : 0;
 }
 

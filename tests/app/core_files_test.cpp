@@ -1,8 +1,8 @@
-#include "library/reports/dbase.h"
 #include "platform/os/files.h"
 #include "sandbox/daemon_process.h"
-#include "support/traced_child.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 // Every program that we install, or that the guide has an installer run, crashed in a folder of its own
 // after it started with the largest core limit that it may have; and those that can change a table file,
@@ -113,54 +114,31 @@ TEST(Programs, LeaveNoCoreFileWhenTheyCrashWhateverTheirCoreLimit)
     }
 }
 
-const DateTime someTime{Date(2026, 3, 10), std::chrono::hours(9)};
-
-/// A table of ten records, whose every record a change gives another text.
-struct Table {
-    Cursor records{{{"N", TypeLetter::Number, 5}, {"T", TypeLetter::Text, 40}}};
-    Cursor changed = records;
-
-    Table()
-    {
-        for (int number = 1; number <= 10; ++number) {
-            records.xappe({Decimal(number), "Ñandú " + QString::number(number)});
-            changed.xappe({Decimal(number), "Cambiado " + QString::number(number)});
-        }
-    }
-};
-
-bool change(const Cursor& changed)
+/// An undo copy as the version before left it in the working folder: the file that it names, by its path and
+/// its identity, the length to cut it to and the bytes to write at its start.
+void plantOldUndoCopy(const QString& file, const QByteArray& bytes)
 {
-    auto opened = openTableFile("items.dbf", QString(), someTime);
-    auto* table = std::get_if<TableInPlace>(&opened);
-    return table && !updateTableFile(*table, changed, someTime.date);
+    struct stat entry {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &entry), 0);
+    QByteArray copy;
+    {
+        QDataStream stream(&copy, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_0);
+        stream.writeRawData("telvoran undo 1\n", 16);
+        stream << file << quint64(entry.st_dev) << quint64(entry.st_ino) << qint64(bytes.size()) << quint64(1)
+               << qint64(0) << bytes;
+    }
+    copy += QCryptographicHash::hash(copy, QCryptographicHash::Sha256);
+    const QString name = QString(".~%1-%2-%3.undo").arg(12345).arg(entry.st_dev, 0, 16).arg(entry.st_ino, 0, 16);
+    ASSERT_TRUE(writeFile(name, copy));
 }
 
-QStringList undoCopies()
+QStringList oldUndoCopies()
 {
     return QDir().entryList({".~*.undo"}, QDir::Files | QDir::Hidden);
 }
 
-/// Leaves in the working folder a table that a change killed in its middle left half changed, and gives the
-/// table as it was before it.
-QByteArray halfChangedTable()
-{
-    const Table table;
-    const auto bytes = tableFileBytes(table.records, someTime.date);
-    EXPECT_TRUE(std::holds_alternative<QByteArray>(bytes));
-    const QByteArray before = std::get<QByteArray>(bytes);
-    for (int n = 1; n < 100; ++n) {
-        EXPECT_TRUE(writeFile("items.dbf", before));
-        if (killedAtWrite(n, [&] { return change(table.changed); }) != Child::Killed)
-            break;
-        if (!undoCopies().isEmpty() && readFile("items.dbf") != before)
-            return before;
-    }
-    ADD_FAILURE() << "no change was killed in its middle";
-    return before;
-}
-
-TEST(Programs, PutBackAtTheirStartATableChangeThatAKillStopped)
+TEST(Programs, WriteNothingAtTheirStartThatAnUndoCopyOfTheVersionBeforeNames)
 {
     struct Started {
         const char* program;
@@ -175,23 +153,37 @@ TEST(Programs, PutBackAtTheirStartATableChangeThatAKillStopped)
     const QString working = QDir::currentPath();
     for (const Started& started : programs) {
         SCOPED_TRACE(started.program);
+        const QTemporaryDir outside;
         const QTemporaryDir folder;
         ASSERT_TRUE(QDir::setCurrent(folder.path()));
-        const QByteArray before = halfChangedTable();
+        // Files outside the working folder: one that nobody may write, and one reached through a link.
+        const QString readOnly = outside.filePath("read-only.dbf");
+        const QString linked = outside.filePath("linked.dbf");
+        ASSERT_TRUE(writeFile(readOnly, "kept as it was") && writeFile(linked, "kept as it was too"));
+        ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        ASSERT_TRUE(QFile::link(linked, outside.filePath("link.dbf")));
+        plantOldUndoCopy(readOnly, "written");
+        plantOldUndoCopy(outside.filePath("link.dbf"), "written");
+        ASSERT_EQ(oldUndoCopies().size(), 2);
 
         // Each stops at its first box, which no one answers.
         QProcess process;
         startsAlone(process, folder.path());
+        process.setStandardErrorFile(outside.filePath("lines"));
         process.start(QDir(TELVORAN_PROGRAMS).filePath(started.program), started.arguments);
         ASSERT_TRUE(process.waitForStarted());
         for (const QDeadlineTimer deadline(sandbox::DaemonProcess::patience);
-             !undoCopies().isEmpty() && process.state() == QProcess::Running && !deadline.hasExpired();)
+             !oldUndoCopies().isEmpty() && process.state() == QProcess::Running && !deadline.hasExpired();)
             QThread::msleep(10);
         process.kill();
         process.waitForFinished();
 
-        EXPECT_THAT(undoCopies(), testing::IsEmpty());
-        EXPECT_EQ(readFile("items.dbf"), before);
+        EXPECT_THAT(oldUndoCopies(), testing::IsEmpty());
+        EXPECT_EQ(QDir().entryList({".~*.undo.apartado-*"}, QDir::Files | QDir::Hidden).size(), 2);
+        EXPECT_EQ(readFile(readOnly), "kept as it was");
+        EXPECT_EQ(readFile(linked), "kept as it was too");
+        EXPECT_THAT(readFile(outside.filePath("lines")).value_or("").toStdString(),
+                    testing::HasSubstr("Tabla " + readOnly.toStdString() + ": la versión anterior dejó una copia"));
         ASSERT_TRUE(QDir::setCurrent(working));
     }
 }

@@ -1,5 +1,6 @@
 #include "daemon/scheduling_loop.h"
 
+#include "einvoice/exchange/daily_report.h"
 #include "einvoice/issuing/document_rules.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
@@ -115,6 +116,35 @@ TEST_F(SchedulingLoop, APassTakesItsDocumentsAndStepsInOrder)
     outboxAnswered = false;
     runUntilRest(1);
     EXPECT_TRUE(ran.join(", ").endsWith("outbox, reports, suppliers, mail"));
+}
+
+// A step that a service given up by another kept from its work goes first in the next pass, the reports first of all,
+// and each step runs once in a pass; the step whose own calls hung keeps its place. The states wait for the outbox's
+// answers only at their own place.
+TEST_F(SchedulingLoop, WhatAGivenUpServiceLeftGoesFirstInTheNextPass)
+{
+    addDocument("FCTIC A", 7, 1, DgiState::Signed, {DOCUME::DocuFirmaF(today), DOCUME::DocuSobre("x")});
+    WebCallTally calls;
+    int pass = 0;
+    steps.webCalls = [&] { return calls; };
+    steps.readMailbox = [&] {
+        ran << "mailbox";
+        ++pass;
+    };
+    steps.workOutbox = [&] {
+        ran << "outbox";
+        calls.timedOut += pass == 1 ? 2 : 0;
+        return pass == 2 || pass == 4;
+    };
+    steps.sendDailyReports = [&] {
+        ran << "reports";
+        calls.heldUp += pass <= 2 ? 1 : 0;
+    };
+    runUntilRest(4);
+    EXPECT_EQ(ran.join(", "), "certificate, probe, rate, mailbox, outbox, reports, suppliers, mail, "
+                              "mailbox, reports, query 7, outbox, suppliers, mail, "
+                              "mailbox, reports, outbox, suppliers, mail, "
+                              "mailbox, query 7, outbox, reports, suppliers, mail");
 }
 
 TEST_F(SchedulingLoop, WithoutTheAuthorityOnlyTodaysDocumentsAreIssued)
@@ -294,12 +324,16 @@ TEST_F(SchedulingLoop, AConfirmedCancelFinishesTheIterationWithOneRowOfEachLoop)
 /// The loop with its real steps, on a company that issues every kind, with the stand-in for the outside world.
 class LoopOfACompany : public InvoicingTest {
 protected:
-    /// Runs until "666" is typed in that rest, counted from 1.
-    void runUntilRest(int last)
+    /// Runs until "666" is typed in that rest, counted from 1. `atRest` runs at each rest before it.
+    void runUntilRest(
+        int last, const std::function<void()>& atRest = [] {})
     {
         int rests = 0;
         op.onWait = [&](std::chrono::milliseconds wait) {
-            if (wait == 60s && ++rests == last)
+            if (wait != 60s)
+                return;
+            atRest();
+            if (++rests == last)
                 op.keys = "666";
         };
         const LoopSteps steps = daemonSteps(ctx);
@@ -344,6 +378,34 @@ TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassTwoTimeOutsAndSigning
     runUntilRest(1);
     for (const int number : {1, 2, 3, 4})
         EXPECT_EQ(stored({"FCTIK A", number}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Accepted) << number;
+}
+
+// Two envelopes that the authority hangs on at every sending give it up for the rest of each pass, and what that
+// leaves goes first in the next: the day's report in the second pass, the other envelopes too, and their states in
+// the fourth, as the third leaves the states again for want of the outbox's answers.
+TEST_F(LoopOfACompany, EnvelopesThatTheAuthorityAlwaysHangsOnKeepNothingElseFromItForMoreThanAPass)
+{
+    using enum DgiState;
+    settings.set("SoapTimeout", "1");
+    for (const int number : {1, 2, 3, 4})
+        addDocument({"FCTIK A", number}, personCustomer);
+    for (const QString number : {"1010000001", "1010000002"})
+        standIn.alwaysFor(sandbox::Service::Envelope, "Idemisor&gt;" + number + "&lt;", sandbox::Behaviour::Hang);
+    const Date yesterday = clock.today() - 1;
+    ASSERT_EQ(prepdiar(ctx, yesterday).outcome, ReportOutcome::Written);
+
+    QStringList rests;
+    runUntilRest(4, [&] {
+        QStringList states;
+        for (const int number : {1, 2, 3, 4})
+            states << QString::number(int(stored({"FCTIK A", number}).as<DgiState>(DOCUME::DocuStatDG)));
+        rests << states.join(u' ') + " | " + standIn.authority().reportsOf(yesterday).join(u' ');
+    });
+    EXPECT_EQ(rests, QStringList({"1 1 1 1 | ", "1 1 1 1 | 1 AR", "1 1 1 1 | 1 AR", "1 1 2 2 | 1 AR"}));
+    EXPECT_EQ(standIn.received(sandbox::Service::Envelope).size(), 10U) << "two a pass for those that hang";
+    EXPECT_EQ(auditTrail().filter("Queda para la próxima pasada"),
+              QStringList({"Queda para la próxima pasada, antes que lo demás: la consulta de estados",
+                           "Queda para la próxima pasada, antes que lo demás: el envío de Reportes Diarios"}));
 }
 
 } // namespace

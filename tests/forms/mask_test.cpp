@@ -77,6 +77,23 @@ TEST(Mask, ReadsWhatIsTypedAndRefusesWhatDoesNotFit)
         {Mask::text(10), "abcdefghi😀", "abcdefghi😀"},
         {Mask::text(10), "abcdefgh🇺🇾", "abcdefgh🇺🇾"},
         {Mask::text(10), "abcdefghi🇺🇾", std::nullopt},
+        // A one-line field holds one line: a line end or a tab pasted into it is a blank; a NUL, another control,
+        // a code that is no character, an invisible one and an accent with no letter are refused.
+        {Mask::text(10), "ab\r\ncd\te\nf", "ab cd e f"},
+        {Mask::text(5), "ab\r\ncd", "ab cd"},
+        {Mask::text(10), QString("ab") + QChar(0) + "cd", std::nullopt},
+        {Mask::text(10), "ab\u0007cd", std::nullopt},
+        {Mask::text(10), "ab\u007fcd", std::nullopt},
+        {Mask::text(10), "ab\u0085cd", "ab cd"},
+        {Mask::text(10), "ab\u009bcd", std::nullopt},
+        {Mask::text(10), "ab\ufffecd", std::nullopt},
+        {Mask::text(10), "ab\u200bcd", std::nullopt},
+        {Mask::text(10), "\u0301abc", std::nullopt},
+        {Mask::text(10), "ab\t\u0301c", std::nullopt},
+        {Mask::text(10), "©\u200d©", "©\u200d©"},
+        {Mask::memo(20), "ab\r\ncd\tef", "ab\r\ncd\tef"},
+        {Mask::memo(20), QString("ab") + QChar(0) + "cd", std::nullopt},
+        {Mask::memo(20), "ab\ufffecd", std::nullopt},
         {"XX", "abc", std::nullopt},
         {types, "Escala", "E"},
         {types, "X", std::nullopt},
@@ -93,6 +110,24 @@ TEST(Mask, ARefusedTextSaysWhy)
     EXPECT_EQ(Mask::text(10).whyRefused(QString("A\u0301").repeated(11)),
               "El campo admite 10 caracteres y el texto ocuparía 11.");
     EXPECT_EQ(Mask::text(10).whyRefused(QString("A\u0301").repeated(10)), "");
+    EXPECT_EQ(Mask::text(2).whyRefused("ax\u0301"),
+              "El campo admite 2 caracteres y el texto ocuparía 3 (una letra con un acento que no se compone con ella "
+              "ocupa más de uno).")
+        << "an accent that no letter takes is no emoji";
+    EXPECT_EQ(Mask::text(3).whyRefused("x\u0301🇺🇾"),
+              "El campo admite 3 caracteres y el texto ocuparía 4 (una bandera, un emoji compuesto o una letra con un "
+              "acento que no se compone con ella ocupa más de uno).");
+    EXPECT_EQ(Mask::text(10).whyRefused(QString("ab") + QChar(0) + "cd"),
+              "El texto tiene un carácter nulo, que no se puede guardar.");
+    EXPECT_EQ(Mask::memo(10).whyRefused(QString("ab") + QChar(0) + "cd"),
+              "El texto tiene un carácter nulo, que no se puede guardar.");
+    EXPECT_EQ(Mask::text(10).whyRefused("a\u009bb"),
+              "El texto tiene un carácter de control (U+009B), que no se puede guardar.");
+    EXPECT_EQ(Mask::text(10).whyRefused("a\uffffb"), "El texto tiene un código que no es un carácter (U+FFFF).");
+    EXPECT_EQ(Mask::text(10).whyRefused("a\u200bb"),
+              "El texto tiene un carácter invisible (U+200B), que el campo no admite.");
+    EXPECT_EQ(Mask::text(10).whyRefused("a\n\u0301b"), "El texto tiene un acento que no está sobre ninguna letra.");
+    EXPECT_EQ(Mask::memo(10).whyRefused("a\u200bb"), "") << "a text of several lines may hold what it cannot show";
     EXPECT_EQ(Mask("999").whyRefused("1234"), "");
 }
 

@@ -1,3 +1,4 @@
+#include "platform/values/text.h"
 #include "support/forms/screen_fixture.h"
 #include "tables/accounts.h"
 #include "tables/attributes.h"
@@ -452,6 +453,61 @@ TEST_F(LookupChain, AnEmptyCodeNeedsNoRowAlongTheChainWhereAnythingElseDoes)
     run(NextField);
     EXPECT_EQ(shown(), "INS FC|20.000|VENTAS|[]");
     EXPECT_EQ(boxes(), "");
+}
+
+/// Folder types, one of which an earlier version stored with the accent of its code apart.
+template <typename Erp>
+class FolderTypes : public ScreenFixture<Erp> {
+protected:
+    void SetUp() override
+    {
+        Erp::SetUp();
+        if (this->IsSkipped())
+            return;
+        for (const auto& [code, name] : {std::pair{"ÁB", "APARTE"}, {"BB", "BE"}, {"ZZ", "ZETA"}})
+            this->add({CARPTI::CarpTipo(code), CARPTI::CarpTipoDe(name)});
+        this->add({FOLDER::CarpTipo("ÁB"), FOLDER::CarpNro(1)});
+        for (const char* table : {"CARPTI", "FOLDER"}) {
+            const QString statement = QString("UPDATE %1 SET CarpTipo = ? WHERE CarpTipo = ?").arg(table);
+            ASSERT_TRUE(this->db.execute(statement, {QString("A\u0301B"), QString("ÁB")}));
+        }
+        this->db.commit();
+        this->open({.heading = {},
+                    .header = {.table = CARPTI::table, .guards = {{FOLDER::CarpTipo, " Carpeta "}}},
+                    .layout = layout::stack({ScreenField(CARPTI::CarpTipo), ScreenField(CARPTI::CarpTipoDe)})});
+    }
+
+    /// Its code is found by its composed form, its row changed in place, and the rows after it are reached.
+    void check()
+    {
+        this->enter({"ÁB"});
+        EXPECT_EQ(composed(this->shown()), "UPD ÁB|[APARTE]") << "the code is not taken again";
+        this->type("APARTADO");
+        this->run(ScreenCommand::Confirm);
+        this->run(ScreenCommand::Next);
+        EXPECT_EQ(this->shown(), "UPD [BB]|BE") << "the rows between its two forms are not passed over";
+        this->run(ScreenCommand::Previous);
+        EXPECT_EQ(composed(this->shown()), "UPD [ÁB]|APARTADO");
+        EXPECT_EQ(this->boxes(), "");
+        this->run(ScreenCommand::Delete);
+        EXPECT_EQ(this->boxes(), guardMessage + " Carpeta ") << "a folder of the type stands in its way";
+        EXPECT_EQ(this->count("CARPTI"), 3);
+        EXPECT_EQ(
+            this->count("CARPTI WHERE CarpTipo = ? AND CarpTipoDe = ?", {QString("A\u0301B"), QString("APARTADO")}), 1);
+    }
+};
+
+using FolderTypesOnSqlite = FolderTypes<ErpTest>;
+using FolderTypesOnPostgres = FolderTypes<PostgresTest>;
+
+TEST_F(FolderTypesOnSqlite, AStoredCodeWithItsAccentApartIsFoundChangedAndBrowsedFrom)
+{
+    check();
+}
+
+TEST_F(FolderTypesOnPostgres, AStoredCodeWithItsAccentApartIsFoundChangedAndBrowsedFrom)
+{
+    check();
 }
 
 /// One size, fixed by the caller.

@@ -319,8 +319,17 @@ TEST_F(PanelOnPostgres, ARowHeldByAnotherUserIsListedAndACancelledFetchEndsTheLo
 TEST(Like, FollowsTheRulesOfSql)
 {
     const std::tuple<QString, QString, bool> cases[] = {
-        {"", "%%", true},        {"", "_", false},        {"AB", "A", false},   {"A ", "A_", true},
-        {"A1X12", "A%12", true}, {"A12X", "A%12", false}, {"ab", "AB%", false}, {"A.B", "A.%", true},
+        {"", "%%", true},
+        {"", "_", false},
+        {"AB", "A", false},
+        {"A ", "A_", true},
+        {"A1X12", "A%12", true},
+        {"A12X", "A%12", false},
+        {"ab", "AB%", false},
+        {"A.B", "A.%", true},
+        // A text stored with its accents apart matches as composed.
+        {"CAFE\u0301 X", "CAFÉ%", true},
+        {"CAFE\u0301", "CAFE_", false},
     };
     for (const auto& [text, pattern, matches] : cases)
         EXPECT_EQ(matchesLike(text, pattern), matches) << text.toStdString() << " " << pattern.toStdString();

@@ -92,6 +92,65 @@ TEST_F(MasterPanels, EachFiltersItsOwnColumnsHandsBackItsKeyAndOpensItsScreen)
     }
 }
 
+/// A model whose code and name an earlier version stored with their accents apart, and one of its years.
+template <typename Panels>
+class ModelsStoredApart : public Panels {
+protected:
+    void SetUp() override
+    {
+        Panels::SetUp();
+        if (this->IsSkipped())
+            return;
+        this->add({COMODE::Cod_modelo("CAMISÓN"), COMODE::Des_modelo("CAMISÓN DE NOCHE")});
+        this->add({COMODE::Cod_modelo("CAMISOLA"), COMODE::Des_modelo("CAMISOLA")});
+        this->add({ANIOS::Cod_modelo("CAMISÓN"), ANIOS::ModeAnio(2024)});
+        ASSERT_TRUE(
+            this->db.execute("UPDATE COMODE SET Cod_modelo = ?, Des_modelo = ? WHERE Cod_modelo = ?",
+                             {QString("CAMISO\u0301N"), QString("CAMISO\u0301N DE NOCHE"), QString("CAMISÓN")}));
+        ASSERT_TRUE(this->db.execute("UPDATE ANIOS SET Cod_modelo = ?", {QString("CAMISO\u0301N")}));
+        this->db.commit();
+    }
+
+    /// The models panel with each filter typed, and the years panel of the model: the rows that each lists.
+    void checkListed()
+    {
+        QStringList fromCode, byName;
+        this->user.expect("Seleccionar Modelos", [&](DrivenWindow& panel) {
+            panel.press("Shift+Tab Shift+Tab");
+            panel.type("camisón");
+            panel.press("Enter Enter");
+            fromCode = panel.rows();
+            panel.screenshot("wselmode-apart");
+            panel.press("Shift+Tab");
+            panel.type("camisón d");
+            panel.press("Enter");
+            byName = panel.rows();
+            panel.press("Esc");
+        });
+        Arguments arguments;
+        this->forms.open(this->ctx, "wselmode", arguments);
+        fromCode.replaceInStrings("O\u0301", "Ó");
+        byName.replaceInStrings("O\u0301", "Ó");
+        EXPECT_EQ(fromCode.value(0), "CAMISÓN|CAMISÓN DE NOCHE") << fromCode.join(" / ").toStdString();
+        EXPECT_EQ(byName, QStringList{"CAMISÓN|CAMISÓN DE NOCHE"});
+        EXPECT_EQ(this->listed("Seleccionar Año de Variante", "wselanio", {QString("CAMISÓN"), Decimal(0)}),
+                  QStringList{"2024"});
+    }
+};
+
+using ModelsStoredApartOnSqlite = ModelsStoredApart<PanelsTest>;
+using ModelsStoredApartOnPostgres = ModelsStoredApart<PostgresPanelsTest>;
+
+TEST_F(ModelsStoredApartOnSqlite, AreListedByTheirComposedCodeAndNameAndTheirYearsToo)
+{
+    checkListed();
+}
+
+TEST_F(ModelsStoredApartOnPostgres, AreListedByTheirComposedCodeAndNameAndTheirYearsToo)
+{
+    checkListed();
+}
+
 TEST_F(MasterPanels, MapsOfOtherTypesAreNotListedAndEnterConfirmsOnlyInTheLastColumn)
 {
     add({MAPA::MapaCod(1), MAPA::MapaTipo("X")});

@@ -185,6 +185,39 @@ TEST_P(DatabaseTest, ATextAtItsWidthKeepsWholeCharactersOnly)
     EXPECT_TRUE(SAMPLE::Tag.fits(QString(("E" + acute).repeated(6) + "  ")));
 }
 
+TEST_P(DatabaseTest, ATextStoredWithItsAccentsApartIsFoundReadWrittenAndRemovedByItsComposedForm)
+{
+    // As an earlier version stored a pasted text: bound as it came, the accent after its letter.
+    const QString apart = "CAFE\u0301";
+    ASSERT_TRUE(db.execute("UPDATE SAMPLE SET Tag = ? WHERE Code = ?", {apart, SAMPLE::Code(2)}));
+    ASSERT_TRUE(db.execute("UPDATE SAMPLE SET Tag = ? WHERE Code = ?", {QString("A\u0301B"), SAMPLE::Code(3)}));
+    db.commit();
+    ASSERT_EQ(count("SAMPLE WHERE Tag = ?", {QString("CAFÉ")}), 0) << "the rows hold the form apart";
+
+    EXPECT_EQ(db.find({SAMPLE::Tag("CAFÉ")})[SAMPLE::Code], 2);
+    EXPECT_EQ(db.findForUpdate({SAMPLE::Tag("café")})[SAMPLE::Code], 0) << "a text is not found in another case";
+    EXPECT_TRUE(db.exists({SAMPLE::Tag("ÁB")}));
+    EXPECT_FALSE(db.exists({SAMPLE::Tag("CAFE")}));
+    db.commit();
+    {
+        const Database::Pass pass(db);
+        EXPECT_EQ(db.findRemembered({SAMPLE::Tag("CAFÉ")})[SAMPLE::Code], 2);
+    }
+    EXPECT_EQ(db.update({SAMPLE::Amount(4)}, {SAMPLE::Tag("CAFÉ")}).rowsAffected, 1);
+    EXPECT_EQ(amountSeenBy(db, 2), 4);
+
+    // Where a row holds the composed text as well, it is the one read and written: one row, as before.
+    ASSERT_TRUE(db.insert(SAMPLE::table, {SAMPLE::Code(4), SAMPLE::Tag("CAFÉ")}));
+    EXPECT_EQ(db.find({SAMPLE::Tag("CAFÉ")})[SAMPLE::Code], 4);
+    EXPECT_EQ(db.update({SAMPLE::Amount(5)}, {SAMPLE::Tag("CAFÉ")}).rowsAffected, 1);
+    EXPECT_EQ(amountSeenBy(db, 2), 4);
+    EXPECT_EQ(db.remove({SAMPLE::Tag("CAFÉ")}).rowsAffected, 1);
+    EXPECT_EQ(db.remove({SAMPLE::Tag("CAFÉ")}).rowsAffected, 1);
+    EXPECT_EQ(db.remove({SAMPLE::Tag("CAFÉ")}).status, DataStatus::NoRow);
+    db.commit();
+    EXPECT_EQ(count("SAMPLE"), 2);
+}
+
 TEST_P(DatabaseTest, CountsAffectedRowsAndLimitsQueries)
 {
     EXPECT_EQ(db.execute("UPDATE SAMPLE SET Amount = 1 WHERE Code >= ?", {2}).rowsAffected, 2);

@@ -267,7 +267,7 @@ TEST_F(Files, AFileChangedWhereItStandsIsWholeAfterAKillWhetherItGrowsOrShrinks)
     for (const QByteArray& after : {shorter, longer}) {
         SCOPED_TRACE(after.size());
         const auto change = [&] {
-            auto opened = FileInPlace::open("a.dat", QString(), now);
+            auto opened = FileInPlace::open("a.dat", now);
             auto* file = std::get_if<FileInPlace>(&opened);
             return file && !file->change(after);
         };
@@ -276,9 +276,10 @@ TEST_F(Files, AFileChangedWhereItStandsIsWholeAfterAKillWhetherItGrowsOrShrinks)
             ASSERT_TRUE(writeFile("a.dat", before));
             const Child child = killedAtWrite(n, change);
             ASSERT_NE(child, Child::Failed);
-            removeUnfinishedFiles(QString());
-            undoUnfinishedChanges(QString(), now);
+            const auto read = readBetweenChanges("a.dat", now);
+            ASSERT_TRUE(std::holds_alternative<QByteArray>(read));
             const QByteArray found = readFile("a.dat").value();
+            EXPECT_EQ(std::get<QByteArray>(read), found);
             EXPECT_TRUE(found == before || found == after) << found.size();
             EXPECT_EQ(everythingIn("."), QStringList{"a.dat"});
             if (child == Child::Finished)

@@ -34,6 +34,14 @@ TEST_F(AlternateCodes, TheOwnersOfACodeAreOtherProductsOrTheHolderOfABarcode)
     EXPECT_EQ(pexistelote(ctx, "7790001"), shirt);
     EXPECT_EQ(pexistelote(ctx, "7730001"), 0);
     EXPECT_EQ(pexistelote(ctx, ""), 0);
+
+    // Codes that an earlier version stored with their accents apart are held all the same.
+    add({LOTES::Cod_prod(trousers), LOTES::LoteCod("PANTALÓN")});
+    ASSERT_TRUE(db.execute("UPDATE LOTES SET LoteCod = ? WHERE Cod_prod = ?", {QString("PANTALO\u0301N"), trousers}));
+    ASSERT_TRUE(db.execute("UPDATE PRODUC SET ProdCodAlt = ? WHERE Cod_prod = ?", {QString("CAMISO\u0301"), shirt}));
+    db.commit();
+    EXPECT_EQ(pexistelote(ctx, "PANTALÓN"), trousers);
+    EXPECT_EQ(ppexisalter(ctx, "CAMISÓ", trousers), shirt);
 }
 
 TEST_F(AlternateCodes, FilingMovesTheStoredCodeIntoTheBarcodesAndCommits)

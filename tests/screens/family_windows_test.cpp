@@ -11,6 +11,8 @@
 #include "tables/products.h"
 #include "tables/taxes.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTabBar>
 #include <QTest>
 
@@ -105,7 +107,10 @@ TEST_F(FamilyWindows, TheCommissionChangedThroughTheSubfamilyPanelOutlivesTheNex
         user.expect("Familia Parametrizada", [](DrivenWindow& parametrised) {
             EXPECT_EQ(parametrised.text("Familia"), "5");
             EXPECT_EQ(parametrised.focus(), "Porcentaje  Comisión Centro Comercial");
-            parametrised.type("3.5");
+            // The first digit as an input method hands it over, without a key: it is typed, and opens no panel.
+            QKeyEvent withoutKey(QEvent::KeyPress, 0, Qt::NoModifier, "3");
+            QApplication::sendEvent(parametrised.widget()->focusWidget(), &withoutKey);
+            parametrised.type(".5");
             parametrised.press("Enter");
             parametrised.screenshot("tfamipa");
             parametrised.click("Vuelve al Dialogo Anterior");

@@ -44,6 +44,43 @@ protected:
         this->open(tprdold(arguments));
     }
 
+    /// The nightgown's model, as an earlier version stored its code pasted with the accent apart, in each
+    /// table that holds it: its years and the shirt's rows name it so too.
+    void addModelStoredApart()
+    {
+        this->add({COMODE::Cod_modelo("CAMISÓN"), COMODE::Des_modelo("CAMISÓN DE NOCHE")});
+        this->add({ANIOS::Cod_modelo("CAMISÓN"), ANIOS::ModeAnio(2024)});
+        this->add({PROMOD::Cod_prod(shirt), PROMOD::Cod_modelo("CAMISÓN"), PROMOD::ModeAnio(2024)});
+        for (const char* table : {"COMODE", "ANIOS", "PROMOD"}) {
+            const QString statement = QString("UPDATE %1 SET Cod_modelo = ? WHERE Cod_modelo = ?").arg(table);
+            ASSERT_TRUE(this->db.execute(statement, {QString("CAMISO\u0301N"), QString("CAMISÓN")}));
+        }
+        this->db.commit();
+        ASSERT_EQ(this->count("COMODE WHERE Cod_modelo = ?", {QString("CAMISÓN")}), 0);
+    }
+
+    /// The model stored apart shows its name, and its code typed again reaches its row.
+    void checkModelStoredApart()
+    {
+        addModelStoredApart();
+        openOn(shirt);
+        EXPECT_EQ(this->boxes(), "");
+        QStringList shown = models();
+        shown.replaceInStrings("O\u0301", "Ó");
+        EXPECT_THAT(shown, ElementsAre("CAMISÓN|CAMISÓN DE NOCHE||2024", "OXF-2024|OXFORD CLÁSICA|ARAZÁ|2024"));
+
+        this->screen->focus(PROMOD::Cod_modelo, 2);
+        this->enter({"camisón"});
+        EXPECT_EQ(this->boxes(), "") << "the model is there";
+        EXPECT_EQ(this->shown().replace("O\u0301", "Ó"), "UPD CAMISÓN|CAMISÓN DE NOCHE||[2024]")
+            << "the code typed again reaches its row";
+        this->op.answers = {Answer::Yes};
+        this->type("2024");
+        this->run(ScreenCommand::Exit);
+        EXPECT_EQ(this->count("PROMOD"), 2) << "the code is not taken twice";
+        EXPECT_EQ(this->count("PROMOD WHERE Cod_modelo = ?", {QString("CAMISO\u0301N")}), 1);
+    }
+
     QStringList models() { return this->rows(PROMOD::Cod_modelo); }
     QStringList factoryCodes() { return this->rows(CODFAB::Cod_fabric); }
     QString storedModels() { return this->committed({PROMOD::Cod_prod, PROMOD::Cod_modelo, PROMOD::ModeAnio}); }
@@ -182,6 +219,16 @@ TEST_F(ModelsOfAProduct, EliminarTakesTheCurrentRowOfTheGridAloneAndLeavingCommi
     run(Exit);
     EXPECT_EQ(storedModels(), "");
     EXPECT_EQ(count("PRODUC"), 1);
+}
+
+TEST_F(ModelsOfAProduct, AModelThatAnEarlierVersionStoredWithItsAccentApartIsFoundAndNotTakenAgain)
+{
+    checkModelStoredApart();
+}
+
+TEST_F(ModelsOfAProductOfTwoUsers, AModelThatAnEarlierVersionStoredWithItsAccentApartIsFoundAndNotTakenAgain)
+{
+    checkModelStoredApart();
 }
 
 TEST_F(ModelsOfAProductOfTwoUsers, AProductThatAnotherHoldsClosesTheScreenAndTheVisitHoldsItsRows)

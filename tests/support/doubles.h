@@ -22,6 +22,7 @@ public:
     [[nodiscard]] DateTime utcNow() const override { return time + -offset; }
 
     [[nodiscard]] std::chrono::steady_clock::time_point steadyNow() const override { return steady; }
+    [[nodiscard]] QString steadyEpoch() const override { return epoch; }
 
     /// Time goes by; setting `time` instead steps the wall clock alone.
     void advance(std::chrono::milliseconds duration)
@@ -33,6 +34,8 @@ public:
     DateTime time{Date(2026, 3, 10), std::chrono::hours(10)};
     std::chrono::steady_clock::time_point steady{};
     std::chrono::minutes offset{-180};
+    /// A restart of the computer gives the steady clock another.
+    QString epoch{"stepped"};
 };
 
 /// Answers from a script, and keeps all that it was shown. Its waits move the clock and take no time.

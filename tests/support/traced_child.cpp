@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,12 @@
 
 namespace telvoran {
 
-Child runTraced(const std::function<bool()>& work, const std::function<bool(const SystemCall&)>& atCall)
+namespace {
+
+/// What is done with a call that the child is about to make.
+enum class AtCall { Make, Kill, Refuse };
+
+Child traced(const std::function<bool()>& work, const std::function<AtCall(const SystemCall&)>& atCall)
 {
     const pid_t child = fork();
     if (child == 0) {
@@ -40,12 +46,36 @@ Child runTraced(const std::function<bool()>& work, const std::function<bool(cons
             continue;
         SystemCall call{info.entry.nr, {}};
         std::copy(std::begin(info.entry.args), std::end(info.entry.args), call.arguments.begin());
-        if (atCall(call)) {
+        const AtCall action = atCall(call);
+        if (action == AtCall::Kill) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             return Child::Killed;
         }
+        if (action == AtCall::Refuse) {
+            // A call of number -1 is none, and the system answers it with ENOSYS.
+#if defined(__x86_64__)
+            user_regs_struct registers{};
+            ptrace(PTRACE_GETREGS, child, nullptr, &registers);
+            registers.orig_rax = static_cast<unsigned long long>(-1);
+            ptrace(PTRACE_SETREGS, child, nullptr, &registers);
+#else
+#error "a refused call is written for x86-64 alone"
+#endif
+        }
     }
+}
+
+} // namespace
+
+Child runTraced(const std::function<bool()>& work, const std::function<bool(const SystemCall&)>& atCall)
+{
+    return traced(work, [&](const SystemCall& call) { return atCall(call) ? AtCall::Kill : AtCall::Make; });
+}
+
+Child refusingCalls(const std::function<bool()>& work, const std::function<bool(const SystemCall&)>& refused)
+{
+    return traced(work, [&](const SystemCall& call) { return refused(call) ? AtCall::Refuse : AtCall::Make; });
 }
 
 Child killedAtWrite(int n, const std::function<bool()>& work)

@@ -24,6 +24,10 @@ Child runTraced(const std::function<bool()>& work, const std::function<bool(cons
 /// it makes all its calls when n is beyond their number.
 Child killedAtWrite(int n, const std::function<bool()>& work);
 
+/// `work` in a child whose calls into the system that `refused` picks are not made, and fail as calls that
+/// the system does not know. Finished when `work` ran to its end and gave true.
+Child refusingCalls(const std::function<bool()>& work, const std::function<bool(const SystemCall&)>& refused);
+
 /// Whether the call takes a lock on a file of the kind that a program here takes first.
 bool takesFileLock(const SystemCall& call);
 

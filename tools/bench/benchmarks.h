@@ -35,6 +35,8 @@ Finding measurePost(Dialect dialect);
 Finding measurePanel(Dialect dialect);
 /// The state query of a CFE in a crowded envelope, against one in a small envelope.
 Finding measureReply(Dialect dialect);
+/// The question about a daily report whose reply was lost, answered with a long list and with a short one.
+Finding measureLost(Dialect dialect);
 /// The envelope number of another series than "A", drawn at the end of a long day and at its start.
 Finding measureDraw(Dialect dialect);
 /// Invoices signed beside many signed documents of another kind of their type and range, against beside none.

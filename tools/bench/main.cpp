@@ -27,7 +27,8 @@ constexpr std::array benchmarks{
     Benchmark{"backlog", 1.2, measureBacklog},  Benchmark{"history", 1.5, measureHistory},
     Benchmark{"report", 1.2, measureReport},    Benchmark{"post", 1.5, measurePost},
     Benchmark{"panel", 1.5, measurePanel},      Benchmark{"reply", 1.5, measureReply, false},
-    Benchmark{"draw", 1.2, measureDraw},        Benchmark{"crowd", 1.2, measureCrowd},
+    Benchmark{"lost", 1.5, measureLost, false}, Benchmark{"draw", 1.2, measureDraw},
+    Benchmark{"crowd", 1.2, measureCrowd},
 };
 
 /// Chooses the time zone in which it is late morning, so that no run meets midnight or the night's jobs.

@@ -193,6 +193,7 @@ public:
     bool stopping = false;
     std::map<Service, std::deque<Cue>> cues;
     std::map<Service, Behaviour> standing;
+    std::map<Service, std::vector<std::pair<QString, Behaviour>>> standingFor;
     std::map<Service, std::vector<Call>> calls;
     std::map<Date, Decimal> dollarRates;
     QStringList complaints;
@@ -212,7 +213,7 @@ private:
                                                  + request.path);
             return answerWithFault(response, complaints.last());
         }
-        const Cue cue = nextCue(operation->service);
+        const Cue cue = nextCue(operation->service, QString::fromStdString(request.body));
         const Ruling ruling = take(request, *operation, cue);
         switch (cue.behaviour) {
         case Behaviour::Normal:
@@ -232,11 +233,16 @@ private:
         }
     }
 
-    Cue nextCue(Service service)
+    Cue nextCue(Service service, const QString& message)
     {
         auto& queue = cues[service];
-        if (queue.empty())
+        if (queue.empty()) {
+            for (const auto& [carried, behaviour] : standingFor[service]) {
+                if (message.contains(carried))
+                    return {behaviour};
+            }
             return {standing[service]};
+        }
         const Cue cue = queue.front();
         queue.pop_front();
         return cue;
@@ -370,6 +376,12 @@ void StandIn::always(Service service, Behaviour behaviour)
 {
     const std::scoped_lock lock(m_server->mutex);
     m_server->standing[service] = behaviour;
+}
+
+void StandIn::alwaysFor(Service service, const QString& carried, Behaviour behaviour)
+{
+    const std::scoped_lock lock(m_server->mutex);
+    m_server->standingFor[service].emplace_back(carried, behaviour);
 }
 
 void StandIn::alwaysAtAuthority(Behaviour behaviour)

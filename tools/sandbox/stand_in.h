@@ -83,7 +83,9 @@ public:
     void scriptAnswer(Service service, const QString& answer);
     /// The behaviour of a service while nothing is queued for it.
     void always(Service service, Behaviour behaviour);
-    /// The same for every service of the tax authority.
+    /// The behaviour of the calls of a service whose message holds that text, while nothing is queued for it.
+    void alwaysFor(Service service, const QString& carried, Behaviour behaviour);
+    /// The same as `always` for every service of the tax authority.
     void alwaysAtAuthority(Behaviour behaviour);
 
     /// The calls of a service so far, however they were answered.

@@ -144,8 +144,8 @@ bool isRefusedAsRepetition(const QString& detail)
 
 // The authority may take a while to work the CFEs of an envelope that it has on record, counted from the first
 // refusal of the envelope as a repetition: until then, a CFE that it says never came may be one that it has not
-// reached yet. Whatever time the authority names, the envelope waits no longer than a day, which is counted in
-// passes of the program's own, so that no step of the workstation's clock ends or stretches it.
+// reached yet. Whatever time the authority names, the envelope waits no longer than a day of the program's own time,
+// by the steady clock, so that neither the workstation's clock nor the spacing of the passes ends or stretches it.
 
 /// What the rows of an envelope's documents keep of its sendings.
 struct Logged {
@@ -213,9 +213,9 @@ Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& document
             const SignedCfe& signing = *document.signing;
             if (!record->noteRepetitionRefused(signing.cfe, signing.digest, now))
                 return {.verdicts = Repetition::Verdicts::Awaited};
-            const auto wait = record->countRepetitionAsking(signing.cfe, signing.digest, now, ctx.clock.steadyNow(),
-                                                            RepetitionWait::spacing);
-            waited = waited && wait && wait->askings > RepetitionWait::askingsInADay;
+            const auto wait = record->countRepetitionWait(signing.cfe, signing.digest, now, ctx.clock.steadyNow(),
+                                                          ctx.clock.steadyEpoch());
+            waited = waited && wait && *wait >= RepetitionWait::length;
         }
     }
     // A refusal that names the time from which the authority answers for the envelope spares the questions.

@@ -231,13 +231,11 @@ ReportStanding pstatrep(Context& ctx, Date date)
 
     QString chosen;
     int position = 1;
-    for (; position <= mostReportsExamined; ++position) {
-        const QString listed = gettoken(list, "DatosReporte", position);
-        if (listed.isEmpty())
-            break;
+    for (const QString& listed : firstElements(list, "DatosReporte", mostReportsExamined)) {
         chosen = listed;
         if (stateIn(chosen) == ReportState::Processed)
             break;
+        ++position;
     }
     if (chosen.isEmpty())
         return {};

@@ -78,12 +78,9 @@ private:
     static std::optional<bool> heldBy(const QString& answer)
     {
         std::optional<bool> held;
-        for (int position = 1;; ++position) {
-            const QString listed = gettoken(answer, "DatosReporte", position);
-            if (listed.isEmpty())
-                return held;
+        for (const QString& listed : firstElements(answer, "DatosReporte", answer.size()))
             held = held.value_or(false) || !valueOf(listed, "Estado").startsWith(u'B');
-        }
+        return held;
     }
 
     /// By the answer's state, "AR" or "BR", with the answer beside a refused report. Any other state leaves it.

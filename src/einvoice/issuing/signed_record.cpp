@@ -136,12 +136,13 @@ std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry&
 }
 
 /// The version before counted the wait by the clock alone: so much of it as the clock says has passed is taken for
-/// askings, short of one more.
+/// waited, short of one spacing, and the steady clock counts on from the next pass.
 RepetitionWait waitSince(DateTime firstRefusal, DateTime now)
 {
     const auto passed = now < firstRefusal ? std::chrono::milliseconds(0) : now - firstRefusal;
-    const auto askings = std::min<qint64>(passed / RepetitionWait::spacing, RepetitionWait::askingsInADay);
-    return {.firstRefusal = firstRefusal, .askings = static_cast<int>(askings), .lastAsked = now};
+    const auto waited = std::min(std::chrono::duration_cast<std::chrono::seconds>(passed),
+                                 std::chrono::seconds(RepetitionWait::length - RepetitionWait::spacing));
+    return {.firstRefusal = firstRefusal, .waited = waited, .lastNoted = now.toWholeSeconds()};
 }
 
 /// The signed rows of the ERP that the condition picks, each read alone, so that no more than one log is held at a

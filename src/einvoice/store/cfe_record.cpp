@@ -229,6 +229,13 @@ QByteArray signedLine(const SignedCfe& signing)
         .bytes();
 }
 
+QByteArray waitedLine(const CfeNumber& cfe, const QString& digest, const RepetitionWait& wait)
+{
+    return (Line("waited") << cfe << digest << qint64(wait.waited.count()) << wait.lastNoted << wait.steadyEpoch
+                           << qint64(wait.steadyAt.count()))
+        .bytes();
+}
+
 /// What a signing that was built from the version before brings beyond its signing.
 QByteArray laterLines(const SignedCfe& signing)
 {
@@ -240,8 +247,7 @@ QByteArray laterLines(const SignedCfe& signing)
         lines += (Line("state") << signing.cfe << signing.digest << qint64(signing.state) << signing.reason).bytes();
     if (signing.repetition) {
         lines += (Line("refused") << signing.cfe << signing.digest << signing.repetition->firstRefusal).bytes();
-        for (int asking = 0; asking < signing.repetition->askings; ++asking)
-            lines += (Line("asked") << signing.cfe << signing.digest << signing.repetition->lastAsked).bytes();
+        lines += waitedLine(signing.cfe, signing.digest, *signing.repetition);
     }
     return lines;
 }
@@ -392,7 +398,7 @@ bool CfeRecord::apply(QByteArrayView line)
         addSigning(std::move(signing));
         return true;
     }
-    if (kind == "filed" || kind == "state" || kind == "refused" || kind == "asked") {
+    if (kind == "filed" || kind == "state" || kind == "refused" || kind == "asked" || kind == "waited") {
         const CfeNumber cfe = fields.cfe();
         const QString digest = fields.text();
         SignedCfe* signing = find(cfe, digest);
@@ -418,12 +424,29 @@ bool CfeRecord::apply(QByteArrayView line)
                 return false;
             if (!signing->repetition)
                 signing->repetition = RepetitionWait{.firstRefusal = when};
+        } else if (kind == "waited") {
+            const auto waited = std::chrono::seconds(fields.number());
+            const DateTime when = fields.time();
+            const QString epoch = fields.text();
+            const auto steadyAt = std::chrono::milliseconds(fields.number());
+            if (!signing->repetition || !fields.sound() || waited.count() < 0)
+                return false;
+            *signing->repetition = {.firstRefusal = signing->repetition->firstRefusal,
+                                    .waited = waited,
+                                    .lastNoted = when,
+                                    .steadyEpoch = epoch,
+                                    .steadyAt = steadyAt};
         } else {
+            // The version before counted askings at least a spacing apart, the first at the refusal. Its count goes on
+            // from the next reading of the steady clock.
             const DateTime when = fields.time();
             if (!signing->repetition)
                 return false;
-            ++signing->repetition->askings;
-            signing->repetition->lastAsked = when;
+            RepetitionWait& wait = *signing->repetition;
+            if (!wait.lastNoted.isEmpty())
+                wait.waited += RepetitionWait::spacing;
+            wait.lastNoted = when.isEmpty() ? wait.firstRefusal : when;
+            wait.steadyEpoch.clear();
         }
         return fields.sound();
     }
@@ -843,29 +866,33 @@ bool CfeRecord::noteRepetitionRefused(const CfeNumber& cfe, const QString& diges
     return append(line) && apply(line.chopped(1));
 }
 
-bool CfeRecord::noteRepetitionAsked(const CfeNumber& cfe, const QString& digest, DateTime when)
-{
-    const SignedCfe* signing = find(cfe, digest);
-    const QByteArray line = (Line("asked") << cfe << digest << when).bytes();
-    return signing && signing->repetition && append(line) && apply(line.chopped(1));
-}
-
-std::optional<RepetitionWait> CfeRecord::countRepetitionAsking(const CfeNumber& cfe, const QString& digest,
-                                                               DateTime now,
-                                                               std::chrono::steady_clock::time_point steady,
-                                                               std::chrono::seconds spacing)
+std::optional<std::chrono::seconds> CfeRecord::countRepetitionWait(const CfeNumber& cfe, const QString& digest,
+                                                                   DateTime now,
+                                                                   std::chrono::steady_clock::time_point steady,
+                                                                   const QString& epoch)
 {
     const SignedCfe* signing = find(cfe, digest);
     if (!signing || !signing->repetition)
         return std::nullopt;
     const RepetitionWait& wait = *signing->repetition;
-    const auto inThisRun = m_askedInThisRun.find(digest);
-    const bool spaced = inThisRun != m_askedInThisRun.end()
-                            ? steady - inThisRun->second >= spacing
-                            : wait.askings == 0 || now < wait.lastAsked || now - wait.lastAsked >= spacing;
-    if (spaced && noteRepetitionAsked(cfe, digest, now))
-        m_askedInThisRun[digest] = steady;
-    return find(cfe, digest)->repetition;
+    const auto reading = std::chrono::duration_cast<std::chrono::milliseconds>(steady.time_since_epoch());
+    // Another epoch is another start of the computer, or a reading that the version before did not keep: what
+    // passed since the last line cannot be told, and counts nothing.
+    const bool sameClock = !epoch.isEmpty() && wait.steadyEpoch == epoch && reading >= wait.steadyAt;
+    const std::chrono::seconds waited =
+        wait.waited
+        + (sameClock ? std::chrono::duration_cast<std::chrono::seconds>(reading - wait.steadyAt)
+                     : std::chrono::seconds(0));
+    if (!sameClock || waited - wait.waited >= RepetitionWait::spacing) {
+        const RepetitionWait told{.firstRefusal = wait.firstRefusal,
+                                  .waited = waited,
+                                  .lastNoted = now.toWholeSeconds(),
+                                  .steadyEpoch = epoch,
+                                  .steadyAt = reading};
+        const QByteArray line = waitedLine(cfe, digest, told);
+        std::ignore = append(line) && apply(line.chopped(1));
+    }
+    return waited;
 }
 
 bool CfeRecord::noteReportSigned(const SignedReport& report)

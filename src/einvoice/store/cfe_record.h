@@ -51,15 +51,19 @@ struct CfeNumber {
 QString cfeNumberText(const CfeNumber& cfe);
 
 /// The wait after the authority has refused an envelope as one that it has already: until it ends, a CFE that
-/// the authority says it never received may be one that it has not reached yet.
+/// the authority says it never came may be one that it has not reached yet. It lasts a day of the program's own time
+/// by the steady clock, carried across starts as the time waited, so that no step or zone of the wall clock, no
+/// start of the program and no spacing of the passes ends or stretches it.
 struct RepetitionWait {
-    /// The wait is a day, counted in askings at least this far apart.
+    static constexpr std::chrono::hours length{24};
+    /// How much of the wait a line of the record may leave untold: what a restart of the computer can cost it.
     static constexpr std::chrono::minutes spacing{15};
-    static constexpr int askingsInADay = 24 * 4;
 
-    DateTime firstRefusal{}; ///< by the workstation's clock, when it came
-    int askings = 0;         ///< how often the authority has been asked since, each time in a pass of its own
-    DateTime lastAsked{};    ///< by the workstation's clock, when it was last counted
+    DateTime firstRefusal{};              ///< by the workstation's clock, when it came
+    std::chrono::seconds waited{};        ///< by the steady clock, up to `steadyAt`
+    DateTime lastNoted{};                 ///< by the workstation's clock, when `waited` was last told
+    QString steadyEpoch{};                ///< of the steady clock that read `steadyAt`; empty for none
+    std::chrono::milliseconds steadyAt{}; ///< that clock's reading when `waited` was last told
 };
 
 /// One signing of a CFE as the program did it, and what became of it since.
@@ -172,15 +176,12 @@ public:
                                  const QString& reason = {});
     /// Its envelope was refused as a repetition. Only the first refusal begins the wait.
     [[nodiscard]] bool noteRepetitionRefused(const CfeNumber& cfe, const QString& digest, DateTime when);
-    /// The authority was asked about it during its wait, once in this pass.
-    [[nodiscard]] bool noteRepetitionAsked(const CfeNumber& cfe, const QString& digest, DateTime when);
-    /// The same, unless an asking was counted less than `spacing` ago: by this run's steady clock, or, for the first
-    /// asking of a run, by the wall clock, or that clock stands before it. So neither a step of the wall clock nor a
-    /// start of the program counts more than one asking. Gives the wait as it stands then.
-    [[nodiscard]] std::optional<RepetitionWait> countRepetitionAsking(const CfeNumber& cfe, const QString& digest,
-                                                                      DateTime now,
-                                                                      std::chrono::steady_clock::time_point steady,
-                                                                      std::chrono::seconds spacing);
+    /// How long it has waited since its refusal, counted on to now by the steady clock when the record's reading is
+    /// of the same epoch, and from now on when it is not. A line tells it at least every `RepetitionWait::spacing`.
+    [[nodiscard]] std::optional<std::chrono::seconds> countRepetitionWait(const CfeNumber& cfe, const QString& digest,
+                                                                          DateTime now,
+                                                                          std::chrono::steady_clock::time_point steady,
+                                                                          const QString& epoch);
 
     /// A daily report, before its file is written into EFACTUR.
     [[nodiscard]] bool noteReportSigned(const SignedReport& report);
@@ -268,8 +269,6 @@ private:
     std::map<QString, std::size_t> m_byDigest;
     std::vector<SignedReport> m_reports;
     std::map<std::pair<Date, int>, std::size_t> m_reportIndex;
-    /// By digest, when this run last counted an asking during a wait.
-    std::map<QString, std::chrono::steady_clock::time_point> m_askedInThisRun;
 };
 
 } // namespace telvoran

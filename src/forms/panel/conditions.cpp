@@ -30,9 +30,34 @@ Condition atLeast(const ColumnInfo& column, const Value& value)
     return compared(column, ">=", value);
 }
 
+namespace {
+
+/// Either condition; a text that an earlier version stored with its accents apart is thus listed too.
+Condition eitherOf(Condition first, const Condition& second)
+{
+    first.text = "(" + first.text + " OR " + second.text + ")";
+    first.parameters.insert(first.parameters.end(), second.parameters.begin(), second.parameters.end());
+    return first;
+}
+
+} // namespace
+
 Condition equalTo(const ColumnInfo& column, const Value& value)
 {
-    return compared(column, "=", value);
+    const auto* text = std::get_if<QString>(&value);
+    const Value held = text ? Value(composed(*text)) : value;
+    const Condition equal = compared(column, "=", held);
+    const auto apart = textApart(column, held);
+    return apart ? eitherOf(equal, compared(column, "=", *apart)) : equal;
+}
+
+Condition fromTyped(const ColumnInfo& column, const Value& typed)
+{
+    const auto* text = std::get_if<QString>(&typed);
+    const Value held = text ? Value(composed(*text)) : typed;
+    const Condition from = atLeast(column, held);
+    const auto apart = textApart(column, held);
+    return apart ? eitherOf(from, atLeast(column, *apart)) : from;
 }
 
 Condition equalUnlessZero(const ColumnInfo& column, const Value& value)
@@ -48,8 +73,14 @@ Condition startingWith(const ColumnInfo& column, const Value& typed)
     if (start.isEmpty())
         return {qualified(column) + " IS NOT NULL"};
     // Within the code points that the column holds, cut between whole characters.
-    const QString whole = leftCodePoints(composed(start), column.width);
-    return compared(column, "LIKE", whole + QString(column.width - codePointCount(whole), u'%'));
+    const auto pattern = [&column](const QString& text) {
+        const QString whole = leftCodePoints(text, column.width);
+        return compared(column, "LIKE", whole + QString(column.width - codePointCount(whole), u'%'));
+    };
+    const Condition starting = pattern(composed(start));
+    if (!textApart(column, composed(start)))
+        return starting;
+    return eitherOf(starting, pattern(decomposed(start)));
 }
 
 Condition rangeOfPrefix(const ColumnInfo& column, const Value& typed)
@@ -68,8 +99,11 @@ Condition rangeOfPrefix(const ColumnInfo& column, const Value& typed)
     return atLeast(column, lowest) && compared(column, "<", beyond);
 }
 
-bool matchesLike(QStringView text, QStringView pattern)
+bool matchesLike(const QString& fetched, const QString& wanted)
 {
+    // Both composed, since an earlier version may have stored the text with its accents apart.
+    const QString text = composed(fetched);
+    const QString pattern = composed(wanted);
     qsizetype inText = 0;
     qsizetype inPattern = 0;
     // After a mismatch the latest "%" takes one character more; earlier ones need never move.

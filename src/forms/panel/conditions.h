@@ -19,7 +19,10 @@ QString qualified(const ColumnInfo& column);
 /// The column against a value, by an operator of SQL: `compared(MAPA::MapaTipo, "<>", "S")`.
 Condition compared(const ColumnInfo& column, const char* comparison, const Value& value);
 Condition atLeast(const ColumnInfo& column, const Value& value);
+/// Texts are compared composed, and also as an earlier version stored them with their accents apart.
 Condition equalTo(const ColumnInfo& column, const Value& value);
+/// From a typed value on, in the column's order, as `equalTo` compares it.
+Condition fromTyped(const ColumnInfo& column, const Value& typed);
 /// 0 stands for any value.
 Condition equalUnlessZero(const ColumnInfo& column, const Value& value);
 
@@ -31,7 +34,7 @@ Condition startingWith(const ColumnInfo& column, const Value& typed);
 /// only where the matches are.
 Condition rangeOfPrefix(const ColumnInfo& column, const Value& typed);
 
-/// The rule of SQL's LIKE, for a text already fetched. Capitals and small letters differ.
-bool matchesLike(QStringView text, QStringView pattern);
+/// The rule of SQL's LIKE, for a text already fetched, both composed. Capitals and small letters differ.
+bool matchesLike(const QString& text, const QString& pattern);
 
 } // namespace telvoran

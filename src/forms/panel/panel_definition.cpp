@@ -17,7 +17,7 @@ Whole with(Whole copy, Part Whole::*member, Given&& given)
 
 PanelField PanelField::startValue(QString caption, const ColumnInfo& column)
 {
-    return PanelField(std::move(caption), Mask::of(column)).filtering(std::bind_front(atLeast, column));
+    return PanelField(std::move(caption), Mask::of(column)).filtering(std::bind_front(fromTyped, column));
 }
 
 PanelField PanelField::prefix(QString caption, const ColumnInfo& column)

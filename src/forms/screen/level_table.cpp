@@ -44,7 +44,13 @@ Row LevelTable::readForUpdate() const
         QString("SELECT %1 FROM %2 WHERE %3").arg(columnList(m_read), m_definition.table.name, equalities(key)));
     // A level of key columns alone locks its row by its key, which is all that it may delete.
     const Columns locked = m_updated.empty() ? Columns{ownKey()} : m_updated;
-    return db().first(query.forUpdateOf(locked).onLock(OnLock::Report), Parameters(key.begin(), key.end()));
+    const Sql locking = query.forUpdateOf(locked).onLock(OnLock::Report);
+    const Row row = db().first(locking, Parameters(key.begin(), key.end()));
+    // The row that an earlier version stored with its accents apart, as `find` looks for it.
+    if (row.status() == DataStatus::NoRow)
+        if (const auto apart = writtenApart(key))
+            return db().first(locking, Parameters(apart->begin(), apart->end()));
+    return row;
 }
 
 Row LevelTable::browse(Browse direction, const Value& key) const
@@ -70,10 +76,15 @@ const DeleteGuard* LevelTable::objectingGuard() const
                 throw std::logic_error(std::string("No level above gives the guard's column ") + column.name);
             referring.push_back(column.with(m_record.value(namesake->second)));
         }
-        const Sql query(QString("SELECT %1 FROM %2 WHERE %3")
-                            .arg(guard.column.name, guard.column.tableName, equalities(referring)));
-        const Row row =
-            db().first(query.limit(1).onLock(OnLock::Report), Parameters(referring.begin(), referring.end()));
+        const Sql query = Sql(QString("SELECT %1 FROM %2 WHERE %3")
+                                  .arg(guard.column.name, guard.column.tableName, equalities(referring)))
+                              .limit(1)
+                              .onLock(OnLock::Report);
+        Row row = db().first(query, Parameters(referring.begin(), referring.end()));
+        // A row that refers to it by its text stored with the accents apart holds it too.
+        if (row.status() == DataStatus::NoRow)
+            if (const auto apart = writtenApart(referring))
+                row = db().first(query, Parameters(apart->begin(), apart->end()));
         if (row.status() != DataStatus::NoRow)
             return &guard;
     }
@@ -136,14 +147,27 @@ ColumnValues LevelTable::wholeKey() const
 
 Rows LevelTable::select(const QString& comparison, const Value& key, bool descending, int limit) const
 {
-    const ColumnValues inherited = inheritedKey();
+    Rows rows = selectUnder(inheritedKey(), comparison, key, descending, limit);
+    // The rows under a key that an earlier version stored with its accents apart.
+    if (rows.empty() && rows.status == DataStatus::Ok)
+        if (const auto apart = writtenApart(inheritedKey()))
+            return selectUnder(*apart, comparison, key, descending, limit);
+    return rows;
+}
+
+Rows LevelTable::selectUnder(const ColumnValues& inherited, const QString& comparison, const Value& key,
+                             bool descending, int limit) const
+{
     Parameters parameters(inherited.begin(), inherited.end());
     QStringList conditions;
     if (!inherited.empty())
         conditions << equalities(inherited);
     if (!comparison.isEmpty()) {
         conditions << QString("%1 %2 ?").arg(ownKey().name, comparison);
-        parameters.emplace_back(ownKey().with(key));
+        // A text is ordered as it is stored: one that an earlier version stored with its accents apart, composed,
+        // would pass over the rows that lie between its two forms.
+        const auto* text = std::get_if<QString>(&key);
+        parameters.emplace_back(ownKey().type == ColumnType::Text && text ? Value(*text) : ownKey().with(key).value);
     }
     const Sql query(QString("SELECT %1 FROM %2 WHERE %3 ORDER BY %4%5")
                         .arg(columnList(m_read), m_definition.table.name, conditions.join(" AND "), ownKey().name,

@@ -37,6 +37,8 @@ private:
     [[nodiscard]] ColumnValues inheritedKey() const;
     [[nodiscard]] ColumnValues wholeKey() const;
     [[nodiscard]] Rows select(const QString& comparison, const Value& key, bool descending, int limit) const;
+    [[nodiscard]] Rows selectUnder(const ColumnValues& inherited, const QString& comparison, const Value& key,
+                                   bool descending, int limit) const;
 
     const LevelDefinition& m_definition;
     const ScreenRecord& m_record;

@@ -98,7 +98,7 @@ void FormWindow::addStatusBar()
 void FormWindow::addMenuEntry(Menu menu, const QString& label, Action action, const std::vector<QKeySequence>& keys,
                               Icon icon)
 {
-    const QString hint = keys.empty() ? QString() : u'\t' + spanishKeyName(keys.front());
+    const QString hint = keys.empty() || keys.front().isEmpty() ? QString() : u'\t' + spanishKeyName(keys.front());
     QAction* entry = m_menus[static_cast<std::size_t>(menu)]->addAction(iconOf(icon), label + hint);
     for (const QKeySequence& key : keys)
         bindKey(key, action);
@@ -119,7 +119,9 @@ void FormWindow::addScreenIdEntry(Action after)
 
 void FormWindow::bindKey(const QKeySequence& key, Action action)
 {
-    m_keys.emplace_back(key, std::move(action));
+    // An entry without a key is reached by the menu alone.
+    if (!key.isEmpty())
+        m_keys.emplace_back(key, std::move(action));
 }
 
 QAbstractButton* FormWindow::addButton(Icon icon, const QString& toolTip, Action action, const QString& caption,
@@ -243,6 +245,9 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool FormWindow::handleKey(QWidget* target, const QKeyEvent& key)
 {
+    // What a compose sequence or an input method types comes without a key, and is typing alone.
+    if (key.key() == 0 || key.key() == Qt::Key_unknown)
+        return keyPressed(target, key);
     const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
     for (const auto& [bound, action] : m_keys | std::views::reverse) {
         if (bound == pressed) {

@@ -88,8 +88,11 @@ QByteArray richText(const QStringList& lines)
                 break;
             case InPlace::Accented:
             case InPlace::Run:
-                for (const QChar each : character) {
-                    if (each == character.front() || each.isMark())
+                // The letter with the accents that go over it. A mark that encloses it, as a keycap's does,
+                // or that asks for the emoji form would have the word processor draw it wider, in another font.
+                text += code(character.front());
+                for (const QChar each : character.sliced(1)) {
+                    if (each.category() == QChar::Mark_NonSpacing && (each < u'\ufe00' || each > u'\ufe0f'))
                         text += code(each);
                 }
                 break;

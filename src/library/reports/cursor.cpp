@@ -241,12 +241,23 @@ QString plainText(const AnyValue& value, const CursorField& field)
         return instant->isEmpty() ? QString() : instant->toLongText();
     if (const auto* logical = std::get_if<bool>(&value))
         return *logical ? "T" : "F";
-    // A record is one line, whatever a memo holds; a line end of CR and LF is one character, and one blank.
-    QString text = textOf(value);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    std::replace_if(
-        text.begin(), text.end(), [](QChar c) { return c < u' '; }, u' ');
-    return text;
+    // A record is one line, whatever a memo holds: a line end, of CR and LF or of either, a tab and any other
+    // control are a blank each. An accent that followed one has no letter, and rather than join that blank it
+    // keeps a place of its own, over a no-break space.
+    const QString text = textOf(value);
+    if (std::ranges::none_of(text, [](QChar c) { return c < u' '; }))
+        return text;
+    QString line;
+    line.reserve(text.size());
+    bool afterControl = false;
+    forEachCharacter(text, [&](QStringView character) {
+        const bool isControl = character.front() < u' ';
+        if (afterControl && !isControl && QChar::isMark(character.toUcs4().front()))
+            line += u'\u00a0';
+        line += isControl ? QStringView(u" ") : character;
+        afterControl = isControl;
+    });
+    return line;
 }
 
 int plainWidth(const CursorField& field)

@@ -279,10 +279,9 @@ std::optional<Cursor> tableIn(QByteArray bytes, DeletedRecords deleted)
 
 } // namespace
 
-std::variant<Cursor, InPlaceRefusal> readTableFile(const QString& path, const QString& undoFolder, DateTime now,
-                                                   DeletedRecords deleted)
+std::variant<Cursor, InPlaceRefusal> readTableFile(const QString& path, DateTime now, DeletedRecords deleted)
 {
-    const auto bytes = readBetweenChanges(fileOfTable(path), undoFolder, now);
+    const auto bytes = readBetweenChanges(fileOfTable(path), now);
     if (const auto* refusal = std::get_if<InPlaceRefusal>(&bytes))
         return *refusal;
     auto table = tableIn(std::get<QByteArray>(bytes), deleted);
@@ -319,9 +318,9 @@ std::variant<QByteArray, TableFailure> tableFileBytes(const Cursor& cursor, Date
     return bytes;
 }
 
-std::variant<TableInPlace, InPlaceRefusal> openTableFile(const QString& path, const QString& undoFolder, DateTime now)
+std::variant<TableInPlace, InPlaceRefusal> openTableFile(const QString& path, DateTime now)
 {
-    auto opened = FileInPlace::open(fileOfTable(path), undoFolder, now);
+    auto opened = FileInPlace::open(fileOfTable(path), now);
     if (auto* refusal = std::get_if<InPlaceRefusal>(&opened))
         return *refusal;
     auto& file = std::get<FileInPlace>(opened);

@@ -13,10 +13,9 @@ namespace telvoran {
 enum class DeletedRecords { Skip, Keep };
 
 /// A table file as a cursor, at its first record; a name without extension gets ".dbf". It is read between
-/// two changes (see `readBetweenChanges`): one that a kill stopped, of it or of any file whose undo copy is in
-/// `undoFolder`, is undone first, and one under way refuses it, as `openTableFile` does. Nothing also when it
-/// is not a table that can be read.
-std::variant<Cursor, InPlaceRefusal> readTableFile(const QString& path, const QString& undoFolder, DateTime now,
+/// two changes (see `readBetweenChanges`): one of it that a kill stopped is settled first, and one under way
+/// refuses it, as `openTableFile` does. Nothing also when it is not a table that can be read.
+std::variant<Cursor, InPlaceRefusal> readTableFile(const QString& path, DateTime now,
                                                    DeletedRecords deleted = DeletedRecords::Skip);
 
 /// Why a table could not be opened or read, to end a message to the operator: ": está en uso", by another
@@ -46,8 +45,8 @@ struct TableInPlace {
 };
 
 /// Nothing when the file is not there, another program has it locked, or it is not a table that can be read.
-/// A stopped change of it, or of any file whose undo copy is in `undoFolder`, is undone first.
-std::variant<TableInPlace, InPlaceRefusal> openTableFile(const QString& path, const QString& undoFolder, DateTime now);
+/// A stopped change of it is settled first.
+std::variant<TableInPlace, InPlaceRefusal> openTableFile(const QString& path, DateTime now);
 
 /// Writes into the table what a cursor has changed and gained since it was read, with all its records, and
 /// marks the file updated on that day. Everything else in the file stays as it was, and only the bytes that

@@ -101,9 +101,8 @@ std::variant<Cursor, InPlaceRefusal> readTable(PassThrough* xhandler, const QStr
                                                const QString& orderColumn)
 {
     const QString name = trimBlanks(table);
-    // The undo copies are in the working folder, as the table files' own openings keep them.
     if (isdbf(xhandler))
-        return readTableFile(name, QString(), now);
+        return readTableFile(name, now);
     if (!isName(name) || !(orderColumn.isEmpty() || isName(orderColumn)))
         return InPlaceRefusal::Unreadable;
 

@@ -1,6 +1,7 @@
 #include "library/reports/report.h"
 
 #include "library/reports/dbase.h"
+#include "platform/values/text.h"
 
 namespace telvoran {
 
@@ -64,11 +65,13 @@ bool Report::xuse()
 bool Report::xuse(const QString& tableFile, Context& ctx)
 {
     const bool saved = xuse();
-    // The working folder keeps the undo copies, where every start of the program looks for them.
-    auto opened = openTableFile(tableFile, QString(), ctx.clock.now());
+    auto opened = openTableFile(tableFile, ctx.clock.now());
     auto* table = std::get_if<TableInPlace>(&opened);
-    if (!table)
+    if (!table) {
+        ctx.op.errorBox("No se pudo abrir la tabla " + trimBlanks(tableFile)
+                        + refusalText(std::get<InPlaceRefusal>(opened)));
         return false;
+    }
     m_cursor = table->asRead;
     m_file = OpenFile{tableFile, std::move(*table), &ctx};
     return saved;
@@ -77,8 +80,7 @@ bool Report::xuse(const QString& tableFile, Context& ctx)
 bool Report::xDBFtoCursor(const QString& tableFile, DateTime now,
                           const std::function<bool(const Cursor::Fields&)>& condition, bool structureOnly)
 {
-    // The undo copies are where `xuse` keeps them.
-    const auto read = readTableFile(tableFile, QString(), now);
+    const auto read = readTableFile(tableFile, now);
     const auto* table = std::get_if<Cursor>(&read);
     if (!table)
         return false;

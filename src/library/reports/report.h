@@ -52,7 +52,8 @@ public:
     /// a table file could not be written, which the operator is told, with why.
     bool xuse();
     /// The same, and then opens a table file as the cursor, whose changes go into the file when it is
-    /// closed in turn, dated by the clock. False also when the file could not be read.
+    /// closed in turn, dated by the clock. False also when the file could not be opened, which the operator is
+    /// told, with why where it helps: "está en uso", by another program or another opening of this one.
     bool xuse(const QString& tableFile, Context& ctx);
     /// Makes the cursor a copy of a table file: of the records that meet the condition, or of none. False when
     /// the file is not there or cannot be read, when it is being changed, and when the condition does not fit.

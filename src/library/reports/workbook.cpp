@@ -29,15 +29,17 @@ lxw_col_t columnOf(CellAddress address)
 }
 
 /// A text as the workbook's XML can carry it, the same for every reader. XML has no place for U+FFFE,
-/// U+FFFF, half of a character or a control other than a tab or a line end: each is a "?", where the
-/// writer's escape of a control would show as its code in most readers. A line end, of CR and LF or of
-/// either, is the cell's own line break, an LF.
+/// U+FFFF, half of a character or a control other than a tab or a line end, and readers show DEL and the
+/// controls from 0x80 to 0x9F as nothing or as boxes: each is a "?", where the writer's escape of a control
+/// would show as its code in most readers. A line end, of CR and LF or of either, is the cell's own line
+/// break, an LF.
 QString carriedByXml(const QString& text)
 {
     QString carried = withoutHalves(text);
     carried.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     const auto isRefused = [](QChar code) {
-        return (code < u' ' && code != u'\t' && code != u'\n') || code == u'\uFFFE' || code == u'\uFFFF';
+        return (code < u' ' && code != u'\t' && code != u'\n') || (code >= u'\u007f' && code <= u'\u009f')
+               || code == u'\uFFFE' || code == u'\uFFFF';
     };
     std::replace_if(carried.begin(), carried.end(), isRefused, u'?');
     return carried;

@@ -527,7 +527,12 @@ Row Database::firstRemembered(const Sql& query, const Parameters& parameters)
 
 Row Database::findRemembered(const ColumnValues& where, const Columns& columns)
 {
-    return firstRemembered(selection(where, columns), parametersOf(where));
+    const QString query = selection(where, columns);
+    Row row = firstRemembered(query, parametersOf(where));
+    if (row.status() == DataStatus::NoRow)
+        if (const auto apart = writtenApart(where))
+            return firstRemembered(query, parametersOf(*apart));
+    return row;
 }
 
 void Database::forgetReadsOf(const QString& statement)
@@ -607,7 +612,12 @@ Row Database::findRow(const ColumnValues& where, const Columns& columns, OnLock 
     Sql sql = Sql(selection(where, columns)).onLock(onLock);
     if (forUpdate)
         sql = sql.forUpdateOf(columns.empty() ? Columns{where.front().column} : columns);
-    return first(sql, parametersOf(where));
+    Row row = first(sql, parametersOf(where));
+    // A row that an earlier version stored with its accents apart is found too.
+    if (row.status() == DataStatus::NoRow)
+        if (const auto apart = writtenApart(where))
+            return first(sql, parametersOf(*apart));
+    return row;
 }
 
 bool Database::exists(const ColumnValues& where)
@@ -647,13 +657,21 @@ Outcome Database::insert(const Table& table, const ColumnValues& values, OnLock 
 Outcome Database::update(const ColumnValues& values, const ColumnValues& where, OnLock onLock)
 {
     const Write update = updating(values, where, onLock);
-    return execute(update.statement, update.parameters);
+    const Outcome outcome = execute(update.statement, update.parameters);
+    if (outcome.status == DataStatus::NoRow)
+        if (const auto apart = writtenApart(where))
+            return execute(update.statement, parametersOf(values, *apart));
+    return outcome;
 }
 
 Outcome Database::remove(const ColumnValues& where, OnLock onLock)
 {
-    const Sql sql("DELETE FROM " + tableOf(where) + " WHERE " + equalities(where));
-    return execute(sql.onLock(onLock), parametersOf(where));
+    const Sql sql = Sql("DELETE FROM " + tableOf(where) + " WHERE " + equalities(where)).onLock(onLock);
+    const Outcome outcome = execute(sql, parametersOf(where));
+    if (outcome.status == DataStatus::NoRow)
+        if (const auto apart = writtenApart(where))
+            return execute(sql, parametersOf(*apart));
+    return outcome;
 }
 
 } // namespace telvoran

@@ -107,7 +107,9 @@ public:
     [[nodiscard]] qint64 statements() const { return m_statements; }
 
     // The plain statements on one table, written from its declaration. `where` is a list of
-    // equalities, such as {LOGIN::LogiWkSt(workstation)}.
+    // equalities, such as {LOGIN::LogiWkSt(workstation)}. Where no row holds its texts composed, they
+    // look for the row that holds them with their accents apart, as earlier versions stored what was
+    // pasted so: the composed row comes first, and one row is read or written as before.
 
     /// A row with the given columns, or with all of the table's.
     Row find(const ColumnValues& where, const Columns& columns = {}, OnLock onLock = OnLock::Retry);

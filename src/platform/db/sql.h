@@ -3,6 +3,7 @@
 #include "platform/db/status.h"
 #include "platform/db/table.h"
 
+#include <optional>
 #include <vector>
 
 namespace telvoran {
@@ -56,5 +57,14 @@ QString columnList(const Columns& columns);
 
 /// "a = ? AND b = ?"
 QString equalities(const ColumnValues& values, const QString& separator = QStringLiteral(" AND "));
+
+/// A text column's value with each accent apart from its letter, padded to the column's width: the form in which
+/// an earlier version stored a text that was pasted so. Nothing for any other value, and for a text that has no
+/// such form, as plain letters and digits have none.
+std::optional<Value> textApart(const ColumnInfo& column, const Value& value);
+
+/// The same values with each text in its form apart, for a lookup that found no row by the composed texts to
+/// look again; nothing when no text has such a form.
+std::optional<ColumnValues> writtenApart(const ColumnValues& values);
 
 } // namespace telvoran

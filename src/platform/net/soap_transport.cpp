@@ -85,6 +85,7 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
     const QString server = serverOf(request.url);
     m_heldUp = m_passes > 0 && m_timeOuts[server] >= timeOutsOfASilentServer;
     m_ranOutOfTime = false;
+    m_callsHeldUp += m_heldUp ? 1 : 0;
     if (m_heldUp || !available())
         return {};
     const CurlTransfer transfer = verifyingTransfer(request.caFile);
@@ -110,6 +111,7 @@ QString SoapTransport::post(const SoapRequest& request, const std::function<void
     m_tlsTrouble = tlsTroubleOf(curl, outcome);
     if (outcome == CURLE_OPERATION_TIMEDOUT) {
         m_ranOutOfTime = true;
+        ++m_callsTimedOut;
         m_heldUp = m_passes > 0 && ++m_timeOuts[server] >= timeOutsOfASilentServer;
     }
     if (outcome != CURLE_OK)

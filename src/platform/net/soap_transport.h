@@ -80,6 +80,12 @@ public:
     /// Whether the last call went, and its server let it run out of time.
     [[nodiscard]] bool ranOutOfTime() const { return m_ranOutOfTime; }
 
+    /// Since the transport was made: the calls not made since their server was left for the rest of a pass, and those
+    /// that ran out of time. So a caller tells a step that was kept from its server by another from the one that
+    /// hung.
+    [[nodiscard]] qint64 callsHeldUp() const { return m_callsHeldUp; }
+    [[nodiscard]] qint64 callsTimedOut() const { return m_callsTimedOut; }
+
 private:
     std::unique_ptr<CurlPool> m_connections;
     TlsTrouble m_tlsTrouble = TlsTrouble::None;
@@ -87,6 +93,8 @@ private:
     std::map<QString, int> m_timeOuts; ///< of the pass, by server
     bool m_heldUp = false;
     bool m_ranOutOfTime = false;
+    qint64 m_callsHeldUp = 0;
+    qint64 m_callsTimedOut = 0;
 };
 
 } // namespace telvoran

@@ -1,6 +1,7 @@
 #include "platform/os/clock.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTimeZone>
 
 namespace telvoran {
@@ -13,6 +14,19 @@ DateTime readingOf(const QDateTime& instant)
 }
 
 } // namespace
+
+QString Clock::steadyEpoch() const
+{
+    // The steady clock counts from the computer's start. Linux names each start; elsewhere the start is told by the
+    // wall clock to the hour, which a wall clock stepped by an hour or more takes for another start.
+    QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (bootId.open(QIODevice::ReadOnly))
+        return QString::fromLatin1(bootId.readAll().trimmed());
+    const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(steadyNow().time_since_epoch());
+    const qint64 started = QDateTime::currentMSecsSinceEpoch() - sinceStart.count();
+    constexpr qint64 hour = 3'600'000;
+    return QStringLiteral("started %1").arg((started + hour / 2) / hour);
+}
 
 DateTime SystemClock::now() const
 {

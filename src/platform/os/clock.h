@@ -2,6 +2,8 @@
 
 #include "platform/values/date.h"
 
+#include <QString>
+
 #include <chrono>
 
 namespace telvoran {
@@ -19,11 +21,13 @@ public:
     [[nodiscard]] virtual DateTime utcNow() const = 0;
 
     /// A time that no one sets and that only goes forward, for a wait that no step of the wall clock may end or
-    /// stretch. It means nothing across runs of the program.
+    /// stretch. Its readings compare across runs of the program only under the same `steadyEpoch`.
     [[nodiscard]] virtual std::chrono::steady_clock::time_point steadyNow() const
     {
         return std::chrono::steady_clock::now();
     }
+    /// Tells one start of the computer, from which the steady clock counts, from another. Empty when it cannot.
+    [[nodiscard]] virtual QString steadyEpoch() const;
 
     [[nodiscard]] Date today() const { return now().date; }
 };

@@ -1,8 +1,8 @@
 #include "platform/os/file_in_place.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +45,9 @@ struct Handle {
 #endif
     Access access = Access::ReadOnly;
     Identity identity{};
+    std::uint64_t owner = 0; ///< the user that owns the file, where the system has owners
+    std::uint64_t names = 1; ///< how many names the file has
+    std::uint32_t rights = 0600;
 };
 
 /// Whether anyone at all may write the file by its rights. Root may write a file that nobody may, and would
@@ -82,7 +85,7 @@ std::variant<Handle, InPlaceRefusal> openLocked(const QString& path, Access acce
     GetFileInformationByHandle(file, &information);
     const Identity identity{information.dwVolumeSerialNumber,
                             (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-    return Handle{file, access, identity};
+    return Handle{file, access, identity, 0, information.nNumberOfLinks, 0600};
 }
 
 void closeHandle(Handle& handle)
@@ -103,6 +106,14 @@ OVERLAPPED at(qint64 offset)
     place.Offset = static_cast<DWORD>(offset);
     place.OffsetHigh = static_cast<DWORD>(offset >> 32);
     return place;
+}
+
+std::optional<qint64> sizeOf(const Handle& handle)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle.file, &size))
+        return std::nullopt;
+    return size.QuadPart;
 }
 
 std::optional<QByteArray> readAll(const Handle& handle)
@@ -186,7 +197,7 @@ std::variant<Handle, InPlaceRefusal> openLocked(const QString& path, Access acce
         ::close(file);
         return taken ? InPlaceRefusal::Locked : InPlaceRefusal::Unreadable;
     }
-    return Handle{file, access, {entry.st_dev, entry.st_ino}};
+    return Handle{file, access, {entry.st_dev, entry.st_ino}, entry.st_uid, entry.st_nlink, entry.st_mode & 07777};
 }
 
 void closeHandle(Handle& handle)
@@ -201,20 +212,36 @@ bool isOpen(const Handle& handle)
     return handle.file >= 0;
 }
 
-std::optional<QByteArray> readAll(const Handle& handle)
+std::optional<qint64> sizeOf(const Handle& handle)
 {
     struct stat entry {};
     if (::fstat(handle.file, &entry) != 0)
         return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(entry.st_size), '\0');
+    return entry.st_size;
+}
+
+/// As many bytes from the file's start as `bytes` holds.
+bool readWhole(int handle, QByteArray& bytes)
+{
     for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t read = ::pread(handle.file, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
-                                     static_cast<off_t>(done));
+        const ssize_t read =
+            ::pread(handle, bytes.data() + done, static_cast<size_t>(bytes.size() - done), static_cast<off_t>(done));
         if (read > 0)
             done += read;
         else if (read == 0 || errno != EINTR)
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+std::optional<QByteArray> readAll(const Handle& handle)
+{
+    const auto size = sizeOf(handle);
+    if (!size)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(*size), '\0');
+    if (!readWhole(handle.file, bytes))
+        return std::nullopt;
     return bytes;
 }
 
@@ -243,99 +270,149 @@ bool flush(const Handle& handle)
 
 #endif
 
-/// The bytes of a file that a change overwrites, as they were, and its length before it.
-struct Undo {
-    QString path; ///< the file itself, with no link on the way
-    Identity identity;
-    qint64 size = 0;
+/// What a change of a file writes and what stood there before it, so that a change that a kill stopped can be
+/// put back, and only over what it left: each stretch that it writes with its bytes before and after, the
+/// file's length before and after, and a digest of the whole file before it.
+struct Journal {
+    qint64 sizeBefore = 0;
+    qint64 sizeAfter = 0;
     struct Piece {
         qint64 offset = 0;
-        QByteArray bytes;
+        QByteArray before; ///< empty where the file grows
+        QByteArray after;  ///< empty where the file is cut
     };
     std::vector<Piece> pieces;
+    QByteArray digestBefore;
 };
 
-constexpr QByteArrayView undoMark = "telvoran undo 1\n";
-constexpr QDataStream::Version undoFormat = QDataStream::Qt_6_0;
+/// The journal of a change lies beside its file, named after it, so that it can be for that file alone and
+/// every program that opens the file finds it, whichever its working folder.
+QString journalEnd()
+{
+    return QStringLiteral("-journal");
+}
+
+QString journalOf(const QString& file)
+{
+    return file + journalEnd();
+}
+
+constexpr QByteArrayView journalMark = "telvoran journal 1\n";
+/// The byte after the mark: a change under way, to be put back if it was stopped, or one that is done.
+constexpr char underWay = 'U';
+constexpr char done = 'D';
+constexpr qint64 stateAt = journalMark.size();
+/// The mark, the state, the lengths before and after and the length of the rest.
+constexpr qint64 headSize = stateAt + 1 + 3 * 8;
+constexpr qint64 digestSize = 32;
 /// As large as a table file read whole can be.
-constexpr qint64 largestUndo = std::numeric_limits<int>::max();
+constexpr qint64 largestFile = std::numeric_limits<int>::max();
 
-QString undoStart()
+QByteArray digestOf(QByteArrayView bytes)
 {
-    return QStringLiteral(".~");
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-QString undoEnd()
+/// The digest of a journal's bytes up to its own digest, but for the state, which marks the change done where it
+/// stands.
+QByteArray digestOfJournal(QByteArrayView bytes)
 {
-    return QStringLiteral(".undo");
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(bytes.first(stateAt));
+    digest.addData(bytes.sliced(stateAt + 1));
+    return digest.result();
 }
 
-/// How the name of an undo copy ends for each file, whichever process made it.
-QString undoNameEnd(const Identity& identity)
+void putNumber(QByteArray& bytes, qint64 number)
 {
-    return u'-' + QString::number(identity.device, 16) + u'-' + QString::number(identity.file, 16) + undoEnd();
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((static_cast<quint64>(number) >> shift) & 0xFF);
 }
 
-/// One name for the change of one file by one process, which changes one file at a time.
-QString undoName(const Identity& identity)
+qint64 numberAt(QByteArrayView bytes, qint64 at)
 {
-    return undoStart() + QString::number(QCoreApplication::applicationPid()) + undoNameEnd(identity);
+    quint64 number = 0;
+    for (qint64 each = 0; each < 8; ++each)
+        number = (number << 8) | static_cast<unsigned char>(bytes[at + each]);
+    return static_cast<qint64>(number);
 }
 
-bool isUndoName(const QString& name)
+QByteArray journalBytes(const Journal& journal)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\.~[1-9][0-9]*-[0-9a-f]+-[0-9a-f]+\\.undo$"));
-    return pattern.match(name).hasMatch();
-}
-
-QString inFolder(const QString& folder, const QString& name)
-{
-    const QString path = realPath(folder.isEmpty() ? QStringLiteral(".") : folder);
-    return path.endsWith(u'/') ? path + name : path + u'/' + name;
-}
-
-QByteArray undoBytes(const Undo& undo)
-{
+    qsizetype size = headSize + 64;
+    for (const Journal::Piece& piece : journal.pieces)
+        size += 16 + piece.before.size() + piece.after.size();
     QByteArray bytes;
+    bytes.reserve(size + digestSize);
+    bytes.append(journalMark.data(), journalMark.size());
+    bytes += underWay;
+    putNumber(bytes, journal.sizeBefore);
+    putNumber(bytes, journal.sizeAfter);
+    putNumber(bytes, 0); // the length of the rest, once it is written
     {
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream.setVersion(undoFormat);
-        stream.writeRawData(undoMark.data(), static_cast<int>(undoMark.size()));
-        stream << undo.path << quint64(undo.identity.device) << quint64(undo.identity.file) << qint64(undo.size)
-               << quint64(undo.pieces.size());
-        for (const Undo::Piece& piece : undo.pieces)
-            stream << qint64(piece.offset) << piece.bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        stream.setVersion(QDataStream::Qt_6_0);
+        stream << quint64(journal.pieces.size());
+        for (const Journal::Piece& piece : journal.pieces)
+            stream << qint64(piece.offset) << piece.before << piece.after;
+        stream << journal.digestBefore;
     }
-    // A copy that something else has damaged is recognised, and never written into a file.
-    return bytes + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    QByteArray restSize;
+    putNumber(restSize, bytes.size() - headSize);
+    bytes.replace(headSize - 8, 8, restSize);
+    bytes += digestOfJournal(bytes);
+    return bytes;
 }
 
-std::optional<Undo> undoOf(const QByteArray& bytes)
+/// What the head of a journal says, read before the rest: none of it is believed until the digest holds.
+struct JournalHead {
+    char state = underWay;
+    qint64 sizeBefore = 0;
+    qint64 sizeAfter = 0;
+    qint64 restSize = 0;
+    [[nodiscard]] qint64 journalSize() const { return headSize + restSize + digestSize; }
+};
+
+std::optional<JournalHead> headOf(QByteArrayView bytes)
 {
-    const qsizetype hashSize = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
-    if (bytes.size() < undoMark.size() + hashSize || !bytes.startsWith(undoMark))
+    if (bytes.size() < headSize || !bytes.startsWith(journalMark))
         return std::nullopt;
-    const QByteArray body = bytes.chopped(hashSize);
-    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != bytes.right(hashSize))
+    const JournalHead head{bytes[stateAt], numberAt(bytes, stateAt + 1), numberAt(bytes, stateAt + 9),
+                           numberAt(bytes, stateAt + 17)};
+    if ((head.state != underWay && head.state != done) || head.sizeBefore < 0 || head.sizeAfter < 0
+        || head.sizeBefore > largestFile || head.sizeAfter > largestFile || head.restSize < 0
+        || head.restSize > 2 * (head.sizeBefore + head.sizeAfter) + 4096)
         return std::nullopt;
-    QDataStream stream(body.sliced(undoMark.size()));
-    stream.setVersion(undoFormat);
-    Undo undo;
-    quint64 device = 0;
-    quint64 file = 0;
-    qint64 size = 0;
+    return head;
+}
+
+std::optional<Journal> journalIn(const QByteArray& bytes, const JournalHead& head)
+{
+    if (bytes.size() != head.journalSize()
+        || digestOfJournal(QByteArrayView(bytes).first(bytes.size() - digestSize)) != bytes.last(digestSize))
+        return std::nullopt;
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_0);
+    stream.skipRawData(static_cast<int>(headSize));
+    Journal journal{head.sizeBefore, head.sizeAfter, {}, {}};
     quint64 count = 0;
-    stream >> undo.path >> device >> file >> size >> count;
-    undo.identity = {device, file};
-    undo.size = size;
+    stream >> count;
     for (quint64 each = 0; each < count && stream.status() == QDataStream::Ok; ++each) {
-        Undo::Piece piece;
-        stream >> piece.offset >> piece.bytes;
-        undo.pieces.push_back(std::move(piece));
+        Journal::Piece piece;
+        stream >> piece.offset >> piece.before >> piece.after;
+        journal.pieces.push_back(std::move(piece));
     }
-    if (stream.status() != QDataStream::Ok || !stream.atEnd() || size < 0)
+    stream >> journal.digestBefore;
+    QByteArray digest(static_cast<qsizetype>(digestSize), '\0');
+    if (stream.status() != QDataStream::Ok
+        || stream.readRawData(digest.data(), static_cast<int>(digestSize)) != digestSize || !stream.atEnd())
         return std::nullopt;
-    return undo;
+    for (const Journal::Piece& piece : journal.pieces) {
+        if (piece.offset < 0 || piece.offset > largestFile || piece.offset + piece.before.size() > journal.sizeBefore
+            || piece.offset + piece.after.size() > journal.sizeAfter)
+            return std::nullopt;
+    }
+    return journal;
 }
 
 /// Where `before` and `after` differ, in the stretch that both have: short runs of equal bytes between two
@@ -356,75 +433,467 @@ std::vector<std::pair<qint64, qint64>> differences(const QByteArray& before, con
     return ranges;
 }
 
-/// Writes the undo's bytes back and gives the file its old length; true when they are on the disk.
-bool putBack(const Handle& handle, const Undo& undo)
+/// The journal of a change from `before` to `after`, whose pieces are no copies: they stand in those two,
+/// which must outlive it.
+Journal journalOfChange(const QByteArray& before, const QByteArray& after)
 {
-    for (const Undo::Piece& piece : undo.pieces) {
-        if (!writeAt(handle, piece.offset, piece.bytes))
+    const auto part = [](const QByteArray& bytes, qint64 start, qint64 size) {
+        return QByteArray::fromRawData(bytes.constData() + start, size);
+    };
+    Journal journal{before.size(), after.size(), {}, digestOf(before)};
+    for (const auto& [start, end] : differences(before, after))
+        journal.pieces.push_back({start, part(before, start, end - start), part(after, start, end - start)});
+    if (after.size() > before.size())
+        journal.pieces.push_back({before.size(), {}, part(after, before.size(), after.size() - before.size())});
+    // The end that a shorter file leaves out is kept too: its old length alone would bring back only zeros.
+    if (after.size() < before.size())
+        journal.pieces.push_back({after.size(), part(before, after.size(), before.size() - after.size()), {}});
+    return journal;
+}
+
+/// Writes the change: each piece in turn, then the new length.
+bool writeChange(const Handle& handle, const Journal& journal)
+{
+    for (const Journal::Piece& piece : journal.pieces) {
+        if (!piece.after.isEmpty() && !writeAt(handle, piece.offset, piece.after))
             return false;
     }
-    return resize(handle, undo.size) && flush(handle);
+    return (journal.sizeAfter >= journal.sizeBefore || resize(handle, journal.sizeAfter)) && flush(handle);
 }
 
-/// The undo copies that lie in the folder.
-QStringList undoCopies(const QString& undoFolder)
+/// Writes the bytes before the change back and gives the file its old length; true when they are on the disk.
+bool putBack(const Handle& handle, const Journal& journal)
 {
-    const QDir entries(realPath(undoFolder.isEmpty() ? QStringLiteral(".") : undoFolder));
-    QStringList copies;
-    for (const QString& name : entries.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (isUndoName(name))
-            copies << entries.filePath(name);
+    for (const Journal::Piece& piece : journal.pieces) {
+        if (!piece.before.isEmpty() && !writeAt(handle, piece.offset, piece.before))
+            return false;
     }
-    return copies;
+    return resize(handle, journal.sizeBefore) && flush(handle);
 }
 
-std::optional<Undo> undoIn(const QString& copy, DateTime now)
+/// Whether `size` is a length that a change from `sizeBefore` to `sizeAfter`, stopped anywhere, or its putting
+/// back, leaves the file with.
+bool isLengthOfChange(qint64 sizeBefore, qint64 sizeAfter, qint64 size)
 {
-    const OwnFile found = readOwnFile(copy, largestUndo, now);
-    return found.found == OwnFile::Found::Read ? undoOf(found.bytes) : std::nullopt;
+    return size >= std::min(sizeBefore, sizeAfter) && size <= std::max(sizeBefore, sizeAfter);
 }
 
-/// The changes of the file that `handle` has locked that a kill stopped, with their copies. Since none can be
-/// under way while the lock is held, these are the ones stopped between the last look into the folder and the
-/// lock, or whose bytes could not be put back.
-std::vector<std::pair<QString, Undo>> stoppedChanges(const Handle& handle, const QString& undoFolder, DateTime now)
+/// What the file held before the change, when it holds only what the change, stopped anywhere, or its putting
+/// back, can have left there: each byte that the change writes as it was before or as the change wrote it,
+/// what it adds as far as it came, and everything else as it was. Anything that another program, a restored
+/// copy or anyone else wrote there since makes it nothing.
+std::optional<QByteArray> beforeFrom(const QByteArray& found, const Journal& journal)
 {
-    std::vector<std::pair<QString, Undo>> stopped;
-    for (const QString& copy : undoCopies(undoFolder)) {
-        if (!copy.endsWith(undoNameEnd(handle.identity)))
+    if (!isLengthOfChange(journal.sizeBefore, journal.sizeAfter, found.size()))
+        return std::nullopt;
+    QByteArray before = found;
+    for (const Journal::Piece& piece : journal.pieces) {
+        // A piece that the file holds as far as it reaches: one that grows or cuts the file is put back or
+        // written from its start.
+        const qint64 reach = std::min<qint64>(std::max(piece.before.size(), piece.after.size()),
+                                              std::max<qint64>(0, found.size() - piece.offset));
+        for (qint64 at = 0; at < reach; ++at) {
+            const char byte = found[piece.offset + at];
+            const bool wasThere = at < piece.before.size() && byte == piece.before[at];
+            const bool wasWritten = at < piece.after.size() && byte == piece.after[at];
+            if (!wasThere && !wasWritten)
+                return std::nullopt;
+        }
+        if (!piece.before.isEmpty()) {
+            if (before.size() < piece.offset + piece.before.size())
+                before.resize(piece.offset + piece.before.size());
+            before.replace(piece.offset, piece.before.size(), piece.before);
+        }
+    }
+    before.resize(journal.sizeBefore);
+    if (digestOf(before) != journal.digestBefore)
+        return std::nullopt;
+    return before;
+}
+
+/// A journal as it was read from beside its file.
+struct FoundJournal {
+    /// `OtherLength`: for a change that cannot have left the file with the length that it has.
+    enum class Found { Absent, Read, Incomplete, Damaged, OtherLength, Strange, Foreign, Unreadable };
+    Found found = Found::Absent;
+    std::optional<StrangeEntry> strange;
+    JournalHead head;
+    QByteArray bytes;
+};
+
+/// What a journal's writing that was stopped before its head was whole leaves: nothing of the file was
+/// written yet.
+bool isBeginningOfAJournal(QByteArrayView start)
+{
+    return start.size() < headSize && (journalMark.startsWith(start) || start.startsWith(journalMark));
+}
+
+/// Whose journals a program may believe of a file: its own user's, the file's owner's, and the system's.
+bool mayVouchFor(std::uint64_t journalOwner, const Handle& file)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(journalOwner);
+    Q_UNUSED(file);
+    return true;
+#else
+    return journalOwner == ::geteuid() || journalOwner == file.owner || journalOwner == 0;
+#endif
+}
+
+#ifdef Q_OS_WIN
+
+FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSize)
+{
+    const QFileInfo entry(path);
+    if (!entry.exists() && !entry.isSymLink())
+        return {};
+    if (entry.isSymLink() || entry.isShortcut() || entry.isJunction())
+        return {FoundJournal::Found::Strange, StrangeEntry::Link};
+    if (!entry.isFile())
+        return {FoundJournal::Found::Strange, entry.isDir() ? StrangeEntry::Folder : StrangeEntry::Device};
+    QFile journal(path);
+    if (!journal.open(QIODevice::ReadOnly))
+        return {FoundJournal::Found::Unreadable};
+    Q_UNUSED(file);
+    const QByteArray start = journal.read(headSize);
+    const auto head = headOf(start);
+    if (!head)
+        return {isBeginningOfAJournal(start) ? FoundJournal::Found::Incomplete : FoundJournal::Found::Damaged};
+    if (journal.size() < head->journalSize())
+        return {FoundJournal::Found::Incomplete};
+    if (journal.size() > head->journalSize())
+        return {FoundJournal::Found::Damaged};
+    if (!isLengthOfChange(head->sizeBefore, head->sizeAfter, fileSize))
+        return {FoundJournal::Found::OtherLength};
+    journal.seek(0);
+    return {FoundJournal::Found::Read, {}, *head, journal.readAll()};
+}
+
+#else
+
+/// Only a plain file, never through a link, and no larger than its head says; the head is read first, so that
+/// a huge file costs nothing.
+FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSize)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        struct stat entry {};
+        if (errno == ENOENT)
+            return {};
+        if (::lstat(name.constData(), &entry) != 0)
+            return {FoundJournal::Found::Unreadable};
+        if (S_ISLNK(entry.st_mode))
+            return {FoundJournal::Found::Strange, StrangeEntry::Link};
+        return {S_ISREG(entry.st_mode) ? FoundJournal::Found::Unreadable : FoundJournal::Found::Strange,
+                S_ISDIR(entry.st_mode) ? StrangeEntry::Folder : StrangeEntry::Device};
+    }
+    const auto found = [&]() -> FoundJournal {
+        struct stat entry {};
+        if (::fstat(handle, &entry) != 0)
+            return {FoundJournal::Found::Unreadable};
+        if (S_ISDIR(entry.st_mode))
+            return {FoundJournal::Found::Strange, StrangeEntry::Folder};
+        if (S_ISFIFO(entry.st_mode) || S_ISSOCK(entry.st_mode))
+            return {FoundJournal::Found::Strange, StrangeEntry::Pipe};
+        if (!S_ISREG(entry.st_mode))
+            return {FoundJournal::Found::Strange, StrangeEntry::Device};
+        // Another name of it, as a backup that links its files makes, changes nothing: its owner and what it
+        // says of the file decide.
+        if (!mayVouchFor(entry.st_uid, file))
+            return {FoundJournal::Found::Foreign};
+        QByteArray head(std::min<qint64>(entry.st_size, headSize), '\0');
+        if (!readWhole(handle, head))
+            return {FoundJournal::Found::Unreadable};
+        const auto read = headOf(head);
+        if (!read)
+            return {isBeginningOfAJournal(head) ? FoundJournal::Found::Incomplete : FoundJournal::Found::Damaged};
+        if (entry.st_size < read->journalSize())
+            return {FoundJournal::Found::Incomplete};
+        if (entry.st_size > read->journalSize() || read->journalSize() > largestFile)
+            return {FoundJournal::Found::Damaged};
+        if (!isLengthOfChange(read->sizeBefore, read->sizeAfter, fileSize))
+            return {FoundJournal::Found::OtherLength};
+        QByteArray bytes(static_cast<qsizetype>(entry.st_size), '\0');
+        if (!readWhole(handle, bytes))
+            return {FoundJournal::Found::Unreadable};
+        return {FoundJournal::Found::Read, {}, *read, std::move(bytes)};
+    }();
+    ::close(handle);
+    return found;
+}
+
+#endif
+
+/// The folder's entry on the disk, so that a name made or taken away there stays so after a power cut.
+void flushFolderOf(const QString& path)
+{
+#ifndef Q_OS_WIN
+    const int handle = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle >= 0) {
+        ::fsync(handle);
+        ::close(handle);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+/// A journal being written or kept while its change is under way.
+class OpenJournal {
+public:
+    OpenJournal() = default;
+    OpenJournal(const OpenJournal&) = delete;
+    OpenJournal& operator=(const OpenJournal&) = delete;
+    ~OpenJournal() { close(); }
+
+    /// Made at `path`, or the journal that an earlier change of this opening left there marked done, readable
+    /// by those that may read the file and writable by its maker alone; on the disk when it returns nothing.
+    std::optional<WriteFailure> write(const QString& path, const QByteArray& bytes, std::uint32_t rights)
+    {
+        m_path = path;
+#ifdef Q_OS_WIN
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            return lastWriteFailure();
+        m_isOurs = true;
+        if (m_file.write(bytes) != bytes.size() || !m_file.flush())
+            return lastWriteFailure();
+        Q_UNUSED(rights);
+#else
+        m_handle =
+            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (m_handle < 0)
+            return lastWriteFailure();
+        struct stat entry {};
+        if (::fstat(m_handle, &entry) != 0 || !S_ISREG(entry.st_mode) || entry.st_nlink != 1
+            || entry.st_uid != ::geteuid())
+            return WriteFailure::Other;
+        m_isOurs = true;
+        const bool written = ::ftruncate(m_handle, 0) == 0 && ::fchmod(m_handle, rights & 0644) == 0
+                             && writeAt(Handle{m_handle}, 0, bytes) && ::fsync(m_handle) == 0;
+        if (!written)
+            return lastWriteFailure();
+#endif
+        flushFolderOf(path);
+        return std::nullopt;
+    }
+
+    /// Takes the journal away, or else marks it done where it stands: either way it is never put back. False
+    /// when neither could be done.
+    bool end()
+    {
+        closeWhereItKeepsItsName();
+        if (QFile::remove(m_path)) {
+            flushFolderOf(m_path);
+            close();
+            return true;
+        }
+        const bool marked = markDone();
+        close();
+        return marked;
+    }
+
+    /// Takes away the journal of a change that was put back, or that never began; never what stood at its
+    /// name before.
+    void drop()
+    {
+        if (!m_isOurs)
+            return;
+        closeWhereItKeepsItsName();
+        if (!QFile::remove(m_path))
+            markDone();
+        flushFolderOf(m_path);
+        close();
+    }
+
+private:
+    bool markDone()
+    {
+#ifdef Q_OS_WIN
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadWrite))
+            return false;
+        return m_file.seek(stateAt) && m_file.write(&done, 1) == 1 && m_file.flush();
+#else
+        return m_handle >= 0 && ::pwrite(m_handle, &done, 1, stateAt) == 1 && ::fsync(m_handle) == 0;
+#endif
+    }
+
+    /// A file that is open cannot be taken away on some systems.
+    void closeWhereItKeepsItsName()
+    {
+#ifdef Q_OS_WIN
+        close();
+#endif
+    }
+
+    void close()
+    {
+#ifdef Q_OS_WIN
+        m_file.close();
+#else
+        if (m_handle >= 0)
+            ::close(m_handle);
+        m_handle = -1;
+#endif
+    }
+
+    QString m_path;
+    bool m_isOurs = false;
+#ifdef Q_OS_WIN
+    QFile m_file;
+#else
+    int m_handle = -1;
+#endif
+};
+
+/// The journals that may lie beside the file that `handle` has locked: its own, at the name it was opened by,
+/// and those of its other names in the same folder.
+QStringList journalsOf(const Handle& handle, const QString& itself)
+{
+    QStringList journals{journalOf(itself)};
+    if (handle.names <= 1)
+        return journals;
+    const QFileInfo file(itself);
+    const QDir folder = file.absoluteDir();
+    for (const QString& name : folder.entryList({u'*' + journalEnd()}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString other = folder.filePath(name.chopped(journalEnd().size()));
+        if (other == itself)
             continue;
-        if (auto undo = undoIn(copy, now); undo && undo->identity == handle.identity)
-            stopped.emplace_back(copy, std::move(*undo));
+#ifndef Q_OS_WIN
+        struct stat entry {};
+        if (::lstat(QFile::encodeName(other).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
+            && Identity{entry.st_dev, entry.st_ino} == handle.identity)
+            journals << folder.filePath(name);
+#endif
     }
-    return stopped;
+    return journals;
 }
 
-/// What may undo a copy found in the folder: its file is the one that it was taken from, and no one has it
-/// locked, as its own change would have it.
-void undoFound(const QString& copy, DateTime now)
+/// Whether a journal stands beside the file.
+bool hasJournal(const Handle& handle, const QString& itself)
 {
-    const auto undo = undoIn(copy, now);
-    if (!undo)
-        return;
-    auto opened = openLocked(undo->path, Access::ReadWrite);
-    if (std::holds_alternative<InPlaceRefusal>(opened)) {
-        // A file that is no longer there has nothing to put back into.
-        if (std::get<InPlaceRefusal>(opened) == InPlaceRefusal::Absent)
-            removeFile(copy);
-        return;
+    for (const QString& journal : journalsOf(handle, itself)) {
+        if (QFileInfo(journal).exists() || QFileInfo(journal).isSymLink())
+            return true;
     }
-    Handle& handle = std::get<Handle>(opened);
-    const bool isTheSame = handle.identity == undo->identity;
-    if (!isTheSame || putBack(handle, *undo))
-        removeFile(copy);
-    closeHandle(handle);
+    return false;
+}
+
+void setAsideJournal(const QString& journal, const QString& file, const QString& why, DateTime now)
+{
+    const auto aside = setAsideEntry(journal, now);
+    qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(file) + ": " + why
+                                + (aside ? ". Se apartó el diario como " + QDir::toNativeSeparators(*aside)
+                                         : ". No se pudo apartar el diario " + QDir::toNativeSeparators(journal));
+}
+
+/// Puts back the change that a kill stopped, when the file holds only what it left, and sets aside every
+/// journal that the file does not bear out, leaving the file as it is. False when the file cannot be trusted:
+/// a change to be put back that cannot be, or a journal that the program may not believe nor set aside.
+bool settleJournals(const Handle& handle, const QString& itself, DateTime now)
+{
+    const QString changedSince = "cambió después de un cambio que no terminó; se la dejó como está, sin deshacerlo";
+    const auto size = sizeOf(handle);
+    if (!size)
+        return false;
+    for (const QString& path : journalsOf(handle, itself)) {
+        FoundJournal found = readJournal(path, handle, *size);
+        switch (found.found) {
+        case FoundJournal::Found::Absent:
+            continue;
+        case FoundJournal::Found::Unreadable:
+            qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself)
+                                        + ": no se pudo leer el diario de un cambio que no terminó, "
+                                        + QDir::toNativeSeparators(path);
+            return false;
+        case FoundJournal::Found::Foreign:
+            qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself) + ": el diario "
+                                        + QDir::toNativeSeparators(path)
+                                        + " es de otro usuario; la tabla no se abre hasta que su dueño la abra";
+            return false;
+        case FoundJournal::Found::Strange:
+            setAsideJournal(path, itself, "había " + strangeEntryText(*found.strange) + " en lugar de su diario", now);
+            continue;
+        case FoundJournal::Found::Incomplete:
+            // The journal of a change that was stopped before it wrote anything into the file.
+            QFile::remove(path);
+            continue;
+        case FoundJournal::Found::Damaged:
+            setAsideJournal(path, itself, "su diario está dañado; la tabla quedó como estaba", now);
+            continue;
+        case FoundJournal::Found::OtherLength:
+            setAsideJournal(path, itself, changedSince, now);
+            continue;
+        case FoundJournal::Found::Read:
+            break;
+        }
+        const auto journal = journalIn(found.bytes, found.head);
+        if (!journal) {
+            setAsideJournal(path, itself, "su diario está dañado; la tabla quedó como estaba", now);
+            continue;
+        }
+        if (found.head.state == done) {
+            QFile::remove(path);
+            continue;
+        }
+        const auto current = readAll(handle);
+        if (!current)
+            return false;
+        const auto before = beforeFrom(*current, *journal);
+        if (!before) {
+            setAsideJournal(path, itself, changedSince, now);
+            continue;
+        }
+        if (*before != *current && (handle.access != Access::ReadWrite || !putBack(handle, *journal))) {
+            qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself)
+                                        + ": un cambio que no terminó no se pudo deshacer, y no se la lee hasta que "
+                                          "se pueda escribir en ella";
+            return false;
+        }
+        if (!QFile::remove(path)) {
+            // Put back, it matches its journal for good: it goes at the next opening that may take it away.
+            continue;
+        }
+        flushFolderOf(path);
+    }
+    return true;
+}
+
+/// What the version before kept in the working folder to undo a change: a copy that named the file that it
+/// was for, with nothing to tell what the file held after it.
+bool isOldUndoName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.~[1-9][0-9]*-[0-9a-f]+-[0-9a-f]+\\.undo$"));
+    return pattern.match(name).hasMatch();
+}
+
+/// The file that an undo copy of the version before named, as far as its first bytes tell; empty when they
+/// do not.
+QString fileNamedByOldUndo(const QString& copy)
+{
+    constexpr QByteArrayView oldMark = "telvoran undo 1\n";
+    constexpr qint64 enough = 65536;
+    const QFileInfo entry(copy);
+    if (!entry.isFile() || entry.isSymLink())
+        return {};
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    const QByteArray head = file.read(enough);
+    if (!head.startsWith(oldMark))
+        return {};
+    QDataStream stream(head.sliced(oldMark.size()));
+    stream.setVersion(QDataStream::Qt_6_0);
+    QString path;
+    stream >> path;
+    return stream.status() == QDataStream::Ok ? path : QString();
 }
 
 } // namespace
 
 struct FileInPlace::Open {
     Handle handle;
-    QString undoCopy;
     QString path;
     QByteArray bytes;
 
@@ -436,32 +905,37 @@ FileInPlace::FileInPlace(FileInPlace&& other) noexcept = default;
 FileInPlace& FileInPlace::operator=(FileInPlace&& other) noexcept = default;
 FileInPlace::~FileInPlace() = default;
 
-std::variant<FileInPlace, InPlaceRefusal> FileInPlace::open(const QString& path, const QString& undoFolder,
-                                                            DateTime now)
+namespace {
+
+/// The file locked to be changed, or to be read alone where it may not be written.
+std::variant<Handle, InPlaceRefusal> openAlone(const QString& itself)
 {
-    undoUnfinishedChanges(undoFolder, now);
-    const QString itself = QFileInfo(realPath(path)).canonicalFilePath();
-    if (itself.isEmpty())
-        return InPlaceRefusal::Absent;
     const Access access = mayBeWritten(itself) ? Access::ReadWrite : Access::ReadOnly;
     auto opened = openLocked(itself, access);
     // One that this user may not write is still read, and refuses only a change.
     if (std::holds_alternative<InPlaceRefusal>(opened) && std::get<InPlaceRefusal>(opened) == InPlaceRefusal::Unreadable
         && access == Access::ReadWrite)
         opened = openLocked(itself, Access::ReadOnly);
+    return opened;
+}
+
+} // namespace
+
+std::variant<FileInPlace, InPlaceRefusal> FileInPlace::open(const QString& path, DateTime now)
+{
+    const QString itself = QFileInfo(realPath(path)).canonicalFilePath();
+    if (itself.isEmpty())
+        return InPlaceRefusal::Absent;
+    auto opened = openAlone(itself);
     if (std::holds_alternative<InPlaceRefusal>(opened))
         return std::get<InPlaceRefusal>(opened);
     auto open = std::make_unique<Open>();
     open->handle = std::get<Handle>(opened);
-    // A change stopped just before the lock was taken is put back under it, before its file is read, lest a
-    // change made on top of it be undone with it later.
-    for (const auto& [copy, undo] : stoppedChanges(open->handle, undoFolder, now)) {
-        if (open->handle.access != Access::ReadWrite || !putBack(open->handle, undo))
-            return InPlaceRefusal::Unreadable;
-        removeFile(copy);
-    }
+    // A change that a kill stopped is put back under the lock, before the file is read, lest a change made on
+    // top of it be undone with it later.
+    if (!settleJournals(open->handle, itself, now))
+        return InPlaceRefusal::Unreadable;
     open->path = itself;
-    open->undoCopy = inFolder(undoFolder, undoName(open->handle.identity));
     auto bytes = readAll(open->handle);
     if (!bytes)
         return InPlaceRefusal::Unreadable;
@@ -481,68 +955,88 @@ std::optional<WriteFailure> FileInPlace::change(const QByteArray& bytes)
         return std::nullopt;
     if (open.handle.access != Access::ReadWrite || !isOpen(open.handle))
         return WriteFailure::NotAllowed;
+    if (bytes.size() > largestFile)
+        return WriteFailure::TooLarge;
 
-    Undo undo{open.path, open.handle.identity, open.bytes.size(), {}};
-    const auto ranges = differences(open.bytes, bytes);
-    for (const auto& [start, end] : ranges)
-        undo.pieces.push_back({start, open.bytes.sliced(start, end - start)});
-    // The end that a shorter file leaves out is kept too: its old length alone would bring back only zeros.
-    if (bytes.size() < open.bytes.size())
-        undo.pieces.push_back({bytes.size(), open.bytes.sliced(bytes.size())});
-    if (const auto why = writeFileOrSayWhy(open.undoCopy, undoBytes(undo)))
-        return why;
-
-    bool written = true;
-    for (const auto& [start, end] : ranges)
-        written = written && writeAt(open.handle, start, QByteArrayView(bytes).sliced(start, end - start));
-    if (written && bytes.size() > open.bytes.size())
-        written = writeAt(open.handle, open.bytes.size(), QByteArrayView(bytes).sliced(open.bytes.size()));
-    if (written && bytes.size() < open.bytes.size())
-        written = resize(open.handle, bytes.size());
-    written = written && flush(open.handle);
-    if (!written) {
-        const WriteFailure why = lastWriteFailure();
-        // Left for the next opening or start when even that fails: the undo copy still holds the old bytes.
-        if (putBack(open.handle, undo))
-            removeFile(open.undoCopy);
+    const Journal journal = journalOfChange(open.bytes, bytes);
+    OpenJournal kept;
+    if (const auto why = kept.write(journalOf(open.path), journalBytes(journal), open.handle.rights)) {
+        kept.drop();
         return why;
     }
+    if (!writeChange(open.handle, journal)) {
+        const WriteFailure why = lastWriteFailure();
+        // Left for the next opening when even that fails: the journal still holds the old bytes.
+        if (putBack(open.handle, journal))
+            kept.drop();
+        return why;
+    }
+    // Saved only once its journal can no longer put it back.
+    if (!kept.end()) {
+        if (putBack(open.handle, journal))
+            kept.drop();
+        return WriteFailure::Other;
+    }
     open.bytes = bytes;
-    removeFile(open.undoCopy);
     return std::nullopt;
 }
 
-std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path, const QString& undoFolder,
-                                                            DateTime now)
+std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path, DateTime now)
 {
     const QString itself = QFileInfo(realPath(path)).canonicalFilePath();
     if (itself.isEmpty())
         return InPlaceRefusal::Absent;
-    // A reader may not write, so a change stopped just before its lock was taken is put back by another look
-    // into the folder; a copy that stays there even so leaves no table that can be trusted.
+    // Another reader may be settling the same journal: it is looked for again once that reader lets go.
     constexpr int looks = 3;
-    for (int look = 0; look < looks; ++look) {
-        undoUnfinishedChanges(undoFolder, now);
+    for (int look = 1;; ++look) {
         auto opened = openLocked(itself, Access::ReadShared);
         if (auto* refusal = std::get_if<InPlaceRefusal>(&opened))
             return *refusal;
-        Handle& handle = std::get<Handle>(opened);
-        const bool isBetweenChanges = stoppedChanges(handle, undoFolder, now).empty();
-        const auto bytes = isBetweenChanges ? readAll(handle) : std::nullopt;
-        closeHandle(handle);
-        if (isBetweenChanges) {
-            if (!bytes)
+        Handle* handle = &std::get<Handle>(opened);
+        // A journal beside it, while no change holds it, is that of a change that a kill stopped: it is settled
+        // under a lock of this reader's alone.
+        std::variant<Handle, InPlaceRefusal> alone;
+        if (hasJournal(*handle, itself)) {
+            closeHandle(*handle);
+            alone = openAlone(itself);
+            if (auto* refusal = std::get_if<InPlaceRefusal>(&alone)) {
+                if (*refusal == InPlaceRefusal::Locked && look < looks)
+                    continue;
+                return *refusal;
+            }
+            handle = &std::get<Handle>(alone);
+            if (!settleJournals(*handle, itself, now)) {
+                closeHandle(*handle);
                 return InPlaceRefusal::Unreadable;
-            return *bytes;
+            }
         }
+        const auto bytes = readAll(*handle);
+        closeHandle(*handle);
+        if (!bytes)
+            return InPlaceRefusal::Unreadable;
+        return *bytes;
     }
-    return InPlaceRefusal::Unreadable;
 }
 
-void undoUnfinishedChanges(const QString& undoFolder, DateTime now)
+void setAsideOldUndoCopies(const QString& folder, DateTime now)
 {
-    for (const QString& copy : undoCopies(undoFolder))
-        undoFound(copy, now);
+    const QDir entries(realPath(folder.isEmpty() ? QStringLiteral(".") : folder));
+    for (const QString& name : entries.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!isOldUndoName(name))
+            continue;
+        const QString copy = entries.filePath(name);
+        const QString table = fileNamedByOldUndo(copy);
+        const auto aside = setAsideEntry(copy, now);
+        // It names its file and its bytes before, never what the file held after it: believed, it would write
+        // over whatever the file holds now, whoever wrote that.
+        qWarning().noquote() << "Tabla "
+                                    + (table.isEmpty() ? QStringLiteral("desconocida")
+                                                       : QDir::toNativeSeparators(table))
+                                    + ": la versión anterior dejó una copia para deshacer un cambio que no terminó, "
+                                      "que no se aplica; revise la tabla. "
+                                    + (aside ? "La copia quedó como " + QDir::toNativeSeparators(*aside)
+                                             : "No se pudo apartar la copia " + QDir::toNativeSeparators(copy));
+    }
 }
 
 } // namespace telvoran

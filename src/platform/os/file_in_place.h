@@ -19,17 +19,20 @@ enum class InPlaceRefusal { Absent, Locked, Unreadable };
 /// the file that the link names changes, and the file keeps its owner, its rights and its other names. For as
 /// long as this lives the file is locked, and it is refused where another program holds a lock on it.
 ///
-/// A change first puts into an undo copy, in a folder of the program's own, the bytes that it is about to
-/// overwrite or cut off, so that it needs room for those and for what the file grows by, never for a copy of
-/// the file.
-/// A change that fails in its middle is undone at once; one stopped by a kill is undone by the next
-/// `undoUnfinishedChanges` of that folder, which every opening here, every `readBetweenChanges` and every
-/// start of a program of ours call. Either way the file holds all that it held or all that it was to hold,
-/// never a mix.
+/// A change first writes its journal beside the file, named after it with "-journal": the bytes that it is
+/// about to overwrite or cut off and those that it writes, so that it needs room for what changes, twice, and
+/// for what the file grows by, never for a copy of a file of which only a record changes. A change that fails in its
+/// middle is undone at once; one stopped by a kill is undone by the next opening of the file here or
+/// `readBetweenChanges` of it, in any program and from any working folder, and only while the file holds nothing but
+/// what the stopped change left: a file that another program or a restore has written since is left as it is, and the
+/// journal set aside with a line naming the file. Either way the file holds all that it held or all that it was to
+/// hold. A journal is believed only as a plain file, never through a link, and only its program's user's, the file
+/// owner's or the system's; it is read no larger than its head says, and only when its file has a length that
+/// its change can have left. Another user's leaves the file unread; anything else at its name is set aside.
 class FileInPlace {
 public:
     /// `path` as configured. A file that nobody may write, root included, is opened only to be read.
-    static std::variant<FileInPlace, InPlaceRefusal> open(const QString& path, const QString& undoFolder, DateTime now);
+    static std::variant<FileInPlace, InPlaceRefusal> open(const QString& path, DateTime now);
 
     FileInPlace(FileInPlace&& other) noexcept;
     FileInPlace& operator=(FileInPlace&& other) noexcept;
@@ -40,7 +43,8 @@ public:
     /// What the file holds.
     [[nodiscard]] const QByteArray& bytes() const;
 
-    /// Makes the file hold `bytes`. Nothing when it does; else why it still holds what it held.
+    /// Makes the file hold `bytes`. Nothing when it does and its journal is gone, or marked done where it could
+    /// not be taken away; else why it still holds what it held.
     [[nodiscard]] std::optional<WriteFailure> change(const QByteArray& bytes);
 
 private:
@@ -50,18 +54,15 @@ private:
     std::unique_ptr<Open> m_open;
 };
 
-/// What a file holds, never in the middle of a change: a change that a kill stopped is undone first, as by
-/// `undoUnfinishedChanges` of `undoFolder`, and the file is read under a lock that readers share and that a
-/// change excludes. A file that another opening has, to change it or to read it alone, ours or another
-/// program's, is refused as `Locked` rather than waited for; one whose stopped change cannot be put back, as
-/// `Unreadable`.
-std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path, const QString& undoFolder,
-                                                            DateTime now);
+/// What a file holds, never in the middle of a change: a change that a kill stopped is settled first, as by
+/// an opening, and the file is read under a lock that readers share and that a change excludes. A file that
+/// another opening has, to change it or to read it alone, ours or another program's, is refused as `Locked`
+/// rather than waited for; one whose stopped change cannot be put back, as `Unreadable`.
+std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path, DateTime now);
 
-/// Puts back, into the files that they were taken from, the bytes of every change that a kill stopped in its
-/// middle, and takes their undo copies away. The undo copy of a change that another process of ours still has
-/// under way, whose file it keeps locked, is left alone; one whose file is gone or has been replaced since has
-/// nothing to go back into, and is taken away.
-void undoUnfinishedChanges(const QString& undoFolder, DateTime now);
+/// Sets aside, with a line naming its file, every undo copy that the version before left in the folder. Such a
+/// copy names the file that it is for and its bytes before the change, never what the change left there, so
+/// that nothing tells whether the file has been written since: none is ever written into a file.
+void setAsideOldUndoCopies(const QString& folder, DateTime now);
 
 } // namespace telvoran

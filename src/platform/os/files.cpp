@@ -590,6 +590,15 @@ OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now)
     return {.found = OwnFile::Found::Read, .bytes = std::move(bytes)};
 }
 
+std::optional<QString> setAsideEntry(const QString& path, DateTime now)
+{
+    const QString target = withSlashes(path);
+    const QString aside = asideName(target, now);
+    if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) != 0)
+        return std::nullopt;
+    return aside;
+}
+
 bool appendToOwnFile(const QString& path, const QByteArray& bytes, Flush flush)
 {
     const QString target = withSlashes(path);

@@ -82,6 +82,10 @@ struct OwnFile {
 /// file anew. The name is taken as given.
 OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now);
 
+/// Sets aside what stands at the name, as `readOwnFile` does with what it cannot read: the entry itself, never
+/// what a link there names. The name that it now has, or nothing when it could not be renamed.
+std::optional<QString> setAsideEntry(const QString& path, DateTime now);
+
 /// Appends to such a file, which is made when it is missing, readable by its owner alone. Nothing is written
 /// through a link or into anything but a plain file of its own. With `Durably`, the bytes are on disk when it
 /// returns true.

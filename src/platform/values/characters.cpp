@@ -1,6 +1,7 @@
 #include "platform/values/text.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
 #include <memory>
 #include <stdexcept>
@@ -46,6 +47,15 @@ std::vector<qsizetype> characterEnds(QStringView text)
     for (int32_t end = ubrk_following(breaks, 0); end != UBRK_DONE; end = ubrk_next(breaks))
         ends.push_back(end);
     return ends;
+}
+
+char32_t letterOf(QStringView character)
+{
+    const QList<uint> codes = character.toUcs4();
+    const auto letter = std::ranges::find_if(codes, [](uint code) {
+        return u_getIntPropertyValue(static_cast<UChar32>(code), UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_PREPEND;
+    });
+    return letter != codes.end() ? *letter : (codes.isEmpty() ? 0 : codes.front());
 }
 
 } // namespace telvoran

@@ -18,6 +18,11 @@ QString composed(const QString& text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
+QString decomposed(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_D);
+}
+
 qsizetype characterCount(QStringView text)
 {
     qsizetype count = 0;

@@ -25,8 +25,16 @@ inline QString blanks(qsizetype count)
 /// Each accent written apart joined to its letter, wherever a character holds the two.
 QString composed(const QString& text);
 
+/// Each accent apart from its letter, as text pasted from some systems comes and as earlier versions of the
+/// program stored it: the form in which a stored text may still be found beside the composed one.
+QString decomposed(const QString& text);
+
 /// Where each character of a text ends, in codes, by Unicode's own rules.
 std::vector<qsizetype> characterEnds(QStringView text);
+
+/// The code point that a reader takes a character for, where a place holds one: its first, or the one after
+/// the signs that go before a letter or a number, such as the Arabic number sign.
+char32_t letterOf(QStringView character);
 
 /// Calls `each` with every character of a text, in order, as the codes that make it.
 template <typename EachCharacter>

@@ -7,6 +7,7 @@
 #include "einvoice/signing/xml_signature.h"
 #include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
+#include "library/xml_text.h"
 #include "support/einvoice/authority_fixture.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "tables/currencies.h"
@@ -775,6 +776,29 @@ TEST_P(LateCfes, AReportThatLostItsFileIsBuiltAgainInItsPlace)
     pdaemdgi10(ctx);
     EXPECT_THAT(reportTrail(), IsEmpty());
     EXPECT_THAT(standIn.received(Service::ReportState), IsEmpty());
+}
+
+// The authority's answer about a report whose reply was lost lists every report of the date: however many, it is
+// read once, and the one of that sequence that it holds files the report.
+TEST_P(LateCfes, ALongAnswerAboutALostReplyIsReadOnce)
+{
+    addDocument("FCCON A", 1);
+    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    ASSERT_TRUE(CfeRecord::of(ctx).noteReportFate(day, 1, ReportFate::ReplyMissing));
+    constexpr int listed = 16'000;
+    QString answer = "<Ackconsultaenviosreporte>";
+    for (int item = 1; item <= listed; ++item)
+        answer += QString("<DatosReporte><IdReceptor>%1</IdReceptor><Estado>%2</Estado></DatosReporte>")
+                      .arg(item)
+                      .arg(item == listed ? "AR" : "BR");
+    standIn.scriptAnswer(Service::ReportState, answer + "</Ackconsultaenviosreporte>");
+
+    const qsizetype before = startTagsLookedAt();
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    // Each item's own tag and its state's; a reading from the start for each item looks at 256 million.
+    EXPECT_LT(startTagsLookedAt() - before, 3 * listed);
+    EXPECT_THAT(standIn.received(Service::Report), IsEmpty());
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre(firstName.toLower()));
 }
 
 // Stopped after the record had the answer and before the file moved: the file goes where the answer said.

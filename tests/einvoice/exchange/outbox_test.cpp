@@ -425,7 +425,7 @@ TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterADayOfItsOwnWhateverTheClockDoes)
 
         pass();
         EXPECT_EQ(auditTrail().filter(name, Qt::CaseInsensitive), QStringList{waiting});
-        // Passes come more often than the askings count: twice in each quarter of an hour.
+        // Two passes in each quarter of an hour.
         for (int quarter = 1; quarter < 96 && !HasFailure(); ++quarter) {
             each.meanwhile(quarter);
             clock.advance(7min);
@@ -448,6 +448,59 @@ TEST_F(Outbox, GivesUpOnACfeThatNeverComesAfterADayOfItsOwnWhateverTheClockDoes)
         EXPECT_EQ(CfeRecord::of(ctx).holderOf({101, "A", number})->repetition->firstRefusal,
                   firstRefusal.toWholeSeconds());
         clock.time = DateTime{Date(2026, 3, 10), 10h};
+    }
+}
+
+// Whatever the passes' spacing, and however the wall clock stands at each start of the program or whatever zone it is
+// set to, a CFE that never comes is given up at the first pass after a day of the program's own time.
+TEST_F(Outbox, GivesUpOnACfeThatNeverComesAtTheFirstPassAfterADayHoweverThePassesAreSpaced)
+{
+    const struct {
+        const char* name;
+        std::chrono::minutes apart;
+        std::function<void(int pass)> before; ///< each pass after the first
+    } cases[] = {
+        {"passes 5 minutes apart", 5min, [](int) {}},
+        {"passes 20 minutes apart", 20min, [](int) {}},
+        {"passes an hour apart", 60min, [](int) {}},
+        {"a start at every pass, on a clock 15 minutes further ahead at each", 20min,
+         [&](int) {
+             ctx.cfeRecord.reset();
+             clock.time = clock.time + 15min;
+         }},
+        {"the workstation moved to another zone", 5min,
+         [&](int pass) {
+             if (pass == 40) {
+                 clock.offset = 60min;
+                 clock.time = clock.time + 4h;
+             }
+         }},
+    };
+    int number = 60;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const DocumentKey key = issue({ticket.type, ++number});
+        const QString name = "sob_210000000019_20260310_" + QString::number(1'010'000'000 + number) + ".xml";
+        const auto pass = [&] {
+            standIn.scriptAnswer(Service::Envelope, refusal({"S08"}));
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        };
+        pass();
+        const auto passesInADay = (24h + each.apart - 1min) / each.apart;
+        for (int later = 1; later < passesInADay && !HasFailure(); ++later) {
+            clock.advance(each.apart);
+            each.before(later);
+            pass();
+            ASSERT_TRUE(store.waiting.hasInAnyCase(name)) << later;
+        }
+        EXPECT_EQ(stateOf(key), DgiState::Signed);
+        clock.advance(each.apart);
+        each.before(int(passesInADay));
+        pass();
+        EXPECT_EQ(stateOf(key), DgiState::EnvelopeRejected);
+        EXPECT_EQ(namesIn(store.rejected).filter(name), (QStringList{"M_77_" + name, name}));
+        clock.time = DateTime{Date(2026, 3, 10), 10h};
+        clock.offset = -180min;
     }
 }
 

@@ -889,7 +889,7 @@ TEST_F(Issuing, TakesInWhatTheVersionBeforeSignedAtTheFirstStart)
     const auto wait = record.holderOf({111, "A", waiting.number})->repetition;
     ASSERT_TRUE(wait);
     EXPECT_EQ(wait->firstRefusal, (DateTime{Date(2026, 3, 10), 4h}));
-    EXPECT_EQ(wait->askings, 24); // six hours of a day, by the clock of the version before
+    EXPECT_EQ(wait->waited, 6h); // six hours of a day, by the clock of the version before
     ASSERT_EQ(record.reportsOf(Date(2026, 3, 9)).size(), 1U);
     EXPECT_EQ(record.reportsOf(Date(2026, 3, 9))[0].state, ReportFate::Accepted);
     EXPECT_EQ(record.reportsOf(Date(2026, 3, 9))[0].counts, (std::vector<CfeNumber>{{111, "A", 3}, {111, "A", 4}}));

@@ -51,8 +51,13 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
             record.noteRepetitionRefused(invoice5, "digest+of/the=invoice", DateTime{day, std::chrono::hours(9)}));
         // Only the first refusal begins the wait.
         ASSERT_TRUE(record.noteRepetitionRefused(invoice5, "digest+of/the=invoice", DateTime{day + 1, {}}));
-        ASSERT_TRUE(record.noteRepetitionAsked(invoice5, "digest+of/the=invoice", {day, std::chrono::hours(10)}));
-        ASSERT_TRUE(record.noteRepetitionAsked(invoice5, "digest+of/the=invoice", {day, std::chrono::hours(11)}));
+        const auto steady = std::chrono::steady_clock::time_point{} + std::chrono::hours(3);
+        ASSERT_EQ(record.countRepetitionWait(invoice5, "digest+of/the=invoice", {day, std::chrono::hours(10)}, steady,
+                                             "boot"),
+                  std::chrono::seconds(0));
+        ASSERT_EQ(record.countRepetitionWait(invoice5, "digest+of/the=invoice", {day, std::chrono::hours(11)},
+                                             steady + std::chrono::minutes(40), "boot"),
+                  std::chrono::minutes(40));
         ASSERT_TRUE(record.noteReportSigned({.date = day,
                                              .sequence = 1,
                                              .file = "Rep_21_20261230_1.xml",
@@ -78,8 +83,10 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
     EXPECT_EQ(held->state, DgiState::Signed);
     ASSERT_TRUE(held->repetition);
     EXPECT_EQ(held->repetition->firstRefusal, (DateTime{day, std::chrono::hours(9)}));
-    EXPECT_EQ(held->repetition->askings, 2);
-    EXPECT_EQ(held->repetition->lastAsked, (DateTime{day, std::chrono::hours(11)}));
+    EXPECT_EQ(held->repetition->waited, std::chrono::minutes(40));
+    EXPECT_EQ(held->repetition->lastNoted, (DateTime{day, std::chrono::hours(11)}));
+    EXPECT_EQ(held->repetition->steadyEpoch, "boot");
+    EXPECT_EQ(held->repetition->steadyAt, std::chrono::minutes(220));
     EXPECT_EQ(held->envelopeFile, "Sob_21_20261230_1110000005.xml");
     EXPECT_EQ(record->signingWithDigest("ticket")->reason, "E03\tFirma\r\ninválida\\");
     EXPECT_EQ(record->signingWithDigest("ticket")->state, DgiState::EnvelopeRejected);
@@ -108,7 +115,7 @@ TEST_F(Record, RefusesChangesToWhatItNeverHeard)
 
     EXPECT_FALSE(record.noteFiled(invoice5, "other", "20261230_1110000005", "Sob_a.xml"));
     EXPECT_FALSE(record.noteState(ticket5, "first", DgiState::Accepted));
-    EXPECT_FALSE(record.noteRepetitionAsked(invoice5, "first", {day, {}})); // no wait has begun
+    EXPECT_FALSE(record.countRepetitionWait(invoice5, "first", {day, {}}, {}, "boot")); // no wait has begun
     EXPECT_FALSE(record.noteReportFate(day, 1, ReportFate::Accepted));
     EXPECT_FALSE(record.noteSigned(signing(ticket5, ticket, "", day)));
     EXPECT_EQ(fileBytes().count('\n'), 1);
@@ -223,7 +230,7 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
     left.envelopeReference = "20261227_1010000005";
     left.envelopeFile = "Sob_21_20261227_1010000005.xml";
     left.state = DgiState::Accepted;
-    left.repetition = RepetitionWait{.firstRefusal = {day - 2, {}}, .askings = 3};
+    left.repetition = RepetitionWait{.firstRefusal = {day - 2, {}}, .waited = std::chrono::hours(5)};
     SignedCfe changed = signing(invoice5, invoice, "signed here", day);
     changed.state = DgiState::Rejected;
     const SignedReport report{.date = day - 3,
@@ -245,7 +252,7 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->envelopeFile, "Sob_21_20261227_1010000005.xml");
     EXPECT_EQ(taken->state, DgiState::Accepted);
-    EXPECT_EQ(taken->repetition->askings, 3);
+    EXPECT_EQ(taken->repetition->waited, std::chrono::hours(5));
     const auto reported = again->report(day - 3, 1);
     ASSERT_TRUE(reported);
     EXPECT_EQ(reported->state, ReportFate::Accepted);
@@ -256,33 +263,53 @@ TEST_F(Record, TakesInWhatTheVersionBeforeLeftOnceAndMarksItBuilt)
     EXPECT_EQ(again->signingsOf(invoice5).size(), 1U);
 }
 
-// A wait is counted by this run's steady clock, and across a start of the program by the wall clock alone.
-TEST_F(Record, CountsTheAskingsOfAWaitNoOftenerThanItsSpacingWhateverTheClock)
+// A wait is counted by the steady clock, across starts of the program too, and by nothing else; a start of the
+// computer counts nothing of what passed since the last line. The version before's askings, a quarter of an hour
+// apart and the first at the refusal, are taken for the time that they tell.
+TEST_F(Record, CountsAWaitByTheSteadyClockAloneAndTakesTheAskingsOfTheVersionBefore)
 {
     using namespace std::chrono_literals;
     const QString digest = "first";
     ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, digest, day)));
     const DateTime noon{day, 12h};
     ASSERT_TRUE(CfeRecord::of(ctx).noteRepetitionRefused(invoice5, digest, noon));
-    const auto steady = std::chrono::steady_clock::time_point{};
-    const auto count = [&](CfeRecord& record, DateTime now, std::chrono::minutes sinceStart) {
-        return record.countRepetitionAsking(invoice5, digest, now, steady + sinceStart, 15min)->askings;
+    const auto steady = std::chrono::steady_clock::time_point{} + 1h;
+    const auto count = [&](CfeRecord& record, DateTime now, std::chrono::minutes later, const QString& epoch = "a") {
+        return std::chrono::duration_cast<std::chrono::minutes>(
+            *record.countRepetitionWait(invoice5, digest, now, steady + later, epoch));
     };
     CfeRecord& record = CfeRecord::of(ctx);
-    EXPECT_EQ(count(record, noon, 0min), 1);
-    EXPECT_EQ(count(record, noon + 24h, 5min), 1) << "a wall clock stepped ahead counts nothing";
-    EXPECT_EQ(count(record, noon + -24h * 30, 15min), 2) << "nor does one set back";
-    EXPECT_EQ(count(record, noon, 20min), 2);
+    EXPECT_EQ(count(record, noon, 0min), 0min);
+    EXPECT_EQ(count(record, noon + 24h, 5min), 5min) << "a wall clock stepped ahead counts nothing";
+    EXPECT_EQ(count(record, noon + -24h * 30, 20min), 20min) << "nor does one set back";
+    const auto lines = fileBytes().count('\n');
+    EXPECT_EQ(count(record, noon, 30min), 30min);
+    EXPECT_EQ(fileBytes().count('\n'), lines) << "a line at most every quarter of an hour";
 
-    // Each start of the program, by the wall clock since the last asking.
-    auto next = readAgain();
-    EXPECT_EQ(count(*next, noon + -24h * 30 + 5min, 0min), 2);
-    EXPECT_EQ(count(*next, noon + -24h * 30 + 5min, 0min), 2);
-    next = readAgain();
-    EXPECT_EQ(count(*next, noon + -24h * 30 + 15min, 0min), 3);
-    next = readAgain();
-    EXPECT_EQ(count(*next, noon + -24h * 31, 0min), 4) << "a wall clock behind the last asking was set back";
-    EXPECT_EQ(readAgain()->holderOf(invoice5)->repetition->askings, 4);
+    EXPECT_EQ(count(*readAgain(), noon + 3h, 50min), 50min) << "a start, under a clock ahead";
+    EXPECT_EQ(count(*readAgain(), noon, 40min), 50min) << "a steady reading behind the record's counts nothing";
+    auto restarted = readAgain();
+    EXPECT_EQ(count(*restarted, noon, 2min, "b"), 50min) << "another start of the computer";
+    EXPECT_EQ(count(*restarted, noon, 17min, "b"), 65min);
+    EXPECT_EQ(readAgain()->holderOf(invoice5)->repetition->waited, 65min);
+
+    // The version before wrote a line for each asking.
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(ticket5, ticket, "before", day)));
+    ASSERT_TRUE(CfeRecord::of(ctx).noteRepetitionRefused(ticket5, "before", noon));
+    QByteArray written = fileBytes();
+    for (int asking = 0; asking < 4; ++asking) {
+        const QByteArray line = ("asked\t101\tA\t5\tbefore\t" + (noon + asking * 15min).toIso()).toUtf8();
+        written += line + '\t' + QByteArray::number(qChecksum(line), 16).rightJustified(4, '0') + '\n';
+    }
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, written));
+    auto upgraded = readAgain();
+    EXPECT_EQ(upgraded->holderOf(ticket5)->repetition->waited, 45min);
+    const auto countBefore = [&](std::chrono::minutes later) {
+        return std::chrono::duration_cast<std::chrono::minutes>(
+            *upgraded->countRepetitionWait(ticket5, "before", noon, steady + later, "a"));
+    };
+    EXPECT_EQ(countBefore(100min), 45min);
+    EXPECT_EQ(countBefore(115min), 60min);
 }
 
 /// A signing as the program files it: its digest as the signature writes it, its envelope named after it.

@@ -8,6 +8,7 @@
 #include "tables/installation.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,11 +35,34 @@ protected:
     }
 };
 
-class ScreenOnScreen : public FormTest {
+template <typename Installation>
+class SizesOnScreen : public Installation {
 protected:
-    ScreenOnScreen()
+    SizesOnScreen()
     {
-        forms.add(screenForm("sizes", {}, [this](Arguments&) { return definition; }));
+        this->forms.add(screenForm("sizes", {}, [this](Arguments&) { return definition; }));
+    }
+
+    /// A NUL pasted into a field is refused with its reason, and lines pasted into it are one line.
+    void pasteIntoTheName()
+    {
+        this->user.expect("Talles", [](DrivenWindow& sizes) {
+            sizes.type("7");
+            sizes.press("Enter");
+            QGuiApplication::clipboard()->setText(QString("ab") + QChar(0) + "cd");
+            sizes.press("Ctrl+V");
+            EXPECT_EQ(sizes.text("Nombre"), "");
+            EXPECT_EQ(QToolTip::text(), "El texto tiene un carácter nulo, que no se puede guardar.");
+            sizes.screenshot("pasted-nul");
+            QGuiApplication::clipboard()->setText("Talle\r\nsiete\tXL");
+            sizes.press("Ctrl+V");
+            EXPECT_EQ(sizes.text("Nombre"), "Talle siete XL");
+            sizes.press("Enter");
+            sizes.press("Esc");
+        });
+        openForm(this->ctx, "sizes");
+        EXPECT_EQ(this->op.errors, QStringList());
+        EXPECT_EQ(this->db.find({TALLES::TalleNro(7)})[TALLES::TalleDes].trimmed(), "Talle siete XL");
     }
 
     ScreenDefinition definition{
@@ -47,6 +71,9 @@ protected:
         .layout = layout::stack({ScreenField(TALLES::TalleNro, "Talle"), ScreenField(TALLES::TalleDes, "Nombre")}),
     };
 };
+
+using ScreenOnScreen = SizesOnScreen<FormTest>;
+using ScreenOnScreenOnPostgres = SizesOnScreen<PostgresFormTest>;
 
 TEST_F(ScreenOnScreen, AStartThatRefusesShowsItsBoxOverNoWindow)
 {
@@ -225,6 +252,16 @@ TEST_F(ScreenOnScreen, ATextFieldTakesAsManyAccentsWrittenApartAsItHasPlacesAndS
     });
     openForm(ctx, "sizes");
     EXPECT_EQ(op.errors, QStringList());
+}
+
+TEST_F(ScreenOnScreen, APasteIntoAOneLineFieldIsOneLineAndOneWithANulIsRefusedWithItsReason)
+{
+    pasteIntoTheName();
+}
+
+TEST_F(ScreenOnScreenOnPostgres, APasteIntoAOneLineFieldIsOneLineAndOneWithANulIsRefusedWithItsReason)
+{
+    pasteIntoTheName();
 }
 
 TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPictureWhereItCanBeTyped)

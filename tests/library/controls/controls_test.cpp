@@ -246,14 +246,17 @@ TEST_F(Controls, AListingGivesEveryCharacterOnePlace)
     cursor.xappe({"Q" + acute + QString(9, u'x'), QString("😀").repeated(6), 3.25_dec});
     // A line end, codes that no text may hold, and a flag after an emoji.
     cursor.xappe({QString("l\u00ednea\r\nabcd"), QString("\uFFFE😀🇺🇾z"), Decimal(2)});
-    const QStringList expected{"NOMBRE      NOTA    PRECIO", "ÁÁÁÁÁÁÁÁÁÁ  ?abc      3.25", "123456789e  ?abc      1.00",
-                               "Qxxxxxxxxx  ??????    3.25", "línea abcd  ???z      2.00"};
+    // A keycap, and two pictographs that a ZWJ joins.
+    cursor.xappe({QString("1\ufe0f\u20e3ab"), QString("©\u200d©x"), Decimal(1)});
+    const QStringList expected{"NOMBRE      NOTA    PRECIO", "ÁÁÁÁÁÁÁÁÁÁ  ?abc      3.25",
+                               "123456789e  ?abc      1.00", "Qxxxxxxxxx  ??????    3.25",
+                               "línea abcd  ???z      2.00", "1ab         ©x        1.00"};
     const QString pictures = qEnvironmentVariable("TELVORAN_SCREENSHOTS", folder.path());
 
     TextPrinter printer;
     printer.device().setOutputFileName(pictures + "/uneven.pdf");
     ASSERT_TRUE(printer.print(listingLines(cursor), true));
-    EXPECT_EQ(linesInPlaces(printer.device().outputFileName(), 5), expected);
+    EXPECT_EQ(linesInPlaces(printer.device().outputFileName(), 6), expected);
 
     // The same in the RTF form, as the word processor lays it out in the fixed pitch that it names. The
     // reader of its page takes an accent that the word processor draws over a letter for a line of its own.
@@ -268,7 +271,7 @@ TEST_F(Controls, AListingGivesEveryCharacterOnePlace)
     ASSERT_FALSE(converted.isEmpty());
     QFile::remove(pictures + "/uneven_rtf.pdf");
     QFile::copy(converted, pictures + "/uneven_rtf.pdf");
-    EXPECT_EQ(linesInPlaces(converted, 5), expected);
+    EXPECT_EQ(linesInPlaces(converted, 6), expected);
 }
 
 /// A listing of one line as it is printed, at 150 dots an inch.

@@ -16,9 +16,11 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <map>
 
 namespace telvoran {
 namespace {
@@ -358,6 +360,19 @@ TEST_F(Reports, EveryCharacterTakesOnePlaceInEveryFormat)
     EXPECT_EQ(readFile("a.dat"), columns);
 }
 
+TEST_F(Reports, ASignBeforeALetterAndAJoinedEmojiTakeOnePlaceAndAnAccentAfterALineEndItsOwn)
+{
+    // The Arabic number sign goes with the letter after it, as a ZWJ joins two pictographs; an accent after a
+    // tab or a line end has no letter, and the blank that each of these becomes is not one.
+    Cursor cursor({{"Nombre", Text, 3}, {"Nota", Text, 6}});
+    cursor.xappe({QString("\u0600abc"), QString("a\t\u0301b")});
+    cursor.xappe({QString("©\u200d©x"), QString("a\r\n\u0301b")});
+    cursor.xappe({QString("\u06ddxyz"), QString("\u0301\u0301abc")});
+    ASSERT_TRUE(exportToFile(ctx, cursor, "a.dat", "DAT") && exportToFile(ctx, cursor, "a.dbf", "DBF"));
+    EXPECT_EQ(readFile("a.dat"), "abca ?b  \r\n\xA9x a ?b  \r\nxyz?abc  \r\n");
+    EXPECT_THAT(tableRows("a.dbf"), ElementsAre("NOMBRE|NOTA", "abc|a ?b", "©x|a ?b", "xyz|?abc"));
+}
+
 TEST_F(Reports, AFileThatCannotBeWrittenIsNotSaidNotToFit)
 {
     // Files stop growing at 64 KiB, as on a full disk: 1,424 records pass that by a few, 5,000 by far.
@@ -441,7 +456,7 @@ TEST_F(Reports, ATableWorkedInPlaceOnAFullDiskIsAsItWasOrWholeWithItsChange)
     EXPECT_THAT(op.errors, ElementsAre("No se pudo guardar la tabla items.dbf: el disco no admite un archivo tan "
                                        "grande. La tabla quedó como estaba."));
     EXPECT_EQ(readFile("items.dbf"), before);
-    EXPECT_EQ(QDir().entryList({"*.dbf", ".~*"}, QDir::Files | QDir::Hidden), QStringList{"items.dbf"});
+    EXPECT_EQ(QDir().entryList({"*.dbf", ".~*", "*-journal*"}, QDir::Files | QDir::Hidden), QStringList{"items.dbf"});
 
     ASSERT_TRUE(change());
     EXPECT_EQ(QFile::permissions("items.dbf"), rights);
@@ -522,7 +537,8 @@ TEST_F(Reports, ATableChangesWhereItStandsWithItsOwnerRightsAndNames)
         }
     }
     EXPECT_EQ(tableRows("real/items.dbf").size(), 1 + 100 + 3);
-    EXPECT_EQ(QDir().entryList({"*.dbf", ".~*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList{"linked.dbf"});
+    EXPECT_EQ(QDir().entryList({"*.dbf", ".~*", "*-journal*"}, QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"linked.dbf"});
 }
 
 TEST_F(Reports, ATableThatNobodyMayWriteIsRefusedToRootAsToItsUser)
@@ -609,7 +625,8 @@ TEST_F(Reports, ATableIsOpenedExclusivelyOrNotAtAll)
         ASSERT_TRUE(report.xuse());
         EXPECT_TRUE(anotherCanLock(kind, "items.dbf"));
     }
-    EXPECT_THAT(op.errors, testing::IsEmpty());
+    const QString refused = "No se pudo abrir la tabla items.dbf: está en uso";
+    EXPECT_THAT(op.errors, ElementsAre(refused, refused, refused, refused));
 }
 
 TEST_F(Reports, ARecordChangesInATableLargerThanTheRoomLeft)
@@ -685,29 +702,29 @@ BeforeAndAfter beforeAndAfter(const std::function<bool()>& change, telvoran::Dat
     table.after = readFile("items.dbf").value();
     EXPECT_NE(table.after, table.before);
     EXPECT_TRUE(writeFile("before.dbf", table.before) && writeFile("after.dbf", table.after));
-    table.rowsBefore = rowsOf(readTableFile("before.dbf", QString(), now));
-    table.rowsAfter = rowsOf(readTableFile("after.dbf", QString(), now));
+    table.rowsBefore = rowsOf(readTableFile("before.dbf", now));
+    table.rowsAfter = rowsOf(readTableFile("after.dbf", now));
     EXPECT_EQ(table.rowsBefore.size(), 100);
     return table;
 }
 
-QStringList undoCopiesAndTables()
+QStringList journalsAndTables()
 {
-    return QDir().entryList({"items.dbf", ".~*.undo"}, QDir::Files | QDir::Hidden);
+    return QDir().entryList({"items.dbf*", ".~*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextStartOrRead)
+TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextOpeningOrRead)
 {
-    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF") && QDir().mkdir("elsewhere"));
     const QByteArray original = readFile("items.dbf").value();
     const auto changes = changesOfItems(ctx);
     for (std::size_t kind = 0; kind < changes.size(); ++kind) {
         SCOPED_TRACE(kind);
         ASSERT_TRUE(writeFile("items.dbf", original));
         const BeforeAndAfter table = beforeAndAfter(changes[kind], clock.now());
-        // What comes first after the kill: a start of the program, or a read here, in another process.
+        // What comes first after the kill: an opening of the table, or a read from another working folder.
         for (const bool isRead : {false, true}) {
-            SCOPED_TRACE(isRead ? "read" : "start");
+            SCOPED_TRACE(isRead ? "read" : "opening");
             int killed = 0;
             int readsKilled = 0;
             for (int n = 1;; ++n) {
@@ -716,21 +733,24 @@ TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextS
                 const Child child = killedAtWrite(n, changes[kind]);
                 ASSERT_NE(child, Child::Failed);
                 if (isRead) {
-                    // Reads that are killed in turn at each of their writes, as they put the change back.
-                    const auto read = [this] {
-                        return !rowsOf(readTableFile("items.dbf", QString(), clock.now())).isEmpty();
+                    // Reads from another working folder, as another workstation's, that are killed in turn at each
+                    // of their writes as they put the change back.
+                    const QString items = QDir::current().absoluteFilePath("items.dbf");
+                    const auto read = [&] {
+                        return QDir::setCurrent("elsewhere") && !rowsOf(readTableFile(items, clock.now())).isEmpty();
                     };
                     for (int m = 1; killedAtWrite(m, read) == Child::Killed; ++m)
                         ++readsKilled;
-                    const QStringList seen = rowsOf(readTableFile("items.dbf", QString(), clock.now()));
+                    ASSERT_TRUE(QDir::setCurrent("elsewhere"));
+                    const QStringList seen = rowsOf(readTableFile(items, clock.now()));
+                    ASSERT_TRUE(QDir::setCurrent(".."));
                     EXPECT_TRUE(seen == table.rowsBefore || seen == table.rowsAfter) << seen.join(u'\n').toStdString();
                 } else {
-                    undoUnfinishedChanges(QString(), clock.now());
+                    EXPECT_TRUE(std::holds_alternative<TableInPlace>(openTableFile("items.dbf", clock.now())));
                 }
                 const QByteArray found = readFile("items.dbf").value();
                 EXPECT_TRUE(found == table.before || found == table.after);
-                EXPECT_EQ(undoCopiesAndTables(), QStringList{"items.dbf"});
-                removeUnfinishedFiles(QString());
+                EXPECT_EQ(journalsAndTables(), QStringList{"items.dbf"});
                 if (child == Child::Finished)
                     break;
                 ++killed;
@@ -748,7 +768,7 @@ TEST_F(Reports, AChangeKilledJustBeforeAReadOrAnotherChangeLocksTheTableIsPutBac
     const std::function<bool()> change = changesOfItems(ctx).front();
     const BeforeAndAfter table = beforeAndAfter(change, clock.now());
     const auto read = [&] {
-        const QStringList seen = rowsOf(readTableFile("items.dbf", QString(), clock.now()));
+        const QStringList seen = rowsOf(readTableFile("items.dbf", clock.now()));
         return seen == table.rowsBefore || seen == table.rowsAfter;
     };
     for (int n = 1;; ++n) {
@@ -766,24 +786,292 @@ TEST_F(Reports, AChangeKilledJustBeforeAReadOrAnotherChangeLocksTheTableIsPutBac
         ASSERT_NE(killed, Child::Failed);
         if (killed == Child::Finished)
             break;
+        // Killed as it made sure that its journal's removal was on the disk, its change was done.
+        if (readFile("items.dbf") == table.after)
+            continue;
 
         ASSERT_TRUE(writeFile("items.dbf", table.before));
         killed = Child::Failed;
         EXPECT_EQ(runTraced(change, killAnotherChange), Child::Finished);
         ASSERT_EQ(killed, Child::Killed);
-        // The change that was let go made its change on the old table, and a start keeps it.
-        undoUnfinishedChanges(QString(), clock.now());
+        // The change that was let go made its change on the old table, and the next opening keeps it.
+        EXPECT_TRUE(std::holds_alternative<TableInPlace>(openTableFile("items.dbf", clock.now())));
         EXPECT_EQ(readFile("items.dbf"), table.after);
-        EXPECT_EQ(undoCopiesAndTables(), QStringList{"items.dbf"});
-        removeUnfinishedFiles(QString());
+        EXPECT_EQ(journalsAndTables(), QStringList{"items.dbf"});
     }
+}
+
+/// The lines that the program writes for whoever started it, while this lives.
+class WrittenLines {
+public:
+    WrittenLines() { m_earlier = qInstallMessageHandler(&WrittenLines::keep); }
+    ~WrittenLines()
+    {
+        qInstallMessageHandler(m_earlier);
+        lines().clear();
+    }
+    WrittenLines(const WrittenLines&) = delete;
+    WrittenLines& operator=(const WrittenLines&) = delete;
+
+    static QStringList& lines()
+    {
+        static QStringList written;
+        return written;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext&, const QString& line) { lines() << line; }
+
+    QtMessageHandler m_earlier = nullptr;
+};
+
+/// Another program that writes the table where it stands under a lock of its own, knowing nothing of ours.
+void anotherProgramWrites(const QString& table, const QString& from)
+{
+    const QString script = R"(import fcntl, sys
+with open(sys.argv[1], "r+b") as table:
+    fcntl.lockf(table, fcntl.LOCK_EX)
+    table.write(open(sys.argv[2], "rb").read())
+    table.truncate()
+print("written"))";
+    EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, table, from}).trimmed(), "written");
+}
+
+TEST_F(Reports, AChangeKilledAtAnyWriteIsNeverPutBackOverWhatCameAfterIt)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray original = readFile("items.dbf").value();
+    // What another program, or a copy kept aside, holds: the table with another first record and one more.
+    Cursor others = hundredRecords();
+    others.xreplace("t", QString("Otro programa"));
+    others.xappe({Decimal(101), QString("Agregado por otro")});
+    ASSERT_TRUE(exportToFile(ctx, others, "other.dbf", "DBF"));
+    const QByteArray other = readFile("other.dbf").value();
+    const QStringList otherRows = tableRows("other.dbf");
+    ASSERT_EQ(otherRows.size(), 1 + 101);
+
+    const std::map<std::string, std::function<void()>> afterTheKill{
+        {"another program's change", [] { anotherProgramWrites("items.dbf", "other.dbf"); }},
+        {"a restore by cp",
+         [] {
+             EXPECT_EQ(QProcess::execute("cp", {"other.dbf", "items.dbf"}), 0);
+         }},
+        {"a restore by rm and cp",
+         [] {
+             EXPECT_EQ(QProcess::execute("sh", {"-c", "rm items.dbf && cp other.dbf items.dbf"}), 0);
+         }},
+    };
+    const auto changes = changesOfItems(ctx);
+    for (std::size_t kind = 0; kind < changes.size(); ++kind) {
+        for (const auto& [what, after] : afterTheKill) {
+            SCOPED_TRACE(what + " after change " + std::to_string(kind));
+            int journalsSetAside = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(n);
+                ASSERT_TRUE(writeFile("items.dbf", original));
+                const Child child = killedAtWrite(n, changes[kind]);
+                ASSERT_NE(child, Child::Failed);
+                after();
+                const WrittenLines lines;
+                {
+                    // The next opening, in this program or any other of ours.
+                    Report next;
+                    ASSERT_TRUE(next.xuse("items.dbf", ctx));
+                    EXPECT_EQ(next.micursor().records().size(), 101u);
+                }
+                EXPECT_EQ(readFile("items.dbf"), other);
+                EXPECT_EQ(tableRows("items.dbf"), otherRows);
+                EXPECT_FALSE(QFileInfo::exists("items.dbf-journal"));
+                const QStringList aside = QDir().entryList({"items.dbf-journal.apartado-*"}, QDir::Files);
+                EXPECT_EQ(aside.size(), lines.lines().size());
+                for (const QString& line : lines.lines())
+                    EXPECT_THAT(
+                        line.toStdString(),
+                        testing::StartsWith("Tabla " + QDir::current().absoluteFilePath("items.dbf").toStdString()));
+                journalsSetAside += static_cast<int>(aside.size());
+                for (const QString& name : aside)
+                    ASSERT_TRUE(QFile::remove(name));
+                if (child == Child::Finished)
+                    break;
+            }
+            // Every kill after the journal was whole, before it was taken away.
+            EXPECT_GE(journalsSetAside, 3);
+        }
+    }
+}
+
+/// Stops a change of `table` once it has written into the table, and gives its journal, which stays beside it.
+QByteArray journalOfAHalfDoneChange(Report& report, Context& ctx, const QString& table)
+{
+    const QByteArray before = readFile(table).value();
+    for (int n = 1; n < 100; ++n) {
+        EXPECT_TRUE(writeFile(table, before));
+        EXPECT_EQ(killedAtWrite(n, [&] { return changeFirstRecord(report, ctx, table); }), Child::Killed);
+        if (readFile(table) != before)
+            return readFile(table + "-journal").value_or(QByteArray());
+    }
+    ADD_FAILURE() << "no change was stopped once it had written";
+    return {};
+}
+
+TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
+{
+    ASSERT_TRUE(QDir().mkdir("outside") && QDir().mkdir("tables"));
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "outside/victim.dbf", "DBF"));
+    const QByteArray victimBefore = readFile("outside/victim.dbf").value();
+    const QByteArray journal = journalOfAHalfDoneChange(report, ctx, "outside/victim.dbf");
+    ASSERT_FALSE(journal.isEmpty());
+    const QByteArray victimHalfDone = readFile("outside/victim.dbf").value();
+    ASSERT_TRUE(moveFile("outside/victim.dbf-journal", "outside/kept-journal"));
+    Cursor ours = hundredRecords();
+    ours.xreplace("t", QString("Mía"));
+    ASSERT_TRUE(exportToFile(ctx, ours, "tables/items.dbf", "DBF"));
+    const QByteArray items = readFile("tables/items.dbf").value();
+
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool isSetAside;
+    };
+    const std::vector<Case> cases{
+        {"another table's journal", [&] { ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal)); }, true},
+        {"a link to another table's journal",
+         [] { ASSERT_TRUE(QFile::link("../outside/victim.dbf-journal", "tables/items.dbf-journal")); }, true},
+        {"a journal of 3 GB",
+         [] {
+             QFile huge("tables/items.dbf-journal");
+             ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
+         },
+         true},
+        {"another name of another table's journal",
+         [] { ASSERT_EQ(::link("outside/victim.dbf-journal", "tables/items.dbf-journal"), 0); }, true},
+        {"another user's journal",
+         [&] {
+             ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal));
+             ASSERT_EQ(::chown("tables/items.dbf-journal", 65534, 65534), 0);
+         },
+         false},
+    };
+    const WrittenLines lines;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        ASSERT_TRUE(writeFile("outside/victim.dbf-journal", journal));
+        // Another table's that nobody may write, which the program would otherwise write as root may.
+        ASSERT_EQ(::chmod("outside/victim.dbf", 0444), 0);
+        each.plant();
+
+        EXPECT_EQ(report.xuse("tables/items.dbf", ctx), each.isSetAside);
+        EXPECT_TRUE(report.xuse());
+        EXPECT_EQ(QFileInfo::exists("tables/items.dbf-journal") || QFileInfo("tables/items.dbf-journal").isSymLink(),
+                  !each.isSetAside);
+        EXPECT_EQ(readFile("tables/items.dbf"), items);
+        EXPECT_EQ(readFile("outside/victim.dbf"), victimHalfDone);
+        EXPECT_EQ(readFile("outside/victim.dbf-journal"), journal);
+
+        // Nor is the table's own journal put back into a table that nobody may write.
+        EXPECT_EQ(rowsOf(readTableFile("outside/victim.dbf", clock.now())), QStringList());
+        EXPECT_EQ(readFile("outside/victim.dbf"), victimHalfDone);
+
+        for (const QString& name : QDir("tables").entryList({"items.dbf-journal*"}, QDir::Files | QDir::System))
+            ASSERT_TRUE(QFile::remove("tables/" + name));
+        QFile::remove("tables/items.dbf-journal");
+        QFile::remove("outside/victim.dbf-journal");
+    }
+    EXPECT_THAT(op.errors, ElementsAre("No se pudo abrir la tabla tables/items.dbf"));
+
+    // Its own, where it may write, brings the victim back as it was.
+    ASSERT_EQ(::chmod("outside/victim.dbf", 0644), 0);
+    ASSERT_TRUE(moveFile("outside/kept-journal", "outside/victim.dbf-journal"));
+    EXPECT_EQ(rowsOf(readTableFile("outside/victim.dbf", clock.now())).size(), 100);
+    EXPECT_EQ(readFile("outside/victim.dbf"), victimBefore);
+    EXPECT_FALSE(QFileInfo::exists("outside/victim.dbf-journal"));
+}
+
+TEST_F(Reports, AChangeWhoseJournalStaysIsSavedOnlyWhenItCanNeverBePutBack)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray before = readFile("items.dbf").value();
+    const auto isRemoval = [](const SystemCall& call) {
+        return call.number == SYS_unlink || call.number == SYS_unlinkat;
+    };
+    // Marking the journal done writes its one byte of state.
+    const auto isMarking = [](const SystemCall& call) { return call.number == SYS_pwrite64 && call.arguments[2] == 1; };
+    const auto change = [this] {
+        const bool saved = changeFirstRecord(report, ctx, "items.dbf");
+        return saved == op.errors.isEmpty() && saved;
+    };
+
+    // The journal that cannot be taken away is marked done: the change is saved, and stays, and the next reading
+    // takes the journal away.
+    EXPECT_EQ(refusingCalls(change, isRemoval), Child::Finished);
+    EXPECT_TRUE(QFileInfo::exists("items.dbf-journal"));
+    const QByteArray after = readFile("items.dbf").value();
+    EXPECT_EQ(tableRows("items.dbf").value(1), "1|Cambiado");
+    EXPECT_EQ(rowsOf(readTableFile("items.dbf", clock.now())).value(0), "1|Cambiado");
+    EXPECT_EQ(readFile("items.dbf"), after);
+    EXPECT_FALSE(QFileInfo::exists("items.dbf-journal"));
+
+    // One that can be neither taken away nor marked: the change is not saved, and the table is as it was.
+    ASSERT_TRUE(writeFile("items.dbf", before));
+    EXPECT_EQ(refusingCalls(change, [&](const SystemCall& call) { return isRemoval(call) || isMarking(call); }),
+              Child::Failed);
+    EXPECT_EQ(readFile("items.dbf"), before);
+    ASSERT_TRUE(report.xuse("items.dbf", ctx));
+    EXPECT_EQ(report.micursor().xvalue("t"), AnyValue(QString("Ñandú 1")));
+    EXPECT_TRUE(report.xuse());
+    EXPECT_EQ(readFile("items.dbf"), before);
+    EXPECT_FALSE(QFileInfo::exists("items.dbf-journal"));
+}
+
+TEST_F(Reports, AnExportIsRefusedOverATableThatIsHeldAndWritesTheFileThatALinkNames)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    Cursor three({{"N", Number, 5}, {"T", Text, 40}});
+    for (int number = 1; number <= 3; ++number)
+        three.xappe({Decimal(number), "Exportado " + QString::number(number)});
+    const QString refused = "No se pudo escribir el archivo items.dbf: está en uso";
+
+    // Held by `xuse`, whose save then goes into the table that has the name.
+    ASSERT_TRUE(report.xuse("items.dbf", ctx));
+    report.micursor().xreplace("t", QString("Del que la tiene"));
+    for (const QString format : {"DBF", "DAT"})
+        EXPECT_FALSE(exportToFile(ctx, three, "items.dbf", format));
+    EXPECT_TRUE(report.xuse());
+    EXPECT_THAT(op.errors, ElementsAre(refused, refused));
+    const QStringList rows = tableRows("items.dbf");
+    ASSERT_EQ(rows.size(), 101);
+    EXPECT_EQ(rows[1], "1|Del que la tiene");
+
+    // Locked by another program, either way.
+    for (const QString kind : {"flock", "lockf"}) {
+        SCOPED_TRACE(kind.toStdString());
+        op.errors.clear();
+        const LockHolder other(kind, "items.dbf");
+        EXPECT_FALSE(exportToFile(ctx, three, "items.dbf", "DBF"));
+        EXPECT_THAT(op.errors, ElementsAre(refused));
+        EXPECT_EQ(tableRows("items.dbf"), rows);
+    }
+
+    // Through a link, the file that it names.
+    ASSERT_TRUE(QDir().mkdir("real") && QFile::link("../items.dbf", "real/linked.dbf"));
+    ASSERT_TRUE(exportToFile(ctx, three, "real/linked.dbf", "DBF"));
+    EXPECT_TRUE(QFileInfo("real/linked.dbf").isSymLink());
+    const QStringList exported{"N|T", "1|Exportado 1", "2|Exportado 2", "3|Exportado 3"};
+    EXPECT_EQ(tableRows("items.dbf"), exported);
+    // One that names a file not there yet makes it.
+    ASSERT_TRUE(QFile::link("../new.dbf", "real/ahead.dbf"));
+    ASSERT_TRUE(exportToFile(ctx, three, "real/ahead.dbf", "DBF"));
+    EXPECT_TRUE(QFileInfo("real/ahead.dbf").isSymLink());
+    EXPECT_EQ(tableRows("new.dbf"), exported);
+    EXPECT_EQ(QDir().entryList({"*.dbf", ".~*", "*-journal*"}, QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"items.dbf", "new.dbf"}));
 }
 
 TEST_F(Reports, ATableThatAnotherHasOpenAloneIsNotReadWhileReadersShareIt)
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
     const auto readRefusal = [this]() -> std::optional<InPlaceRefusal> {
-        const auto read = readTableFile("items.dbf", QString(), clock.now());
+        const auto read = readTableFile("items.dbf", clock.now());
         if (const auto* refusal = std::get_if<InPlaceRefusal>(&read))
             return *refusal;
         EXPECT_EQ(rowsOf(read).size(), 100);
@@ -834,7 +1122,7 @@ TEST_F(Reports, ATableFileIsCopiedOrWorkedInPlace)
         neverClosed.micursor().xaddrepl("stock", Decimal(2));
     }
 
-    const Cursor saved = std::get<Cursor>(readTableFile("items.dbf", QString(), clock.now()));
+    const Cursor saved = std::get<Cursor>(readTableFile("items.dbf", clock.now()));
     EXPECT_EQ(columnOf(saved, 1), QStringList({"Ñandú \"Pérez\"", "=1+1", "  Más"}));
     EXPECT_EQ(columnOf(saved, 4), QStringList({"5", "0", "0"}));
 }
@@ -845,7 +1133,7 @@ TEST_F(Reports, ATableFileWritesItsNamesAndTextsInTheCodePageThatItDeclares)
     cursor.xappe({QString("Ñandú ¢"), Decimal(1999)});
     ASSERT_TRUE(exportToFile(ctx, cursor, "cp850.dbf", "DBF"));
     EXPECT_THAT(tableRows("cp850.dbf"), ElementsAre("CÓDIGO|AÑO", "Ñandú ¢|1999"));
-    EXPECT_EQ(std::get<Cursor>(readTableFile("cp850.dbf", QString(), clock.now())).fields().at(0).name, "CÓDIGO");
+    EXPECT_EQ(std::get<Cursor>(readTableFile("cp850.dbf", clock.now())).fields().at(0).name, "CÓDIGO");
 
     // The same table in code page 437, which has "¢" at another place, and neither "Ó" nor "Á".
     QByteArray bytes = readFile("cp850.dbf").value();
@@ -862,7 +1150,7 @@ TEST_F(Reports, ATableFileWritesItsNamesAndTextsInTheCodePageThatItDeclares)
     report.micursor().xappe({QString("¢ Á")});
     ASSERT_TRUE(report.xuse());
     EXPECT_THAT(tableRows("cp437.dbf"), ElementsAre("CODIGO|AÑO|MAS", "Ñandú ¢|1999|Alamo", "¢ A|0|"));
-    const Cursor saved = std::get<Cursor>(readTableFile("cp437.dbf", QString(), clock.now()));
+    const Cursor saved = std::get<Cursor>(readTableFile("cp437.dbf", clock.now()));
     EXPECT_EQ(saved.fields().at(2).name, "MAS");
     EXPECT_EQ(columnOf(saved, 0), QStringList({"Ñandú ¢", "¢ A"}));
 }
@@ -931,6 +1219,7 @@ TEST_F(Reports, AWorkbookCarriesEveryTextThatItsXmlCanAndAQuestionMarkForTheRest
     report.micursor().xappe({QString("línea\r\nabcd"), QString(QChar(0xd83d)) + "x"});
     report.micursor().xappe({QString("a\u0001b\u000bc"), QString("tab\tcr\rlf")});
     report.micursor().xappe({QString("después"), QString("fin")});
+    report.micursor().xappe({QString("a\u007fb\u0085c"), QString("\u009fd")});
     toExcel(ctx, report, "Hoja\uFFFE");
     ASSERT_EQ(host.opened.size(), 1);
     const QString file = host.opened[0];
@@ -938,8 +1227,8 @@ TEST_F(Reports, AWorkbookCarriesEveryTextThatItsXmlCanAndAQuestionMarkForTheRest
     // Every row after such a cell is there, for Gnumeric and for openpyxl, which refuses an XML that
     // holds a code that XML has no place for. A cell keeps its line ends as line breaks; a sheet's name
     // has no place for a "?".
-    EXPECT_THAT(sheetRows(file, "Hoja"),
-                ElementsAre("NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea", "abcd|?x", "a?b?c|tab\tcr", "lf", "después|fin"));
+    EXPECT_THAT(sheetRows(file, "Hoja"), ElementsAre("NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea", "abcd|?x", "a?b?c|tab\tcr",
+                                                     "lf", "después|fin", "a?b?c|?d"));
     const QString script = R"(import sys, openpyxl
 book = openpyxl.load_workbook(sys.argv[1])
 for sheet in book.worksheets:
@@ -947,7 +1236,8 @@ for sheet in book.worksheets:
     for row in sheet.iter_rows(values_only=True):
         print("|".join("" if value is None else str(value).replace("\n", "\\n") for value in row)))";
     EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, file}).split(u'\n', Qt::SkipEmptyParts),
-              QStringList({"Hoja", "NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea\\nabcd|?x", "a?b?c|tab\tcr\\nlf", "después|fin"}));
+              QStringList({"Hoja", "NOMBRE|NOTA", "a?b|?😀🇺🇾", "línea\\nabcd|?x", "a?b?c|tab\tcr\\nlf", "después|fin",
+                           "a?b?c|?d"}));
 }
 
 TEST_F(Reports, APivotTableOrdersItsItemsAsASpanishReaderDoes)
