@@ -30,6 +30,8 @@ LoopSteps issuingAlone(Context& ctx)
     LoopSteps steps = daemonSteps(ctx);
     steps.readMailbox = steps.sendDailyReports = steps.answerSuppliers = steps.mailFirms = [] {};
     steps.workOutbox = [] { return false; };
+    steps.queryState = [](const DocumentKey&) {};
+    steps.adjustState = [](const DocumentKey&) { return true; };
     return steps;
 }
 
