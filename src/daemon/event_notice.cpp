@@ -80,7 +80,7 @@ NoticeResult pkwysendevent(Context& ctx, const QString& eventCode, int instance,
         const MailMessage notice = composeNotice(ctx, recipient, readInstance(ctx, eventCode, instance));
         const Delivery delivery = sendMail(ctx, *account, notice, SecondLogin::WithWholeAddress, deadline);
         // The failure's own line names the user; this one says why, and to which address.
-        if (delivery == Delivery::Unanswered || delivery == Delivery::Stalled)
+        if (delivery == Delivery::Unanswered || delivery == Delivery::Stalled || delivery == Delivery::RecipientStalled)
             auditOnceADay(ctx, erpDaemonUser, "Aviso sin respuesta del correo: " + notice.to.address);
         result = delivery == Delivery::Sent ? NoticeResult::Sent : NoticeResult::SessionFailed;
     }

@@ -161,7 +161,7 @@ void Run::pass()
         const auto calls = webServicePass(m_ctx);
         const DateTime now = m_ctx.clock.now();
         const bool isNewDay = now.date > std::exchange(m_date, now.date);
-        watchDaemons(m_ctx, now, [this] { return isCancelled(); });
+        const auto lateDaemons = watchDaemons(m_ctx, now, [this] { return isCancelled(); });
         if (isNewDay) {
             m_ctx.op.status("El Demonio está Consultando Cotización del día");
             m_steps.fetchDollarRate();
@@ -173,6 +173,8 @@ void Run::pass()
         workWithTheAuthority();
         m_steps.answerSuppliers();
         m_steps.mailFirms();
+        // Their notices are mail too, and wait for nothing else of the pass.
+        raiseLateDaemonEvents(m_ctx, lateDaemons);
         commit();
     }
 
@@ -318,7 +320,7 @@ void Run::workJobs()
     forEach(waitingJobs(m_ctx), [this](const JobKey& job) {
         beat();
         m_steps.advanceJob(job);
-        m_ctx.op.waitForKey(1s);
+        isStoppedDuring(1s);
     });
     // The job window ends in no commit of its own, and leaves no failure to probe for.
     m_mustProbe = false;
@@ -331,6 +333,7 @@ bool Run::isCancelled()
     return m_isEnding;
 }
 
+/// Every wait of the loop is a rest in which the operator may stop it: a key ends the wait, and "666" the run.
 bool Run::isStoppedDuring(std::chrono::seconds wait)
 {
     const auto six = [this](std::chrono::seconds timeout) { return m_ctx.op.waitForKey(timeout) == u'6'; };
@@ -343,7 +346,7 @@ void Run::commitAndRestLong()
 {
     commit();
     m_ctx.op.status(restingText);
-    m_ctx.op.waitForKey(600s);
+    isStoppedDuring(600s);
 }
 
 } // namespace

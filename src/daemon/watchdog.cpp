@@ -34,7 +34,9 @@ QString delayText(Date beatDate, const Decimal& minutes)
     return "de " + formatNumber(minutes, 6, 2) + " Minutos.";
 }
 
-void escalate(Context& ctx, const Row& daemon, const Decimal& minutes)
+/// Counts the late pass, unless it is due for an event, which is given back and counts it once raised: a stop
+/// in between then loses no event.
+std::optional<LateDaemonEvent> escalate(Context& ctx, const Row& daemon, const Decimal& minutes)
 {
     const int user = daemon[USUARI::UsuaCod];
     const QString message = "Detectado Atraso de Demonio " + formatNumber(user, 3) + " " + daemon[USUARI::UsuaNom] + " "
@@ -42,12 +44,16 @@ void escalate(Context& ctx, const Row& daemon, const Decimal& minutes)
     ctx.op.status(message);
 
     const int latePasses = daemon[USUARI::EscaCod];
+    const int counted = latePasses > highestCounter ? 1 : latePasses + 1;
+    std::optional<LateDaemonEvent> due;
     if (isDueForEvent(latePasses))
-        pevento(ctx, {.code = lateDaemonEvent, .user = user, .account = erpDaemonUser, .memo = message});
-    pdaemts(ctx, user, latePasses > highestCounter ? 1 : latePasses + 1);
+        due = {{.code = lateDaemonEvent, .user = user, .account = erpDaemonUser, .memo = message}, counted};
+    else
+        pdaemts(ctx, user, counted);
 
     ctx.op.waitForKey(2s);
     ctx.op.status({});
+    return due;
 }
 
 } // namespace
@@ -65,18 +71,30 @@ Decimal minutesLate(const DateTime& now, Date beatDate, const Decimal& beatTenth
     return 0;
 }
 
-void watchDaemons(Context& ctx, const DateTime& now, const std::function<bool()>& isCancelled)
+std::vector<LateDaemonEvent> watchDaemons(Context& ctx, const DateTime& now, const std::function<bool()>& isCancelled)
 {
+    std::vector<LateDaemonEvent> events;
     const Rows daemons = ctx.db.all("SELECT UsuaCod, UsuaNom, UsuaPwdFec, Escalon, EscaCod FROM USUARI"
                                     " WHERE UsuaCod BETWEEN ? AND ? ORDER BY UsuaCod",
                                     {posDaemonUser, labelsDaemonUser});
     for (const Row& daemon : daemons) {
         if (daemon[USUARI::UsuaCod] == erpDaemonUser)
             pdaemts(ctx, erpDaemonUser);
-        else if (const Decimal late = minutesLate(now, daemon[USUARI::UsuaPwdFec], daemon[USUARI::Escalon]); late > 0)
-            escalate(ctx, daemon, late);
+        else if (const Decimal late = minutesLate(now, daemon[USUARI::UsuaPwdFec], daemon[USUARI::Escalon]); late > 0) {
+            if (auto event = escalate(ctx, daemon, late))
+                events.push_back(std::move(*event));
+        }
         if (isCancelled())
             break;
+    }
+    return events;
+}
+
+void raiseLateDaemonEvents(Context& ctx, const std::vector<LateDaemonEvent>& events)
+{
+    for (const LateDaemonEvent& late : events) {
+        pevento(ctx, late.event);
+        pdaemts(ctx, late.event.user, late.latePasses);
     }
 }
 

@@ -150,17 +150,17 @@ MailDeadline mailDeadline(Context& ctx)
 }
 
 Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
-                  std::optional<MailDeadline> deadline)
+                  std::optional<MailDeadline> deadline, const std::function<void()>& whenTaken)
 {
     message.from.address = account.address;
     SmtpSession session;
     if (logIn(ctx, session, account, secondLogin, deadline ? *deadline : mailDeadline(ctx))
-        && session.send(message, zonedNow(ctx.clock)))
+        && session.send(message, zonedNow(ctx.clock), whenTaken))
         return Delivery::Sent;
     if (session.answerMissing())
         return Delivery::Unanswered;
     if (session.stalled())
-        return Delivery::Stalled;
+        return session.recipientStalled() ? Delivery::RecipientStalled : Delivery::Stalled;
     if (!session.ranOutOfTime())
         return Delivery::Refused;
     auditServerHeldUp(ctx);

@@ -49,6 +49,8 @@ enum class Delivery {
     /// A command of the message, or its text, outlasted `MailTimeout` (a recipient that the server holds
     /// on to, a text that goes too slowly): the server does not have it, nor is it asked again in the same pass.
     Stalled,
+    /// The same, where the server held on to the recipient: it may do so with all mail for that address.
+    RecipientStalled,
     /// The deadline came while the text went: the server does not have it, nor is it asked again in the
     /// same pass. A text that a whole deadline cannot carry never goes.
     CutShort,
@@ -61,9 +63,10 @@ enum class Delivery {
 
 /// Sends a message from the account; of `message.from`, only the name counts. Without a deadline
 /// the message has one of its own. A refused login, and a server that held a transfer up, are said in
-/// the trail once a day; a message without an answer is for the caller to name there.
+/// the trail once a day; a message without an answer is for the caller to name there. `whenTaken` runs
+/// once the server has taken the message, before the goodbye.
 [[nodiscard]] Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
-                                std::optional<MailDeadline> deadline = {});
+                                std::optional<MailDeadline> deadline = {}, const std::function<void()>& whenTaken = {});
 
 /// Says in the trail, once a day, that a mail server outlasted a transfer's bound.
 void auditServerHeldUp(Context& ctx);

@@ -1,12 +1,15 @@
 #include "platform/os/files.h"
 #include "sandbox/daemon_process.h"
 #include "sandbox/inspection.h"
+#include "sandbox/outside_world.h"
 #include "sandbox/sales.h"
 #include "schema/schema.h"
 #include "support/fixture.h"
+#include "support/mail_proxy.h"
 #include "tables/installation.h"
 #include "tables/jobs.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <csignal>
@@ -261,6 +264,33 @@ TEST_F(RunningProgram, LeavesNoCoreFileWhenItCrashesWhateverItsCoreLimit)
     ::kill(static_cast<pid_t>(daemon.processId()), SIGSEGV);
     EXPECT_EQ(daemon.exitCode(), std::nullopt);
     EXPECT_EQ(QDir(company.pathOf(".")).entryList({"core*"}, QDir::Files), QStringList());
+}
+
+TEST_F(RunningProgram, MailsTheCustomersCopiesWhileTheServerHoldsOnToTheSuppliersAddress)
+{
+    OutsideWorld world(company);
+    const MailProxy tarpit(world.smtp.port(),
+                           Tampering{.way = Tampering::Way::Delay,
+                                     .command = QByteArray("RCPT TO:<") + OutsideWorld::supplierMail + ">",
+                                     .delay = 1h});
+    company.configure({{"MailTimeout", "2"}, {"MailAnswerTimeout", "2"}});
+    company.db().update({EMPRES::EmprWeb("127.0.0.1:" + QString::number(tarpit.port()))},
+                        {EMPRES::Cod_empres(ownCompany)});
+    // The supplier's envelope is answered by two files for its address; every fifth sale is a copy's.
+    world.mailSupplierInvoice(1, company.today());
+    addManySales(company.db(), company.today(), 10);
+    const auto copies = [&] { return world.mailTo(OutsideWorld::customerMail).size(); };
+    const auto waitingAnswers = [&] {
+        return QDir(company.pathOf("EFACTUR")).entryList({"M*_*.xml"}, QDir::Files).size();
+    };
+
+    DaemonProcess daemon(company, display.name());
+    EXPECT_TRUE(daemon.hurryUntil([&] { return copies() == 2 && waitingAnswers() == 2; }));
+    EXPECT_TRUE(daemon.stop());
+
+    EXPECT_EQ(tarpit.spoilt(), 1) << "the address is tried once a wait";
+    EXPECT_EQ(world.mailTo(OutsideWorld::supplierMail).size(), 0U);
+    EXPECT_EQ(daemon.complaints(), "");
 }
 
 TEST(RunningProgramOnPostgreSql, RefusesASecondDaemonUntilTheFirstIsKilled)

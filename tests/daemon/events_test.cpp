@@ -129,7 +129,7 @@ protected:
 
     void watch()
     {
-        watchDaemons(ctx, clock.now(), [] { return false; });
+        raiseLateDaemonEvents(ctx, watchDaemons(ctx, clock.now(), [] { return false; }));
     }
 
     Row user(int code) { return other().find({USUARI::UsuaCod(code)}); }
@@ -158,6 +158,20 @@ TEST_F(Events, TheWatchdogBeatsAndRaisesOneOnTheNinthLatePassAndEveryTenth)
     watch();
     EXPECT_EQ(count("INSTAN"), 2);
     EXPECT_EQ(user(labelsDaemonUser)[USUARI::EscaCod], 1);
+}
+
+TEST_F(Events, AnEventOfAPassThatStoppedBeforeItsMailIsDueAgainAtTheNext)
+{
+    db.update({USUARI::EscaCod(8)}, {USUARI::UsuaCod(labelsDaemonUser)});
+    db.commit();
+
+    EXPECT_EQ(watchDaemons(ctx, clock.now(), [] { return false; }).size(), 1U);
+    EXPECT_EQ(count("INSTAN"), 0);
+    EXPECT_EQ(user(labelsDaemonUser)[USUARI::EscaCod], 8) << "counted only once raised";
+
+    watch();
+    EXPECT_EQ(count("INSTAN"), 1);
+    EXPECT_EQ(user(labelsDaemonUser)[USUARI::EscaCod], 9);
 }
 
 TEST_F(Events, ADaemonThatNeverRanOrLongAgoIsToldInWordsOrDays)
@@ -264,17 +278,19 @@ TEST_F(Events, SubscribersAreMailedAndEachFailureIsAudited)
 
 TEST_F(Events, TheNoticesOfAnEventShareOneDeadlineWithTheMailServer)
 {
-    // A server that takes the connection and never says a word: each notice waits a whole MailTimeout.
+    // A server that takes the connection and never says a word: each notice waits a whole MailTimeout, and sixty
+    // of them would wait a minute.
+    constexpr int subscribers = 60;
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     const auto closing = qScopeGuard([&] { close(listener); });
     sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
     socklen_t size = sizeof address;
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener, 16), 0);
+    ASSERT_EQ(listen(listener, subscribers), 0);
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
     settings.set("MailTimeout", "1");
     setSender("]avisos@tienda.example", "127.0.0.1:" + QString::number(ntohs(address.sin_port)));
-    for (int user = 1; user <= 6; ++user)
+    for (int user = 1; user <= subscribers; ++user)
         subscribe(user, QStringLiteral("USUARIO %1").arg(user), QStringLiteral("u%1@tienda.example").arg(user));
     clock.time.sinceMidnight = 3h;
 
@@ -286,8 +302,8 @@ TEST_F(Events, TheNoticesOfAnEventShareOneDeadlineWithTheMailServer)
     for (const int connection : connections)
         close(connection);
     EXPECT_GE(connections.size(), 1U);
-    EXPECT_LE(connections.size(), 3U) << "three times MailTimeout in all";
-    EXPECT_EQ(auditTrail().filter("Falló Notificación de Evento DEMONIO").size(), 6);
+    EXPECT_LE(connections.size(), 6U) << "three times MailTimeout in all, however short each wait";
+    EXPECT_EQ(auditTrail().filter("Falló Notificación de Evento DEMONIO").size(), subscribers);
 }
 
 TEST_F(Events, ANoticeWithoutAnAnswerFailsAndTheTrailNamesItsAddressOnceADay)

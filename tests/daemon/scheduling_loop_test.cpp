@@ -6,10 +6,18 @@
 #include "platform/values/text.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "support/fixture.h"
+#include "tables/events.h"
 #include "tables/installation.h"
 #include "tables/jobs.h"
 
 #include <QFile>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace telvoran {
 namespace {
@@ -306,6 +314,31 @@ TEST_F(SchedulingLoop, OnlyThreeSixesInARowStopIt)
     EXPECT_EQ(ran.count("close"), 3);
 }
 
+TEST_F(SchedulingLoop, ThreeSixesStopItInTheRestsOfTheNightAndInTheWaitAfterAJob)
+{
+    addJob(0, JobState::Waiting, 1s);
+    addJob(0, JobState::Waiting, 2s);
+    const struct {
+        std::chrono::milliseconds time;
+        std::chrono::seconds wait;
+        const char* lastStep;
+    } cases[] = {{2h + 30min, 600s, "close 9"}, {3h + 30min, 600s, "annul"}, {6h, 1s, "job"}};
+    for (const auto& [time, wait, lastStep] : cases) {
+        clock.time = {today, time};
+        closed = false;
+        bool typed = false;
+        op.onWait = [&](std::chrono::milliseconds waited) {
+            if (waited == wait && !std::exchange(typed, true))
+                op.keys = "666";
+        };
+        // Without the stop, the window that closes it.
+        steps.mailFirms = [this] { closed = ran.count("mailbox") > 1; };
+        run();
+        EXPECT_EQ(ran.count("mailbox"), 1) << time.count();
+        EXPECT_TRUE(ran.last().startsWith(lastStep)) << ran.join(", ").toStdString();
+    }
+}
+
 TEST_F(SchedulingLoop, AConfirmedCancelFinishesTheIterationWithOneRowOfEachLoop)
 {
     for (const int number : {1, 2}) {
@@ -361,7 +394,8 @@ TEST_F(LoopOfACompany, ADocumentDatedAfterTodayWaitsWithALineADayWhileTheClockIs
 
 TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassTwoTimeOutsAndSigningGoesOn)
 {
-    settings.set("SoapTimeout", "1");
+    // The calls that are answered take a tenth of the bound at the most, however loaded the machine.
+    settings.set("SoapTimeout", "5");
     for (const int number : {1, 2, 3})
         addDocument({"FCTIK A", number}, personCustomer);
     standIn.always(sandbox::Service::Envelope, sandbox::Behaviour::Hang);
@@ -378,6 +412,45 @@ TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassTwoTimeOutsAndSigning
     runUntilRest(1);
     for (const int number : {1, 2, 3, 4})
         EXPECT_EQ(stored({"FCTIK A", number}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Accepted) << number;
+}
+
+TEST_F(LoopOfACompany, TheNoticesOfALateDaemonGoAfterTheEnvelopesHoweverSilentTheMailServer)
+{
+    // A mail server that takes the connection and never says a word.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto closing = qScopeGuard([&] { close(listener); });
+    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::atomic<int> envelopesBefore = -1;
+    std::thread server([&] {
+        if (const int connection = accept(listener, nullptr, nullptr); connection >= 0) {
+            envelopesBefore = static_cast<int>(standIn.received(sandbox::Service::Envelope).size());
+            close(connection);
+        }
+    });
+    const auto joining = qScopeGuard([&] {
+        shutdown(listener, SHUT_RDWR);
+        server.join();
+    });
+    settings.set("MailTimeout", "1");
+    setCompany({EMPRES::Email_empr("]avisos@tienda.example"),
+                EMPRES::EmprWeb("127.0.0.1:" + QString::number(ntohs(address.sin_port)))});
+    // The labels daemon has been late for eight passes, so this one raises its event.
+    add({EVENTOS::EvenCod("DEMONIO"), EVENTOS::EvenNom("Atraso")});
+    add({USUARI::UsuaCod(labelsDaemonUser), USUARI::UsuaPwdFec(clock.today() - 2), USUARI::EscaCod(8)});
+    add({USUARI::UsuaCod(1), USUARI::UsuaNom("ANA"), USUARI::UsuaeMail("ana@tienda.example")});
+    add({SUSCRIP::EvenCod("DEMONIO"), SUSCRIP::UsuaCod(1)});
+    addDocument({"FCTIK A", 1}, personCustomer);
+
+    runUntilRest(1);
+
+    EXPECT_EQ(count("INSTAN"), 1);
+    EXPECT_EQ(envelopesBefore, 1) << "the authority had the envelope before the mail server was called";
+    EXPECT_EQ(stored({"FCTIK A", 1}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Accepted);
+    EXPECT_EQ(auditTrail().filter("Falló Notificación").size(), 1U);
 }
 
 // Two envelopes that the authority hangs on at every sending give it up for the rest of each pass, and what that

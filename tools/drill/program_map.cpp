@@ -25,6 +25,7 @@ const std::map<QString, Whereabouts> landmarks{
     {"packcfe", {Work::Answering}},
     {"Outbox::mailAddendumCopy", {Work::Mailing}},
     {"Outbox::mailAcknowledgement", {Work::Mailing}},
+    {"Outbox::fileMailed", {Work::Mailing}},
     {"pajudgi", {Work::Adjusting}},
     {"prepdiar", {Work::Reporting}},
     {"pdaemdgi4", {Work::Reporting}},

@@ -8,6 +8,8 @@
 #include <libxml/xmlschemas.h>
 #include <map>
 #include <mutex>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
 #include <stdexcept>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
@@ -184,6 +186,24 @@ QString signatureFault(const ParsedXml& element)
 QString signatureFault(const QString& xml, const char* elementName)
 {
     return signaturesFault(ParsedXml::parse(xml), elementName);
+}
+
+QString signerTaxId(const ParsedXml& message)
+{
+    const QByteArray token =
+        QByteArray::fromBase64(message.find("Header").find("Security").text("BinarySecurityToken").toLatin1());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(token.constData());
+    const Owned<X509, X509_free> certificate(d2i_X509(nullptr, &bytes, token.size()));
+    if (!certificate)
+        return {};
+    constexpr int longest = 64;
+    std::array<char, longest + 1> serial{};
+    if (X509_NAME_get_text_by_NID(X509_get_subject_name(certificate.get()), NID_serialNumber, serial.data(),
+                                  longest + 1)
+        <= 0)
+        return {};
+    const QString text = QString::fromLatin1(serial.data());
+    return text.startsWith(u"RUC"_s) ? text.mid(3) : QString();
 }
 
 QString soapSignatureFault(const ParsedXml& message)

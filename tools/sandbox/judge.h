@@ -27,6 +27,10 @@ QString signatureFault(const QString& xml, const char* elementName);
 /// Verifies that the WS-Security signature of a SOAP message covers its body, by the token it carries.
 QString soapSignatureFault(const ParsedXml& message);
 
+/// The tax id that the subject of a SOAP message's token names after "RUC": the firm that asks. Empty when the
+/// message carries no such token.
+QString signerTaxId(const ParsedXml& message);
+
 /// Both checks on a signed file of any kind, which its root element tells.
 QString signedDocumentFault(const QString& xml);
 

@@ -1,4 +1,5 @@
 #include "platform/os/files.h"
+#include "sandbox/certificates.h"
 #include "sandbox/demo.h"
 #include "sandbox/tool.h"
 #include "tables/installation.h"
@@ -26,6 +27,14 @@ constexpr auto beatInterval = 60s;
 
 constexpr const char* mailServerFile = "mail-server.txt";
 
+/// Another installation that borrows this outside world is a firm of its own to it, with a certificate of its own:
+/// the past reports that the authority keeps for the invented company are none of its business.
+const CertificateRequest guest{.company = "TIENDA CEIBAL S.A.",
+                               .taxId = "215554440017",
+                               .password = Company::certificatePassword,
+                               .encryption = PfxEncryption::TripleDes};
+constexpr const char* guestCertificateName = "ceibal";
+
 int make(const QString& folder)
 {
     Company company(folder);
@@ -50,15 +59,17 @@ int serve(const QString& folder)
     // Another installation that borrows this outside world takes the mail server's address from here.
     if (!writeFile(company.pathOf(mailServerFile), world.smtp.hostAndPort().toUtf8() + '\n'))
         throw std::runtime_error("Cannot write " + company.pathOf(mailServerFile).toStdString() + ".");
+    writeCompanyCertificate(company.pathOf(guestCertificateName), guest);
     const std::string path = company.folder().path().toStdString();
     std::cout
         << "The tax authority, the central bank, the provider and the mail server are up. In another terminal:\n\n"
         << "    cd " << path << " && . ./env.sh && Telvoran\n\n"
         << "An installation of its own may use them too: the settings in " << path << "/telvoran.ini, the\n"
-        << "certificate " << path << '/' << Company::certificateName << ".pem and .pfx, whose password is "
-        << Company::certificatePassword << ", and the mail server " << world.smtp.hostAndPort().toStdString() << " (in "
-        << mailServerFile << "),\nwhose account is " << Company::mailUser << " with the password "
-        << Company::mailPassword << ".\n\nCtrl+C stops them." << std::endl;
+        << "certificate " << path << '/' << guestCertificateName << ".pem and .pfx of " << guest.company.toStdString()
+        << ", tax id " << guest.taxId.toStdString() << ", whose password is " << guest.password.toStdString()
+        << ",\nand the mail server " << world.smtp.hostAndPort().toStdString() << " (in " << mailServerFile
+        << "), whose account is " << Company::mailUser << " with the password " << Company::mailPassword
+        << ".\n\nCtrl+C stops them." << std::endl;
 
     for (QDeadlineTimer nextBeat(0); isEnding == 0; QThread::msleep(100)) {
         if (nextBeat.hasExpired()) {

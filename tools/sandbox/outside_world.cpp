@@ -100,7 +100,7 @@ void OutsideWorld::rememberReports(Date except)
 {
     for (Date day = m_company.today() - daysRemembered; day < m_company.today(); day = day + 1) {
         if (day != except)
-            standIn.authority().rememberReport(day, 1, "DR");
+            standIn.authority().rememberReport(day, 1, "DR", m_company.taxId());
     }
 }
 

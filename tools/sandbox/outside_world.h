@@ -24,7 +24,8 @@ public:
     /// Has the supplier mail the company a signed invoice of that number. Gives the envelope's file name.
     QString mailSupplierInvoice(int number, Date issued);
 
-    /// Tells the authority that the company's past daily reports came, all but that of one day.
+    /// Tells the authority that the company's past daily reports came, all but that of one day: to any other firm
+    /// those days are still unreported.
     void rememberReports(Date except = {});
 
     /// What the company has mailed to an address, in order.

@@ -265,7 +265,7 @@ private:
         const bool reaches = refuse || cue.behaviour == Behaviour::Normal || cue.behaviour == Behaviour::LoseReply;
         Ruling ruling{{}, requestFault(message, operation)};
         if (ruling.complaint.isEmpty() && reaches)
-            ruling = cue.answer ? Ruling{*cue.answer} : rule(call, arguments, refuse);
+            ruling = cue.answer ? Ruling{*cue.answer} : rule(call, message, arguments, refuse);
 
         call.complaint = ruling.complaint;
         if (!call.complaint.isEmpty())
@@ -274,7 +274,7 @@ private:
         return ruling;
     }
 
-    Ruling rule(const Call& call, const ParsedXml& arguments, bool refuse)
+    Ruling rule(const Call& call, const ParsedXml& message, const ParsedXml& arguments, bool refuse)
     {
         switch (call.service) {
         case Service::Envelope:
@@ -290,7 +290,7 @@ private:
         case Service::CfeEnvelopes:
             return authority.cfeEnvelopes(arguments);
         case Service::ReportState:
-            return authority.reportState(arguments);
+            return authority.reportState(arguments, signerTaxId(message));
         case Service::ReceivedCfes:
             return authority.receivedCfes(arguments);
         case Service::DollarRate:

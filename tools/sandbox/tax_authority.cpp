@@ -188,10 +188,10 @@ Receipt TaxAuthority::rememberEnvelope(const std::vector<CfeId>& cfes, const QSt
     return remember(std::move(lines), signedAt.isEmpty() ? u"2020-01-01T00:00:00-03:00"_s : signedAt);
 }
 
-void TaxAuthority::rememberReport(Date date, int sequence, const QString& state)
+void TaxAuthority::rememberReport(Date date, int sequence, const QString& state, const QString& issuer)
 {
     const std::scoped_lock lock(m_mutex);
-    m_reports[date.toIso()].push_back({nextId(), sequence, state});
+    m_reports[date.toIso()].push_back({nextId(), sequence, state, issuer});
 }
 
 QString TaxAuthority::stateOf(const CfeId& cfe) const
@@ -347,14 +347,16 @@ Ruling TaxAuthority::receiveReport(const QString& xml, bool refuse)
     if (complaint.isEmpty())
         complaint = reportAmountsFault(report);
     auto& ofDate = m_reports[cover.text("FechaResumen")];
-    const bool repeated = std::ranges::any_of(
-        ofDate, [&](const Report& known) { return known.sequence == sequence && known.state != u"BR"; });
+    const QString issuer = cover.text("RUCEmisor");
+    const bool repeated = std::ranges::any_of(ofDate, [&](const Report& known) {
+        return known.isOf(issuer) && known.sequence == sequence && known.state != u"BR";
+    });
     QString why;
     if (refuse || !complaint.isEmpty())
         why = reason("R04", "No cumple validaciones según Formato de Reporte", refuse ? scripted : complaint);
     else if (repeated)
         why = reason("R05", "La secuencia indicada en el reporte no es correcta", QString::number(sequence));
-    const Report entry{nextId(), sequence, why.isEmpty() ? u"AR"_s : u"BR"_s};
+    const Report entry{nextId(), sequence, why.isEmpty() ? u"AR"_s : u"BR"_s, issuer};
     ofDate.push_back(entry);
 
     const QString heading = copied("RUCEmisor", cover, "RUCEmisor") + element("NomArch", u"Reporte.xml"_s)
@@ -528,13 +530,13 @@ Ruling TaxAuthority::cfeEnvelopes(const ParsedXml& query) const
     return {element("Ackconsultaenvioscfe", list, queryAttributes)};
 }
 
-Ruling TaxAuthority::reportState(const ParsedXml& query) const
+Ruling TaxAuthority::reportState(const ParsedXml& query, const QString& asking) const
 {
     const QString sequence = query.text("Secuencia");
     const std::scoped_lock lock(m_mutex);
     QString list;
     for (const Report& report : m_reports.value(query.text("FechaResumen"))) {
-        if (sequence.isEmpty() || sequence.toInt() == report.sequence)
+        if (report.isOf(asking) && (sequence.isEmpty() || sequence.toInt() == report.sequence))
             list += element("DatosReporte", element("IdReceptor", report.id) + element("Estado", report.state));
     }
     return {element("Ackconsultaenviosreporte", list, queryAttributes)};

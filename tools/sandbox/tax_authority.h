@@ -51,8 +51,9 @@ public:
     Receipt rememberCfe(const CfeId& cfe, const QString& state, const QString& signedAt = {});
     /// The same for an envelope of many CFEs, all in one state.
     Receipt rememberEnvelope(const std::vector<CfeId>& cfes, const QString& state, const QString& signedAt = {});
-    /// Remembers a daily report in that state ("AR", "BR", "DR", "ER") as if it had come.
-    void rememberReport(Date date, int sequence, const QString& state);
+    /// Remembers a daily report in that state ("AR", "BR", "DR", "ER") as if it had come, from that firm alone
+    /// or, without one, from any.
+    void rememberReport(Date date, int sequence, const QString& state, const QString& issuer = {});
 
     // What it knows.
 
@@ -60,7 +61,7 @@ public:
     [[nodiscard]] QString stateOf(const CfeId& cfe) const;
     /// The different signature values under which a CFE came, in envelopes accepted or not.
     [[nodiscard]] QSet<QString> signaturesOf(const CfeId& cfe) const;
-    /// The reports of a date in the order in which they came, each as "1 AR": sequence and state.
+    /// The reports of a date in the order in which they came, from any firm, each as "1 AR": sequence and state.
     [[nodiscard]] QStringList reportsOf(Date date) const;
 
     // Its services. With `refuse`, a sound message is rejected all the same.
@@ -71,7 +72,8 @@ public:
     [[nodiscard]] Ruling issuer(const ParsedXml& query) const;
     [[nodiscard]] Ruling cfeState(const ParsedXml& query) const;
     [[nodiscard]] Ruling cfeEnvelopes(const ParsedXml& query) const;
-    [[nodiscard]] Ruling reportState(const ParsedXml& query) const;
+    /// Of the reports that came from the firm that asks, when it can be told.
+    [[nodiscard]] Ruling reportState(const ParsedXml& query, const QString& asking = {}) const;
     [[nodiscard]] Ruling receivedCfes(const ParsedXml& query) const;
 
 private:
@@ -99,6 +101,14 @@ private:
         QString id;
         int sequence = 0;
         QString state;
+        /// The firm whose report it is; empty for one remembered as that of any.
+        QString issuer{};
+
+        /// Whether it is that firm's, or may be, when the firm cannot be told.
+        [[nodiscard]] bool isOf(const QString& firm) const
+        {
+            return issuer.isEmpty() || firm.isEmpty() || issuer == firm;
+        }
     };
     struct Issuer {
         Date since;

@@ -66,6 +66,11 @@ Signed signedReport(Context& ctx, const QString& taxId, Date date, int sequence)
     const auto documents = readReportedDocuments(ctx, date);
     if (!documents)
         return {.why = QStringLiteral("no se puede leer ") + CfeRecord::fileName};
+    // Such a day is not reported short of what it holds.
+    if (const QString lacking = signedRowsTheRecordLacks(ctx, date); !lacking.isEmpty()) {
+        auditOnceADay(ctx, erpDaemonUser, "Sin Reporte Diario del " + date.toText() + ": " + lacking);
+        return {.why = lacking};
+    }
     for (const ReportedDocument& document : *documents)
         addToReport(report, document, ticketThreshold);
     if (ctx.db.failures() != failuresBefore)

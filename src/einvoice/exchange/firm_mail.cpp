@@ -52,15 +52,14 @@ QString recordListing(Context& ctx, const FirmColumns& firm, const QString& taxI
     return name;
 }
 
-MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin secondLogin,
-                           std::optional<MailDeadline> deadline)
+MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin secondLogin, const MailTurn& turn)
 {
     const Row company = ctx.db.find({EMPRES::Cod_empres(ownCompany)}, {EMPRES::EmprEMailC, EMPRES::Des_empres});
     const auto account = companyMailAccount(ctx, company[EMPRES::EmprEMailC]);
     if (!account)
         return MailResult::BadSender;
     message.from.name = trimBlanks(company[EMPRES::Des_empres]);
-    switch (sendMail(ctx, *account, std::move(message), secondLogin, deadline)) {
+    switch (sendMail(ctx, *account, std::move(message), secondLogin, turn.deadline, turn.whenTaken)) {
     case Delivery::Sent:
         return MailResult::Sent;
     case Delivery::HeldUp:
@@ -69,6 +68,8 @@ MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin second
         return MailResult::Unanswered;
     case Delivery::Stalled:
         return MailResult::Stalled;
+    case Delivery::RecipientStalled:
+        return MailResult::RecipientStalled;
     case Delivery::CutShort:
         return MailResult::CutShort;
     case Delivery::Refused:
@@ -77,7 +78,12 @@ MailResult sendFromCompany(Context& ctx, MailMessage message, SecondLogin second
     return MailResult::Failed;
 }
 
-MailOutcome mailCustomer(Context& ctx, const QString& taxId, const QString& name, std::optional<MailDeadline> deadline)
+bool isHeld(const MailTurn& turn, const QString& address)
+{
+    return turn.holdsTheAddress && turn.holdsTheAddress(address);
+}
+
+MailOutcome mailCustomer(Context& ctx, const QString& taxId, const QString& name, const MailTurn& turn)
 {
     const auto listing = askAboutIssuer(ctx, taxId);
     if (const auto obstacle = obstacleIn(listing, ctx.clock.today()))
@@ -87,6 +93,8 @@ MailOutcome mailCustomer(Context& ctx, const QString& taxId, const QString& name
         return {MailResult::NoFile};
 
     const QString address = trimBlanks(listing->mail);
+    if (isHeld(turn, address))
+        return {MailResult::AddressHeld, address};
     const QString customer =
         recordListing(ctx, customers, taxId, {DEUDOR::DeudFAElec(listing->since), DEUDOR::ClieMail2(address)});
     ctx.op.status("El Demonio está enviando Sobre al Cliente " + customer);
@@ -94,44 +102,46 @@ MailOutcome mailCustomer(Context& ctx, const QString& taxId, const QString& name
                               .subject = name,
                               .body = "Envío de Sobre con CFE " + name,
                               .attachments = {{name, bytes}}};
-    const MailResult result = sendFromCompany(ctx, message, SecondLogin::No, deadline);
+    const MailResult result = sendFromCompany(ctx, message, SecondLogin::No, turn);
     ctx.op.status({});
     return {result, address};
 }
 
-MailOutcome mailSupplier(Context& ctx, const QString& taxId, const QString& path, std::optional<MailDeadline> deadline)
+MailOutcome mailSupplier(Context& ctx, const QString& taxId, const QString& path, const MailTurn& turn)
 {
     const auto listing = askAboutIssuer(ctx, taxId);
     if (const auto obstacle = obstacleIn(listing, ctx.clock.today()))
         return {*obstacle};
+    const QString address = trimBlanks(listing->mail);
+    if (isHeld(turn, address))
+        return {MailResult::AddressHeld, address};
 
     const QString supplier = recordListing(ctx, suppliers, taxId, {ACREED::ProvFAElec(listing->since)});
     const auto bytes = readFile(path);
     if (!bytes)
         return {MailResult::Failed};
     ctx.op.status("El Demonio está enviando Acknowledgement al Proveedor " + supplier);
-    const QString address = trimBlanks(listing->mail);
     const MailMessage message{.to = {address, trimBlanks(supplier)},
                               .subject = path,
                               .body = "Acknowledgement de Sobre " + path,
                               .attachments = {{QFileInfo(realPath(path)).fileName(), *bytes}}};
-    const MailResult result = sendFromCompany(ctx, message, SecondLogin::WithWholeAddress, deadline);
+    const MailResult result = sendFromCompany(ctx, message, SecondLogin::WithWholeAddress, turn);
     ctx.op.status({});
     return {result, address};
 }
 
 } // namespace
 
-MailOutcome pdaemdgi5(Context& ctx, const QString& taxId, const QString& name, std::optional<MailDeadline> deadline)
+MailOutcome pdaemdgi5(Context& ctx, const QString& taxId, const QString& name, const MailTurn& turn)
 {
-    const MailOutcome result = mailCustomer(ctx, taxId, name, deadline);
+    const MailOutcome result = mailCustomer(ctx, taxId, name, turn);
     ctx.db.commit();
     return result;
 }
 
-MailOutcome pdaemdgi7(Context& ctx, const QString& taxId, const QString& path, std::optional<MailDeadline> deadline)
+MailOutcome pdaemdgi7(Context& ctx, const QString& taxId, const QString& path, const MailTurn& turn)
 {
-    const MailOutcome result = mailSupplier(ctx, taxId, path, deadline);
+    const MailOutcome result = mailSupplier(ctx, taxId, path, turn);
     ctx.db.commit();
     return result;
 }

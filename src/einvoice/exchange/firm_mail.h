@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Mail to other firms, at the address that each has registered with the tax authority.
 
 namespace telvoran {
@@ -27,6 +29,10 @@ enum class MailResult {
     Stalled = 8,
     /// The deadline came while the file's text went: the same.
     CutShort = 9,
+    /// The address waits, as its server held on to it for other mail: nothing was sent.
+    AddressHeld = 10,
+    /// As `Stalled`, where the server held on to the recipient: mail for that address waits with the file.
+    RecipientStalled = 11,
 };
 
 /// How mailing a file ended, and the address that it was for, when it came to one.
@@ -35,15 +41,23 @@ struct MailOutcome {
     QString address{};
 };
 
+/// How a caller that mails several files shares out its mail servers' time.
+struct MailTurn {
+    /// The deadline of all its mail; without it each message has one of its own.
+    std::optional<MailDeadline> deadline{};
+    /// Whether mail for an address waits, once the address is known.
+    std::function<bool(const QString& address)> holdsTheAddress{};
+    /// Runs once the server has taken the file, before the goodbye: the file is filed there, so that a stop
+    /// in the goodbye sends it no more.
+    std::function<void()> whenTaken{};
+};
+
 /// Mails a customer the file of that name in ENVIADS, and records in the customer's rows since when
-/// it issues electronically, and its address. Commits. A caller that mails several files gives them
-/// one deadline; without it the mail has one of its own.
-MailOutcome pdaemdgi5(Context& ctx, const QString& taxId, const QString& name,
-                      std::optional<MailDeadline> deadline = {});
+/// it issues electronically, and its address. Commits.
+MailOutcome pdaemdgi5(Context& ctx, const QString& taxId, const QString& name, const MailTurn& turn = {});
 
 /// Mails a supplier the acknowledgement at that path, and records in the supplier's rows since when
-/// it issues electronically. Commits. The deadline as for `pdaemdgi5`.
-MailOutcome pdaemdgi7(Context& ctx, const QString& taxId, const QString& path,
-                      std::optional<MailDeadline> deadline = {});
+/// it issues electronically. Commits.
+MailOutcome pdaemdgi7(Context& ctx, const QString& taxId, const QString& path, const MailTurn& turn = {});
 
 } // namespace telvoran

@@ -89,6 +89,31 @@ bool wasAccepted(Context& ctx, const Carried& document)
     return signing && signing->cfe == document.signing->cfe && signing->state == DgiState::Accepted;
 }
 
+/// Whether the authority accepted the CFE, where the record has its signing still waiting for the state that the row
+/// holds already: as when the disk refused the record that line, or the version before took the state in. The record
+/// is caught up from the authority's word, never from the row's alone; the trail says why a copy waits.
+bool catchUpAcceptance(Context& ctx, const Carried& document)
+{
+    CfeRecord* record = knownCfeRecord(ctx);
+    const auto signing =
+        record && document.signing ? record->signingWithDigest(document.signing->digest) : std::nullopt;
+    if (!signing || signing->state != DgiState::Signed || signing->cfe != document.signing->cfe)
+        return false;
+    const Row row = ctx.db.find(documentRow(document.key), {DOCUME::DocuStatDG, DOCUME::DocuXML});
+    if (!row || row.as<DgiState>(DOCUME::DocuStatDG) != DgiState::Accepted || holdsAnotherSigning(row, document)
+        || !answersForItsNumber(ctx, document.key, row[DOCUME::DocuXML]))
+        return false;
+    const auto waits = [&](const QString& why) {
+        auditOnceADay(ctx, erpDaemonUser, "Copia de " + keyText(document.key) + " en espera: " + why);
+        return false;
+    };
+    if (verdictOf(pconsultacfe(ctx, document.key)) != CfeVerdict::Accepted)
+        return waits("DGI no confirma que la aceptó");
+    if (!record->noteState(signing->cfe, signing->digest, DgiState::Accepted))
+        return waits(QString("no se pudo escribir ") + CfeRecord::fileName);
+    return true;
+}
+
 /// Changes the documents that still await the reply, and commits. A state that a change gives is noted in the
 /// record of what was signed first. False when the database failed.
 bool record(Context& ctx, const std::vector<Carried>& documents,
@@ -187,17 +212,59 @@ bool holdsItsNumber(const CfeRecord& record, const Carried& document)
     return holder && holder->digest == document.signing->digest;
 }
 
+/// Names the file and its address where the trail's width allows. A longer name keeps its start and its
+/// end, joined by "*", which finds it as a mask.
+QString naming(const QString& text, const QString& name, const QString& address)
+{
+    // The column counts code points, and a name is cut only between whole characters.
+    constexpr qsizetype shortestName = 21;
+    const QString tail = address.isEmpty() ? QString() : " a " + address;
+    const QString whole = composed(name);
+    const qsizetype room =
+        std::max(AUDITO::AudiTexto.width - codePointCount(text) - codePointCount(tail), shortestName);
+    if (codePointCount(whole) <= room)
+        return text + whole + tail;
+    const qsizetype end = (room - 1) / 2;
+    return text + leftCodePoints(whole, room - 1 - end) + u'*' + rightCodePoints(whole, end) + tail;
+}
+
+/// The CFEs of an envelope of ours that the record has no signing of their numbers for are taken in from it, so that
+/// their wait is counted; the trail says so.
+bool takeInWhatTheRecordLacks(Context& ctx, CfeRecord& record, const std::vector<Carried>& documents,
+                              const QString& envelopeFile, qint64 envelopeNumber)
+{
+    std::vector<SignedCfe> lacking;
+    for (const Carried& document : documents) {
+        if (!document.signing || record.holderOf(document.signing->cfe))
+            continue;
+        SignedCfe signing = *document.signing;
+        signing.document = document.key;
+        signing.envelopeFile = envelopeFile;
+        signing.envelopeNumber = envelopeNumber;
+        lacking.push_back(std::move(signing));
+    }
+    if (lacking.empty())
+        return true;
+    if (!record.noteBuilt(lacking, {}, ctx.clock.now()))
+        return false;
+    for (const SignedCfe& signing : lacking)
+        paudit(ctx, erpDaemonUser,
+               naming("Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de ", envelopeFile, {}));
+    return true;
+}
+
 /// An envelope whose acceptance a log keeps was taken in, whatever its later sendings are told. Else each
 /// of its CFEs is asked about: one that the authority has, in any state, came with the envelope; one that
 /// it lacks is taken to be refused with it only once the program's own wait has passed. A CFE that does not hold
 /// its number is never asked about: the answer would be of the other.
-Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& documents, const QString& refusal)
+Repetition askAboutRepetition(Context& ctx, const std::vector<Carried>& documents, const QString& refusal,
+                              const QString& envelopeFile, qint64 envelopeNumber)
 {
     const Logged logged = loggedFor(ctx, documents);
     if (logged.takenIn)
         return {};
     CfeRecord* record = knownCfeRecord(ctx);
-    if (!record)
+    if (!record || !takeInWhatTheRecordLacks(ctx, *record, documents, envelopeFile, envelopeNumber))
         return {.verdicts = Repetition::Verdicts::Awaited};
     Repetition repetition;
     std::vector<Carried> holders;
@@ -250,22 +317,6 @@ void auditGivenUp(Context& ctx, const Repetition& repetition)
     }
 }
 
-/// Names the file and its address where the trail's width allows. A longer name keeps its start and its
-/// end, joined by "*", which finds it as a mask.
-QString naming(const QString& text, const QString& name, const QString& address)
-{
-    // The column counts code points, and a name is cut only between whole characters.
-    constexpr qsizetype shortestName = 21;
-    const QString tail = address.isEmpty() ? QString() : " a " + address;
-    const QString whole = composed(name);
-    const qsizetype room =
-        std::max(AUDITO::AudiTexto.width - codePointCount(text) - codePointCount(tail), shortestName);
-    if (codePointCount(whole) <= room)
-        return text + whole + tail;
-    const qsizetype end = (room - 1) / 2;
-    return text + leftCodePoints(whole, room - 1 - end) + u'*' + rightCodePoints(whole, end) + tail;
-}
-
 /// Whether mailing a file came as far as the mail server.
 bool wentToTheServer(MailResult result)
 {
@@ -274,6 +325,7 @@ bool wentToTheServer(MailResult result)
     case MailResult::NoAddress:
     case MailResult::BadSender:
     case MailResult::NoFile:
+    case MailResult::AddressHeld:
         return false;
     default:
         return true;
@@ -366,10 +418,22 @@ private:
             return;
         if (kind == FileKind::Envelope)
             sendEnvelope(name, text);
+        else if (m_unanswered.wasMailed(name, bytes))
+            fileMailed(name, kind, bytes);
         else if (kind == FileKind::AddendumCopy)
             mailAddendumCopy(name, text, bytes);
         else
-            mailAcknowledgement(name, text);
+            mailAcknowledgement(name, text, bytes);
+    }
+
+    /// A file that went, as it is, and could not be filed then, is filed now, and goes no more.
+    void fileMailed(const QString& name, FileKind kind, const QByteArray& bytes)
+    {
+        const bool filed = kind == FileKind::Acknowledgement ? m_store.waiting.fileInto(m_store.mailed, name)
+                                                             : m_store.mailed.add(mailedAddendumFileName(name), bytes)
+                                                                   && m_store.waiting.remove(name);
+        if (filed)
+            m_unanswered.forget(name);
     }
 
     void sendEnvelope(const QString& name, const QString& envelope)
@@ -386,7 +450,7 @@ private:
             const QString detail = gettoken(reply, "Detalle");
             const std::vector<Carried> documents = documentsIn(envelope, coverValue(envelope, "CantCFE"));
             if (isRefusedAsRepetition(detail))
-                fileRepetition(name, documents, reply, detail);
+                fileRepetition(name, documents, reply, detail, coverValue(envelope, "Idemisor").toLongLong());
             else if (loggedFor(m_ctx, documents).takenIn)
                 fileWithRefusal(name, reply, m_month);
             else if (recordRejection(m_ctx, documents, gettoken(detail, "MotivosRechazo")))
@@ -413,9 +477,9 @@ private:
     /// beside it: among the accepted when the authority took any of them in, as their first reply would
     /// have filed it. Until the authority can say so, it is sent again in the next pass.
     void fileRepetition(const QString& name, const std::vector<Carried>& documents, const QString& reply,
-                        const QString& detail)
+                        const QString& detail, qint64 envelopeNumber)
     {
-        const Repetition repetition = askAboutRepetition(m_ctx, documents, detail);
+        const Repetition repetition = askAboutRepetition(m_ctx, documents, detail, name, envelopeNumber);
         if (repetition.verdicts == Repetition::Verdicts::NoAnswer)
             m_result = OutboxResult::NoAnswer;
         if (repetition.verdicts == Repetition::Verdicts::Awaited)
@@ -450,35 +514,43 @@ private:
         if (m_mailHeldUp)
             return;
         const auto document = documentIn(text);
-        if (!document || !wasAccepted(m_ctx, *document))
+        if (!document || !(wasAccepted(m_ctx, *document) || catchUpAcceptance(m_ctx, *document)))
             return;
         const auto mailedName = m_store.mailed.add(mailedAddendumFileName(name), bytes);
         if (!mailedName)
             return;
 
-        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName, mailDeadline());
+        bool removed = false;
+        const MailOutcome outcome = pdaemdgi5(m_ctx, coverValue(text, "RutReceptor"), *mailedName,
+                                              mailTurn([&] { removed = m_store.waiting.remove(name); }));
         takeOutcome(name, outcome);
         const bool sent = outcome.result == MailResult::Sent;
         if (!sent)
             m_store.mailed.remove(*mailedName);
-        if (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress)
-            m_store.waiting.remove(name);
+        if (!removed && (sent || outcome.result == MailResult::NotAnIssuer || outcome.result == MailResult::NoAddress))
+            removed = m_store.waiting.remove(name);
+        if (sent && !removed)
+            m_unanswered.mailedUnfiled(name, bytes);
     }
 
-    bool mailAcknowledgement(const QString& name, const QString& text)
+    void mailAcknowledgement(const QString& name, const QString& text, const QByteArray& bytes)
     {
         const QString supplier = trimBlanks(coverValue(text, "RUCEmisor"));
         if (m_mailHeldUp || supplier.isEmpty())
-            return false;
+            return;
+        bool filed = false;
         const MailOutcome outcome =
-            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)), mailDeadline());
+            pdaemdgi7(m_ctx, supplier, QDir::toNativeSeparators(m_store.waiting.pathOf(name)),
+                      mailTurn([&] { filed = m_store.waiting.fileInto(m_store.mailed, name); }));
         takeOutcome(name, outcome);
-        return outcome.result == MailResult::Sent && m_store.waiting.fileInto(m_store.mailed, name);
+        if (outcome.result == MailResult::Sent && !filed && !m_store.waiting.fileInto(m_store.mailed, name))
+            m_unanswered.mailedUnfiled(name, bytes);
     }
 
     /// A file counts as mailed only on the server's word. One that the server left without an answer in
     /// time waits, and so does the rest of the pass's mail, and the trail names it and its address once a
-    /// day. A text that the deadline cut short is the file's own fault only when it had the whole deadline.
+    /// day; where the server held on to its recipient, the other mail for that address waits with it. A text
+    /// that the deadline cut short is the file's own fault only when it had the whole deadline.
     void takeOutcome(const QString& name, const MailOutcome& outcome)
     {
         const bool hadTheWholeDeadline = !m_mailedBefore;
@@ -492,8 +564,9 @@ private:
             [[fallthrough]];
         case MailResult::Unanswered:
         case MailResult::Stalled:
+        case MailResult::RecipientStalled:
             m_mailHeldUp = true;
-            m_unanswered.note(name);
+            m_unanswered.note(name, outcome.address, outcome.result == MailResult::RecipientStalled);
             auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin respuesta: ", name, outcome.address));
             return;
         case MailResult::HeldUp:
@@ -502,17 +575,23 @@ private:
         case MailResult::Sent:
             m_unanswered.sent(name);
             return;
+        case MailResult::AddressHeld:
+            return;
         default:
             m_unanswered.forget(name);
         }
     }
 
-    /// All the mail of a run shares one deadline, from its first message on.
-    MailDeadline mailDeadline()
+    /// All the mail of a run shares one deadline, from its first message on; and the mail for an address that
+    /// its server held on to waits with that file. A file is filed as soon as the server has taken it, before
+    /// the goodbye, in which a stop would otherwise leave it to go again.
+    MailTurn mailTurn(std::function<void()> fileIt)
     {
         if (!m_mailDeadline)
-            m_mailDeadline = telvoran::mailDeadline(m_ctx);
-        return *m_mailDeadline;
+            m_mailDeadline = mailDeadline(m_ctx);
+        return {.deadline = m_mailDeadline,
+                .holdsTheAddress = [this](const QString& address) { return m_unanswered.holdsTheAddress(address); },
+                .whenTaken = std::move(fileIt)};
     }
 
     Context& m_ctx;

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace telvoran {
 namespace {
 
@@ -71,9 +73,28 @@ Verdict judge(Context& ctx, const QString& name, const QByteArray& bytes)
     return verdict;
 }
 
+/// Takes back the answers that an earlier try left beside an envelope that it did not file, as it was stopped:
+/// the new ones take their place. None of them has gone, since the mail comes after the answers in a pass, unless
+/// a stop came while it was filed among the sent; and then the new ones go as well, as they would without this.
+void withdrawEarlierAnswers(const EfacturStore& store, const QString& name)
+{
+    const QString answered = u'_' + name.toLower();
+    for (const QString& prefix : {QStringLiteral("M_"), QStringLiteral("ME_")}) {
+        for (const FileEntry& file : store.waiting.list(prefix + u'*' + answered)) {
+            const QString id = file.name.mid(prefix.size(), file.name.size() - prefix.size() - answered.size());
+            const bool isAnAnswer = file.name.toLower().endsWith(answered) && !id.isEmpty()
+                                    && std::ranges::all_of(id, [](QChar letter) { return letter.isLetterOrNumber(); });
+            if (isAnAnswer)
+                store.waiting.remove(file.name);
+        }
+    }
+}
+
 /// All or nothing, and the move last: an envelope that has left RECIBIDS has all its answers.
 bool carryOut(const Verdict& verdict, const EfacturStore& store, const StoreFolder& folder, const QString& name)
 {
+    if (!verdict.answers.empty())
+        withdrawEarlierAnswers(store, name);
     QStringList written;
     for (const AnswerFile& answer : verdict.answers) {
         if (const auto stored = store.waiting.add(answer.name, answer.text.toUtf8()))

@@ -1,5 +1,6 @@
 #include "einvoice/exchange/report_documents.h"
 
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/signed_record.h"
 #include "platform/values/text.h"
 #include "rates/currency.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -169,6 +171,34 @@ std::optional<std::vector<ReportedDocument>> readDocuments(Context& ctx, Date da
 }
 
 } // namespace
+
+QString signedRowsTheRecordLacks(Context& ctx, Date date)
+{
+    const CfeRecord* record = knownCfeRecord(ctx);
+    if (!record)
+        return {};
+    std::set<std::pair<QString, qint64>> recorded;
+    for (const SignedCfe& signing : record->signedOn(date))
+        recorded.insert({trimBlanks(signing.document.type), signing.document.number});
+    QStringList lacking;
+    for (const Row& row : signedOn(ctx, date)) {
+        const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
+        const bool isVoid = row[DOCUME::DocuStatus] < 0 && row[DOCUME::DocuStatus] != reportedVoidStatus;
+        if (state == DgiState::Unsigned || state == DgiState::EnvelopeRejected || isVoid
+            || reportedClass(row[DOCUME::DocuTip], pgete2(ctx, row[DOCUME::DocuTip])) == CfeClass::None)
+            continue;
+        const QString digest = trimBlanks(row[DOCUME::DocuDigest]);
+        if ((!digest.isEmpty() && record->signingWithDigest(digest))
+            || recorded.contains({trimBlanks(row[DOCUME::DocuTip]), qint64(row[DOCUME::DocuNro])}))
+            continue;
+        lacking << keyText(keyOf(row));
+    }
+    if (lacking.isEmpty())
+        return {};
+    return lacking.size() == 1
+               ? lacking.front() + " firmado sin registro"
+               : QString("%1 y %2 más firmados sin registro").arg(lacking.front()).arg(lacking.size() - 1);
+}
 
 std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date)
 {

@@ -39,6 +39,10 @@ struct ReportedDocument {
     [[nodiscard]] bool isAnnulled() const { return state < DgiState::Unsigned; }
 };
 
+/// Names the rows signed on a date, in a state that a report counts, whose signing the record lacks, as rows whose log
+/// was cleared leave them: the record cannot say what such a day holds. Empty when there are none.
+QString signedRowsTheRecordLacks(Context& ctx, Date date);
+
 /// The documents signed on a date, whatever became of them, by type, branch and number.
 std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date);
 

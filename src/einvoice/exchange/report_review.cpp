@@ -198,7 +198,7 @@ void reportLateDocuments(Context& ctx, Date from, Date to, const std::set<Date>&
                    || (report.tallied
                        && std::ranges::any_of(*report.tallied, [](const auto& each) { return each.second > 0; }));
         });
-        if (documents && held.empty() && countsNothing)
+        if (documents && held.empty() && countsNothing && signedRowsTheRecordLacks(ctx, date).isEmpty())
             continue;
         const auto sequence =
             documents ? sequenceToCount(ctx, store.waiting, reports, date, held)

@@ -45,7 +45,19 @@ public:
             if (answer.isEmpty())
                 return ReportSending::NoAnswer;
             if (const auto held = heldBy(answer)) {
-                fileByAnswer(*known, name, answer, QLatin1String(*held ? "AR" : "BR"));
+                fileByAnswer(*known, name, answer, *held);
+                return ReportSending::Done;
+            }
+        }
+        // A report that the record does not know went, as after a backup put back, goes only under a sequence that
+        // the authority does not hold: sent again, it would be refused as a repetition.
+        if (!known || known->state == ReportFate::Signed) {
+            const auto named = reportNamed(name);
+            const QString answer = named ? xStatRep(m_ctx, named->date, named->sequence) : QString();
+            if (named && answer.isEmpty())
+                return ReportSending::NoAnswer;
+            if (named && heldBy(answer)) {
+                setAsideAsSpent(known, name, answer, *named);
                 return ReportSending::Done;
             }
         }
@@ -73,14 +85,37 @@ private:
         return report;
     }
 
-    /// Whether the authority, asked by the report's date and sequence, holds it: in any state but a refusal. Nothing
-    /// when it lists no report of that sequence, which then never came.
-    static std::optional<bool> heldBy(const QString& answer)
+    /// What the authority, asked by the report's date and sequence, holds of it: "AR" when it accepted it, "BR" when
+    /// it refused it, and its state otherwise, which leaves it waiting: a questioned report is not an accepted one.
+    /// Nothing when it lists no report of that sequence, which then never came.
+    static std::optional<QString> heldBy(const QString& answer)
     {
-        std::optional<bool> held;
-        for (const QString& listed : firstElements(answer, "DatosReporte", answer.size()))
-            held = held.value_or(false) || !valueOf(listed, "Estado").startsWith(u'B');
+        std::optional<QString> held;
+        for (const QString& listed : firstElements(answer, "DatosReporte", answer.size())) {
+            const QString state = trimBlanks(valueOf(listed, "Estado"));
+            if (!held || state.startsWith(u"AR") || (!held->startsWith(u"AR") && !state.startsWith(u"BR")))
+                held = state;
+        }
         return held;
+    }
+
+    /// A report whose sequence the authority holds already, whatever it holds under it, never goes: it lies among the
+    /// rejected with the answer beside it, so that the day's next report takes the next sequence.
+    void setAsideAsSpent(const std::optional<SignedReport>& known, const QString& name, const QString& answer,
+                         const ReportName& named)
+    {
+        if (known
+            && !m_record.noteReportFate(known->date, known->sequence, ReportFate::Rejected,
+                                        QStringLiteral("DGI ya tiene esa secuencia")))
+            return;
+        const QString listedId = valueOf(gettoken(answer, "DatosReporte"), "IdReceptor");
+        if (!m_store.rejected.add(replyFileName(listedId, name), answer.toUtf8()))
+            return;
+        auditOnceADay(m_ctx, erpDaemonUser,
+                      QString("Reporte Diario del %1 (%2) sin enviar: DGI ya tiene esa secuencia")
+                          .arg(named.date.toText())
+                          .arg(named.sequence));
+        std::ignore = m_store.waiting.fileIntoReplacing(m_store.rejected, name);
     }
 
     /// By the answer's state, "AR" or "BR", with the answer beside a refused report. Any other state leaves it.

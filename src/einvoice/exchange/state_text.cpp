@@ -60,11 +60,15 @@ QString pconsultacfe(Context& ctx, const DocumentKey& key)
     showStateQuery(ctx, key);
     const int cfeType = signedCfeType(ctx.db.find(documentRow(key), {DOCUME::DocuXML}), codeOfKind);
     const QString reply = xStatCFE(ctx, cfeType, seriesOf(key.type), key.number);
-    if (reply.isEmpty())
+    switch (cfeOnRecord(reply)) {
+    case CfeOnRecord::NoAnswer:
         return noAnswerCode + lineEnd + noAnswerText.toString();
-    const QString state = valueOf(reply, "EstadoCFE");
-    if (isBlank(state) && valueOf(reply, "Fechahora").startsWith(u"0000"))
+    case CfeOnRecord::NotReceived:
         return notReceivedCode + lineEnd + QStringLiteral("No Recibido");
+    case CfeOnRecord::Held:
+        break;
+    }
+    const QString state = valueOf(reply, "EstadoCFE");
     if (state == cfeAccepted)
         return acceptedText();
 

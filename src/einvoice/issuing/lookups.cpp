@@ -2,6 +2,7 @@
 
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/signed_record.h"
+#include "einvoice/services/authority.h"
 #include "einvoice/signing/xml_signature.h"
 #include "installation/audit.h"
 #include "library/xml_text.h"
@@ -121,6 +122,32 @@ std::optional<HeldNumber> holderOfCfeNumber(Context& ctx, const CfeRecord& recor
     return std::nullopt;
 }
 
+namespace {
+
+/// A number that the record lacks where it cannot vouch for its range is free only once the authority says that it
+/// never received it.
+IssueError numberFreeAtTheAuthority(Context& ctx, const CfeRecord& record, const DocumentKey& key, const CfeNumber& cfe)
+{
+    const auto why = whyNotVouchedFor(record, cfe);
+    if (!why)
+        return IssueError::None;
+    auditOnceADay(ctx, workstationUser,
+                  "CFE " + QString::number(cfe.type) + u' ' + cfe.series + " se consultan a DGI: el registro " + *why);
+    switch (cfeOnRecord(xStatCFE(ctx, cfe.type, cfe.series, cfe.number))) {
+    case CfeOnRecord::NotReceived:
+        return IssueError::None;
+    case CfeOnRecord::Held:
+        auditWaitingDocument(ctx, key, "su CFE " + cfeNumberText(cfe) + " ya lo tiene DGI");
+        return IssueError::NumberHeld;
+    case CfeOnRecord::NoAnswer:
+        break;
+    }
+    auditWaitingDocument(ctx, key, "DGI no responde si ya tiene su CFE " + cfeNumberText(cfe));
+    return IssueError::NumberHeld;
+}
+
+} // namespace
+
 IssueError checkCfeNumber(Context& ctx, const DocumentKey& key, const CfeNumber& cfe)
 {
     const CfeRecord* record = knownCfeRecord(ctx);
@@ -131,7 +158,7 @@ IssueError checkCfeNumber(Context& ctx, const DocumentKey& key, const CfeNumber&
     if (ctx.db.failures() != failuresBefore)
         return IssueError::NotFillable; // the holder is not known for sure
     if (!held)
-        return IssueError::None;
+        return numberFreeAtTheAuthority(ctx, *record, key, cfe);
     // A holder whose row no longer holds the signing is named by its key then.
     const QString holder = trimBlanks(held->holder.type) + u' ' + QString::number(held->holder.number);
     auditWaitingDocument(ctx, key,

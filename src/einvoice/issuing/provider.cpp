@@ -3,6 +3,7 @@
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/envelope.h"
 #include "einvoice/issuing/sales_document.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/provider_inbox.h"
 #include "einvoice/signing/authority_actions.h"
 #include "einvoice/signing/certificate.h"
@@ -66,6 +67,9 @@ Decimal signAndSend(Context& ctx, const DocumentKey& key)
     const bool skipsProvider = pesbrivo(ctx);
     if (!holdsSignedCfe(document) || aReadFailed())
         return numberOf(IssueError::NotFillable);
+    // Committed, it goes into the ledger, and usually to the provider: it is never signed again.
+    if (!noteLeftByProvider(ctx, document[DOCUME::DocuXML]))
+        return numberOf(IssueError::NoRecord);
     if (skipsProvider)
         return 0;
     ctx.db.commit(); // no row stays locked while the provider takes its time

@@ -7,12 +7,15 @@
 #include "einvoice/store/file_names.h"
 #include "installation/audit.h"
 #include "installation/company.h"
+#include "installation/workstation.h"
 #include "library/xml_text.h"
 #include "platform/values/text.h"
+#include "tables/installation.h"
 
 #include <QDir>
 
 #include <algorithm>
+#include <set>
 
 namespace telvoran {
 
@@ -46,10 +49,13 @@ public:
         }
     }
 
-    /// The envelope that a file of the tree holds tells the state where no row tells it.
-    void takeFile(const StoreFolder& folder, const FileEntry& file, DgiState state)
+    /// The envelope that a file of the tree holds tells the state where no row tells it. The tree keeps suppliers'
+    /// envelopes too: only those that the company issued are its signings.
+    void takeFile(const StoreFolder& folder, const FileEntry& file, DgiState state, const QString& issuer)
     {
         const QString text = QString::fromUtf8(folder.read(file.name));
+        if (trimBlanks(valueOf(gettoken(text, "Caratula"), "RUCEmisor")) != issuer)
+            return;
         for (int occurrence = 1;; ++occurrence) {
             const QString cfe = gettoken(text, "CFE", occurrence);
             if (cfe.isEmpty())
@@ -119,10 +125,15 @@ std::map<int, int> talliedIn(const QString& report)
     return tally;
 }
 
-std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry& file, ReportFate state)
+std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry& file, ReportFate state,
+                                     const QString& issuer)
 {
     const QString text = QString::fromUtf8(folder.read(file.name));
     const QString cover = gettoken(text, "Caratula");
+    // A report names the issuer in its file's name, and in its cover.
+    const QString named = file.name.section(u'_', 1, 1);
+    if (named != issuer && trimBlanks(valueOf(cover, "RUCEmisor")) != issuer)
+        return std::nullopt;
     SignedReport report{.date = Date::fromIso(valueOf(cover, "FechaResumen")),
                         .sequence = static_cast<int>(leadingNumber(valueOf(cover, "SecEnvio")).toInteger()),
                         .file = file.name,
@@ -202,6 +213,7 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
                               {&store.mailed, DgiState::Signed, std::nullopt}};
     for (const StoreFolder& month : months)
         places.push_back({&month, DgiState::Signed, std::nullopt});
+    const QString issuer = trimBlanks(pgetruc(ctx));
     for (const Place& place : places) {
         if (!place.folder->exists())
             continue;
@@ -211,9 +223,9 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
         for (const FileEntry& file : *files) {
             const QString name = file.name.toLower();
             if (name.startsWith(u"sob"))
-                gathered.takeFile(*place.folder, file, place.envelopes);
+                gathered.takeFile(*place.folder, file, place.envelopes, issuer);
             else if (name.startsWith(u"rep") && place.reports)
-                if (auto report = reportIn(*place.folder, file, *place.reports))
+                if (auto report = reportIn(*place.folder, file, *place.reports, issuer))
                     reports.push_back(std::move(*report));
         }
     }
@@ -265,31 +277,135 @@ bool buildCfeRecord(Context& ctx, CfeRecord& record)
     return true;
 }
 
-/// A copy of the working folder put back from a backup holds an older record: what was signed since is taken in
-/// from the rows, once a run, as the version before's signings were. Of the days before its last, the record has
-/// all, whatever the clock did.
+/// The first signing day from which the signed rows are compared with the record at a start. A backup put back
+/// holds an older record, and a power loss takes its last lines: what was signed since its last signing day is in
+/// the rows. But a record that could not read some of its lines, or that holds a day after today, which a clock set
+/// ahead once gave, says nothing of the days of what it lacks: then every signed row is compared.
+std::optional<Date> firstDayToCompare(Context& ctx, const CfeRecord& record)
+{
+    const Date last = record.lastSigningDay();
+    const Date today = ctx.clock.today();
+    if (record.unreadableLines() > 0 || (!last.isEmpty() && today < last))
+        return std::nullopt;
+    return std::min(last, today) - 1;
+}
+
+/// Signings that the record holds without their envelope file, which a power loss between its two lines left: the
+/// row that holds the signing names its envelope. Such a signing is among the record's last, signed on its last
+/// signing day or, under a clock set back since, today.
+bool completeHalfFiled(Context& ctx, CfeRecord& record)
+{
+    const Date last = record.lastSigningDay();
+    if (last.isEmpty())
+        return true;
+    const int failuresBefore = ctx.db.failures();
+    const Rows rows = ctx.db.all("SELECT DocuDigest, DocuSobre FROM DOCUME WHERE DocuStatDG <> 0"
+                                 " AND RTRIM(COALESCE(DocuSobre, '')) <> '' AND RTRIM(COALESCE(DocuDigest, '')) <> ''"
+                                 " AND DocuFirmaF >= ?",
+                                 {DOCUME::DocuFirmaF(std::min(last, ctx.clock.today()) - 1)});
+    const QString issuer = rows.empty() ? QString() : trimBlanks(pgetruc(ctx));
+    for (const Row& row : rows) {
+        const auto signing = record.signingWithDigest(trimBlanks(row[DOCUME::DocuDigest]));
+        if (!signing || !signing->envelopeFile.isEmpty())
+            continue;
+        const QString reference = trimBlanks(row[DOCUME::DocuSobre]);
+        if (!record.noteFiled(signing->cfe, signing->digest, reference, envelopeFileName(issuer, reference)))
+            return false;
+        paudit(ctx, workstationUser,
+               "Registro de CFE firmados: " + cfeNumberText(signing->cfe) + " retoma su sobre " + reference);
+    }
+    return ctx.db.failures() == failuresBefore;
+}
+
+void doubtAndSay(Context& ctx, CfeRecord& record, const std::set<std::pair<int, QString>>& ranges)
+{
+    for (const auto& [type, series] : ranges) {
+        record.doubt(type, series);
+        auditOnceADay(
+            ctx, workstationUser,
+            QString("Registro de CFE firmados sin CFE %1 %2: se consulta a DGI antes de firmar").arg(type).arg(series));
+    }
+}
+
+/// The ranges in which this workstation's trail names, since that day, an envelope filed whose signing the record
+/// lacks: a backup put back, with that document's log cleared since, leaves no other trace of it.
+std::optional<std::set<std::pair<int, QString>>> rangesTheTrailNames(Context& ctx, const CfeRecord& record,
+                                                                     const std::optional<Date>& since)
+{
+    static const QString filed = QStringLiteral("ENVIA A DGI ");
+    const int failuresBefore = ctx.db.failures();
+    Parameters parameters{AUDITO::LogiWkSt(workstationKey(ctx))};
+    if (since)
+        parameters.push_back(AUDITO::AudiFecha(*since));
+    const Rows lines = ctx.db.all("SELECT AudiTexto FROM AUDITO WHERE LogiWkSt = ? AND AudiTexto LIKE 'ENVIA A DGI %'"
+                                      + QString(since ? " AND AudiFecha >= ?" : ""),
+                                  parameters);
+    std::set<std::pair<int, QString>> ranges;
+    constexpr qsizetype typeWidth = 7;
+    constexpr qsizetype numberWidth = 7;
+    for (const Row& line : lines) {
+        const QString text = line[AUDITO::AudiTexto];
+        const QString digest = trimBlanks(text.mid(filed.size() + typeWidth + numberWidth + 1));
+        if (digest.isEmpty() || record.signingWithDigest(digest))
+            continue;
+        const QString type = text.mid(filed.size(), typeWidth);
+        if (const int code = pgete2(ctx, type); code > 0)
+            ranges.insert({code, seriesOf(type)});
+    }
+    if (ctx.db.failures() != failuresBefore)
+        return std::nullopt;
+    return ranges;
+}
+
+/// What the record lacks of the signed rows is taken in, once a run, as the version before's signings were; each
+/// range in which something lacked is doubted for the rest of the run, and the trail names it.
 bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
 {
     Gathered gathered;
-    const Date since = record.lastSigningDay() - 1;
+    const auto since = firstDayToCompare(ctx, record);
     if (!gatherRows(ctx, gathered, record,
-                    "DocuFirmaF >= ? AND DocuStatDG <> 0 AND RTRIM(COALESCE(DocuDigest, '')) <> ''",
-                    {DOCUME::DocuFirmaF(since)}))
+                    "DocuStatDG <> 0 AND RTRIM(COALESCE(DocuDigest, '')) <> ''"
+                        + QString(since ? " AND DocuFirmaF >= ?" : ""),
+                    since ? Parameters{DOCUME::DocuFirmaF(*since)} : Parameters{})
+        || !completeHalfFiled(ctx, record))
         return false;
     ctx.db.commit();
     std::vector<SignedCfe> signings = gathered.signings();
-    if (signings.empty())
-        return true;
+    std::set<std::pair<int, QString>> ranges;
     for (SignedCfe& signing : signings) {
         const auto holder = record.holderOf(signing.cfe);
         signing.second = signing.second || (holder && !(holder->document == signing.document));
+        // What the authority says of the number is the holder's: a second's row never learnt its own acceptance.
+        if (signing.second && signing.state == DgiState::Accepted)
+            signing.state = DgiState::Signed;
+        ranges.insert({signing.cfe.type, signing.cfe.series});
     }
-    if (!record.noteBuilt(signings, {}, ctx.clock.now()))
-        return false;
-    paudit(ctx, workstationUser,
-           QString("Registro de CFE firmados: %1 CFE que no tenía, firmados desde el %2")
-               .arg(signings.size())
-               .arg(since.toText()));
+    if (!signings.empty()) {
+        if (!record.noteBuilt(signings, {}, ctx.clock.now()))
+            return false;
+        const QString from = since ? " firmados desde el " + since->toText() : QString(" de cualquier día");
+        paudit(ctx, workstationUser,
+               QString("Registro de CFE firmados: %1 CFE que no tenía,").arg(signings.size()) + from);
+        // As the version before signs, gone back to for a while: at most one of the two is the authority's.
+        for (const SignedCfe& signing : signings) {
+            if (signing.second)
+                paudit(ctx, workstationUser,
+                       keyText(signing.document) + " repite CFE " + cfeNumberText(signing.cfe) + " de otro");
+        }
+    }
+    // The trail is read from the record's last signing day, or today's, whichever is earlier, unless lines that the
+    // record could not read may tell of any day.
+    const Date last = record.lastSigningDay();
+    const auto trailSince = record.unreadableLines() > 0 || last.isEmpty()
+                                ? std::optional<Date>()
+                                : std::optional(std::min(last, ctx.clock.today()) - 1);
+    if (!last.isEmpty() || record.unreadableLines() > 0) {
+        const auto named = rangesTheTrailNames(ctx, record, trailSince);
+        if (!named)
+            return false;
+        ranges.insert(named->begin(), named->end());
+    }
+    doubtAndSay(ctx, record, ranges);
     return true;
 }
 
@@ -317,10 +433,36 @@ CfeRecord* knownCfeRecord(Context& ctx)
     return &record;
 }
 
+std::optional<QString> whyNotVouchedFor(const CfeRecord& record, const CfeNumber& cfe)
+{
+    if (record.doubts(cfe.type, cfe.series))
+        return QString(record.unreadableLines() > 0 ? "tiene líneas ilegibles" : "no tenía algunos");
+    return std::nullopt;
+}
+
 void noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason)
 {
     if (CfeRecord* record = knownCfeRecord(ctx))
         std::ignore = record->noteState(signing.cfe, signing.digest, state, reason);
+}
+
+bool noteLeftByProvider(Context& ctx, const QString& log)
+{
+    CfeRecord* record = knownCfeRecord(ctx);
+    auto signing = signingIn(gettoken(log, "CFE"));
+    if (!record || !signing)
+        return false;
+    const auto known = record->signingWithDigest(signing->digest);
+    if (!known) {
+        // One that the version before signed enters the record here, as a second where another holds its number.
+        const auto holder = record->holderOf(signing->cfe);
+        signing->second = holder && !(holder->document == signing->document);
+        if (!record->noteSigned(*signing))
+            return false;
+    }
+    if (known && !known->envelopeFile.isEmpty())
+        return true;
+    return record->noteFiled(signing->cfe, signing->digest, QString(), providerInbox);
 }
 
 void noteStateOfLog(Context& ctx, const QString& log, DgiState state, const QString& reason)

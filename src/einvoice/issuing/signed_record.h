@@ -15,6 +15,19 @@ std::optional<SignedCfe> signingIn(const QString& cfe);
 /// read or could not yet be built, and then nothing may be decided from it, nor signed. The trail says why.
 CfeRecord* knownCfeRecord(Context& ctx);
 
+/// Why the record cannot be taken at its word that a number of that range which it lacks was never signed: at the
+/// start, the rows or this workstation's trail named signings in the range that it lacked, which a backup put back, a
+/// power loss or lines that it could not read leave. Nothing when it can.
+std::optional<QString> whyNotVouchedFor(const CfeRecord& record, const CfeNumber& cfe);
+
+/// What the record names as the envelope file of a CFE that left through the outside provider, until the loop files
+/// an envelope of its own for it.
+inline constexpr QLatin1String providerInbox{"proveedor"};
+
+/// Notes that the CFE that a document's log holds has left the program through the outside provider, unless the
+/// record has an envelope file for it already. False when the record could not be written.
+bool noteLeftByProvider(Context& ctx, const QString& log);
+
 /// Notes in the record what became of a signed CFE, if the record has its signing.
 void noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason = {});
 /// The same for the CFE that a document's log holds.

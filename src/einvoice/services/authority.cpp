@@ -154,6 +154,16 @@ QString xStatCFE(Context& ctx, int cfeType, const QString& series, qint64 number
     return xcall(ctx, "statcfe", cfeArguments(cfeType, series, number));
 }
 
+CfeOnRecord cfeOnRecord(const QString& stateReply)
+{
+    if (stateReply.isEmpty())
+        return CfeOnRecord::NoAnswer;
+    // A number that it never received comes back without a state and dated at the year zero.
+    if (isBlank(valueOf(stateReply, "EstadoCFE")) && valueOf(stateReply, "Fechahora").startsWith(u"0000"))
+        return CfeOnRecord::NotReceived;
+    return CfeOnRecord::Held;
+}
+
 QString xEnviosCFE(Context& ctx, int cfeType, const QString& series, qint64 number)
 {
     return xcall(ctx, "envios", cfeArguments(cfeType, series, number));

@@ -53,6 +53,10 @@ bool authorityAnswers(Context& ctx);
 /// The state of a CFE.
 QString xStatCFE(Context& ctx, int cfeType, const QString& series, qint64 number);
 
+/// Whether the authority has a CFE number, in any state, as the answer of `xStatCFE` tells.
+enum class CfeOnRecord { Held, NotReceived, NoAnswer };
+CfeOnRecord cfeOnRecord(const QString& stateReply);
+
 /// The envelopes that carried a CFE.
 QString xEnviosCFE(Context& ctx, int cfeType, const QString& series, qint64 number);
 

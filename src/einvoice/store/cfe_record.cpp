@@ -365,6 +365,7 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path)
         spoiled += lastSpoiled ? 1 : 0;
         record->packSettled(); // so that a large record is never held whole
     }
+    record->m_unreadable = spoiled;
     if (spoiled > 0)
         auditOnceADay(ctx, workstationUser,
                       QString("Registro de CFE firmados: %1 líneas ilegibles pasadas por alto").arg(spoiled));

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 // What the program itself has signed: every CFE and every daily report, and what became of each. The ERP's rows
@@ -144,6 +145,12 @@ public:
     [[nodiscard]] bool comparedInThisRun() const { return m_compared; }
     void compared() { m_compared = true; }
 
+    /// Lines amid the file that could not be read: what they told of is not known.
+    [[nodiscard]] int unreadableLines() const { return m_unreadable; }
+    /// A range of numbers, a CFE type and series, in which this run found signings that the record lacked.
+    void doubt(int type, const QString& series) { m_doubted.insert({type, series}); }
+    [[nodiscard]] bool doubts(int type, const QString& series) const { return m_doubted.contains({type, series}); }
+
     // What the program signed.
 
     /// The signing that holds the number: the first of those that are not seconds. Nothing for a number that
@@ -214,6 +221,8 @@ private:
     bool m_known = true;
     bool m_built = false;
     bool m_compared = false;
+    int m_unreadable = 0;
+    std::set<std::pair<int, QString>> m_doubted;
     /// The file does not end in a line feed: the next line must begin with one.
     bool m_torn = false;
     /// Whether the file is there, so that a line may be added without making its folder's entry durable.

@@ -99,6 +99,9 @@ bool isTaking(long code)
     return code >= lowest && code <= highest;
 }
 
+/// What a server says to QUIT, and to nothing else: it is never the answer for a message.
+constexpr long goodbyeCode = 221;
+
 /// The code of a whole answer, which its last line carries with a blank after it; 0 for any other line.
 long codeOfLastLine(QByteArrayView line)
 {
@@ -119,7 +122,8 @@ long codeOfLastLine(QByteArrayView line)
 /// whole, its answer for it may take `answerTimeout`, deadline or not, and the goodbye then `timeout`
 /// again: libcurl reads its bound at each wait, so the transfer's own callbacks set it as each wait
 /// begins. The first answer after the text, whenever it comes, is the server's word on the message: one
-/// that comes late, while the goodbye is waited for, counts as much.
+/// that comes late, while the goodbye is waited for, counts as much. But a server answers in order, and
+/// one that answers the goodbye has said nothing of the message: its 221 is the goodbye's.
 ///
 /// The transfer ends its connection with its goodbye, under its own bounds and in sight of the watch:
 /// kept open, the connection would say goodbye when the session ends, unseen, under the bounds of
@@ -129,7 +133,8 @@ public:
     /// Why the watch stopped the transfer, if it did.
     enum class Stop { None, OwnBound, Deadline };
 
-    Upload(const QByteArray& text, const MailLogin& login) : m_login(login), m_heard(std::chrono::steady_clock::now())
+    Upload(const QByteArray& text, const MailLogin& login, const std::function<void()>& whenTaken)
+        : m_login(login), m_whenTaken(whenTaken), m_heard(std::chrono::steady_clock::now())
     {
         m_text.setData(text);
         m_text.open(QIODevice::ReadOnly);
@@ -142,6 +147,8 @@ public:
     [[nodiscard]] bool textBegun() const { return m_paceFrom.has_value(); }
     /// The code of the server's answer for the text; 0 while none came.
     [[nodiscard]] long answer() const { return m_answer; }
+    /// The command before the goodbye whose answer has not come, if any.
+    [[nodiscard]] const QByteArray& unanswered() const { return m_unanswered; }
     [[nodiscard]] Stop stop() const { return m_stop; }
     [[nodiscard]] const std::vector<SmtpSession::Wait>& waits() const { return m_waits; }
 
@@ -207,8 +214,16 @@ private:
         if (type == CURLINFO_HEADER_OUT && line.startsWith("QUIT") && !upload.m_goodbyeSince) {
             upload.m_goodbyeSince = upload.m_heard;
             upload.waitFor(SmtpSession::Wait::For::Goodbye, upload.m_login.timeout);
-        } else if (type == CURLINFO_HEADER_IN && upload.m_readWhole && upload.m_answer == 0) {
-            upload.m_answer = codeOfLastLine(line);
+        } else if (!upload.m_goodbyeSince && type == CURLINFO_HEADER_OUT) {
+            upload.m_unanswered = line.toByteArray();
+        } else if (!upload.m_goodbyeSince && codeOfLastLine(line) != 0) {
+            upload.m_unanswered.clear();
+        }
+        if (type == CURLINFO_HEADER_IN && upload.m_readWhole && upload.m_answer == 0) {
+            if (const long code = codeOfLastLine(line); code != goodbyeCode)
+                upload.m_answer = code;
+            if (isTaking(upload.m_answer) && upload.m_whenTaken)
+                upload.m_whenTaken();
         }
         return 0;
     }
@@ -256,6 +271,7 @@ private:
 
     QBuffer m_text;
     const MailLogin& m_login;
+    const std::function<void()>& m_whenTaken;
     CURL* m_curl = nullptr;
     Moment m_heard;                 ///< when a command or an answer last went
     std::optional<Pace> m_paceFrom; ///< from the message's first byte on
@@ -263,6 +279,7 @@ private:
     std::optional<Moment> m_wholeSince;
     std::optional<Moment> m_goodbyeSince;
     long m_answer = 0;
+    QByteArray m_unanswered;
     Stop m_stop = Stop::None;
     std::vector<SmtpSession::Wait> m_waits;
 };
@@ -393,15 +410,15 @@ bool SmtpSession::logIn(const MailLogin& login)
     return m_connection->run({}, commandWithoutData("NOOP")).has_value();
 }
 
-bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
+bool SmtpSession::send(const MailMessage& message, const QDateTime& date, const std::function<void()>& whenTaken)
 {
-    m_answerMissing = m_stalled = m_cutShort = false;
+    m_answerMissing = m_stalled = m_recipientStalled = m_cutShort = false;
     m_waits.clear();
     if (!m_connection || !fitsInCommand(message.from.address) || !fitsInCommand(message.to.address))
         return false;
 
     const MailLogin& login = m_connection->login();
-    Upload upload(composeMail(message, date), login);
+    Upload upload(composeMail(message, date), login, whenTaken);
     const CurlList recipients(curl_slist_append(nullptr, message.to.address.toUtf8().constData()), curl_slist_free_all);
     const auto options = [&](CURL* curl) {
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, message.from.address.toUtf8().constData());
@@ -421,6 +438,7 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date)
             upload.stop() == Upload::Stop::Deadline || std::chrono::steady_clock::now() >= login.deadline;
         m_cutShort = pastDeadline && upload.textBegun();
         m_stalled = !pastDeadline;
+        m_recipientStalled = m_stalled && !upload.textBegun() && upload.unanswered().startsWith("RCPT TO");
     }
     return false;
 }

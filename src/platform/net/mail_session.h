@@ -72,8 +72,11 @@ public:
 
     /// False when the server cannot be reached, is not trusted or refuses us. May be tried again.
     [[nodiscard]] bool logIn(const MailLogin& login);
-    /// Whether the server answered that it took the message.
-    [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date);
+    /// Whether the server answered that it took the message. `whenTaken` runs as soon as the server has
+    /// said so, before the goodbye: what the caller does with a message sent may then outlast a stop of the
+    /// program in the goodbye.
+    [[nodiscard]] bool send(const MailMessage& message, const QDateTime& date,
+                            const std::function<void()>& whenTaken = {});
     /// Whether the session ended because a transfer was too slow, or the deadline came. Such a server
     /// is not worth trying again at once.
     [[nodiscard]] bool ranOutOfTime() const;
@@ -83,6 +86,8 @@ public:
     /// Whether a command of the last message, or its text, outlasted a bound of its own before the
     /// server had the text whole: the server does not have the message.
     [[nodiscard]] bool stalled() const { return m_stalled; }
+    /// Whether what stalled was the server's answer for the recipient: it holds on to that address.
+    [[nodiscard]] bool recipientStalled() const { return m_recipientStalled; }
     /// Whether the deadline came while the last message's text went: the server does not have it.
     [[nodiscard]] bool cutShort() const { return m_cutShort; }
     /// The waits for the answer for the text and for the goodbye that the last message's transfer
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<MailConnection> m_connection;
     bool m_answerMissing = false;
     bool m_stalled = false;
+    bool m_recipientStalled = false;
     bool m_cutShort = false;
     std::vector<Wait> m_waits;
 };

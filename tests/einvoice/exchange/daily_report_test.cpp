@@ -161,6 +161,29 @@ TEST_F(DailyReports, ADayWithoutDocumentsHasOnlyItsCover)
     EXPECT_THAT(namesIn(store().waiting), ElementsAre(firstName));
 }
 
+// Tickets of a day whose rows are signed but hold no log, which the record therefore lacks: the day is not reported
+// short of them, neither by the night's report nor by the review's recount, and the trail names the rows.
+TEST_F(DailyReports, ADayOfSignedRowsThatTheRecordLacksIsNotReportedEmpty)
+{
+    add({USUARI::UsuaCod(erpDaemonUser)});
+    addDocument("FCCON A", 1);
+    int number = 10;
+    for (const DgiState state : {DgiState::Signed, DgiState::Accepted, DgiState::Accepted, DgiState::Rejected})
+        add({DOCUME::DocuTip("FCCON A"), DOCUME::DocuNro(++number), DOCUME::DocuStatDG(state), DOCUME::DocuFirmaF(day),
+             DOCUME::DocuFchEmi(day), DOCUME::SucuCod(1), DOCUME::DocuMoneda(nationalCurrency), DOCUME::DocuMerca(100),
+             DOCUME::DocuPorIva(22)});
+    db.commit();
+
+    EXPECT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::NotWritten);
+    setCompany({EMPRES::EmprAlElec(day - 20)});
+    clock.advance(std::chrono::hours(24 * 10));
+    pdaemdgi10(ctx);
+
+    EXPECT_THAT(namesIn(store().waiting).filter("20260309"), IsEmpty());
+    EXPECT_THAT(auditTrail(), testing::Contains("Sin Reporte Diario del 09/03/26: " + keyText({"FCCON A", 11})
+                                                + " y 3 más firmados sin registro"));
+}
+
 TEST_F(DailyReports, CountsWhatWasSignedThatDayByItsStateAfterAskingTheAuthority)
 {
     add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(day - 3), COTIZA::MoneIndice(6)});
@@ -316,6 +339,18 @@ TEST_F(DailyReports, NoReportIsSignedForACompanyWithoutATaxId)
     EXPECT_EQ(prepdiar(ctx, day, 2).outcome, ReportOutcome::NoCertificate);
     EXPECT_THAT(auditTrail(), ElementsAre("Sin Reporte Diario: la empresa no tiene RUT en EMPRES"));
     EXPECT_THAT(namesIn(store().waiting), IsEmpty());
+}
+
+TEST_F(DailyReports, AReportThatTheAuthorityKeepsOfAnotherFirmIsNotOurs)
+{
+    // The stand-in keeps the past reports of the sandbox's own company; one that borrows it reports its days afresh.
+    authority.rememberReport(day, 1, "DR", "219004560012");
+    authority.rememberReport(day - 1, 1, "DR", companyTaxId);
+    for (const Date date : {day, day - 1})
+        ASSERT_EQ(prepdiar(ctx, date).outcome, ReportOutcome::Written);
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 DR", "1 AR"));
+    EXPECT_THAT(authority.reportsOf(day - 1), testing::Not(testing::Contains("1 AR"))) << "our own holds its sequence";
 }
 
 TEST_F(DailyReports, ACertificateWhoseNameBeginsWithRucSignsReportsAndOneOfThirteenDigitsNone)
@@ -671,9 +706,9 @@ TEST_P(LateCfes, AReportWhoseReplyIsMissingIsAskedAboutBeforeItGoesAgain)
         ASSERT_EQ(prepdiar(ctx, day - back).outcome, ReportOutcome::Written);
     standIn.script(Service::Report, Behaviour::LoseReply);  // taken in
     standIn.script(Service::Report, Behaviour::Silence, 2); // never reached it
-    authority.rememberReport(day, 1, "BR");                 // refused, and that reply lost
     const auto fate = [&](Date date) { return CfeRecord::of(ctx).report(date, 1).value_or(SignedReport()).state; };
     EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+    authority.rememberReport(day, 1, "BR"); // the last did reach it, refused, and that reply was lost
     for (const int back : {2, 1, 0})
         EXPECT_EQ(fate(day - back), ReportFate::ReplyMissing);
 
@@ -698,6 +733,53 @@ TEST_P(LateCfes, AReportWhoseReplyIsMissingIsAskedAboutBeforeItGoesAgain)
                 ElementsAre(ReportFate::Accepted, ReportFate::Accepted, ReportFate::Rejected));
     EXPECT_THAT(auditTrail().filter("Reporte"),
                 ElementsAre("DGI rechazó el Reporte Diario del 09/03/26 (1): estado BR"));
+}
+
+// A report whose reply was lost, and which the authority then lists as questioned or with no state, is not accepted:
+// it stays, and is asked about again, and never goes again under its sequence.
+TEST_P(LateCfes, AReportListedQuestionedOrWithoutStateIsNotTakenAsAccepted)
+{
+    addDocument("FCCON A", 1);
+    for (const QString& state : {QString("ER"), QString()}) {
+        const Date date = state.isEmpty() ? day - 1 : day;
+        ASSERT_EQ(prepdiar(ctx, date).outcome, ReportOutcome::Written);
+        standIn.script(Service::Report, Behaviour::Silence);
+        EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+        authority.rememberReport(date, 1, state);
+        const std::size_t sent = standIn.received(Service::Report).size();
+
+        EXPECT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+
+        EXPECT_EQ(standIn.received(Service::Report).size(), sent) << state.toStdString();
+        EXPECT_THAT(namesIn(store().accepted), IsEmpty()) << state.toStdString();
+        EXPECT_EQ(store().waiting.list("Rep_*").size(), state.isEmpty() ? 2U : 1U);
+        EXPECT_EQ(CfeRecord::of(ctx).report(date, 1).value_or(SignedReport()).state, ReportFate::ReplyMissing);
+    }
+}
+
+// The working folder put back from the evening before: the record no longer knows that a report went. The review
+// builds the day's report again, and the sequence that the authority holds is never sent again.
+TEST_P(LateCfes, AfterARestoreNoSequenceThatTheAuthorityHoldsIsSentAgain)
+{
+    addDocument("FCCON A", 1);
+    const QByteArray evening = readFile(CfeRecord::fileName).value_or("");
+    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    ASSERT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+    ASSERT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, evening));
+    for (const QString& name : namesIn(store().accepted))
+        ASSERT_TRUE(store().accepted.remove(name));
+    ctx.cfeRecord.reset();
+
+    for (int night = 0; night < 2; ++night) {
+        pdaemdgi10(ctx);
+        pdaemdgi4(ctx);
+    }
+
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
+    EXPECT_THAT(auditTrail().filter("Reporte"),
+                testing::Contains("Reporte Diario del 09/03/26 (1) sin enviar: DGI ya tiene esa secuencia"));
+    EXPECT_THAT(auditTrail().filter("rechazó"), IsEmpty());
 }
 
 // The version before left two reports waiting: it may have sent either and lost the reply. Each is asked about

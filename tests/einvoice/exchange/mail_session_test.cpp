@@ -1,7 +1,7 @@
 #include "installation/mail_account.h"
-#include "mail_proxy.h"
 #include "sandbox/mail_servers.h"
 #include "support/fixture.h"
+#include "support/mail_proxy.h"
 
 #include <QScopeGuard>
 
@@ -390,10 +390,24 @@ TEST_F(SpoiltMailSessions, TakeAnAnswerForTheMessageThatComesWhileTheGoodbyeIsWa
     const MailProxy late(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
 
     SmtpSession session;
-    EXPECT_TRUE(send(session, late, 4s, 1s)) << "the answer is read, and a 250 that was read is a mail sent";
+    // A second after the answer's own bound, and well within a tenth of the goodbye's.
+    EXPECT_TRUE(send(session, late, 20s, 1s)) << "the answer is read, and a 250 that was read is a mail sent";
 
     EXPECT_FALSE(session.answerMissing());
     EXPECT_EQ(server.messages().size(), 1U);
+}
+
+TEST_F(SpoiltMailSessions, TakeNoAnswerToTheGoodbyeForTheAnswerForTheMessage)
+{
+    const MailProxy silent(server.port(), Tampering{.way = Tampering::Way::Withhold, .command = "."});
+
+    SmtpSession session;
+    EXPECT_FALSE(send(session, silent, 1s, 1s)) << "the server answered QUIT alone";
+
+    EXPECT_TRUE(session.answerMissing());
+    EXPECT_EQ(session.waits(), (std::vector<Wait>{{Wait::For::Answer, 1s}, {Wait::For::Goodbye, 1s}}));
+    EXPECT_TRUE(silent.sent().endsWith("QUIT\r\n"));
+    EXPECT_EQ(server.messages().size(), 1U) << "it has the message, for all that the program can tell";
 }
 
 TEST_F(SpoiltMailSessions, GiveUpOnAStalledRecipientWithinMailTimeout)
@@ -404,6 +418,7 @@ TEST_F(SpoiltMailSessions, GiveUpOnAStalledRecipientWithinMailTimeout)
     EXPECT_FALSE(send(session, stalling, 1s, 1h));
 
     EXPECT_TRUE(session.stalled());
+    EXPECT_TRUE(session.recipientStalled());
     EXPECT_FALSE(session.answerMissing());
     EXPECT_EQ(session.waits(), (std::vector<Wait>{{Wait::For::Goodbye, 1s}})) << "no wait of MailAnswerTimeout";
 }

@@ -2,8 +2,8 @@
 #include "einvoice/exchange/outbox.h"
 #include "einvoice/exchange/received_envelopes.h"
 #include "exchange_fixture.h"
-#include "mail_proxy.h"
 #include "platform/net/mail_session.h"
+#include "support/mail_proxy.h"
 #include "tables/installation.h"
 
 #include <QDirIterator>
@@ -265,13 +265,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, DrippingMailbox, testing::Values("LIST", "RETR
 TEST_F(Mailbox, EndsItsPartOfThePassByADeadlineThatNeitherTheMessagesNorTheirSizesStretch)
 {
     smtp();
-    deliverEnvelopes(11);
+    constexpr int messages = 41;
+    deliverEnvelopes(messages);
     settings.set("MailTimeout", "1");
-    // Each of the first ten comes well inside its own bound, but ten of them take twice the deadline;
+    // Each of the first forty comes in a tenth of its own bound, but forty of them take longer than the deadline;
     // the last is announced at nearly the largest size that the reader takes, and then drips. The
     // server numbers the messages anew as the deletions take effect, so the last is found by its name.
-    const auto slow = proxy({{.way = Tampering::Way::Drip, .command = "RETR", .holding = "Sob_11.xml"},
-                             {.way = Tampering::Way::Delay, .command = "RETR", .delay = 600ms},
+    const auto slow = proxy({{.way = Tampering::Way::Drip, .command = "RETR", .holding = "Sob_41.xml"},
+                             {.way = Tampering::Way::Delay, .command = "RETR", .delay = 100ms},
                              {.way = Tampering::Way::Resize, .command = "LIST", .bytes = 99'990'000, .message = -1}});
     const auto envelopesSent = [&] { return standIn.received(sandbox::Service::Envelope).size(); };
 
@@ -279,26 +280,27 @@ TEST_F(Mailbox, EndsItsPartOfThePassByADeadlineThatNeitherTheMessagesNorTheirSiz
     pass(MailboxResult::ServerRefused);
     EXPECT_EQ(envelopesSent(), 1U);
     EXPECT_GE(namesIn(store.accepted).size(), 1);
-    EXPECT_LT(namesIn(store.accepted).size(), 10);
-    EXPECT_EQ(pop3().messages().size() + namesIn(store.accepted).size(), 11U) << "what was filed has left";
+    EXPECT_LT(namesIn(store.accepted).size(), messages - 1);
+    EXPECT_EQ(pop3().messages().size() + namesIn(store.accepted).size(), size_t{messages}) << "what was filed has left";
     EXPECT_TRUE(auditTrail().contains("El servidor de correo no terminó a tiempo: se lo deja hasta la próxima pasada"));
 
     // Each pass takes up behind the messages that it saved, and leaves for last those that did not
     // come in time, until only the one that drips is left. However loaded the machine, each pass
     // saves one at least, or is held up by the one that drips.
-    for (int passes = 1; namesIn(store.accepted).size() < 10 || slow->spoilt(Tampering::Way::Drip) == 0; ++passes) {
-        ASSERT_LT(passes, 11);
+    for (int passes = 1; namesIn(store.accepted).size() < messages - 1 || slow->spoilt(Tampering::Way::Drip) == 0;
+         ++passes) {
+        ASSERT_LT(passes, messages);
         issue({"FCTIK A", 1 + passes});
         pass(MailboxResult::ServerRefused);
         EXPECT_EQ(envelopesSent(), passes + 1U);
     }
     ASSERT_EQ(pop3().messages().size(), 1U);
-    EXPECT_TRUE(pop3().messages().front().contains("Sob_11.xml"));
+    EXPECT_TRUE(pop3().messages().front().contains("Sob_41.xml"));
 
     withoutProxy();
     pass();
     pass();
-    expectEachAnsweredOnce(11);
+    expectEachAnsweredOnce(messages);
 }
 
 TEST_F(Mailbox, DeletesInThePassWhatItDealtWithThoughAMessageBehindNeverComes)

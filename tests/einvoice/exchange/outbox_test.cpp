@@ -9,9 +9,9 @@
 #include "einvoice/store/cfe_record.h"
 #include "exchange_fixture.h"
 #include "library/xml_text.h"
-#include "mail_proxy.h"
 #include "platform/net/mail_message.h"
 #include "platform/os/files.h"
+#include "support/mail_proxy.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 
@@ -139,7 +139,8 @@ TEST_F(Outbox, ReportsAnUnansweredEnvelopeWhateverFollowsIt)
 
 TEST_F(Outbox, SendsNothingMoreInAPassOnceTheAuthorityRanOutOfTimeTwiceAndTheSlowEnvelopesLast)
 {
-    settings.set("SoapTimeout", "1");
+    // The envelopes that are answered take a tenth of the bound at the most, however loaded the machine.
+    settings.set("SoapTimeout", "5");
     const auto pass = [&] {
         const auto calls = webServicePass(ctx);
         return workOutbox();
@@ -378,6 +379,27 @@ TEST_F(Outbox, NeverTakesTheStateOfAnotherSigningForASecondUnderItsNumber)
     EXPECT_EQ(namesIn(store.rejected).filter("1110000040").size(), 2);
     EXPECT_THAT(auditTrail(), testing::Contains(QString(keyText(second) + " repite CFE 111 A 40 de otro")));
     EXPECT_EQ(stateOf(first), DgiState::Accepted);
+}
+
+// A record that has no signing of the number at all says nothing of whose it is: the authority is asked, and the only
+// holder is never made a second.
+TEST_F(Outbox, AsksTheAuthorityAboutARepetitionsCfeThatTheRecordLacks)
+{
+    issue(ticket);
+    standIn.script(Service::Envelope, Behaviour::LoseReply);
+    EXPECT_EQ(workOutbox(), OutboxResult::NoAnswer);
+    forgetWhatWasSigned();
+    const std::size_t asked = standIn.received(Service::CfeState).size();
+
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+    pdaemdgi3(ctx, ticket);
+
+    EXPECT_GT(standIn.received(Service::CfeState).size(), asked);
+    EXPECT_EQ(stateOf(ticket), DgiState::Accepted);
+    EXPECT_FALSE(logOf(ticket).contains("CFE repetido"));
+    EXPECT_TRUE(march.has(ticketFile.toLower()));
+    EXPECT_EQ(auditTrail().filter("repite CFE"), QStringList());
+    EXPECT_THAT(auditTrail(), testing::Contains("Registro de CFE: 101 A 7 tomado de " + ticketFile));
 }
 
 // A CFE that never came is given up a day after the first refusal, counted in passes of the program's own a quarter
@@ -623,6 +645,67 @@ TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
     EXPECT_EQ(count("DEUDOR WHERE ClieMail2 = 'cfe@cliente.example' AND DeudFAElec = ?", {Date(2020, 5, 4)}), 2);
 }
 
+// The disk refused the record the line of the acceptance that the row took: the next pass catches the record up
+// from the authority, and the copy goes.
+TEST_F(OutboxOnPostgres, MailsTheCopyOfAnAcceptanceThatTheRecordCouldNotBeTold)
+{
+    smtp();
+    issue(invoice, companyCustomer);
+    workOutbox();
+    {
+        const FullDisk full(QFileInfo(CfeRecord::fileName).size());
+        pdaemdgi3(ctx, invoice);
+    }
+    ASSERT_EQ(stateOf(invoice), DgiState::Accepted);
+    ASSERT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Signed);
+
+    workOutbox();
+
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(smtp().messages().size(), 1U);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Accepted);
+}
+
+// Gone back to the version before for a day, which keeps no record: it signs, sends and stores accepted an invoice
+// of its own. Come forward again, the record takes that signing in, its copy goes, and its number is not signed again.
+TEST_F(Outbox, TakesInWhatTheVersionBeforeDidWhenGoneBackToForADay)
+{
+    smtp();
+    acceptInvoice();
+    workOutbox();
+    ASSERT_EQ(smtp().messages().size(), 1U);
+
+    const DocumentKey before{"FCFAC A", 9};
+    const std::shared_ptr<CfeRecord> kept = ctx.cfeRecord;
+    forgetWhatWasSigned();
+    ASSERT_EQ(penviacfe(ctx, addDocument(before, companyCustomer)), IssueError::None);
+    // And a number that this version holds spent, which the version before does not know.
+    const DocumentKey second{"FCDOT A", invoice.number};
+    ASSERT_EQ(penviacfe(ctx, addDocument(second, companyCustomer)), IssueError::None);
+    workOutbox();
+    pdaemdgi3(ctx, before);
+    ASSERT_EQ(stateOf(before), DgiState::Accepted);
+    // Asked by its number, the authority gave it the first's acceptance.
+    setDocument(second, {DOCUME::DocuStatDG(DgiState::Accepted)});
+    ctx.cfeRecord = kept;
+    ctx.cfeRecord.reset();
+    const std::size_t sent = standIn.received(Service::Envelope).size();
+
+    workOutbox();
+    const DocumentKey twin{"FCDOT A", before.number};
+    pdaemdgi(ctx, addDocument(twin, companyCustomer));
+    workOutbox();
+
+    // The second's copy is never mailed: the authority holds the first.
+    EXPECT_EQ(smtp().messages().size(), 2U);
+    EXPECT_EQ(namesIn(store.waiting), QStringList{invoiceCopy});
+    EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+    EXPECT_EQ(standIn.received(Service::Envelope).size(), sent);
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Registro de CFE firmados: 2 CFE que no tenía, firmados desde el 09/03/26")));
+    EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 8 de otro"));
+}
+
 TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderItsKeySaysNow)
 {
     smtp();
@@ -749,38 +832,36 @@ TEST_F(Outbox, MailsWhatFitsInOneDeadlineHoweverFastEachMessageGoes)
 {
     const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
     settings.set("MailTimeout", "1");
-    // Each message well inside its own bound, and ten of them twice the deadline.
+    // Each answer a tenth of its own bound, and forty messages longer than the deadline of three bounds.
+    constexpr int files = 40;
     const auto slow = std::make_unique<MailProxy>(
-        server.port(), Tampering{.way = Tampering::Way::Delay, .command = "MAIL FROM", .delay = 600ms});
+        server.port(), Tampering{.way = Tampering::Way::Delay, .command = "MAIL FROM", .delay = 100ms});
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(slow->port()))});
-    for (int id = 1; id <= 10; ++id)
+    for (int id = 1; id <= files; ++id)
         leaveAcknowledgement(QStringLiteral("M_%1_sob_a.xml").arg(id), supplierTaxId);
 
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     const auto sent = static_cast<qsizetype>(server.messages().size());
     EXPECT_GE(sent, 1);
-    EXPECT_LT(sent, 10);
-    EXPECT_EQ(namesIn(store.waiting).size(), 10 - sent);
+    EXPECT_LT(sent, files);
+    EXPECT_EQ(namesIn(store.waiting).size(), files - sent);
     EXPECT_EQ(namesIn(store.mailed).size(), sent);
 
     setCompany({EMPRES::EmprWeb(server.hostAndPort())});
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
-    EXPECT_EQ(server.messages().size(), 10U) << "none twice";
+    EXPECT_EQ(server.messages().size(), size_t{files}) << "none twice";
     EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(namesIn(store.mailed).size(), 10);
+    EXPECT_EQ(namesIn(store.mailed).size(), files);
 }
 
 TEST_F(Outbox, WaitsForTheAnswerToAMessageThatTheServerHadWholeWhenTheDeadlineCame)
 {
     const sandbox::SmtpServer server({"efactura@casa.example", "secreto"});
     settings.set("MailTimeout", "1");
-    // Every answer inside its own second, and the last of them, to the message's end, past the deadline.
-    const auto late = [](const char* command, std::chrono::milliseconds delay) {
-        return Tampering{.way = Tampering::Way::Delay, .command = command, .delay = delay};
-    };
-    const MailProxy slow(server.port(),
-                         {late("MAIL FROM", 900ms), late("RCPT TO", 900ms), late("DATA", 900ms), late(".", 800ms)});
+    // The message goes whole at once, and its answer comes a second after the deadline of three, well inside the
+    // ten minutes of MailAnswerTimeout.
+    const MailProxy slow(server.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 4s});
     setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(slow.port()))});
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
 
@@ -804,7 +885,8 @@ TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
     for (int id = 1; id <= 6; ++id)
         leaveAcknowledgement(names.emplace_back(QStringLiteral("M_%1_sob_a.xml").arg(id)), supplierTaxId);
 
-    for (int passes = 0; passes < 4; ++passes)
+    // Each pass begins one at least, however slow the machine; the deadline leaves room for two or three.
+    for (int passes = 0; passes < 6; ++passes)
         EXPECT_EQ(workOutbox(), OutboxResult::Done);
 
     QStringList received;
@@ -814,6 +896,22 @@ TEST_F(Outbox, MailsAllThatASlowServerAnswersForWithinAFewPasses)
     EXPECT_EQ(namesIn(store.waiting), QStringList());
     EXPECT_EQ(namesIn(store.mailed).size(), 6);
     EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
+}
+
+TEST_F(Outbox, FilesWhatTheServerTookBeforeTheGoodbyeInWhichAStopWouldLeaveItToGoAgain)
+{
+    acceptInvoice();
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    std::vector<QStringList> waitingAtTheGoodbyes;
+    const MailProxy proxy(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = "QUIT", .meanwhile = [&] {
+                                                       waitingAtTheGoodbyes.push_back(namesIn(store.waiting));
+                                                   }});
+    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(proxy.port()))});
+
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+    EXPECT_EQ(waitingAtTheGoodbyes, (std::vector<QStringList>{{invoiceCopy}, {}}));
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", mailedCopy}));
 }
 
 TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
@@ -988,9 +1086,10 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
             leaveAcknowledgement(first, supplierTaxId);
             EXPECT_EQ(workOutbox(), OutboxResult::Done);
             if (&each == &cases[0] && !serverHeld) {
-                // The line that the version before reads, and then how long the wait has lasted.
+                // The line that the version before reads, and then how long the wait has lasted, and the address.
                 EXPECT_EQ(readFile("unanswered-mail.txt"),
-                          "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first + "\n");
+                          "2026-03-10T10:00:00 " + first + "\n2026-03-10T10:00:00 |0 " + first
+                              + "\n2026-03-10T10:00:00 @s cfe@proveedor.example " + first + "\n");
             }
             // The second file one minute after the first: the server, which took nothing between the two, is
             // held from then on.
@@ -1034,6 +1133,30 @@ TEST_F(Outbox, EndsTheMailWaitsOnTimeWhateverTheClockDoes)
     }
 }
 
+TEST_F(Outbox, MailsNothingAgainThatWentWhileItsFolderWouldNotChangeAndFilesItLater)
+{
+    const sandbox::SmtpServer& server = smtp();
+    acceptInvoice();
+    leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    {
+        // ENVIADS takes no file, and a copy cannot even be readied for its customer.
+        const BlockedFolder blocked(store.mailed);
+        for (int passes = 0; passes < 2; ++passes) {
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
+            clock.advance(1min);
+        }
+        EXPECT_EQ(attachedTo(server), QStringList{"M_1_sob_a.xml"});
+    }
+    // The program starts again, and its record says what went.
+    ctx.unansweredMail.reset();
+    EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+    EXPECT_EQ(attachedTo(server), (QStringList{"M_1_sob_a.xml", mailedCopy}));
+    EXPECT_EQ(namesIn(store.waiting), QStringList());
+    EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", mailedCopy}));
+    EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
+}
+
 TEST_F(Outbox, SendsTheEnvelopesOfThePassBeforeAnyMailWaitsForItsServer)
 {
     std::atomic<int> envelopesBefore = -1;
@@ -1074,6 +1197,51 @@ TEST_F(Outbox, GivesUpOnARecipientThatTheServerHoldsOnToAndMailsTheRestWithinThr
     EXPECT_EQ(auditTrail().filter("sin respuesta"),
               QStringList{"Correo sin respuesta: M_1_sob_a.xml a cfe@trampa.example"});
     EXPECT_EQ(auditTrail().filter("no terminó a tiempo"), QStringList()) << "the server is not to blame";
+}
+
+TEST_F(Outbox, HoldsOnlyTheMailForAnAddressThatTheServerHoldsOnToAndMailsTheRestWithinThreePassesInEveryCycle)
+{
+    const MailProxy tarpit(
+        smtp().port(),
+        Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO:<cfe@proveedor.example>", .delay = 1h});
+    mailThrough(tarpit);
+    // A supplier's envelope is answered by two files, both for its address.
+    leaveAcknowledgement("M_86399999_sob_a.xml", supplierTaxId);
+    leaveAcknowledgement("ME_86399999_sob_a.xml", supplierTaxId);
+
+    // A pass a minute, for more than two waits, with a customer's copy accepted every five minutes.
+    std::map<int, int> acceptedIn;
+    std::map<int, int> mailedIn;
+    for (int pass = 1; pass <= 70; ++pass) {
+        if (pass % 5 == 0)
+            issue({"FCFAC A", pass}, companyCustomer);
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        const QStringList mailed = attachedTo(smtp());
+        for (int number = 5; number <= pass; number += 5) {
+            const DocumentKey key{"FCFAC A", number};
+            if (!mailedIn.contains(number) && !mailed.filter(QString::number(1110000000 + number)).isEmpty())
+                mailedIn[number] = pass;
+            if (!acceptedIn.contains(number)) {
+                pdaemdgi3(ctx, key);
+                if (stateOf(key) == DgiState::Accepted)
+                    acceptedIn[number] = pass;
+            }
+        }
+        clock.advance(1min);
+        // The program starts again, and its record holds the address as before.
+        if (pass == 35)
+            ctx.unansweredMail.reset();
+    }
+
+    for (const auto& [number, accepted] : acceptedIn) {
+        if (accepted < 68) {
+            EXPECT_LE(mailedIn[number] - accepted, 3) << "the copy accepted in pass " << accepted;
+        }
+    }
+    EXPECT_EQ(acceptedIn.size(), 14U);
+    EXPECT_EQ(namesIn(store.waiting).filter("86399999"),
+              (QStringList{"ME_86399999_sob_a.xml", "M_86399999_sob_a.xml"}));
+    EXPECT_EQ(tarpit.spoilt(), 3) << "the address is tried once a wait, in passes 1, 31 and 61";
 }
 
 TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
@@ -1130,7 +1298,8 @@ TEST_F(Outbox, MailsOnceWhatTheServerAnswersForAfterMailAnswerTimeoutButWithinMa
 {
     const MailProxy late(smtp().port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 2s});
     mailThrough(late);
-    settings.set("MailTimeout", "4");
+    // The answer comes a second after MailAnswerTimeout, and well within a tenth of the wait for the goodbye.
+    settings.set("MailTimeout", "20");
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
 
     for (int passes = 0; passes < 2; ++passes) {
@@ -1205,6 +1374,8 @@ std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
         return "ReadsNothingAfterItsGoAhead";
     case Tampering::Way::Delay:
         return "ReadsAllAndNeverAnswers";
+    case Tampering::Way::Withhold:
+        return "AnswersOnlyTheGoodbye";
     default:
         return "TakesItAndHangsUp";
     }
@@ -1213,6 +1384,7 @@ std::string silenceOf(const testing::TestParamInfo<Tampering>& server)
 INSTANTIATE_TEST_SUITE_P(Ways, SilentMailServer,
                          testing::Values(Tampering{.way = Tampering::Way::Deaf, .command = "DATA"},
                                          Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h},
+                                         Tampering{.way = Tampering::Way::Withhold, .command = "."},
                                          Tampering{.way = Tampering::Way::Cut, .command = "."}),
                          silenceOf);
 

@@ -2,6 +2,8 @@
 #include "exchange_fixture.h"
 #include "tables/installation.h"
 
+#include <QRegularExpression>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -188,6 +190,25 @@ TEST_F(ReceivedEnvelopes, AreLookedForAgainWhereTheFolderOrAnEnvelopeLeftThereCa
     pdaemdgi6(ctx);
     EXPECT_EQ(namesIn(store.accepted), (QStringList{"sob_b.xml", "sob_c.xml"}));
     EXPECT_EQ(namesIn(store.received), QStringList{"m_1_sob_a.xml"});
+}
+
+TEST_F(ReceivedEnvelopes, TakeThePlaceOfTheAnswersThatAStoppedTryLeftBesideThem)
+{
+    // A stop after the answers were written and before the envelope was filed; and the answers of another.
+    const QStringList left{"M_11_sob_a.xml", "ME_12_sob_a.xml"};
+    const QStringList others{"M_13_sob_b.xml", "M_14_x_sob_a.xml", "ME__sob_a.xml"};
+    for (const QString& name : left + others)
+        ASSERT_TRUE(store.waiting.add(name, "<ACKSobre/>"));
+
+    EXPECT_EQ(answer(supplierEnvelope(1, {{}}), "Sob_A.xml"), AnswerResult::Filed);
+
+    const QStringList waiting = namesIn(store.waiting);
+    EXPECT_EQ(waiting.size(), others.size() + 2);
+    for (const QString& name : others)
+        EXPECT_TRUE(waiting.contains(name)) << name.toStdString();
+    EXPECT_EQ(waiting.filter(QRegularExpression("^ME?_[0-9]+_sob_a.xml$")).size(), 2);
+    for (const QString& name : left)
+        EXPECT_FALSE(waiting.contains(name)) << name.toStdString();
 }
 
 TEST_F(ReceivedEnvelopes, StayWithoutAnyAnswerUnlessAllCanBeDone)

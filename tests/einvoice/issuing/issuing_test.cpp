@@ -896,6 +896,31 @@ TEST_F(Issuing, TakesInWhatTheVersionBeforeSignedAtTheFirstStart)
     EXPECT_THAT(auditTrail(), testing::Contains(QString("Registro de CFE firmados: 3 CFE y 1 reportes de antes")));
 }
 
+// The tree keeps the suppliers' envelopes too, among the accepted and the rejected: none of them is a signing of ours.
+TEST_F(Issuing, TakesNoSuppliersEnvelopeForASigningOfOursAtTheFirstStart)
+{
+    ASSERT_EQ(signUnrecorded(addDocument(invoice, companyCustomer)), IssueError::None);
+    const QString supplier = "219999999990";
+    const QString theirs = waiting(envelopeName).replace(companyTaxId, supplier);
+    const EfacturStore store("EFACTUR");
+    const QString name = QString(envelopeName).replace(companyTaxId, supplier);
+    ASSERT_TRUE(store.accepted.add(name, theirs.toUtf8()));
+    ASSERT_TRUE(store.rejected.add(name, theirs.toUtf8()));
+    for (const QString& ours : waitingFiles())
+        ASSERT_TRUE(store.waiting.remove(ours));
+    setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuDigest(""),
+                          DOCUME::DocuSobre("")});
+    ctx.cfeRecord.reset();
+    ASSERT_FALSE(QFile::exists(CfeRecord::fileName));
+
+    pdaemdgi(ctx, invoice);
+
+    EXPECT_EQ(stateOf(invoice), DgiState::Signed);
+    EXPECT_TRUE(CfeRecord::of(ctx).wasBuilt());
+    EXPECT_EQ(CfeRecord::of(ctx).signingsOf({111, "A", invoice.number}).size(), 1U);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->digest, digestOf(invoice));
+}
+
 // A copy of the working folder put back from a backup holds an older record; what was signed since is taken in.
 TEST_F(Issuing, TakesInWhatARestoredRecordLacks)
 {
@@ -911,6 +936,116 @@ TEST_F(Issuing, TakesInWhatARestoredRecordLacks)
     EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->document, invoice);
     EXPECT_THAT(auditTrail(),
                 testing::Contains(QString("Registro de CFE firmados: 1 CFE que no tenía, firmados desde el 09/03/26")));
+}
+
+// Where the record cannot vouch for a range, a number that it lacks is signed only once the authority says that it
+// never had it. Each shape leaves FCFAC A 1234 signed and held by the authority, and nothing in the record of it.
+class Unvouched : public Issuing, public testing::WithParamInterface<Dialect> {
+protected:
+    Unvouched() : Issuing(GetParam()) {}
+
+    /// Signs the holder, which the authority takes in.
+    void signHolder()
+    {
+        ASSERT_EQ(penviacfe(ctx, addDocument(invoice, companyCustomer)), IssueError::None);
+        ASSERT_EQ(authority.receiveEnvelope(waiting(envelopeName), false).complaint, "");
+    }
+
+    void clearHoldersLog()
+    {
+        setDocument(invoice, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuDigest("")});
+    }
+
+    /// The twin, and a document whose number the authority never had.
+    void expectTheTwinWaitsAndAFreshNumberSigns(const QString& why)
+    {
+        ctx.cfeRecord.reset();
+        const DocumentKey twin{"FCDOT A", invoice.number};
+        pdaemdgi(ctx, addDocument(twin, companyCustomer));
+        EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+        EXPECT_THAT(auditTrail(),
+                    testing::Contains(QString("Sin Firmar " + keyText(twin) + ": su CFE 111 A 1234 ya lo tiene DGI")));
+        EXPECT_THAT(auditTrail(), testing::Contains("CFE 111 A se consultan a DGI: el registro " + why));
+
+        const DocumentKey fresh{"FCFAC A", 1300};
+        pdaemdgi(ctx, addDocument(fresh, companyCustomer));
+        EXPECT_EQ(stateOf(fresh), DgiState::Signed);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, Unvouched, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+TEST_P(Unvouched, ASpoiledLine)
+{
+    signHolder();
+    QByteArray bytes = readFile(CfeRecord::fileName).value_or("");
+    const qsizetype at = bytes.indexOf(digestOf(invoice).toLatin1());
+    ASSERT_GT(at, 0);
+    bytes[at] = bytes[at] == 'A' ? 'B' : 'A';
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, bytes));
+    clearHoldersLog();
+
+    expectTheTwinWaitsAndAFreshNumberSigns("tiene líneas ilegibles");
+}
+
+TEST_P(Unvouched, ARestoreOfAnOlderFolderWithTheHoldersLogCleared)
+{
+    ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1}, companyCustomer)), IssueError::None);
+    const QByteArray backup = readFile(CfeRecord::fileName).value_or("");
+    signHolder();
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, backup));
+    clearHoldersLog();
+
+    expectTheTwinWaitsAndAFreshNumberSigns("no tenía algunos");
+}
+
+// A signing under a clock a year ahead, the clock put right, and a power loss that takes the last lines: the rows
+// of the days before the record's last are compared too.
+TEST_P(Unvouched, ASigningUnderAClockAYearAheadThenAPowerLoss)
+{
+    const auto today = clock.time;
+    clock.time.date = clock.time.date + 365;
+    ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1}, companyCustomer, {TestLine()},
+                                         {DOCUME::DocuFchEmi(clock.time.date)})),
+              IssueError::None);
+    clock.time = today;
+    const QByteArray beforeTheLoss = readFile(CfeRecord::fileName).value_or("");
+    signHolder();
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, beforeTheLoss));
+
+    ctx.cfeRecord.reset();
+    const DocumentKey twin{"FCDOT A", invoice.number};
+    pdaemdgi(ctx, addDocument(twin, companyCustomer));
+    EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+    EXPECT_THAT(auditTrail(), testing::Contains(QString("Sin Firmar " + keyText(twin)
+                                                        + ": su CFE 111 A 1234 ya es de FCFAC A 1234")));
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Registro de CFE firmados: 1 CFE que no tenía, de cualquier día")));
+}
+
+// A power loss between a signing's two lines leaves the record with the signing and without its envelope: the start
+// gives it back its envelope from the row, which names it.
+TEST_F(Issuing, ASigningTornFromItsFilingRegainsItsEnvelopeAtTheStart)
+{
+    ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1}, companyCustomer)), IssueError::None);
+    ASSERT_EQ(penviacfe(ctx, addDocument(invoice, companyCustomer)), IssueError::None);
+    QByteArray bytes = readFile(CfeRecord::fileName).value_or("");
+    const qsizetype filed = bytes.lastIndexOf("filed");
+    ASSERT_GT(filed, 0);
+    const qsizetype begin = bytes.lastIndexOf('\n', filed) + 1;
+    bytes.remove(begin, bytes.indexOf('\n', filed) + 1 - begin);
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, bytes));
+    ctx.cfeRecord.reset();
+    ASSERT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->envelopeFile, "");
+    ctx.cfeRecord.reset();
+
+    pdaemdgi(ctx, addDocument({"FCDOT A", invoice.number}, companyCustomer));
+
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->envelopeFile, envelopeName);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->envelopeReference, "20260310_1110001234");
+    EXPECT_THAT(auditTrail(),
+                testing::Contains(QString("Registro de CFE firmados: 111 A 1234 retoma su sobre 20260310_1110001234")));
+    EXPECT_EQ(stateOf({"FCDOT A", invoice.number}), DgiState::Unsigned);
 }
 
 TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
@@ -1018,6 +1153,27 @@ TEST_F(Provider, ADocumentSignedBeforeIsSentAsItIsUnlessItWasRejected)
     ASSERT_EQ(standIn.received(Service::ProviderInbox).size(), 3);
     EXPECT_TRUE(log.contains(standIn.received(Service::ProviderInbox).back().document.trimmed()));
     EXPECT_EQ(stored(key)[DOCUME::DocuXML], log);
+}
+
+// A CFE that went to the provider has no envelope file of ours; another program that blanks its log before the loop
+// files it does not make it a signing that was never committed.
+TEST_F(Provider, ASigningThatWentIsNotSignedAgainOnceItsLogIsBlanked)
+{
+    addDocument(key, companyCustomer);
+    ASSERT_EQ(pzovenviacfe2(ctx, key), 0);
+    const QString digest = digestOf(key);
+    setDocument(key, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuDigest("")});
+    ctx.cfeRecord.reset();
+
+    EXPECT_NE(pzovenviacfe2(ctx, key), 0);
+    pdaemdgi(ctx, key);
+
+    EXPECT_EQ(stateOf(key), DgiState::Unsigned);
+    EXPECT_EQ(standIn.received(Service::ProviderInbox).size(), 1);
+    EXPECT_EQ(CfeRecord::of(ctx).signingsOf({111, "A", key.number}).size(), 1U);
+    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", key.number})->digest, digest);
+    EXPECT_THAT(auditTrail(), testing::Contains(QString("Sin Firmar " + keyText(key)
+                                                        + ": su CFE 111 A 1234 ya fue de FCDOT A 1234")));
 }
 
 TEST_F(Provider, IsNotCalledOnTheFirstFirmsInstallations)

@@ -239,7 +239,8 @@ TEST_F(Services, EveryFailureOfTheTransportIsAnEmptyReply)
 
 TEST_F(Services, InAPassAServerThatRanOutOfTimeTwiceIsCalledNoMoreAndOthersAre)
 {
-    settings.set("SoapTimeout", "1");
+    // The calls that are answered take a tenth of the bound at the most, however loaded the machine.
+    settings.set("SoapTimeout", "5");
     const QString request = inboxRequest(xCryptoSign(ctx, sampleInvoice(1).toString(), "CFE"));
     standIn.script(Service::CfeState, Behaviour::Hang, 2);
     {

@@ -16,19 +16,20 @@ namespace telvoran {
 struct Tampering {
     enum class Way {
         None,
-        Cut,     ///< breaks the connection after `bytes` bytes of it
-        Drip,    ///< sends its first line, then two bytes a second
-        Resize,  ///< adds `bytes` to the size that a listing gives every message, or only `message`, which
-                 ///< counts from the listing's end when negative
-        Delay,   ///< holds it back for `delay`, then sends it whole
-        Refuse,  ///< answers "-ERR" in its place, or "554" to an SMTP command
-        Number,  ///< gives each message of a UIDL listing its place as its name, as some servers do
-        Unname,  ///< leaves the line of `message` out of a UIDL listing
-        Reverse, ///< gives the lines of a listing from its last to its first
-        Deaf,    ///< sends it, then neither reads what the program sends nor answers, for as long as it lives
-        Drop,    ///< breaks the connection in place of handing the command to the server
-        Restamp, ///< to TOP and RETR, gives a message that was retrieved before with "Status: RO" added to
-                 ///< its header, its "From" line folded and a line end without CR
+        Cut,      ///< breaks the connection after `bytes` bytes of it
+        Drip,     ///< sends its first line, then two bytes a second
+        Resize,   ///< adds `bytes` to the size that a listing gives every message, or only `message`, which
+                  ///< counts from the listing's end when negative
+        Delay,    ///< holds it back for `delay`, then sends it whole
+        Refuse,   ///< answers "-ERR" in its place, or "554" to an SMTP command
+        Number,   ///< gives each message of a UIDL listing its place as its name, as some servers do
+        Unname,   ///< leaves the line of `message` out of a UIDL listing
+        Reverse,  ///< gives the lines of a listing from its last to its first
+        Deaf,     ///< sends it, then neither reads what the program sends nor answers, for as long as it lives
+        Withhold, ///< never sends it, and goes on with the commands that follow
+        Drop,     ///< breaks the connection in place of handing the command to the server
+        Restamp,  ///< to TOP and RETR, gives a message that was retrieved before with "Status: RO" added to
+                  ///< its header, its "From" line folded and a line end without CR
     };
 
     Way way = Way::None;

@@ -1,4 +1,4 @@
-#include "mail_proxy.h"
+#include "support/mail_proxy.h"
 
 #include <QRegularExpression>
 
@@ -271,6 +271,8 @@ bool MailProxy::pass(int client, int connection, const std::vector<const Tamperi
         return false;
     case Tampering::Way::Restamp:
         return sendAll(client, restamped(answer, tampering.command.startsWith("RETR")));
+    case Tampering::Way::Withhold:
+        return true;
     case Tampering::Way::Drop:
     case Tampering::Way::Drip:
         break;
