@@ -23,7 +23,7 @@ struct Benchmark {
 };
 
 constexpr std::array benchmarks{
-    Benchmark{"sign", 1.0, measureSign, false},   Benchmark{"issue", 2.0, measureIssue},
+    Benchmark{"sign", 1.0, measureSign, false},   Benchmark{"issue", 1.5, measureIssue},
     Benchmark{"backlog", 1.2, measureBacklog},    Benchmark{"history", 1.5, measureHistory},
     Benchmark{"report", 1.2, measureReport},      Benchmark{"post", 1.5, measurePost},
     Benchmark{"panel", 1.5, measurePanel},        Benchmark{"reply", 1.5, measureReply, false},

@@ -15,12 +15,6 @@ constexpr Seconds repetitionLength{0.002};
 /// How many times longer than the baseline's last round the subject runs before the next.
 constexpr int subjectsShare = 6;
 
-Seconds median(std::vector<Seconds> times)
-{
-    std::ranges::sort(times);
-    return times.at(times.size() / 2);
-}
-
 class Collector final : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
@@ -73,13 +67,21 @@ Sides compareCalls(const std::function<void()>& subject, const std::function<voi
 
 Sides compareRounds(int rounds, const Round& subject, const Round& baseline)
 {
-    std::vector<Seconds> ofSubject;
-    std::vector<Seconds> ofBaseline;
+    const std::vector<Seconds> medians = compareRounds(rounds, {subject, baseline});
+    return {medians[0], medians[1]};
+}
+
+std::vector<Seconds> compareRounds(int rounds, const std::vector<Round>& sides)
+{
+    std::vector<std::vector<Seconds>> times(sides.size());
     for (int round = 0; round < rounds; ++round) {
-        ofSubject.push_back(subject());
-        ofBaseline.push_back(baseline());
+        for (std::size_t side = 0; side < sides.size(); ++side)
+            times[side].push_back(sides[side]());
     }
-    return {median(ofSubject), median(ofBaseline)};
+    std::vector<Seconds> medians;
+    for (std::vector<Seconds>& ofSide : times)
+        medians.push_back(median(std::move(ofSide)));
+    return medians;
 }
 
 LongRun::LongRun(Round baseline) : m_baseline(std::move(baseline))

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 // Three ways to time two sides against each other. All of them take turns, so that whatever else the
 // machine is doing slows both sides alike.
@@ -29,6 +31,14 @@ struct Sides {
     [[nodiscard]] double ratio() const { return subject / baseline; }
 };
 
+/// The middle one; of an even number, the later of the two.
+template <typename Value>
+Value median(std::vector<Value> values)
+{
+    std::ranges::sort(values);
+    return values.at(values.size() / 2);
+}
+
 /// Does some work, and gives its time for one unit, without what it took to prepare and to check it.
 using Round = std::function<Seconds()>;
 
@@ -37,6 +47,8 @@ Sides compareCalls(const std::function<void()>& subject, const std::function<voi
 
 /// The medians of that many rounds of each side, in turn.
 Sides compareRounds(int rounds, const Round& subject, const Round& baseline);
+/// The same for any number of sides, in their order.
+std::vector<Seconds> compareRounds(int rounds, const std::vector<Round>& sides);
 
 /// Times a subject that runs once and for long, less the rounds of the baseline that interrupt it.
 class LongRun {

@@ -3,7 +3,9 @@
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/issuing/signed_record.h"
 #include "einvoice/store/cfe_record.h"
+#include "library/xml_text.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "sandbox/judge.h"
@@ -48,29 +50,40 @@ public:
     Site site;
 
 private:
-    /// The first of the type is really signed, and the others get its log, which the report must read, and a
-    /// signing of their own in the program's record, all taken in at once.
+    /// The first of the type is really signed, and each of the others gets its log with the CFE number and the
+    /// digest made its own, as a day of real signings leaves them: the authority's state of a number is asked for
+    /// only where the row holds that number. Its signing goes into the program's record, all taken in at once.
     void acceptAll(Context& ctx, const DocumentKey& first, qint64 lastNumber)
     {
         ensure(penviacfe(ctx, first) == IssueError::None, "a document is signed");
         const Row model = ctx.db.find(documentRow(first));
-        ctx.db.update({DOCUME::DocuStatDG(DgiState::Accepted), DOCUME::DocuFirmaF(model[DOCUME::DocuFirmaF]),
-                       DOCUME::DocuXML(model[DOCUME::DocuXML])},
-                      {DOCUME::DocuTip(first.type)});
-        ctx.db.commit();
         const int cfeType = pgete2(ctx, first.type);
+        const QString digest = trimBlanks(model[DOCUME::DocuDigest]);
+        const QString numberText = "CAST(DocuNro AS VARCHAR(20))";
+        const QString ownDigest = QString("'%1-' || %2").arg(cfeType).arg(numberText);
+        ctx.db.execute(QString("UPDATE DOCUME SET DocuStatDG = ?, DocuFirmaF = ?, DocuDigest = %2,"
+                               " DocuXML = REPLACE(REPLACE(?, ?, '<Nro>' || %1 || '</Nro>'), ?, %2)"
+                               " WHERE DocuTip = ? AND DocuNro <> ?")
+                           .arg(numberText, ownDigest),
+                       {DgiState::Accepted, model[DOCUME::DocuFirmaF], model[DOCUME::DocuXML],
+                        QString("<Nro>%1</Nro>").arg(first.number), digest, DOCUME::DocuTip(first.type), first.number});
+        ctx.db.update({DOCUME::DocuStatDG(DgiState::Accepted)}, documentRow(first));
+        ctx.db.commit();
+        const Row last = ctx.db.find(documentRow({first.type, static_cast<int>(lastNumber)}), {DOCUME::DocuXML});
+        const auto held = signingIn(gettoken(last[DOCUME::DocuXML], "CFE"));
+        ensure(held && held->cfe.number == lastNumber && held->digest == QString("%1-%2").arg(cfeType).arg(lastNumber),
+               "each row's log holds its own CFE");
         std::vector<SignedCfe> signings;
         for (qint64 number = first.number; number <= lastNumber; ++number) {
             const CfeNumber cfe{cfeType, seriesOf(first.type), static_cast<int>(number)};
             site.world.standIn.authority().rememberCfe({cfe.type, cfe.series, number}, "AE");
             const bool isFirst = number == first.number;
-            signings.push_back(
-                {.cfe = cfe,
-                 .issued = model[DOCUME::DocuFchEmi],
-                 .signedOn = model[DOCUME::DocuFirmaF],
-                 .document = {first.type, static_cast<int>(number)},
-                 .digest = isFirst ? trimBlanks(model[DOCUME::DocuDigest]) : QString("%1-%2").arg(cfe.type).arg(number),
-                 .state = DgiState::Accepted});
+            signings.push_back({.cfe = cfe,
+                                .issued = model[DOCUME::DocuFchEmi],
+                                .signedOn = model[DOCUME::DocuFirmaF],
+                                .document = {first.type, static_cast<int>(number)},
+                                .digest = isFirst ? digest : QString("%1-%2").arg(cfe.type).arg(number),
+                                .state = DgiState::Accepted});
         }
         ensure(CfeRecord::of(ctx).noteBuilt(signings, {}, ctx.clock.now()), "the record takes them in");
     }
