@@ -17,6 +17,8 @@ struct Finding {
     QStringList remarks{};
     /// Of the real program, in megabytes, where that is what ran.
     std::optional<double> peakMemory{};
+    /// What the sides stand for, where they are no times.
+    QString figures{};
 };
 
 /// Our signing of a CFE, against xmlsec's.
@@ -41,5 +43,9 @@ Finding measureLost(Dialect dialect);
 Finding measureDraw(Dialect dialect);
 /// Invoices signed beside many signed documents of another kind of their type and range, against beside none.
 Finding measureCrowd(Dialect dialect);
+/// A start that reads the record of what was signed in a year, against one that reads a day's; per CFE.
+Finding measureStart(Dialect dialect);
+/// The largest that the record of what was signed grows in ten years, against its bound.
+Finding measureBound(Dialect dialect);
 
 } // namespace telvoran::bench

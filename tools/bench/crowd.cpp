@@ -1,7 +1,11 @@
 #include "bench/benchmarks.h"
 #include "bench/site.h"
 #include "einvoice/issuing/issuing.h"
+#include "einvoice/store/cfe_record.h"
+#include "einvoice/store/file_names.h"
 #include "sandbox/sales.h"
+
+#include <QCryptographicHash>
 
 namespace telvoran::bench {
 
@@ -11,8 +15,33 @@ constexpr int rounds = 11;
 constexpr int documentsPerRound = 20;
 constexpr int rowsOfTheOtherKind = 100'000;
 
+/// The signings of the rows, filed and accepted, as the program's record of what was signed holds them.
+void noteSignings(Site& site, Date today, int first, qint64 firstEnvelope)
+{
+    std::vector<SignedCfe> signings;
+    signings.reserve(rowsOfTheOtherKind);
+    for (int each = 0; each < rowsOfTheOtherKind; ++each) {
+        const QString reference = today.toCompact() + '_' + QString::number(firstEnvelope + each);
+        const QByteArray digest = QCryptographicHash::hash(QByteArray::number(each), QCryptographicHash::Sha1);
+        signings.push_back({.cfe = {111, "A", first + each},
+                            .authorisation = 90'123'456'789,
+                            .issued = today,
+                            .stamp = today.toIso() + "T10:00:00-03:00",
+                            .signedOn = today,
+                            .document = {"FCDOT A", first + each},
+                            .digest = QString::fromLatin1(digest.toBase64()),
+                            .envelopeNumber = firstEnvelope + each,
+                            .envelopeReference = reference,
+                            .envelopeFile = envelopeFileName(site.company.taxId(), reference),
+                            .state = DgiState::Accepted});
+    }
+    Context& ctx = site.enter();
+    ensure(CfeRecord::of(ctx).noteBuilt(signings, {}, ctx.clock.now()), "the record holds the other kind's CFEs");
+}
+
 /// From here on FCDOT shares FCFAC's range as well as its type 111, and holds that many signed documents, each
-/// filed under its own reference. Their numbers lie above those that FCFAC signs.
+/// filed under its own reference and held by the record of what was signed. Their numbers lie above those that
+/// FCFAC signs.
 void crowd(Site& site)
 {
     Database& db = site.db();
@@ -32,6 +61,7 @@ void crowd(Site& site)
               {DOCUME::DocuIdResp, "DocuIdResp + n"},
               {DOCUME::DocuSobre, QString("'%1_' || (DocuIdResp + n)").arg(today.toCompact())}});
     ensure(site.count("DOCUME WHERE DocuTip = 'FCDOT A'") == rowsOfTheOtherKind, "the other kind holds its rows");
+    noteSignings(site, today, number, envelope);
 }
 
 /// Signs and files invoices one by one, as the loop does.

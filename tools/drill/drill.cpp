@@ -1,4 +1,5 @@
 #include "drill/drill.h"
+#include "drill/reckoning.h"
 
 #include "sandbox/demo.h"
 #include "sandbox/sales.h"
@@ -61,6 +62,7 @@ Drill::Drill(Company& company, unsigned seed, const Size& size, std::ostream& ou
       m_lockstep([this](const Step& step) { return m_saboteur.decide(step); })
 {
     m_world.rememberReports();
+    seedOldSignings(m_company);
     subjectChildrenToPermissions();
 }
 

@@ -59,7 +59,8 @@ const std::vector<Share> shares{
     {Work::Adjusting, "adjusting", perDocument<1>,     1},
     {Work::Reporting, "reporting", inAll<7>,           1},
     {Work::Queueing,  "queueing",  perDocument<4>,     1},
-    {Work::Posting,   "posting",   perDocument<40>,    7,     0,        0,         {"CABAST", "COSAME"},  1},
+    {Work::Posting,   "posting",   perDocument<40>,    6,     0,        0,         {"CABAST", "COSAME"},  1},
+    {Work::Compacting, "compacting", inAll<5>,         1},
 };
 // clang-format on
 

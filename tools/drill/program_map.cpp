@@ -31,6 +31,7 @@ const std::map<QString, Whereabouts> landmarks{
     {"pdaemdgi4", {Work::Reporting}},
     {"pdemkwy2020", {Work::Queueing}},
     {"pasiven2", {Work::Posting}},
+    {"CfeRecord::compact", {Work::Compacting}},
 
     {"Database::execute", {.effect = Effect::RowWrite}},
     {"Database::commit", {.effect = Effect::Commit}},

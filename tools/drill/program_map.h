@@ -21,7 +21,8 @@ enum class Work {
     Adjusting,
     Reporting,
     Queueing,
-    Posting
+    Posting,
+    Compacting
 };
 
 /// The ways in which work leaves the program.

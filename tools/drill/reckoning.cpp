@@ -10,6 +10,7 @@
 #include "tables/documents.h"
 #include "tables/jobs.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -20,6 +21,17 @@ namespace telvoran::drill {
 using namespace sandbox;
 
 namespace {
+
+/// The record's CFEs of long ago: so many days of them, the last well before the days whose signings it keeps whole,
+/// in a series of their own. Enough that the record is written whole at the first start.
+constexpr int oldDays = 300;
+constexpr int oldCfesADay = 110;
+const CfeNumber firstOld{101, "Z", 1};
+
+Date firstOldDay(const Company& company)
+{
+    return company.today() - oldDays - CfeRecord::daysKeptWhole;
+}
 
 /// What was looked at, and what is wrong with it.
 struct Finding {
@@ -174,6 +186,76 @@ Finding dailyReport(Company& company, OutsideWorld& world)
     return finding;
 }
 
+/// Of the CFEs signed long ago, those that it no longer keeps whole are still spent numbers, and none of its days is
+/// kept whole that it need not keep: a kill in the middle of writing it whole lost nothing, and left it written.
+void oldSignings(const CfeRecord& record, const Company& company, Finding& finding)
+{
+    int spent = 0;
+    for (int number = firstOld.number; number < firstOld.number + oldDays * oldCfesADay; ++number)
+        spent += record.isSpent({firstOld.type, firstOld.series, number}) ? 1 : 0;
+    if (spent != oldDays * oldCfesADay)
+        finding.faults << QString("Of the %1 CFEs signed long ago, the record has %2 as spent")
+                              .arg(oldDays * oldCfesADay)
+                              .arg(spent);
+    const Date wholeSince = record.wholeSince();
+    if (wholeSince.isEmpty() || !(firstOldDay(company) < wholeSince))
+        finding.faults << "The record was never written whole";
+    else if (record.holderOf(firstOld))
+        finding.faults << "The record keeps whole what it no longer needs";
+    finding.summary += QString("; of %1 CFEs signed long ago, %2 are spent, and those before the %3 only that")
+                           .arg(oldDays * oldCfesADay)
+                           .arg(spent)
+                           .arg(wholeSince.toText());
+}
+
+} // namespace
+
+void seedOldSignings(Company& company)
+{
+    std::vector<SignedCfe> signings;
+    const QString issuer = company.taxId();
+    for (int day = 0; day < oldDays; ++day) {
+        const Date signedOn = firstOldDay(company) + day;
+        for (int each = 0; each < oldCfesADay; ++each) {
+            const int number = firstOld.number + day * oldCfesADay + each;
+            const qint64 envelope = qint64(firstOld.type) * 10'000'000 + number;
+            const QString reference = signedOn.toCompact() + u'_' + QString::number(envelope);
+            signings.push_back(
+                {.cfe = {firstOld.type, firstOld.series, number},
+                 .authorisation = 90'000'000'001,
+                 .issued = signedOn,
+                 .stamp = signedOn.toIso() + "T10:00:00-03:00",
+                 .signedOn = signedOn,
+                 .document = {"TCKZZ Z", number},
+                 .digest = QString::fromLatin1(
+                     QCryptographicHash::hash(QByteArray::number(number), QCryptographicHash::Sha1).toBase64()),
+                 .envelopeNumber = envelope,
+                 .envelopeReference = reference,
+                 .envelopeFile = "Sob_" + issuer + u'_' + reference + ".xml",
+                 .state = DgiState::Accepted});
+        }
+    }
+    // Written when the last of them was signed, and so whole.
+    class Then final : public Clock {
+    public:
+        explicit Then(Date day) : m_now{day, std::chrono::hours(12)} {}
+        [[nodiscard]] DateTime now() const override { return m_now; }
+        [[nodiscard]] std::chrono::minutes utcOffset() const override { return std::chrono::hours(-3); }
+        [[nodiscard]] DateTime utcNow() const override { return m_now + std::chrono::hours(3); }
+
+    private:
+        DateTime m_now;
+    } then(firstOldDay(company) + CfeRecord::daysKeptWhole);
+    Context& now = company.context();
+    Context ctx{now.db, then, now.op, now.host, now.settings};
+    const auto record = CfeRecord::read(ctx, company.pathOf(CfeRecord::fileName), issuer);
+    if (!record->noteBuilt(signings, {}, then.now()) || record->fileSize() < CfeRecord::smallestCompacted
+        || record->wholeSince() != firstOldDay(company))
+        throw std::runtime_error("Cannot leave the record of long ago in the working folder.");
+}
+
+namespace {
+
 /// The program's record of what it signed agrees with the rows, the files and the authority: every document's
 /// signing holds its number, in the state that the row and the authority give it, and names its filed envelope; a
 /// signing that no row holds was never committed, and never reached the authority.
@@ -224,6 +306,7 @@ Finding signedRecord(Company& company, OutsideWorld& world)
             finding.faults << "The authority has " + cfeNumberText(signing.cfe) + ", which no row holds";
     }
     finding.summary += QString("; %1 signings that a kill cut short before their rows").arg(neverCommitted);
+    oldSignings(*record, company, finding);
     return finding;
 }
 

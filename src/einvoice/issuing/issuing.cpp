@@ -111,7 +111,9 @@ private:
             if (!m_stored.signedOn.isEmpty())
                 signing->signedOn = m_stored.signedOn;
             const auto holder = record->holderOf(signing->cfe);
-            signing->second = holder && !(holder->document == signing->document && holder->envelopeFile.isEmpty());
+            // A number of which the record keeps only that it is spent was another signing's.
+            signing->second = holder ? !(holder->document == signing->document && holder->envelopeFile.isEmpty())
+                                     : record->isSpent(signing->cfe);
             if (!record->noteSigned(*signing))
                 return false;
         }

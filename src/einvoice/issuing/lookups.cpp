@@ -119,6 +119,9 @@ std::optional<HeldNumber> holderOfCfeNumber(Context& ctx, const CfeRecord& recor
         const auto today = holderToday(ctx, signing);
         return HeldNumber{.holder = today.value_or(signing.document), .foundToday = today.has_value()};
     }
+    // Signed so long ago that the record keeps only its number.
+    if (record.signingsOf(cfe).empty() && record.isSpent(cfe))
+        return HeldNumber{};
     return std::nullopt;
 }
 
@@ -161,8 +164,11 @@ IssueError checkCfeNumber(Context& ctx, const DocumentKey& key, const CfeNumber&
         return numberFreeAtTheAuthority(ctx, *record, key, cfe);
     // A holder whose row no longer holds the signing is named by its key then.
     const QString holder = trimBlanks(held->holder.type) + u' ' + QString::number(held->holder.number);
-    auditWaitingDocument(ctx, key,
-                         "su CFE " + cfeNumberText(cfe) + (held->foundToday ? " ya es de " : " ya fue de ") + holder);
+    if (held->holder.type.isEmpty())
+        auditWaitingDocument(ctx, key, "su CFE " + cfeNumberText(cfe) + " ya fue firmado antes");
+    else
+        auditWaitingDocument(
+            ctx, key, "su CFE " + cfeNumberText(cfe) + (held->foundToday ? " ya es de " : " ya fue de ") + holder);
     return IssueError::NumberHeld;
 }
 

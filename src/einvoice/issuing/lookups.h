@@ -25,7 +25,9 @@ Authorisation pgetcae(Context& ctx, const DocumentKey& key, Date issued, int bra
 
 /// The document that a CFE number is spent on.
 struct HeldNumber {
-    DocumentKey holder;      ///< by its key today where a row still holds the signing, else by its key then
+    /// By its key today where a row still holds the signing, else by its key then; none for a number whose
+    /// signing the record no longer holds, of which it keeps only that it is spent.
+    DocumentKey holder;
     bool foundToday = false; ///< whether a row still holds it
 };
 

@@ -374,7 +374,8 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
     std::set<std::pair<int, QString>> ranges;
     for (SignedCfe& signing : signings) {
         const auto holder = record.holderOf(signing.cfe);
-        signing.second = signing.second || (holder && !(holder->document == signing.document));
+        signing.second =
+            signing.second || (holder ? !(holder->document == signing.document) : record.isSpent(signing.cfe));
         // What the authority says of the number is the holder's: a second's row never learnt its own acceptance.
         if (signing.second && signing.state == DgiState::Accepted)
             signing.state = DgiState::Signed;
@@ -482,7 +483,9 @@ bool answersForItsNumber(Context& ctx, const DocumentKey& key, const QString& lo
         return false;
     const CfeNumber number = signing ? signing->cfe : CfeNumber{pgete2(ctx, key.type), seriesOf(key.type), key.number};
     const auto holder = record->holderOf(number);
-    return !holder || (signing && holder->digest == signing->digest);
+    if (!holder)
+        return !record->isSpent(number);
+    return signing && holder->digest == signing->digest;
 }
 
 } // namespace telvoran

@@ -1,20 +1,25 @@
 #include "einvoice/store/cfe_record.h"
 
 #include "installation/audit.h"
+#include "installation/company.h"
 #include "platform/context.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 // One change a line: its kind, its fields and a checksum of both, separated by tabs. Texts escape the
 // backslash, the tab and the line ends. A line that a kill cut short, or that anything else spoiled, fails its
-// checksum and is passed over; fields that a later version adds at a line's end are passed over as well.
+// checksum and is passed over; fields that a later version adds at a line's end are passed over as well. A
+// series in a report's counts escapes the blank, the colon and the percent sign as "%20", "%3A" and "%25".
 //
+//   company taxId (the company whose record it is)
 //   cfe     type series number cae issued stamp signedOn docType docNumber digest envelope second
 //   filed   type series number digest reference file
 //   state   type series number digest state reason
@@ -24,6 +29,14 @@
 //   rstate  date sequence state reason
 //   built   when
 //   resumed (after a line that a kill cut short)
+//   vouched when (what the unreadable lines before it may have told was taken back)
+//
+// Written whole, the record begins with its company, the ranges of numbers whose signings it no longer holds, and
+// what it knew of the lines that it could not read, and it ends with the day from which it holds all:
+//
+//   spent     type series from to
+//   lost      kind type series number day after before
+//   compacted wholeSince when
 
 namespace telvoran {
 
@@ -53,9 +66,20 @@ QByteArray escaped(const QString& text)
     return bytes;
 }
 
-QString unescaped(const QByteArray& bytes)
+QString fromUtf8(QByteArrayView bytes)
 {
+    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QChar(0xFEFF) + QString::fromUtf8(bytes.sliced(3));
+    return QString::fromUtf8(bytes);
+}
+
+QString unescaped(QByteArrayView bytes)
+{
+    if (!bytes.contains('\\'))
+        return fromUtf8(bytes);
     QByteArray text;
+    text.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size(); ++at) {
         if (bytes[at] != '\\' || at + 1 == bytes.size()) {
             text += bytes[at];
@@ -75,12 +99,52 @@ QString unescaped(const QByteArray& bytes)
             text += bytes[at];
         }
     }
-    return QString::fromUtf8(text);
+    return fromUtf8(text);
 }
+
+/// The value of so many digits; -1 where one is no digit.
+int digitsValue(QByteArrayView digits)
+{
+    int value = 0;
+    for (const char each : digits) {
+        if (each < '0' || each > '9')
+            return -1;
+        value = value * 10 + (each - '0');
+    }
+    return value;
+}
+
+/// "2026-12-30", as the record writes a day; anything else as `Date::fromIso` reads it.
+Date dateOf(QByteArrayView text)
+{
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        const int year = digitsValue(text.first(4));
+        const int month = digitsValue(text.sliced(5, 2));
+        const int day = digitsValue(text.sliced(8, 2));
+        if (year > 0 && month > 0 && day > 0)
+            return Date(year, month, day);
+    }
+    return Date::fromIso(QString::fromLatin1(text));
+}
+
+/// The CRC-16 of ISO 3309 that `qChecksum` gives, a byte at a time rather than half of one.
+constexpr std::array<quint16, 256> crcTable = [] {
+    std::array<quint16, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned crc = byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? (crc >> 1) ^ 0x8408 : crc >> 1;
+        table[byte] = quint16(crc);
+    }
+    return table;
+}();
 
 QByteArray checksumOf(QByteArrayView content)
 {
-    return QByteArray::number(qChecksum(content), 16).rightJustified(4, '0');
+    unsigned crc = 0xffff;
+    for (const char each : content)
+        crc = (crc >> 8) ^ crcTable[(crc ^ static_cast<unsigned char>(each)) & 0xff];
+    return QByteArray::number(~crc & 0xffff, 16).rightJustified(4, '0');
 }
 
 /// Builds one line, with its checksum and its line feed.
@@ -111,18 +175,41 @@ private:
 /// Reads the fields of one line in turn. A field that is missing reads as empty or zero.
 class Fields {
 public:
-    explicit Fields(QList<QByteArray> fields) : m_fields(std::move(fields)) {}
+    /// The fields of the line, which must outlive them.
+    explicit Fields(QByteArrayView line)
+    {
+        for (qsizetype start = 0;;) {
+            const qsizetype end = line.indexOf('\t', start);
+            m_fields.push_back(line.sliced(start, (end < 0 ? line.size() : end) - start));
+            if (end < 0)
+                break;
+            start = end + 1;
+        }
+    }
 
+    [[nodiscard]] QByteArrayView kind() { return next(); }
     [[nodiscard]] QString text() { return unescaped(next()); }
     [[nodiscard]] qint64 number()
     {
-        bool read = false;
-        const qint64 value = next().toLongLong(&read);
-        m_sound = m_sound && read;
-        return value;
+        const QByteArrayView digits = next();
+        // As the record writes them: an optional minus and at most 18 digits.
+        const bool negative = digits.startsWith('-');
+        const QByteArrayView unsigned_ = negative ? digits.sliced(1) : digits;
+        qint64 value = 0;
+        bool read = !unsigned_.isEmpty() && unsigned_.size() <= 18;
+        for (const char each : unsigned_) {
+            read = read && each >= '0' && each <= '9';
+            value = value * 10 + (each - '0');
+        }
+        if (!read) {
+            value = digits.toLongLong(&read);
+            m_sound = m_sound && read;
+            return value;
+        }
+        return negative ? -value : value;
     }
     [[nodiscard]] int integer() { return static_cast<int>(number()); }
-    [[nodiscard]] Date date() { return Date::fromIso(QString::fromLatin1(next())); }
+    [[nodiscard]] Date date() { return dateOf(next()); }
     [[nodiscard]] DateTime time() { return DateTime::fromIso(QString::fromLatin1(next())); }
     [[nodiscard]] CfeNumber cfe()
     {
@@ -136,9 +223,15 @@ public:
     [[nodiscard]] bool sound() const { return m_sound; }
 
 private:
-    QByteArray next() { return m_at < m_fields.size() ? m_fields[m_at++] : (m_sound = false, QByteArray()); }
+    QByteArrayView next()
+    {
+        if (m_at < m_fields.size())
+            return m_fields[m_at++];
+        m_sound = false;
+        return {};
+    }
 
-    QList<QByteArray> m_fields;
+    QVarLengthArray<QByteArrayView, 16> m_fields;
     qsizetype m_at = 0;
     bool m_sound = true;
 };
@@ -171,11 +264,45 @@ bool isKnownState(int state)
     return state >= int(DgiState::Annulled) && state <= int(DgiState::Accepted);
 }
 
+/// A series as the counts write it, where the blank and the colon part them.
+QString seriesInCounts(const QString& series)
+{
+    QString text;
+    for (const QChar each : series) {
+        if (each == u'%')
+            text += u"%25";
+        else if (each == u' ')
+            text += u"%20";
+        else if (each == u':')
+            text += u"%3A";
+        else
+            text += each;
+    }
+    return text;
+}
+
+QString seriesFromCounts(const QString& text)
+{
+    if (!text.contains(u'%'))
+        return text;
+    QString series;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QStringView code = QStringView(text).sliced(at, std::min<qsizetype>(3, text.size() - at));
+        if (code == u"%25" || code == u"%20" || code == u"%3A" || code == u"%3a") {
+            series += code == u"%25" ? u'%' : code == u"%20" ? u' ' : u':';
+            at += 2;
+        } else {
+            series += text[at];
+        }
+    }
+    return series;
+}
+
 QString countsText(const std::vector<CfeNumber>& counts)
 {
     QStringList texts;
     for (const CfeNumber& cfe : counts)
-        texts << QString::number(cfe.type) + u':' + cfe.series + u':' + QString::number(cfe.number);
+        texts << QString::number(cfe.type) + u':' + seriesInCounts(cfe.series) + u':' + QString::number(cfe.number);
     return texts.join(u' ');
 }
 
@@ -214,7 +341,7 @@ std::optional<std::vector<CfeNumber>> countsOf(const QString& text)
         bool numberRead = false;
         if (parts.size() != 3)
             return std::nullopt;
-        counts.push_back({parts[0].toInt(&typeRead), parts[1], parts[2].toInt(&numberRead)});
+        counts.push_back({parts[0].toInt(&typeRead), seriesFromCounts(parts[1]), parts[2].toInt(&numberRead)});
         if (!typeRead || !numberRead)
             return std::nullopt;
     }
@@ -274,13 +401,79 @@ QByteArray reportLines(const SignedReport& report)
 /// Settled signings are packed in batches of at least this many, so that packing costs little a signing.
 constexpr std::size_t packingBatch = 256;
 
+constexpr qint64 secondsADay = 86'400;
+/// The day of the epoch.
+constexpr qint64 julianDayOfTheEpoch = 2'440'588;
+
 QString stampText(qint64 seconds, qint32 offset)
 {
     // "2026-12-30T14:00:02-03:00", as the signing writes it.
+    const qint64 local = seconds + offset;
+    const qint64 days = local >= 0 ? local / secondsADay : -((-local + secondsADay - 1) / secondsADay);
+    const qint64 inDay = local - days * secondsADay;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    QDate::fromJulianDay(days + julianDayOfTheEpoch).getDate(&year, &month, &day);
     const int minutes = std::abs(offset) / 60;
-    return QDateTime::fromSecsSinceEpoch(seconds + offset, Qt::UTC).toString(u"yyyy-MM-ddTHH:mm:ss")
-           + (offset < 0 ? u'-' : u'+') + QString::number(minutes / 60).rightJustified(2, u'0') + u':'
-           + QString::number(minutes % 60).rightJustified(2, u'0');
+    QString text(25, u'0');
+    const auto put = [&](qsizetype at, int value, int digits) {
+        for (qsizetype place = at + digits - 1; place >= at; --place, value /= 10)
+            text[place] = QChar(u'0' + value % 10);
+    };
+    if (year < 0 || year > 9999)
+        return QDateTime::fromSecsSinceEpoch(local, Qt::UTC).toString(Qt::ISODate);
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, month, 2);
+    text[7] = u'-';
+    put(8, day, 2);
+    text[10] = u'T';
+    put(11, int(inDay / 3600), 2);
+    text[13] = u':';
+    put(14, int(inDay / 60 % 60), 2);
+    text[16] = u':';
+    put(17, int(inDay % 60), 2);
+    text[19] = offset < 0 ? u'-' : u'+';
+    put(20, minutes / 60 % 100, 2);
+    text[22] = u':';
+    put(23, minutes % 60, 2);
+    return text;
+}
+
+/// A stamp as seconds since the epoch and seconds ahead of UTC.
+std::optional<std::pair<qint64, qint32>> stampOf(const QString& stamp)
+{
+    const auto at = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype place = from; place < from + length; ++place) {
+            const char16_t each = stamp[place].unicode();
+            if (each < u'0' || each > u'9')
+                return -1;
+            value = value * 10 + (each - u'0');
+        }
+        return value;
+    };
+    if (stamp.size() == 25 && stamp[4] == u'-' && stamp[7] == u'-' && stamp[10] == u'T' && stamp[13] == u':'
+        && stamp[16] == u':' && (stamp[19] == u'+' || stamp[19] == u'-') && stamp[22] == u':') {
+        const QDate date(at(0, 4), at(5, 2), at(8, 2));
+        const int hours = at(11, 2);
+        const int minutes = at(14, 2);
+        const int seconds = at(17, 2);
+        const int offsetHours = at(20, 2);
+        const int offsetMinutes = at(23, 2);
+        if (date.isValid() && hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0 && seconds < 60
+            && offsetHours >= 0 && offsetMinutes >= 0 && offsetMinutes < 60) {
+            const qint32 offset = (stamp[19] == u'-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
+            return std::pair((date.toJulianDay() - julianDayOfTheEpoch) * secondsADay + hours * 3600 + minutes * 60
+                                 + seconds - offset,
+                             offset);
+        }
+    }
+    const QDateTime parsed = QDateTime::fromString(stamp, Qt::ISODate);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return std::pair(parsed.toSecsSinceEpoch(), qint32(parsed.offsetFromUtc()));
 }
 
 /// "20261230_1230000109": the envelope's day and number.
@@ -317,6 +510,113 @@ const QByteArray resumedLine = Line("resumed").bytes().chopped(1);
 
 } // namespace
 
+namespace {
+
+/// A line longer than this is no line of the record: even a report of a million CFEs is shorter.
+constexpr qsizetype longestLine = qsizetype(64) << 20;
+
+/// What is written whole is handed to the file in pieces of about this size.
+constexpr qsizetype writtenPiece = qsizetype(1) << 20;
+
+std::uint64_t mixed(std::uint64_t value)
+{
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
+std::uint64_t numberHash(int type, quint16 series, int number)
+{
+    return mixed((std::uint64_t(std::uint32_t(number)) << 32) ^ (std::uint64_t(quint16(type)) << 16) ^ series);
+}
+
+std::uint64_t digestHash(const std::array<char, 20>& digest)
+{
+    std::uint64_t value = 0;
+    std::memcpy(&value, digest.data(), sizeof value);
+    return mixed(value);
+}
+
+/// The 20 bytes of a digest as its signature writes it: 28 characters of base 64, the last of them "=".
+std::optional<std::array<char, 20>> digestBytes(const QString& digest)
+{
+    const auto sextet = [](char16_t each) -> int {
+        if (each >= u'A' && each <= u'Z')
+            return each - u'A';
+        if (each >= u'a' && each <= u'z')
+            return each - u'a' + 26;
+        if (each >= u'0' && each <= u'9')
+            return each - u'0' + 52;
+        return each == u'+' ? 62 : each == u'/' ? 63 : -1;
+    };
+    std::array<char, 20> key{};
+    if (digest.size() != 28 || digest[27] != u'=')
+        return std::nullopt;
+    std::uint32_t bits = 0;
+    int held = 0;
+    std::size_t at = 0;
+    for (qsizetype place = 0; place < 27; ++place) {
+        const int value = sextet(digest[place].unicode());
+        if (value < 0)
+            return std::nullopt;
+        bits = (bits << 6) | std::uint32_t(value);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            key[at++] = char((bits >> held) & 0xff);
+        }
+    }
+    // The bits left over must be zero, or the text is not the one way to write those bytes.
+    if (at != key.size() || (bits & ((1U << held) - 1)) != 0)
+        return std::nullopt;
+    return key;
+}
+
+/// What the fields of a line that failed its checksum still seem to say.
+UnreadableLine hintsOf(QByteArrayView line)
+{
+    static const QByteArray kinds[] = {"cfe", "filed", "state", "refused", "asked", "report", "tally", "rstate"};
+    const QList<QByteArray> fields = line.toByteArray().split('\t');
+    UnreadableLine hints;
+    const QByteArray& kind = fields[0];
+    if (std::ranges::find(kinds, kind) == std::end(kinds))
+        return hints;
+    hints.kind = QString::fromLatin1(kind);
+    if (kind.startsWith('r') && kind != "refused") {
+        if (fields.size() > 1)
+            hints.day = Date::fromIso(QString::fromLatin1(fields[1]));
+        return hints;
+    }
+    bool typeRead = false;
+    bool numberRead = false;
+    if (fields.size() > 3) {
+        const CfeNumber cfe{fields[1].toInt(&typeRead), unescaped(fields[2]), fields[3].toInt(&numberRead)};
+        if (typeRead && numberRead && cfe.type > 0 && cfe.number > 0)
+            hints.cfe = cfe;
+    }
+    if (kind == "cfe" && fields.size() > 7)
+        hints.day = Date::fromIso(QString::fromLatin1(fields[7]));
+    return hints;
+}
+
+QByteArray lostLine(const UnreadableLine& lost)
+{
+    const CfeNumber cfe = lost.cfe.value_or(CfeNumber{});
+    return (Line("lost") << lost.kind << cfe << lost.day << lost.after << lost.before).bytes();
+}
+
+/// "una tubería apartada", "un enlace apartado".
+QString setAsideText(StrangeEntry strange)
+{
+    const QString what = strangeEntryText(strange);
+    return what + (what.startsWith(u"una ") ? " apartada" : " apartado");
+}
+
+} // namespace
+
 QString cfeNumberText(const CfeNumber& cfe)
 {
     return QString::number(cfe.type) + u' ' + cfe.series + u' ' + QString::number(cfe.number);
@@ -324,53 +624,124 @@ QString cfeNumberText(const CfeNumber& cfe)
 
 CfeRecord& CfeRecord::of(Context& ctx)
 {
-    if (!ctx.cfeRecord)
-        ctx.cfeRecord = read(ctx, fileName);
+    if (!ctx.cfeRecord) {
+        ctx.cfeRecord = read(ctx, fileName, trimBlanks(pgetruc(ctx)));
+        if (ctx.cfeRecord->isDueForCompaction())
+            std::ignore = ctx.cfeRecord->compact();
+    }
     return *ctx.cfeRecord;
 }
 
-std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path)
+std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path, const QString& company)
 {
-    std::unique_ptr<CfeRecord> record(new CfeRecord(path));
-    const OwnFile file = readOwnFile(path, largestFile, ctx.clock.now());
-    if (file.found == OwnFile::Found::SetAside && file.strange) {
-        paudit(ctx, workstationUser,
-               "Registro de CFE firmados: " + strangeEntryText(*file.strange) + " apartado como "
-                   + QFileInfo(file.setAsideAs).fileName());
-    }
-    if (file.found == OwnFile::Found::Unreadable) {
-        record->m_known = false;
-        auditOnceADay(ctx, workstationUser, QString("No se pudo leer el registro de CFE firmados ") + fileName);
+    std::unique_ptr<CfeRecord> record(new CfeRecord(ctx, path));
+    if (!record->readLines())
         return record;
+    if (!company.isEmpty() && !record->m_company.isEmpty() && record->m_company != company) {
+        // A working folder copied from another company's: what that company signed is not this one's.
+        const auto aside = setAsideEntry(path, ctx.clock.now());
+        if (!aside) {
+            record.reset(new CfeRecord(ctx, path));
+            record->m_known = false;
+            auditOnceADay(ctx, workstationUser,
+                          "No se pudo apartar el registro de CFE firmados de la empresa " + record->m_company);
+            return record;
+        }
+        paudit(ctx, workstationUser, "Registro de CFE firmados de la empresa " + record->m_company + ", no de esta");
+        paudit(ctx, workstationUser, "Registro de CFE firmados apartado como " + QFileInfo(*aside).fileName());
+        record.reset(new CfeRecord(ctx, path));
     }
-    const QByteArray& bytes = file.bytes;
-    record->m_made = file.found == OwnFile::Found::Read;
-    record->m_torn = !bytes.isEmpty() && !bytes.endsWith('\n');
-    int spoiled = 0;
-    bool lastSpoiled = false;
-    // Line by line, so that a large record is held once. What follows the last line feed is empty, or a line that a
-    // kill cut short.
-    for (qsizetype start = 0, end = 0; (end = bytes.indexOf('\n', start)) >= 0; start = end + 1) {
-        QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
+    if (record->m_company.isEmpty())
+        record->m_company = company; // named with the next line that it writes
+    return record;
+}
+
+bool CfeRecord::readLines()
+{
+    QByteArray carried; // a line whose end is in the next piece
+    qint64 size = 0;
+    bool tooLong = false;
+    std::optional<UnreadableLine> spoiled; // the last line, unless a line that follows says that a kill cut it
+    std::size_t lackingBefore = 0;         // the first of the unreadable lines that no readable one followed yet
+    Date lastDay;
+    const auto onLine = [&](QByteArrayView line) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty())
-            continue;
+            return;
         if (line == resumedLine) {
-            spoiled -= lastSpoiled ? 1 : 0;
-            lastSpoiled = false;
-            continue;
+            spoiled.reset();
+            return;
         }
-        lastSpoiled = !record->apply(line);
-        spoiled += lastSpoiled ? 1 : 0;
-        record->packSettled(); // so that a large record is never held whole
+        if (spoiled) {
+            m_unreadable.push_back(*spoiled);
+            spoiled.reset();
+        }
+        const std::size_t lostBefore = m_unreadable.size();
+        if (!apply(line)) {
+            spoiled = hintsOf(line);
+            spoiled->after = lastDay;
+        } else if (line.startsWith("cfe\t")) {
+            for (std::size_t at = lackingBefore; at < m_unreadable.size(); ++at)
+                m_unreadable[at].before = m_lastSigned;
+            lackingBefore = m_unreadable.size();
+            lastDay = m_lastSigned;
+        } else if (line.startsWith("compacted\t")) {
+            m_compactedSize = size;
+        } else if (line.startsWith("lost\t")) {
+            lackingBefore = m_unreadable.size(); // what it knew of them stands
+        }
+        if (m_unreadable.size() < lostBefore)
+            lackingBefore = 0; // taken back
+        packSettled();         // so that a large record is never held whole
+    };
+    const OwnFile file = readOwnFileInPieces(m_path, m_ctx->clock.now(), [&](QByteArrayView piece) {
+        for (qsizetype start = 0; start < piece.size();) {
+            const void* found = std::memchr(piece.data() + start, '\n', std::size_t(piece.size() - start));
+            const qsizetype end = found ? static_cast<const char*>(found) - piece.data() : piece.size();
+            const QByteArrayView part = piece.sliced(start, end - start);
+            size += end - start + (found ? 1 : 0);
+            if (!tooLong)
+                carried += part;
+            if (carried.size() > longestLine) {
+                tooLong = true;
+                carried.clear();
+            }
+            if (!found)
+                break;
+            if (tooLong)
+                m_unreadable.push_back({.after = lastDay});
+            else
+                onLine(carried);
+            carried.clear();
+            tooLong = false;
+            start = end + 1;
+        }
+    });
+    if (file.found == OwnFile::Found::SetAside && file.strange) {
+        paudit(*m_ctx, workstationUser, "Registro de CFE firmados: " + setAsideText(*file.strange));
+        paudit(*m_ctx, workstationUser,
+               "Registro de CFE firmados apartado como " + QFileInfo(file.setAsideAs).fileName());
     }
-    record->m_unreadable = spoiled;
-    if (spoiled > 0)
-        auditOnceADay(ctx, workstationUser,
-                      QString("Registro de CFE firmados: %1 líneas ilegibles pasadas por alto").arg(spoiled));
-    record->packSettled(true);
-    return record;
+    if (file.found == OwnFile::Found::Unreadable) {
+        *this = CfeRecord(*m_ctx, m_path);
+        m_known = false;
+        auditOnceADay(*m_ctx, workstationUser, QString("No se pudo leer el registro de CFE firmados ") + fileName);
+        return false;
+    }
+    // What follows the last line feed is empty, or a line that a kill cut short. A spoiled line that ends in one
+    // was spoiled where it stands.
+    if (spoiled)
+        m_unreadable.push_back(*spoiled);
+    m_made = file.found == OwnFile::Found::Read;
+    m_torn = !carried.isEmpty() || tooLong;
+    m_fileSize = size;
+    if (!m_unreadable.empty())
+        auditOnceADay(
+            *m_ctx, workstationUser,
+            QString("Registro de CFE firmados: %1 líneas ilegibles pasadas por alto").arg(m_unreadable.size()));
+    packSettled(true);
+    return true;
 }
 
 bool CfeRecord::apply(QByteArrayView line)
@@ -378,9 +749,8 @@ bool CfeRecord::apply(QByteArrayView line)
     const qsizetype lastTab = line.lastIndexOf('\t');
     if (lastTab < 0 || line.sliced(lastTab + 1) != checksumOf(line.first(lastTab)))
         return false;
-    QList<QByteArray> parts = line.first(lastTab).toByteArray().split('\t');
-    const QByteArray kind = parts.takeFirst();
-    Fields fields(std::move(parts));
+    Fields fields(line.first(lastTab));
+    const QByteArrayView kind = fields.kind();
 
     if (kind == "cfe") {
         SignedCfe signing;
@@ -396,6 +766,7 @@ bool CfeRecord::apply(QByteArrayView line)
         signing.second = fields.number() == 1;
         if (!fields.sound() || signing.digest.isEmpty())
             return false;
+        m_lastSigned = signing.signedOn;
         addSigning(std::move(signing));
         return true;
     }
@@ -498,6 +869,44 @@ bool CfeRecord::apply(QByteArrayView line)
         m_built = true;
         return true;
     }
+    if (kind == "company") {
+        const QString company = fields.text();
+        if (company.isEmpty())
+            return false;
+        if (m_company.isEmpty())
+            m_company = company;
+        m_named = true;
+        return company == m_company;
+    }
+    if (kind == "spent") {
+        const int type = fields.integer();
+        const QString series = fields.text();
+        const int from = fields.integer();
+        const int to = fields.integer();
+        if (!fields.sound() || from <= 0 || to < from)
+            return false;
+        addSpent(type, series, from, to);
+        return true;
+    }
+    if (kind == "lost") {
+        UnreadableLine lost{.kind = fields.text()};
+        const CfeNumber cfe = fields.cfe();
+        lost.day = fields.date();
+        lost.after = fields.date();
+        lost.before = fields.date();
+        if (cfe.type > 0)
+            lost.cfe = cfe;
+        m_unreadable.push_back(lost);
+        return fields.sound();
+    }
+    if (kind == "vouched") {
+        m_unreadable.clear();
+        return true;
+    }
+    if (kind == "compacted") {
+        m_wholeSince = fields.date();
+        return true;
+    }
     return false;
 }
 
@@ -541,8 +950,8 @@ SignedCfe* CfeRecord::find(const CfeNumber& cfe, const QString& digest)
             whole = at->second;
     }
     Packed* inPack = nullptr;
-    for (auto [at, end] = packedUnder(cfe); at != end; ++at) {
-        Packed& each = m_packed[*at];
+    for (const std::uint32_t at : packedUnder(cfe)) {
+        Packed& each = m_packed[at];
         if (!each.unpacked && (digest.isEmpty() || unpacked(each).digest == digest)
             && (!inPack || each.order < inPack->order))
             inPack = &each;
@@ -566,9 +975,9 @@ std::vector<std::pair<std::uint32_t, SignedCfe>> CfeRecord::allUnder(const CfeNu
     std::vector<std::pair<std::uint32_t, SignedCfe>> signings;
     for (auto [at, end] = m_byNumber.equal_range(cfe); at != end; ++at)
         signings.emplace_back(m_orders[at->second], m_signings[at->second]);
-    for (auto [at, end] = packedUnder(cfe); at != end; ++at) {
-        if (!m_packed[*at].unpacked)
-            signings.emplace_back(m_packed[*at].order, unpacked(m_packed[*at]));
+    for (const std::uint32_t at : packedUnder(cfe)) {
+        if (!m_packed[at].unpacked)
+            signings.emplace_back(m_packed[at].order, unpacked(m_packed[at]));
     }
     std::ranges::sort(signings, {}, &std::pair<std::uint32_t, SignedCfe>::first);
     return signings;
@@ -602,24 +1011,26 @@ std::optional<CfeRecord::Packed> CfeRecord::packed(const SignedCfe& signing)
                   .signedOn = signing.signedOn,
                   .type = qint16(signing.cfe.type),
                   .state = qint8(signing.state)};
-    const QDateTime stamp = QDateTime::fromString(signing.stamp, Qt::ISODate);
-    if (!stamp.isValid())
+    const auto stamp = stampOf(signing.stamp);
+    if (!stamp)
         return std::nullopt;
-    packed.stampSeconds = stamp.toSecsSinceEpoch();
-    packed.stampOffset = stamp.offsetFromUtc();
-    const QByteArray digest =
-        QByteArray::fromBase64(signing.digest.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (digest.size() != qsizetype(packed.digest.size()))
+    packed.stampSeconds = stamp->first;
+    packed.stampOffset = stamp->second;
+    const auto digest = digestBytes(signing.digest);
+    if (!digest)
         return std::nullopt;
-    std::ranges::copy(digest, packed.digest.begin());
+    packed.digest = *digest;
     const qsizetype cut = signing.envelopeReference.indexOf(u'_');
-    packed.referenceDay = Date::fromIso(
-        QString(signing.envelopeReference.first(std::max<qsizetype>(cut, 0))).insert(6, u'-').insert(4, u'-'));
-    const QString reference = referenceText(packed.referenceDay, packed.envelopeNumber);
-    if (cut != 8 || packed.referenceDay.isEmpty() || !signing.envelopeFile.startsWith(u"Sob_")
-        || !signing.envelopeFile.endsWith(u'_' + reference + ".xml"))
+    if (cut != 8)
         return std::nullopt;
-    const QString issuer = signing.envelopeFile.sliced(4, signing.envelopeFile.size() - 4 - reference.size() - 5);
+    packed.referenceDay = Date::fromIso(QString(signing.envelopeReference.first(cut)).insert(6, u'-').insert(4, u'-'));
+    const QString reference = referenceText(packed.referenceDay, packed.envelopeNumber);
+    const QString ending = u'_' + reference + ".xml";
+    // "Sob_", the issuer, and the ending; a name that is "Sob_" and the ending alone stays whole.
+    if (packed.referenceDay.isEmpty() || !signing.envelopeFile.startsWith(u"Sob_")
+        || signing.envelopeFile.size() < 4 + ending.size() || !signing.envelopeFile.endsWith(ending))
+        return std::nullopt;
+    const QString issuer = signing.envelopeFile.sliced(4, signing.envelopeFile.size() - 4 - ending.size());
     packed.series = pooled(signing.cfe.series);
     packed.documentType = pooled(signing.document.type);
     packed.issuer = pooled(issuer);
@@ -646,25 +1057,78 @@ SignedCfe CfeRecord::unpacked(const Packed& packed) const
         .state = DgiState(packed.state)};
 }
 
-std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator>
-CfeRecord::packedUnder(const CfeNumber& cfe) const
+namespace {
+
+template <typename Matches>
+std::vector<std::uint32_t> placesIn(const std::vector<std::uint32_t>& slots, std::uint64_t hash, const Matches& matches)
 {
-    const auto numberOf = [&](std::uint32_t at) {
-        const Packed& each = m_packed[at];
-        return CfeNumber{each.type, m_pool[each.series], each.number};
+    std::vector<std::uint32_t> places;
+    if (slots.empty())
+        return places;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask; slots[at] != 0; at = (at + 1) & mask) {
+        if (matches(slots[at] - 1))
+            places.push_back(slots[at] - 1);
+    }
+    return places;
+}
+
+void putIn(std::vector<std::uint32_t>& slots, std::uint64_t hash, std::uint32_t place)
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots[at] != 0)
+        at = (at + 1) & mask;
+    slots[at] = place + 1;
+}
+
+} // namespace
+
+void CfeRecord::indexPacked(std::uint32_t at)
+{
+    const auto numberOf = [&](std::uint32_t place) {
+        const Packed& each = m_packed[place];
+        return numberHash(each.type, each.series, each.number);
     };
-    const auto first =
-        std::ranges::partition_point(m_packedByNumber, [&](std::uint32_t at) { return numberOf(at) < cfe; });
-    const auto last = std::ranges::partition_point(first, m_packedByNumber.cend(),
-                                                   [&](std::uint32_t at) { return !(cfe < numberOf(at)); });
-    return {first, last};
+    const auto digestOf = [&](std::uint32_t place) { return digestHash(m_packed[place].digest); };
+    const auto add = [&](Slots& index, const auto& hashOf) {
+        if ((index.used + 1) * 10 > index.slots.size() * 7) {
+            std::vector<std::uint32_t> before = std::move(index.slots);
+            index.slots.assign(std::max<std::size_t>(1024, before.size() * 2), 0);
+            for (const std::uint32_t place : before) {
+                if (place != 0)
+                    putIn(index.slots, hashOf(place - 1), place - 1);
+            }
+        }
+        putIn(index.slots, hashOf(at), at);
+        ++index.used;
+    };
+    add(m_packedByNumber, numberOf);
+    add(m_packedByDigest, digestOf);
+    m_packedByDay[m_packed[at].signedOn].push_back(at);
+}
+
+std::vector<std::uint32_t> CfeRecord::packedUnder(const CfeNumber& cfe) const
+{
+    const auto series = m_pooled.find(cfe.series);
+    if (series == m_pooled.end() || cfe.type < 0 || cfe.type > 0x7fff)
+        return {};
+    return placesIn(m_packedByNumber.slots, numberHash(cfe.type, series->second, cfe.number), [&](std::uint32_t at) {
+        const Packed& each = m_packed[at];
+        return each.number == cfe.number && each.type == cfe.type && each.series == series->second;
+    });
+}
+
+std::vector<std::uint32_t> CfeRecord::packedWithDigest(const std::array<char, 20>& digest) const
+{
+    return placesIn(m_packedByDigest.slots, digestHash(digest),
+                    [&](std::uint32_t at) { return m_packed[at].digest == digest; });
 }
 
 void CfeRecord::packSettled(bool always)
 {
     if (!always && m_signings.size() < m_packAt)
         return;
-    const std::size_t before = m_packed.size();
     std::vector<SignedCfe> whole;
     std::vector<std::uint32_t> orders;
     makeRoom(m_packed, m_signings.size());
@@ -672,6 +1136,7 @@ void CfeRecord::packSettled(bool always)
         if (auto packed = this->packed(m_signings[at])) {
             packed->order = m_orders[at];
             m_packed.push_back(*packed);
+            indexPacked(std::uint32_t(m_packed.size() - 1));
         } else {
             whole.push_back(std::move(m_signings[at]));
             orders.push_back(m_orders[at]);
@@ -680,27 +1145,9 @@ void CfeRecord::packSettled(bool always)
     m_signings = std::move(whole);
     m_orders = std::move(orders);
     indexWhole();
-    m_packAt = m_signings.size() + packingBatch;
-    if (m_packed.size() == before)
-        return;
-    const auto numberOf = [&](std::uint32_t at) {
-        const Packed& each = m_packed[at];
-        return std::tuple(CfeNumber{each.type, m_pool[each.series], each.number}, each.order);
-    };
-    const auto digestOf = [&](std::uint32_t at) { return m_packed[at].digest; };
-    const auto dayOf = [&](std::uint32_t at) { return std::pair(m_packed[at].signedOn, m_packed[at].order); };
-    const auto addTo = [&](std::vector<std::uint32_t>& index, const auto& key) {
-        makeRoom(index, m_packed.size() - before);
-        for (std::size_t at = before; at < m_packed.size(); ++at)
-            index.push_back(std::uint32_t(at));
-        const auto middle = index.begin() + std::ptrdiff_t(before);
-        const auto less = [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); };
-        std::sort(middle, index.end(), less);
-        std::inplace_merge(index.begin(), middle, index.end(), less);
-    };
-    addTo(m_packedByNumber, numberOf);
-    addTo(m_packedByDigest, digestOf);
-    addTo(m_packedByDay, dayOf);
+    // Those that stay whole are looked at again only once as many more have come, so that packing costs little a
+    // signing however many wait for their answer.
+    m_packAt = m_signings.size() * 2 + packingBatch;
 }
 
 void CfeRecord::indexWhole()
@@ -732,11 +1179,41 @@ std::optional<SignedCfe> CfeRecord::holderOf(const CfeNumber& cfe) const
     return signings.empty() ? std::nullopt : std::optional(std::move(signings.front().second));
 }
 
+bool CfeRecord::isSpent(const CfeNumber& cfe) const
+{
+    if (const auto ranges = m_spent.find({cfe.type, cfe.series}); ranges != m_spent.end()) {
+        const auto after = ranges->second.upper_bound(cfe.number);
+        if (after != ranges->second.begin() && std::prev(after)->second >= cfe.number)
+            return true;
+    }
+    if (m_byNumber.contains(cfe))
+        return true;
+    return std::ranges::any_of(packedUnder(cfe), [&](std::uint32_t at) { return !m_packed[at].unpacked; });
+}
+
+void CfeRecord::addSpent(int type, const QString& series, int from, int to)
+{
+    std::map<int, int>& ranges = m_spent[{type, series}];
+    // Joined with those that it touches or overlaps.
+    auto at = ranges.upper_bound(from);
+    if (at != ranges.begin() && std::prev(at)->second >= from - 1) {
+        --at;
+        from = at->first;
+        to = std::max(to, at->second);
+        at = ranges.erase(at);
+    }
+    while (at != ranges.end() && at->first <= to + 1) {
+        to = std::max(to, at->second);
+        at = ranges.erase(at);
+    }
+    ranges.emplace(from, to);
+}
+
 Date CfeRecord::lastSigningDay() const
 {
     Date last = m_bySigningDay.empty() ? Date() : m_bySigningDay.rbegin()->first;
-    if (!m_packedByDay.empty() && (last.isEmpty() || last < m_packed[m_packedByDay.back()].signedOn))
-        last = m_packed[m_packedByDay.back()].signedOn;
+    if (!m_packedByDay.empty())
+        last = std::max(last, m_packedByDay.rbegin()->first);
     return last;
 }
 
@@ -752,17 +1229,13 @@ std::optional<SignedCfe> CfeRecord::signingWithDigest(const QString& digest) con
 {
     if (const auto found = m_byDigest.find(digest); found != m_byDigest.end())
         return m_signings[found->second];
-    const QByteArray bytes = QByteArray::fromBase64(digest.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    std::array<char, 20> key{};
-    if (bytes.size() != qsizetype(key.size()))
+    const auto key = digestBytes(digest);
+    if (!key)
         return std::nullopt;
-    std::ranges::copy(bytes, key.begin());
-    const auto first =
-        std::ranges::partition_point(m_packedByDigest, [&](std::uint32_t at) { return m_packed[at].digest < key; });
-    for (auto at = first; at != m_packedByDigest.end() && m_packed[*at].digest == key; ++at) {
+    for (const std::uint32_t at : packedWithDigest(*key)) {
         // Only a digest as the record wrote it; its bytes may be written in more than one way.
-        if (!m_packed[*at].unpacked && unpacked(m_packed[*at]).digest == digest)
-            return unpacked(m_packed[*at]);
+        if (!m_packed[at].unpacked && unpacked(m_packed[at]).digest == digest)
+            return unpacked(m_packed[at]);
     }
     return std::nullopt;
 }
@@ -776,11 +1249,11 @@ std::vector<SignedCfe> CfeRecord::signedOn(Date day) const
     };
     for (auto [at, end] = m_bySigningDay.equal_range(day); at != end; ++at)
         take(m_signings[at->second]);
-    for (auto at = std::ranges::partition_point(m_packedByDay,
-                                                [&](std::uint32_t each) { return m_packed[each].signedOn < day; });
-         at != m_packedByDay.end() && m_packed[*at].signedOn == day; ++at) {
-        if (!m_packed[*at].unpacked)
-            take(unpacked(m_packed[*at]));
+    if (const auto packed = m_packedByDay.find(day); packed != m_packedByDay.end()) {
+        for (const std::uint32_t at : packed->second) {
+            if (!m_packed[at].unpacked)
+                take(unpacked(m_packed[at]));
+        }
     }
     std::vector<SignedCfe> signings;
     for (auto& [cfe, signing] : holders)
@@ -810,12 +1283,18 @@ bool CfeRecord::append(const QByteArray& lines, Flush flush)
     if (!m_made)
         flush = Flush::Durably;
     // What a kill cut short becomes a line of its own, which the reader knows for what it is.
-    const QByteArray bytes = m_torn ? '\n' + Line("resumed").bytes() + lines : lines;
+    QByteArray bytes = m_torn ? '\n' + Line("resumed").bytes() : QByteArray();
+    const bool naming = !m_named && !m_company.isEmpty();
+    if (naming)
+        bytes += (Line("company") << m_company).bytes();
+    bytes += lines;
     if (!appendToOwnFile(m_path, bytes, flush)) {
         // Part of it may be there, cut short.
         m_torn = true;
         return false;
     }
+    m_fileSize += bytes.size();
+    m_named = m_named || naming;
     m_torn = false;
     m_made = true;
     m_lazy = m_lazy || flush == Flush::Lazily;
@@ -831,20 +1310,28 @@ bool CfeRecord::makeDurable()
     return append({}, Flush::Durably);
 }
 
+bool CfeRecord::noted()
+{
+    if (isDueForCompaction())
+        std::ignore = compact();
+    return true;
+}
+
 bool CfeRecord::noteSigned(const SignedCfe& signing)
 {
     const QByteArray line = signedLine(signing);
     if (signing.digest.isEmpty() || !append(line, Flush::Lazily))
         return false;
     addSigning(signing);
-    return true;
+    return noted();
 }
 
 bool CfeRecord::noteFiled(const CfeNumber& cfe, const QString& digest, const QString& reference,
                           const QString& envelopeFile)
 {
     const QByteArray line = (Line("filed") << cfe << digest << reference << envelopeFile).bytes();
-    return find(cfe, digest) && !envelopeFile.isEmpty() && append(line, Flush::Lazily) && apply(line.chopped(1));
+    return find(cfe, digest) && !envelopeFile.isEmpty() && append(line, Flush::Lazily) && apply(line.chopped(1))
+           && noted();
 }
 
 bool CfeRecord::noteState(const CfeNumber& cfe, const QString& digest, DgiState state, const QString& reason)
@@ -853,7 +1340,7 @@ bool CfeRecord::noteState(const CfeNumber& cfe, const QString& digest, DgiState 
     if (!find(cfe, digest) || !append(line) || !apply(line.chopped(1)))
         return false;
     packSettled();
-    return true;
+    return noted();
 }
 
 bool CfeRecord::noteRepetitionRefused(const CfeNumber& cfe, const QString& digest, DateTime when)
@@ -864,7 +1351,7 @@ bool CfeRecord::noteRepetitionRefused(const CfeNumber& cfe, const QString& diges
     if (signing->repetition)
         return true;
     const QByteArray line = (Line("refused") << cfe << digest << when).bytes();
-    return append(line) && apply(line.chopped(1));
+    return append(line) && apply(line.chopped(1)) && noted();
 }
 
 std::optional<std::chrono::seconds> CfeRecord::countRepetitionWait(const CfeNumber& cfe, const QString& digest,
@@ -903,13 +1390,19 @@ bool CfeRecord::noteReportSigned(const SignedReport& report)
     signedNow.reason.clear();
     signedNow.tallied.reset(); // this version knows every CFE that it counts by its number
     const QByteArray lines = reportLines(signedNow);
-    return !report.date.isEmpty() && append(lines) && apply(lines.chopped(1));
+    return !report.date.isEmpty() && append(lines) && apply(lines.chopped(1)) && noted();
 }
 
 bool CfeRecord::noteReportFate(Date day, int sequence, ReportFate state, const QString& reason)
 {
     const QByteArray line = (Line("rstate") << day << qint64(sequence) << wordOf(state) << reason).bytes();
-    return findReport(day, sequence) && append(line) && apply(line.chopped(1));
+    return findReport(day, sequence) && append(line) && apply(line.chopped(1)) && noted();
+}
+
+bool CfeRecord::noteTakenBack(DateTime when)
+{
+    const QByteArray line = (Line("vouched") << when).bytes();
+    return append(line) && apply(line.chopped(1)) && noted();
 }
 
 bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vector<SignedReport>& reports,
@@ -936,6 +1429,148 @@ bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vec
             apply(line);
     }
     packSettled(true);
+    return noted();
+}
+
+// Written whole.
+
+Date CfeRecord::firstDayKeptWhole() const
+{
+    // Whatever the clock says, the last signing days are kept; and whatever the record holds, so are the days
+    // close to today.
+    std::vector<Date> days;
+    for (auto at = m_bySigningDay.begin(); at != m_bySigningDay.end(); at = m_bySigningDay.upper_bound(at->first))
+        days.push_back(at->first);
+    for (const auto& [day, places] : m_packedByDay)
+        days.push_back(day);
+    std::ranges::sort(days);
+    const auto [first, last] = std::ranges::unique(days);
+    days.erase(first, last);
+    if (days.size() <= std::size_t(daysKeptWhole))
+        return {};
+    const Date lastDays = days[days.size() - daysKeptWhole];
+    return std::min(lastDays, m_ctx->clock.today() - daysKeptWhole);
+}
+
+bool CfeRecord::isDueForCompaction() const
+{
+    if (!m_known || m_compacting || m_fileSize < smallestCompacted)
+        return false;
+    // Once it has grown by half, or once a month more of it has grown old enough to keep only its numbers.
+    if (m_fileSize >= m_compactedSize * 3 / 2)
+        return true;
+    const Date firstKept = firstDayKeptWhole();
+    return !firstKept.isEmpty() && firstKept - m_wholeSince >= daysBetweenCompactions;
+}
+
+bool CfeRecord::compact()
+{
+    if (!m_known || m_compacting)
+        return false;
+    m_compacting = true;
+    const Date firstKept = firstDayKeptWhole();
+    const DateTime now = m_ctx->clock.now();
+    OwnFileWriter writer(m_path);
+    QByteArray buffer;
+    bool written = true;
+    const auto put = [&](const QByteArray& bytes, bool last = false) {
+        buffer += bytes;
+        if (buffer.size() >= writtenPiece || last) {
+            written = written && writer.write(buffer);
+            buffer.clear();
+        }
+    };
+    if (!m_company.isEmpty())
+        put((Line("company") << m_company).bytes());
+    if (m_built)
+        put((Line("built") << now).bytes());
+
+    // In the order of the record, so that what holds a number holds it still.
+    struct Place {
+        std::uint32_t order;
+        std::uint32_t at;
+        bool packed;
+    };
+    std::vector<Place> places;
+    places.reserve(m_signings.size() + m_packed.size());
+    for (std::size_t at = 0; at < m_signings.size(); ++at)
+        places.push_back({m_orders[at], std::uint32_t(at), false});
+    for (std::size_t at = 0; at < m_packed.size(); ++at) {
+        if (!m_packed[at].unpacked)
+            places.push_back({m_packed[at].order, std::uint32_t(at), true});
+    }
+    std::ranges::sort(places, {}, &Place::order);
+    // What settled long ago, alone under its number, keeps only its number.
+    const auto keepsOnlyItsNumber = [&](const SignedCfe& signing) {
+        if (firstKept.isEmpty() || !(signing.signedOn < firstKept) || signing.state == DgiState::Signed
+            || signing.state == DgiState::Unsigned || signing.envelopeFile.isEmpty() || signing.second
+            || signing.repetition || signing.cfe.number <= 0)
+            return false;
+        const auto packed = packedUnder(signing.cfe);
+        const auto alive = std::ranges::count_if(packed, [&](std::uint32_t at) { return !m_packed[at].unpacked; });
+        return alive + qsizetype(m_byNumber.count(signing.cfe)) == 1;
+    };
+    // What it holds from here on, as a next start would read it from the file.
+    CfeRecord kept(*m_ctx, m_path);
+    kept.m_spent = m_spent;
+    std::map<std::pair<int, QString>, std::vector<int>> spentNow;
+    for (const Place& place : places) {
+        SignedCfe signing = place.packed ? unpacked(m_packed[place.at]) : m_signings[place.at];
+        if (keepsOnlyItsNumber(signing)) {
+            spentNow[{signing.cfe.type, signing.cfe.series}].push_back(signing.cfe.number);
+            continue;
+        }
+        put(signedLine(signing) + laterLines(signing));
+        kept.addSigning(std::move(signing));
+        kept.packSettled();
+    }
+    for (const SignedReport& report : m_reports) {
+        const bool settled = report.state == ReportFate::Accepted || report.state == ReportFate::Rejected;
+        if (settled && !firstKept.isEmpty() && report.date < firstKept)
+            continue;
+        put(reportLines(report));
+        kept.m_reportIndex[{report.date, report.sequence}] = kept.m_reports.size();
+        kept.m_reports.push_back(report);
+    }
+    for (auto& [typeAndSeries, numbers] : spentNow) {
+        std::ranges::sort(numbers);
+        for (std::size_t at = 0; at < numbers.size();) {
+            std::size_t end = at + 1;
+            while (end < numbers.size() && numbers[end] <= numbers[end - 1] + 1)
+                ++end;
+            kept.addSpent(typeAndSeries.first, typeAndSeries.second, numbers[at], numbers[end - 1]);
+            at = end;
+        }
+    }
+    for (const auto& [typeAndSeries, ranges] : kept.m_spent) {
+        for (const auto& [from, to] : ranges)
+            put((Line("spent") << qint64(typeAndSeries.first) << typeAndSeries.second << qint64(from) << qint64(to))
+                    .bytes());
+    }
+    for (const UnreadableLine& lost : m_unreadable)
+        put(lostLine(lost));
+    const Date wholeSince = firstKept.isEmpty() ? m_wholeSince : std::max(firstKept, m_wholeSince);
+    put((Line("compacted") << wholeSince << now).bytes(), true);
+    if (!written || !writer.finish()) {
+        m_compacting = false;
+        // Tried again once it has grown as much again.
+        m_compactedSize = std::max(m_compactedSize, m_fileSize);
+        auditOnceADay(*m_ctx, workstationUser,
+                      QString("No se pudo escribir entero el registro de CFE firmados ") + fileName);
+        return false;
+    }
+    kept.packSettled(true);
+    kept.m_company = m_company;
+    kept.m_named = !m_company.isEmpty();
+    kept.m_built = m_built;
+    kept.m_compared = m_compared;
+    kept.m_doubted = std::move(m_doubted);
+    kept.m_made = true;
+    kept.m_fileSize = writer.size();
+    kept.m_compactedSize = kept.m_fileSize;
+    kept.m_wholeSince = wholeSince;
+    kept.m_unreadable = std::move(m_unreadable);
+    *this = std::move(kept);
     return true;
 }
 

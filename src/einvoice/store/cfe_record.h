@@ -25,7 +25,12 @@
 // backed up and restored with that folder. Each change is one line appended and on disk before what it tells of
 // can happen: a CFE is in it before its row is committed as signed, and an envelope before its file can leave.
 // A kill leaves at most a torn last line, of a change that did not happen; it is ignored, and the next line
-// begins on a line of its own. The file is read once a run, so that asking it costs no statement.
+// begins on a line of its own. The file is read once a run, line by line, so that asking it costs no statement.
+//
+// It stays bounded: once it has grown by half again since it was last written whole, or a month more of it has
+// grown old, it is written whole again under a temporary name, flushed and renamed. Then a CFE that settled long ago
+// keeps only its number, as one of a range of spent numbers, and a daily report of such a day that settled is
+// dropped.
 
 namespace telvoran {
 
@@ -87,6 +92,18 @@ struct SignedCfe {
     bool second = false;
 };
 
+/// A line of the record that could not be read, in the middle of it (not a last line that a kill cut short): what
+/// it told is lost to the record. What its fields still seem to say is only a hint.
+struct UnreadableLine {
+    QString kind{};                 ///< "cfe", "state", "report", …, where its first field still reads as one
+    std::optional<CfeNumber> cfe{}; ///< the CFE that it seems to name
+    Date day{};                     ///< the signing day or the report's day that it seems to name
+    /// The latest signing day of the readable `cfe` lines before it, and the earliest of those after it: lines are
+    /// written as things happen, so what it told most likely happened between the two. Empty where there is none.
+    Date after{};
+    Date before{};
+};
+
 /// What became of a daily report that the program signed.
 enum class ReportFate {
     Signed,       ///< written into EFACTUR, not sent yet
@@ -119,20 +136,30 @@ class CfeRecord {
 public:
     /// Its name in the working folder.
     static constexpr const char* fileName = "signed-cfe.txt";
-    /// The largest record that is read. At about 250 bytes a CFE, four million CFEs: 400 a day for 27 years.
+    /// The bound that the record is kept within: written whole, it holds each CFE of its last `daysKeptWhole`
+    /// signing days at about 290 bytes, and it is written whole again before it has grown by half as much again.
+    /// At 10,000 CFEs a day, about 480 MB at most.
     static constexpr qint64 largestFile = qint64(1) << 30;
+    /// A settled CFE is kept whole while its signing day is one of the record's last this many signing days, or
+    /// lies as close to today: the review of the daily reports builds a day's report again up to 100 days back.
+    static constexpr int daysKeptWhole = 110;
+    /// A record smaller than this is never written whole again.
+    static constexpr qint64 smallestCompacted = qint64(8) << 20;
+    /// A record that has not grown by half is written whole again once so many more days have grown old enough.
+    static constexpr int daysBetweenCompactions = 30;
     /// What a settled CFE costs in memory: one that was filed, has its answer and waits for nothing more. It is held
     /// packed, and unpacked again whole for the moment that anything of it changes. Its daily reports add a
     /// `CfeNumber` each.
-    static constexpr std::size_t bytesPerSettledCfe = sizeof(std::uint32_t) * 3 + 88;
+    static constexpr std::size_t bytesPerSettledCfe = 88 + sizeof(std::uint32_t) * 5;
 
     /// The record of this run of the program, read from the working folder at its first use. A file that could
     /// not be read leaves it unknown; anything else at its name is set aside, with a line on the trail, and the
     /// record begins anew.
     static CfeRecord& of(Context& ctx);
 
-    /// Reads the record at that path; for `of` and for tests.
-    static std::unique_ptr<CfeRecord> read(Context& ctx, const QString& path);
+    /// Reads the record at that path; for `of` and for tests. With a company's tax id, a record that names
+    /// another company is set aside, with a line on the trail, and the record begins anew.
+    static std::unique_ptr<CfeRecord> read(Context& ctx, const QString& path, const QString& company = {});
 
     /// False when the file is there and could not be read: then nothing may be decided from the record, and no
     /// CFE may be signed.
@@ -144,9 +171,27 @@ public:
     /// Whether this run has compared the record with the signed rows, as after a restore of an older copy it must.
     [[nodiscard]] bool comparedInThisRun() const { return m_compared; }
     void compared() { m_compared = true; }
+    /// The tax id of the company whose record it is; empty for a record that names none yet, as the version
+    /// before wrote it. Its first line names the company, once the company's tax id is known.
+    [[nodiscard]] const QString& company() const { return m_company; }
 
-    /// Lines amid the file that could not be read: what they told of is not known.
-    [[nodiscard]] int unreadableLines() const { return m_unreadable; }
+    /// How many lines of it could not be read, since what they may have told was last taken back; then it cannot
+    /// vouch that what it lacks was never signed.
+    [[nodiscard]] int unreadableLines() const { return static_cast<int>(m_unreadable.size()); }
+    /// Those lines, with what can be told of them.
+    [[nodiscard]] const std::vector<UnreadableLine>& unreadable() const { return m_unreadable; }
+    /// What the unreadable lines may have told has been taken back from what the program can see: from here on
+    /// they are passed over.
+    [[nodiscard]] bool noteTakenBack(DateTime when);
+
+    /// Whether the number was ever signed here: by a signing that it holds, or as one of a range of numbers
+    /// whose signings settled long ago and of which it keeps only the number. Whatever decides whether a number
+    /// is spent asks this: `holderOf` has nothing to say of such a number.
+    [[nodiscard]] bool isSpent(const CfeNumber& cfe) const;
+    /// The earliest signing day of which every signing is held whole; of the days before it only the spent
+    /// numbers are known. Empty when nothing was compacted.
+    [[nodiscard]] Date wholeSince() const { return m_wholeSince; }
+
     /// A range of numbers, a CFE type and series, in which this run found signings that the record lacked.
     void doubt(int type, const QString& series) { m_doubted.insert({type, series}); }
     [[nodiscard]] bool doubts(int type, const QString& series) const { return m_doubted.contains({type, series}); }
@@ -203,32 +248,63 @@ public:
     [[nodiscard]] bool noteBuilt(const std::vector<SignedCfe>& signings, const std::vector<SignedReport>& reports,
                                  DateTime when);
 
+    /// Writes the record whole, as small as what it must keep, under a temporary name, flushed and renamed. It is
+    /// done by itself as the record grows; false when it could not be written, and then the record is as it was.
+    [[nodiscard]] bool compact();
+    /// The size of its file now.
+    [[nodiscard]] qint64 fileSize() const { return m_fileSize; }
+
 private:
-    explicit CfeRecord(QString path) : m_path(std::move(path)) {}
+    CfeRecord(Context& ctx, QString path) : m_ctx(&ctx), m_path(std::move(path)) {}
 
     /// Applies one line, as read or as just written; false when it is no line of the record.
     bool apply(QByteArrayView line);
+    /// Reads the file line by line; false when it could not be read.
+    bool readLines();
     void addSigning(SignedCfe signing);
     [[nodiscard]] bool append(const QByteArray& lines, Flush flush = Flush::Durably);
+    /// After a change: writes the record whole when it is due. True.
+    bool noted();
     /// A signing by number and digest (any digest when it is empty), unpacked whole if it was packed.
     SignedCfe* find(const CfeNumber& cfe, const QString& digest);
     /// Whole or packed, with their places in the record, in the order of the record.
     [[nodiscard]] std::vector<std::pair<std::uint32_t, SignedCfe>> allUnder(const CfeNumber& cfe) const;
     [[nodiscard]] bool knowsDigest(const QString& digest) const;
     [[nodiscard]] const SignedReport* findReport(Date day, int sequence) const;
+    void addSpent(int type, const QString& series, int from, int to);
+    /// Whether it has grown enough since it was last written whole to be written whole again.
+    [[nodiscard]] bool isDueForCompaction() const;
+    /// The signing days before which what settled is kept as spent numbers alone.
+    [[nodiscard]] Date firstDayKeptWhole() const;
 
+    Context* m_ctx;
     QString m_path;
+    QString m_company;
     bool m_known = true;
     bool m_built = false;
     bool m_compared = false;
-    int m_unreadable = 0;
+    /// Of this run, which compaction keeps.
     std::set<std::pair<int, QString>> m_doubted;
     /// The file does not end in a line feed: the next line must begin with one.
     bool m_torn = false;
+    /// Whether a line of the file names the company.
+    bool m_named = false;
     /// Whether the file is there, so that a line may be added without making its folder's entry durable.
     bool m_made = false;
     /// Lines were handed to the system and are not on disk yet.
     bool m_lazy = false;
+    /// In a compaction, which must not begin another.
+    bool m_compacting = false;
+    qint64 m_fileSize = 0;
+    /// The size of the file as it was last written whole; 0 when it never was.
+    qint64 m_compactedSize = 0;
+    Date m_wholeSince{};
+    /// The signing day of the last `cfe` line applied.
+    Date m_lastSigned{};
+    std::vector<UnreadableLine> m_unreadable;
+    /// Spent numbers whose signings are no longer held, by type and series: from → to, disjoint.
+    std::map<std::pair<int, QString>, std::map<int, int>> m_spent;
+
     /// A settled signing, every field kept, in a tenth of the memory of a whole one. Texts are numbers into the
     /// pool of texts, or are built again from the numbers that they are made of.
     struct Packed {
@@ -250,7 +326,14 @@ private:
         bool unpacked = false; ///< it is whole again, and this is passed over
         std::array<char, 20> digest{};
     };
-    static_assert(sizeof(Packed) + sizeof(std::uint32_t) * 3 == bytesPerSettledCfe);
+    static_assert(sizeof(Packed) == 88);
+
+    /// Places in `m_packed`, plus one, found by a hash of a key: open, with linear probing, at most 7/10 full.
+    /// A key's places are all in one run of slots, so that each key costs what its own places cost.
+    struct Slots {
+        std::vector<std::uint32_t> slots;
+        std::size_t used = 0;
+    };
 
     [[nodiscard]] std::optional<Packed> packed(const SignedCfe& signing);
     [[nodiscard]] SignedCfe unpacked(const Packed& packed) const;
@@ -258,8 +341,10 @@ private:
     /// Packs the settled signings once there are enough of them.
     void packSettled(bool always = false);
     void indexWhole();
-    [[nodiscard]] std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator>
-    packedUnder(const CfeNumber& cfe) const;
+    void indexPacked(std::uint32_t at);
+    /// The places of the packed signings under the number, in no order.
+    [[nodiscard]] std::vector<std::uint32_t> packedUnder(const CfeNumber& cfe) const;
+    [[nodiscard]] std::vector<std::uint32_t> packedWithDigest(const std::array<char, 20>& digest) const;
 
     std::vector<SignedCfe> m_signings;
     /// Their places in the record.
@@ -268,9 +353,9 @@ private:
     /// When there are as many whole signings, the settled ones are packed.
     std::size_t m_packAt = 0;
     std::vector<Packed> m_packed;
-    std::vector<std::uint32_t> m_packedByNumber;
-    std::vector<std::uint32_t> m_packedByDigest;
-    std::vector<std::uint32_t> m_packedByDay;
+    Slots m_packedByNumber;
+    Slots m_packedByDigest;
+    std::map<Date, std::vector<std::uint32_t>> m_packedByDay;
     std::vector<QString> m_pool;
     std::map<QString, quint16> m_pooled;
     std::multimap<CfeNumber, std::size_t> m_byNumber;

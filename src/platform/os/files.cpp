@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <string_view>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #include <qt_windows.h>
+#include <sys/stat.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -286,7 +289,7 @@ int createUnfinished(const QByteArray& name)
     return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
-bool writeWhole(int handle, const QByteArray& bytes)
+bool writeWhole(int handle, QByteArrayView bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t written = ::write(handle, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
@@ -526,9 +529,15 @@ std::optional<StrangeEntry> strangeEntryOf(const struct stat& entry)
 
 } // namespace
 
-OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now)
+namespace {
+
+/// With `piece`, the bytes go there and none are kept, and no size is too large.
+OwnFile readOwnFileAt(const QString& path, qint64 largest, DateTime now,
+                      const std::function<void(QByteArrayView)>* piece)
 {
     const QString target = withSlashes(path);
+    if (piece)
+        largest = std::numeric_limits<qint64>::max() / 2;
 #ifdef Q_OS_WIN
     const QFileInfo entry(target);
     if (!entry.exists() && !entry.isSymLink())
@@ -540,7 +549,13 @@ OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now)
     QFile file(target);
     if (!file.open(QIODevice::ReadOnly))
         return {.found = OwnFile::Found::Unreadable};
-    QByteArray bytes = file.read(largest + 1);
+    QByteArray bytes;
+    if (piece) {
+        for (QByteArray read; !(read = file.read(1 << 20)).isEmpty();)
+            (*piece)(read);
+    } else {
+        bytes = file.read(largest + 1);
+    }
     if (file.error() != QFile::NoError)
         return {.found = OwnFile::Found::Unreadable};
 #else
@@ -570,10 +585,15 @@ OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now)
     }
     QByteArray bytes;
     bool failed = false;
-    for (char buffer[65536];;) {
-        const ssize_t got = ::read(handle, buffer, sizeof buffer);
-        if (got > 0 && bytes.size() + got <= largest) {
-            bytes.append(buffer, got);
+    std::vector<char> buffer(std::size_t(1) << 20);
+    for (qint64 total = 0;;) {
+        const ssize_t got = ::read(handle, buffer.data(), buffer.size());
+        if (got > 0 && total + got <= largest) {
+            total += got;
+            if (piece)
+                (*piece)(QByteArrayView(buffer.data(), got));
+            else
+                bytes.append(buffer.data(), got);
             continue;
         }
         failed = got < 0 ? errno != EINTR : got > 0; // a file that grew past the bound while it was read
@@ -590,6 +610,18 @@ OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now)
     return {.found = OwnFile::Found::Read, .bytes = std::move(bytes)};
 }
 
+} // namespace
+
+OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now)
+{
+    return readOwnFileAt(path, largest, now, nullptr);
+}
+
+OwnFile readOwnFileInPieces(const QString& path, DateTime now, const std::function<void(QByteArrayView)>& piece)
+{
+    return readOwnFileAt(path, 0, now, &piece);
+}
+
 std::optional<QString> setAsideEntry(const QString& path, DateTime now)
 {
     const QString target = withSlashes(path);
@@ -597,6 +629,73 @@ std::optional<QString> setAsideEntry(const QString& path, DateTime now)
     if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) != 0)
         return std::nullopt;
     return aside;
+}
+
+OwnFileWriter::OwnFileWriter(const QString& path)
+    : m_target(withSlashes(path)), m_unfinished(folderOf(m_target) + unfinishedName(QCoreApplication::applicationPid()))
+{
+#ifdef Q_OS_WIN
+    QFile::remove(m_unfinished);
+    m_handle = ::_wopen(QDir::toNativeSeparators(m_unfinished).toStdWString().c_str(),
+                        _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const QByteArray name = QFile::encodeName(m_unfinished);
+    m_handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_handle < 0 && errno == EEXIST) {
+        ::unlink(name.constData()); // left by a stopped process of the same number
+        m_handle = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+#endif
+    m_failed = m_handle < 0;
+}
+
+OwnFileWriter::~OwnFileWriter()
+{
+    if (m_handle >= 0) {
+#ifdef Q_OS_WIN
+        ::_close(m_handle);
+#else
+        ::close(m_handle);
+#endif
+        QFile::remove(m_unfinished);
+    }
+}
+
+bool OwnFileWriter::write(QByteArrayView bytes)
+{
+    if (m_failed)
+        return false;
+#ifdef Q_OS_WIN
+    for (qsizetype done = 0; done < bytes.size() && !m_failed;) {
+        const int written = ::_write(m_handle, bytes.data() + done,
+                                     static_cast<unsigned>(std::min<qsizetype>(bytes.size() - done, 1 << 30)));
+        m_failed = written <= 0;
+        done += written;
+    }
+#else
+    m_failed = !writeWhole(m_handle, bytes);
+#endif
+    m_size += m_failed ? 0 : bytes.size();
+    return !m_failed;
+}
+
+bool OwnFileWriter::finish()
+{
+    if (m_failed || m_handle < 0)
+        return false;
+#ifdef Q_OS_WIN
+    const bool flushed = ::_commit(m_handle) == 0;
+    const bool closed = ::_close(m_handle) == 0;
+#else
+    const bool flushed = ::fsync(m_handle) == 0;
+    const bool closed = ::close(m_handle) == 0;
+#endif
+    m_handle = -1;
+    if (flushed && closed && renameDurably(m_unfinished, m_target, IfTaken::Replace) == Renamed::Done)
+        return true;
+    QFile::remove(m_unfinished);
+    m_failed = true;
+    return false;
 }
 
 bool appendToOwnFile(const QString& path, const QByteArray& bytes, Flush flush)

@@ -82,6 +82,33 @@ struct OwnFile {
 /// file anew. The name is taken as given.
 OwnFile readOwnFile(const QString& path, qint64 largest, DateTime now);
 
+/// The same, handing the file's bytes to `piece` as they are read and keeping none, so that a file of any size
+/// costs what a piece costs; a file of any size is read.
+OwnFile readOwnFileInPieces(const QString& path, DateTime now, const std::function<void(QByteArrayView)>& piece);
+
+/// Writes one of the program's own files whole, as `writeFile` does, but in pieces: under a temporary name,
+/// readable by its owner alone, flushed and renamed at `finish`. Until then the file at the name is as it was, and
+/// what was begun is removed if it is given up.
+class OwnFileWriter {
+public:
+    explicit OwnFileWriter(const QString& path);
+    ~OwnFileWriter();
+    OwnFileWriter(const OwnFileWriter&) = delete;
+    OwnFileWriter& operator=(const OwnFileWriter&) = delete;
+
+    [[nodiscard]] bool write(QByteArrayView bytes);
+    [[nodiscard]] bool finish();
+    /// What was written so far.
+    [[nodiscard]] qint64 size() const { return m_size; }
+
+private:
+    QString m_target;
+    QString m_unfinished;
+    int m_handle = -1;
+    qint64 m_size = 0;
+    bool m_failed = false;
+};
+
 /// Sets aside what stands at the name, as `readOwnFile` does with what it cannot read: the entry itself, never
 /// what a link there names. The name that it now has, or nothing when it could not be renamed.
 std::optional<QString> setAsideEntry(const QString& path, DateTime now);

@@ -1,6 +1,7 @@
 #include "einvoice/store/cfe_record.h"
 #include "platform/os/files.h"
 #include "support/fixture.h"
+#include "tables/installation.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,6 +25,39 @@ SignedCfe signing(const CfeNumber& cfe, const DocumentKey& document, const QStri
             .document = document,
             .digest = digest,
             .envelopeNumber = qint64(cfe.type) * 10'000'000 + cfe.number};
+}
+
+/// A signing as the program files it: its digest as the signature writes it, its envelope named after it.
+SignedCfe settled(const CfeNumber& cfe, const DocumentKey& document, Date day, DgiState state)
+{
+    SignedCfe each =
+        signing(cfe, document,
+                QString::fromLatin1(QCryptographicHash::hash(cfeNumberText(cfe).toUtf8() + document.type.toUtf8(),
+                                                             QCryptographicHash::Sha1)
+                                        .toBase64()),
+                day);
+    each.envelopeReference = day.toIso().remove(u'-') + u'_' + QString::number(each.envelopeNumber);
+    each.envelopeFile = "Sob_219004560012_" + each.envelopeReference + ".xml";
+    each.state = state;
+    return each;
+}
+
+void expectSame(const std::optional<SignedCfe>& found, const SignedCfe& told)
+{
+    ASSERT_TRUE(found) << cfeNumberText(told.cfe).toStdString();
+    EXPECT_EQ(found->cfe, told.cfe);
+    EXPECT_EQ(found->authorisation, told.authorisation);
+    EXPECT_EQ(found->issued, told.issued);
+    EXPECT_EQ(found->stamp, told.stamp);
+    EXPECT_EQ(found->signedOn, told.signedOn);
+    EXPECT_EQ(found->document, told.document);
+    EXPECT_EQ(found->digest, told.digest);
+    EXPECT_EQ(found->envelopeNumber, told.envelopeNumber);
+    EXPECT_EQ(found->envelopeReference, told.envelopeReference);
+    EXPECT_EQ(found->envelopeFile, told.envelopeFile);
+    EXPECT_EQ(found->state, told.state);
+    EXPECT_EQ(found->reason, told.reason);
+    EXPECT_EQ(found->second, told.second);
 }
 
 class Record : public ErpTest {
@@ -108,6 +142,19 @@ TEST_F(Record, TellsTheNextRunAllThatItWasTold)
     EXPECT_TRUE(record->reportsOf(day + 1).empty());
 }
 
+// A line as the version before wrote it, its checksum worked out by Qt's own.
+TEST_F(Record, ReadsTheLinesOfTheVersionBefore)
+{
+    const QByteArray content = "cfe\t111\tA\t5\t90123456789\t2026-12-30\t2026-12-30T10:11:12-03:00\t2026-12-30"
+                               "\tFC A\t5\tdigest\t1110000005\t0";
+    ASSERT_TRUE(writeFile(CfeRecord::fileName,
+                          content + '\t' + QByteArray::number(qChecksum(content), 16).rightJustified(4, '0') + '\n'));
+    const auto record = readAgain();
+    EXPECT_EQ(record->unreadableLines(), 0);
+    ASSERT_TRUE(record->holderOf(invoice5));
+    EXPECT_EQ(record->holderOf(invoice5)->stamp, "2026-12-30T10:11:12-03:00");
+}
+
 TEST_F(Record, RefusesChangesToWhatItNeverHeard)
 {
     CfeRecord& record = CfeRecord::of(ctx);
@@ -185,6 +232,53 @@ TEST_F(Record, PassesOverASpoiledLineAndSaysSo)
               QStringList{"Registro de CFE firmados: 2 líneas ilegibles pasadas por alto"});
 }
 
+// A spoiled line in the middle is lost to the record, and it says so with what can be told of it; a line that a kill
+// cut short at the end never told of anything that happened.
+TEST_F(Record, TellsWhichLinesItCouldNotReadAndWhatTheyMayConcern)
+{
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        ASSERT_TRUE(record.noteSigned(signing(ticket5, ticket, "before", day - 2)));
+        ASSERT_TRUE(record.noteSigned(signing(invoice5, invoice, "lost", day - 1)));
+        ASSERT_TRUE(record.noteSigned(signing({111, "A", 6}, {"FC A", 6}, "after", day)));
+    }
+    QByteArray bytes = fileBytes();
+    const qsizetype lost = bytes.indexOf("lost");
+    bytes[lost] = 'L';
+    // A state whose signing's line is the spoiled one: read, but of nothing that the record has.
+    const auto elsewhere = CfeRecord::read(ctx, "elsewhere.txt");
+    ASSERT_TRUE(elsewhere->noteSigned(signing(invoice5, invoice, "lost", day - 1)));
+    ASSERT_TRUE(elsewhere->noteState(invoice5, "lost", DgiState::Accepted));
+    const QByteArray stateLine = readFile("elsewhere.txt")->split('\n')[1] + '\n';
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, bytes + stateLine + "cfe\t101\tA\t9\ttorn by a kill"));
+
+    auto record = readAgain();
+    ASSERT_EQ(record->unreadableLines(), 2);
+    const UnreadableLine& spoiled = record->unreadable()[0];
+    EXPECT_EQ(spoiled.kind, "cfe");
+    EXPECT_EQ(spoiled.cfe, invoice5);
+    EXPECT_EQ(spoiled.day, day - 1);
+    EXPECT_EQ(spoiled.after, day - 2);
+    EXPECT_EQ(spoiled.before, day);
+    const UnreadableLine& orphan = record->unreadable()[1];
+    EXPECT_EQ(orphan.kind, "state");
+    EXPECT_EQ(orphan.cfe, invoice5);
+    EXPECT_EQ(orphan.after, day);
+    EXPECT_TRUE(orphan.before.isEmpty());
+    EXPECT_FALSE(record->holderOf(invoice5));
+
+    // Written whole, it still knows what it lost; once that was taken back, it vouches again.
+    ASSERT_TRUE(record->compact());
+    record = readAgain();
+    ASSERT_EQ(record->unreadableLines(), 2);
+    EXPECT_EQ(record->unreadable()[0].cfe, invoice5);
+    EXPECT_EQ(record->unreadable()[0].before, day);
+    ASSERT_TRUE(record->noteTakenBack({day, {}}));
+    EXPECT_EQ(record->unreadableLines(), 0);
+    EXPECT_EQ(readAgain()->unreadableLines(), 0);
+    EXPECT_TRUE(readAgain()->holderOf({111, "A", 6}));
+}
+
 TEST_F(Record, SetsAsideWhatIsNoFileOfItsOwnAndBeginsAnew)
 {
     ASSERT_TRUE(writeFile("elsewhere.txt", "secret"));
@@ -198,9 +292,95 @@ TEST_F(Record, SetsAsideWhatIsNoFileOfItsOwnAndBeginsAnew)
     EXPECT_EQ(readFile("elsewhere.txt"), "secret");
     EXPECT_FALSE(QFileInfo(CfeRecord::fileName).isSymLink());
     const QStringList trail = auditTrail().filter("Registro");
-    ASSERT_EQ(trail.size(), 1);
-    EXPECT_TRUE(trail[0].startsWith("Registro de CFE firmados: un enlace apartado como signed-cfe.txt.apartado-"))
-        << trail[0].toStdString();
+    ASSERT_EQ(trail.size(), 2);
+    EXPECT_EQ(trail[0], "Registro de CFE firmados: un enlace apartado");
+    // The name is whole, and is the name that it went to.
+    ASSERT_TRUE(trail[1].startsWith("Registro de CFE firmados apartado como signed-cfe.txt.apartado-"))
+        << trail[1].toStdString();
+    EXPECT_TRUE(QFileInfo(trail[1].section(u' ', -1)).isSymLink());
+}
+
+TEST_F(Record, SaysWhatItSetAsideInWordsThatAgree)
+{
+    ASSERT_TRUE(QDir().mkdir(CfeRecord::fileName));
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, "first", day)));
+    const QStringList trail = auditTrail().filter("Registro");
+    ASSERT_EQ(trail.size(), 2);
+    EXPECT_EQ(trail[0], "Registro de CFE firmados: una carpeta apartada");
+    EXPECT_TRUE(QFileInfo(trail[1].section(u' ', -1)).isDir()) << trail[1].toStdString();
+}
+
+// A working folder copied to start another company brings the first company's record with it.
+TEST_F(Record, IsTheRecordOfOneCompanyAndSetsAsideAnothers)
+{
+    add({EMPRES::Cod_empres(0), EMPRES::Ruc_empres("219004560012")});
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, "first's", day)));
+    EXPECT_EQ(CfeRecord::of(ctx).company(), "219004560012");
+    EXPECT_TRUE(fileBytes().startsWith("company\t219004560012\t"));
+
+    const auto second = CfeRecord::read(ctx, CfeRecord::fileName, "217777770014");
+    EXPECT_TRUE(second->isKnown());
+    EXPECT_EQ(second->company(), "217777770014");
+    EXPECT_FALSE(second->holderOf(invoice5));
+    EXPECT_FALSE(second->isSpent(invoice5));
+    EXPECT_FALSE(fileExists(CfeRecord::fileName));
+    ASSERT_TRUE(second->noteSigned(signing(invoice5, {"FC A", 77}, "second's", day)));
+    const auto again = CfeRecord::read(ctx, CfeRecord::fileName, "217777770014");
+    EXPECT_EQ(again->holderOf(invoice5)->digest, "second's");
+
+    const QStringList trail = auditTrail().filter("Registro");
+    ASSERT_EQ(trail.size(), 2);
+    EXPECT_EQ(trail[0], "Registro de CFE firmados de la empresa 219004560012, no de esta");
+    const auto aside = CfeRecord::read(ctx, trail[1].section(u' ', -1));
+    EXPECT_EQ(aside->company(), "219004560012");
+    EXPECT_EQ(aside->holderOf(invoice5)->digest, "first's");
+}
+
+// A record that the version before wrote names no company: it becomes this company's.
+TEST_F(Record, TakesARecordThatNamesNoCompanyForThisCompanys)
+{
+    ASSERT_TRUE(CfeRecord::read(ctx, CfeRecord::fileName)->noteSigned(signing(invoice5, invoice, "before", day)));
+    const auto record = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
+    EXPECT_EQ(record->holderOf(invoice5)->digest, "before");
+    ASSERT_TRUE(record->noteSigned(signing(ticket5, ticket, "now", day)));
+    const auto again = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
+    EXPECT_EQ(again->company(), "219004560012");
+    EXPECT_EQ(again->holderOf(invoice5)->digest, "before");
+    EXPECT_EQ(again->unreadableLines(), 0);
+}
+
+// Every text reads back as it was written, whatever it holds.
+TEST_F(Record, ReadsEveryTextBackAsItWasWritten)
+{
+    const QString bom = QString(QChar(0xFEFF));
+    const CfeNumber odd{111, "A B:C%20", 7};
+    SignedCfe each = settled(odd, {bom + "FC A", 7}, day, DgiState::Accepted);
+    each.envelopeFile = "Sob_" + each.envelopeReference + ".xml"; // made by hand: no issuer, and one "_" fewer
+    SignedCfe plain = settled(ticket5, {"TK A", 5}, day, DgiState::Rejected);
+    plain.reason = bom + "E03 firma";
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        for (const SignedCfe& told : {each, plain}) {
+            ASSERT_TRUE(record.noteSigned(told));
+            ASSERT_TRUE(record.noteFiled(told.cfe, told.digest, told.envelopeReference, told.envelopeFile));
+            ASSERT_TRUE(record.noteState(told.cfe, told.digest, told.state, told.reason));
+        }
+        ASSERT_TRUE(record.noteReportSigned(
+            {.date = day, .sequence = 1, .file = bom + "Rep.xml", .counts = {odd, ticket5, {101, bom, 3}}}));
+        ASSERT_TRUE(record.noteReportFate(day, 1, ReportFate::Rejected, bom + "BR"));
+    }
+    for (int run = 0; run < 2; ++run) {
+        const auto record = readAgain();
+        expectSame(record->holderOf(odd), each);
+        expectSame(record->signingWithDigest(plain.digest), plain);
+        const auto report = record->report(day, 1);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->file, bom + "Rep.xml");
+        EXPECT_EQ(report->reason, bom + "BR");
+        EXPECT_EQ(report->counts, (std::vector<CfeNumber>{odd, ticket5, {101, bom, 3}}));
+        EXPECT_EQ(record->unreadableLines(), 0);
+        ASSERT_TRUE(record->compact());
+    }
 }
 
 TEST_F(Record, ChangesNothingThatItCouldNotWrite)
@@ -312,39 +492,6 @@ TEST_F(Record, CountsAWaitByTheSteadyClockAloneAndTakesTheAskingsOfTheVersionBef
     EXPECT_EQ(countBefore(115min), 60min);
 }
 
-/// A signing as the program files it: its digest as the signature writes it, its envelope named after it.
-SignedCfe settled(const CfeNumber& cfe, const DocumentKey& document, Date day, DgiState state)
-{
-    SignedCfe each =
-        signing(cfe, document,
-                QString::fromLatin1(QCryptographicHash::hash(cfeNumberText(cfe).toUtf8() + document.type.toUtf8(),
-                                                             QCryptographicHash::Sha1)
-                                        .toBase64()),
-                day);
-    each.envelopeReference = day.toIso().remove(u'-') + u'_' + QString::number(each.envelopeNumber);
-    each.envelopeFile = "Sob_219004560012_" + each.envelopeReference + ".xml";
-    each.state = state;
-    return each;
-}
-
-void expectSame(const std::optional<SignedCfe>& found, const SignedCfe& told)
-{
-    ASSERT_TRUE(found) << cfeNumberText(told.cfe).toStdString();
-    EXPECT_EQ(found->cfe, told.cfe);
-    EXPECT_EQ(found->authorisation, told.authorisation);
-    EXPECT_EQ(found->issued, told.issued);
-    EXPECT_EQ(found->stamp, told.stamp);
-    EXPECT_EQ(found->signedOn, told.signedOn);
-    EXPECT_EQ(found->document, told.document);
-    EXPECT_EQ(found->digest, told.digest);
-    EXPECT_EQ(found->envelopeNumber, told.envelopeNumber);
-    EXPECT_EQ(found->envelopeReference, told.envelopeReference);
-    EXPECT_EQ(found->envelopeFile, told.envelopeFile);
-    EXPECT_EQ(found->state, told.state);
-    EXPECT_EQ(found->reason, told.reason);
-    EXPECT_EQ(found->second, told.second);
-}
-
 // Settled CFEs are held packed: whatever is asked of them, and whatever changes of them, is as of whole ones.
 TEST_F(Record, AnswersOfSettledCfesAsItWasToldThem)
 {
@@ -409,6 +556,117 @@ TEST_F(Record, AnswersOfSettledCfesAsItWasToldThem)
         EXPECT_TRUE(record->holderOf(told[41].cfe)->repetition);
         record = readAgain();
     }
+}
+
+// Written whole, a record keeps of what settled long ago only its number; whatever else it holds reads as before,
+// and what comes after is added to it.
+TEST_F(Record, KeepsOfWhatSettledLongAgoOnlyItsNumber)
+{
+    const int days = CfeRecord::daysKeptWhole + 20;
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    std::vector<SignedCfe> told;
+    for (int number = 1; number <= days * 3; ++number) {
+        // Three a day, the oldest first; every fifth number never signed here.
+        if (number % 5 == 0)
+            continue;
+        told.push_back(settled({111, "A", number}, {"FC A", number}, day - days + (number - 1) / 3,
+                               number % 7 == 0 ? DgiState::Rejected : DgiState::Accepted));
+    }
+    SignedCfe waiting = signing({101, "A", 1}, {"TK A", 1}, "still waiting", day - days);
+    SignedCfe held = settled({101, "A", 2}, {"TK A", 2}, day - days, DgiState::Accepted);
+    SignedCfe second = settled(held.cfe, {"TK B", 20}, day - days, DgiState::Accepted);
+    second.second = true;
+    const SignedReport oldReport{.date = day - days, .sequence = 1, .file = "Rep_1.xml", .counts = {told[0].cfe}};
+    const SignedReport oldWaiting{.date = day - days + 1, .sequence = 1, .file = "Rep_2.xml"};
+    const SignedReport recent{.date = day - 1, .sequence = 1, .file = "Rep_3.xml", .counts = {told.back().cfe}};
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        for (const SignedCfe& each : told) {
+            ASSERT_TRUE(record.noteSigned(each));
+            ASSERT_TRUE(record.noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+            ASSERT_TRUE(record.noteState(each.cfe, each.digest, each.state));
+        }
+        ASSERT_TRUE(record.noteSigned(waiting));
+        for (const SignedCfe& each : {held, second}) {
+            ASSERT_TRUE(record.noteSigned(each));
+            ASSERT_TRUE(record.noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+            ASSERT_TRUE(record.noteState(each.cfe, each.digest, each.state));
+        }
+        for (const SignedReport& each : {oldReport, oldWaiting, recent})
+            ASSERT_TRUE(record.noteReportSigned(each));
+        ASSERT_TRUE(record.noteReportFate(oldReport.date, 1, ReportFate::Accepted));
+        ASSERT_TRUE(record.noteReportFate(recent.date, 1, ReportFate::Accepted));
+        ASSERT_TRUE(record.noteBuilt({}, {}, clock.time));
+    }
+    // A clock a year ahead does not make the days that the review still reports old.
+    clock.time = DateTime{day + 365, std::chrono::hours(12)};
+    ASSERT_TRUE(readAgain()->compact());
+    // The kept, and those that stay whole however old.
+    const auto keptWhole = std::ranges::count_if(
+        told, [&](const SignedCfe& each) { return !(each.signedOn < day - CfeRecord::daysKeptWhole); });
+    EXPECT_EQ(fileBytes().count("\ncfe\t"), keptWhole + 3);
+    EXPECT_EQ(QDir().entryList({"*.tmp", "signed*"}, QDir::Files | QDir::Hidden), QStringList{CfeRecord::fileName});
+
+    auto record = readAgain();
+    const Date firstKept = day - CfeRecord::daysKeptWhole;
+    EXPECT_EQ(record->wholeSince(), firstKept);
+    EXPECT_TRUE(record->wasBuilt());
+    for (const SignedCfe& each : told) {
+        EXPECT_TRUE(record->isSpent(each.cfe)) << each.cfe.number;
+        if (each.signedOn < firstKept) {
+            EXPECT_FALSE(record->holderOf(each.cfe)) << each.cfe.number;
+        } else {
+            expectSame(record->holderOf(each.cfe), each);
+        }
+    }
+    for (int number = 5; number <= days * 3; number += 5)
+        EXPECT_FALSE(record->isSpent({111, "A", number})) << "never signed: " << number;
+    EXPECT_FALSE(record->isSpent({111, "B", 1}));
+    EXPECT_FALSE(record->isSpent({111, "A", days * 3 + 1}));
+    // What waits, and a number that two signings share, stay whole.
+    expectSame(record->holderOf(waiting.cfe), waiting);
+    ASSERT_EQ(record->signingsOf(held.cfe).size(), 2U);
+    expectSame(record->signingsOf(held.cfe)[1], second);
+    EXPECT_TRUE(record->signedOn(day - days + 3).empty());
+    EXPECT_EQ(record->signedOn(day - 1).size(), told.back().signedOn == day - 1 ? 2U : 3U);
+    EXPECT_FALSE(record->report(oldReport.date, 1));
+    EXPECT_TRUE(record->report(oldWaiting.date, 1));
+    EXPECT_EQ(record->report(recent.date, 1)->counts, recent.counts);
+
+    // What comes after is added, and a second compaction keeps what the first kept.
+    ASSERT_TRUE(record->noteState(waiting.cfe, waiting.digest, DgiState::Accepted));
+    ASSERT_TRUE(record->noteSigned(signing({111, "A", days * 3 + 1}, {"FC A", 9999}, "new", day)));
+    ASSERT_TRUE(record->compact());
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(record->holderOf(waiting.cfe)->state, DgiState::Accepted);
+        EXPECT_TRUE(record->isSpent({111, "A", days * 3 + 1}));
+        EXPECT_TRUE(record->isSpent(told.front().cfe));
+        EXPECT_FALSE(record->isSpent({111, "A", 5}));
+        expectSame(record->holderOf(told.back().cfe), told.back());
+        record = readAgain();
+    }
+}
+
+class RecordOnPostgres : public PostgresTest {};
+
+// A compaction that cannot be written leaves the record and its file as they were.
+TEST_F(RecordOnPostgres, KeepsItsFileAsItWasWhenItCannotBeWrittenWhole)
+{
+    const Date day{2026, 12, 30};
+    CfeRecord& record = CfeRecord::of(ctx);
+    ASSERT_TRUE(record.noteSigned(signing(invoice5, {"FC A", 5}, "first", day)));
+    const QByteArray before = readFile(CfeRecord::fileName).value_or("");
+    {
+        const FullDisk full(10);
+        EXPECT_FALSE(record.compact());
+    }
+    EXPECT_EQ(readFile(CfeRecord::fileName), before);
+    EXPECT_EQ(QDir().entryList({"*.tmp", "signed*"}, QDir::Files | QDir::Hidden), QStringList{CfeRecord::fileName});
+    ASSERT_TRUE(record.noteSigned(signing(ticket5, {"TK A", 5}, "second", day)));
+    const auto again = CfeRecord::read(ctx, CfeRecord::fileName);
+    EXPECT_TRUE(again->holderOf(ticket5));
+    EXPECT_TRUE(again->holderOf(invoice5));
+    EXPECT_EQ(auditTrail(), QStringList{"No se pudo escribir entero el registro de CFE firmados signed-cfe.txt"});
 }
 
 // What a year of signing costs at every start.
