@@ -639,15 +639,16 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path, co
         return record;
     if (!company.isEmpty() && !record->m_company.isEmpty() && record->m_company != company) {
         // A working folder copied from another company's: what that company signed is not this one's.
+        const QString theirs = record->m_company;
         const auto aside = setAsideEntry(path, ctx.clock.now());
         if (!aside) {
             record.reset(new CfeRecord(ctx, path));
             record->m_known = false;
             auditOnceADay(ctx, workstationUser,
-                          "No se pudo apartar el registro de CFE firmados de la empresa " + record->m_company);
+                          "No se pudo apartar el registro de CFE firmados de la empresa " + theirs);
             return record;
         }
-        paudit(ctx, workstationUser, "Registro de CFE firmados de la empresa " + record->m_company + ", no de esta");
+        paudit(ctx, workstationUser, "Registro de CFE firmados de la empresa " + theirs + ", no de esta");
         paudit(ctx, workstationUser, "Registro de CFE firmados apartado como " + QFileInfo(*aside).fileName());
         record.reset(new CfeRecord(ctx, path));
     }

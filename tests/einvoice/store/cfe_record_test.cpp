@@ -7,7 +7,11 @@
 #include <QDir>
 
 #include <QFile>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace telvoran {
 namespace {
@@ -334,6 +338,56 @@ TEST_F(Record, IsTheRecordOfOneCompanyAndSetsAsideAnothers)
     const auto aside = CfeRecord::read(ctx, trail[1].section(u' ', -1));
     EXPECT_EQ(aside->company(), "219004560012");
     EXPECT_EQ(aside->holderOf(invoice5)->digest, "first's");
+}
+
+/// A folder in which nothing can be made, renamed or removed, not even by root, for as long as this lives.
+class UnchangeableFolder {
+public:
+    explicit UnchangeableFolder(const QString& path) : m_handle(::open(QFile::encodeName(path).constData(), O_RDONLY))
+    {
+        int flags = 0;
+        if (m_handle < 0 || ::ioctl(m_handle, FS_IOC_GETFLAGS, &flags) != 0)
+            return;
+        m_flags = flags;
+        flags |= FS_IMMUTABLE_FL;
+        m_set = ::ioctl(m_handle, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~UnchangeableFolder()
+    {
+        if (m_set)
+            ::ioctl(m_handle, FS_IOC_SETFLAGS, &m_flags);
+        if (m_handle >= 0)
+            ::close(m_handle);
+    }
+    UnchangeableFolder(const UnchangeableFolder&) = delete;
+    UnchangeableFolder& operator=(const UnchangeableFolder&) = delete;
+
+    [[nodiscard]] bool isSet() const { return m_set; }
+
+private:
+    int m_handle;
+    int m_flags = 0;
+    bool m_set = false;
+};
+
+// Another company's record that cannot be set aside is not taken for this one's: nothing can be signed until it is,
+// and the trail says whose it is.
+TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
+{
+    add({EMPRES::Cod_empres(0), EMPRES::Ruc_empres("219004560012")});
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, "first's", day)));
+    const QByteArray before = fileBytes();
+    const UnchangeableFolder unchangeable(folder.path());
+    if (!unchangeable.isSet())
+        GTEST_SKIP() << "needs a file system whose folders can be made immutable, and the right to do so";
+
+    const auto second = CfeRecord::read(ctx, CfeRecord::fileName, "217777770013");
+
+    EXPECT_FALSE(second->isKnown());
+    EXPECT_FALSE(second->noteSigned(signing(invoice5, {"FC A", 77}, "second's", day)));
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_THAT(auditTrail().filter("registro"),
+                testing::ElementsAre("No se pudo apartar el registro de CFE firmados de la empresa 219004560012"));
 }
 
 // A record that the version before wrote names no company: it becomes this company's.
