@@ -8,16 +8,13 @@
 #include "platform/values/text.h"
 #include "sandbox/mail_servers.h"
 #include "support/fixture.h"
+#include "support/listener.h"
 #include "tables/events.h"
 #include "tables/installation.h"
-
-#include <QScopeGuard>
 
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <netinet/in.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -48,29 +45,22 @@ class HangingUpServer {
 public:
     HangingUpServer()
     {
-        sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-        socklen_t size = sizeof address;
-        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_listener, 4) != 0
-            || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("the server cannot listen");
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] {
-            for (int client = 0; (client = accept(m_listener, nullptr, nullptr)) >= 0; close(client))
+            for (int client = 0; (client = accept(m_listener.descriptor(), nullptr, nullptr)) >= 0; close(client))
                 converse(client);
         });
     }
 
     ~HangingUpServer()
     {
-        shutdown(m_listener, SHUT_RDWR);
+        shutdown(m_listener.descriptor(), SHUT_RDWR);
         m_thread.join();
-        close(m_listener);
     }
 
     HangingUpServer(const HangingUpServer&) = delete;
     HangingUpServer& operator=(const HangingUpServer&) = delete;
 
-    [[nodiscard]] int port() const { return m_port; }
+    [[nodiscard]] int port() const { return m_listener.port(); }
     [[nodiscard]] int taken() const { return m_taken; }
 
 private:
@@ -97,8 +87,7 @@ private:
         }
     }
 
-    int m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int m_port = 0;
+    LoopbackListener m_listener{4};
     std::atomic<int> m_taken = 0;
     std::thread m_thread;
 };
@@ -281,15 +270,9 @@ TEST_F(Events, TheNoticesOfAnEventShareOneDeadlineWithTheMailServer)
     // A server that takes the connection and never says a word: each notice waits a whole MailTimeout, and sixty
     // of them would wait a minute.
     constexpr int subscribers = 60;
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    const auto closing = qScopeGuard([&] { close(listener); });
-    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener, subscribers), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const LoopbackListener listener(subscribers, SOCK_NONBLOCK);
     settings.set("MailTimeout", "1");
-    setSender("]avisos@tienda.example", "127.0.0.1:" + QString::number(ntohs(address.sin_port)));
+    setSender("]avisos@tienda.example", listener.address());
     for (int user = 1; user <= subscribers; ++user)
         subscribe(user, QStringLiteral("USUARIO %1").arg(user), QStringLiteral("u%1@tienda.example").arg(user));
     clock.time.sinceMidnight = 3h;
@@ -297,7 +280,7 @@ TEST_F(Events, TheNoticesOfAnEventShareOneDeadlineWithTheMailServer)
     pevento(ctx, late);
 
     std::vector<int> connections;
-    for (int connection = 0; (connection = accept(listener, nullptr, nullptr)) >= 0;)
+    for (int connection = 0; (connection = accept(listener.descriptor(), nullptr, nullptr)) >= 0;)
         connections.push_back(connection);
     for (const int connection : connections)
         close(connection);

@@ -6,6 +6,7 @@
 #include "platform/values/text.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "support/fixture.h"
+#include "support/listener.h"
 #include "tables/events.h"
 #include "tables/installation.h"
 #include "tables/jobs.h"
@@ -14,7 +15,6 @@
 #include <QScopeGuard>
 
 #include <atomic>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -417,27 +417,20 @@ TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassTwoTimeOutsAndSigning
 TEST_F(LoopOfACompany, TheNoticesOfALateDaemonGoAfterTheEnvelopesHoweverSilentTheMailServer)
 {
     // A mail server that takes the connection and never says a word.
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto closing = qScopeGuard([&] { close(listener); });
-    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener, 16), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const LoopbackListener listener;
     std::atomic<int> envelopesBefore = -1;
     std::thread server([&] {
-        if (const int connection = accept(listener, nullptr, nullptr); connection >= 0) {
+        if (const int connection = accept(listener.descriptor(), nullptr, nullptr); connection >= 0) {
             envelopesBefore = static_cast<int>(standIn.received(sandbox::Service::Envelope).size());
             close(connection);
         }
     });
     const auto joining = qScopeGuard([&] {
-        shutdown(listener, SHUT_RDWR);
+        shutdown(listener.descriptor(), SHUT_RDWR);
         server.join();
     });
     settings.set("MailTimeout", "1");
-    setCompany({EMPRES::Email_empr("]avisos@tienda.example"),
-                EMPRES::EmprWeb("127.0.0.1:" + QString::number(ntohs(address.sin_port)))});
+    setCompany({EMPRES::Email_empr("]avisos@tienda.example"), EMPRES::EmprWeb(listener.address())});
     // The labels daemon has been late for eight passes, so this one raises its event.
     add({EVENTOS::EvenCod("DEMONIO"), EVENTOS::EvenNom("Atraso")});
     add({USUARI::UsuaCod(labelsDaemonUser), USUARI::UsuaPwdFec(clock.today() - 2), USUARI::EscaCod(8)});

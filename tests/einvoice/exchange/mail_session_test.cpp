@@ -1,9 +1,8 @@
 #include "installation/mail_account.h"
 #include "sandbox/mail_servers.h"
 #include "support/fixture.h"
+#include "support/listener.h"
 #include "support/mail_proxy.h"
-
-#include <QScopeGuard>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -332,18 +331,12 @@ TEST_F(LongListings, FollowAListingOutOfOrderOnlyWhileItIsHeldWholeAndSaySoOther
 
 TEST_F(MailSessions, GiveUpOnASilentServerWithTheWindowAlive)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const auto closing = qScopeGuard([&] { close(listener); });
-    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const LoopbackListener listener(1);
     settings.set("MailTimeout", "1");
     int pauses = 0;
     op.onPause = [&] { ++pauses; };
 
-    const auto account = mailAccountOf("yo@casa.example", "127.0.0.1:" + QString::number(ntohs(address.sin_port)));
+    const auto account = mailAccountOf("yo@casa.example", listener.address());
     EXPECT_NE(sendMail(ctx, *account, greeting, SecondLogin::No), Delivery::Sent);
     EXPECT_GT(pauses, 0);
 }
