@@ -22,7 +22,8 @@ constexpr int commitsPerDocument = 3;
 /// A table of the documents' own width, whose rows the floor gives their envelopes.
 constexpr const char* floorTable = "FLOORDOC";
 /// Every fifth document has a second file, its customer's copy.
-constexpr int filesPerRound = documentsPerRound + documentsPerRound / 5;
+constexpr int documentsPerCopy = 5;
+constexpr int filesPerRound = documentsPerRound + documentsPerRound / documentsPerCopy;
 
 /// The daemon's steps, but for those that take an envelope further.
 LoopSteps issuingAlone(Context& ctx)
@@ -126,7 +127,8 @@ public:
     }
 
     /// Any implementation signs each document, stores its envelope in its row and commits that, commits a small row
-    /// once before and once after, and writes its files.
+    /// once before and once after, and writes its files; and in this order, as a document's file may be written only
+    /// once its envelope is committed, and the commit after says that the file is written.
     Seconds floor()
     {
         const std::vector<DocumentKey> rows = prepareFloorRows();
@@ -135,19 +137,24 @@ public:
         m_floorLog.begin(ctx.db);
         const Seconds processorBefore = processorTime();
         const Stopwatch watch;
+        const auto commitSmallRow = [&] {
+            ensure(ctx.db.executeAndCommit("UPDATE COUNTER SET Commits = Commits + 1").rowsAffected == 1,
+                   "the floor commits a small row");
+        };
         for (std::size_t document = 0; document < rows.size(); ++document) {
+            commitSmallRow();
             ensure(ctx.certificate->privatekey.sign("digest").size() == 2048 / 8, "the floor signs by RSA-2048");
-            ensure(ctx.db.executeAndCommit("UPDATE COUNTER SET Commits = Commits + 1").rowsAffected == 1,
-                   "the floor commits a small row");
-            const Outcome stored = ctx.db.executeAndCommit(store, {DOCUME::DocuXML(m_envelopes.at(document)),
-                                                                   DOCUME::DocuTip(rows[document].type),
-                                                                   DOCUME::DocuNro(rows[document].number)});
+            const QString& envelope = m_envelopes.at(document);
+            const Outcome stored =
+                ctx.db.executeAndCommit(store, {DOCUME::DocuXML(envelope), DOCUME::DocuTip(rows[document].type),
+                                                DOCUME::DocuNro(rows[document].number)});
             ensure(stored.rowsAffected == 1, "the floor stores each envelope in its row");
-            ensure(ctx.db.executeAndCommit("UPDATE COUNTER SET Commits = Commits + 1").rowsAffected == 1,
-                   "the floor commits a small row");
+            const QByteArray file = envelope.toUtf8();
+            writeDurably(++m_floorFiles, file);
+            if (document % documentsPerCopy == 0)
+                writeDurably(++m_floorFiles, file);
+            commitSmallRow();
         }
-        for (int file = 0; file < filesPerRound; ++file)
-            writeDurably(++m_floorFiles, m_envelopes.at(file % m_envelopes.size()).toUtf8());
         const Seconds time = watch.elapsed() / documentsPerRound;
         m_floorProcessor.push_back((processorTime() - processorBefore) / documentsPerRound);
         m_floorLog.end(ctx.db);
