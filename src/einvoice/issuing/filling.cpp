@@ -101,9 +101,9 @@ QString indexValueMissingOn(Date day)
 /// The note of the wait for the indexed unit's value, as `writeMotive` writes it.
 const QRegularExpression& waitingNote()
 {
-    static const QRegularExpression note(
-        "^<Motivos>" + QRegularExpression::escape(indexValueMissingOn(Date(2000, 1, 1)).chopped(10))
-        + R"(\d\d/\d\d/\d{4}</Motivos>\r\n\(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\)$)");
+    static const QRegularExpression note("^<Motivos>"
+                                         + QRegularExpression::escape(indexValueMissingOn(Date(2000, 1, 1)).chopped(10))
+                                         + R"(\d\d/\d\d/\d{4}</Motivos>\r\n\(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\)$)");
     return note;
 }
 
@@ -190,8 +190,7 @@ FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
     if (const IssueError held = checkCfeNumber(ctx, key, {document.cfeType, seriesOf(key.type), key.number});
         held != IssueError::None)
         return {held};
-    if (document.cfeClass == CfeClass::Ticket && !document.receiverThreshold
-        && !lacksRequiredData(document.customer)) {
+    if (document.cfeClass == CfeClass::Ticket && !document.receiverThreshold && !lacksRequiredData(document.customer)) {
         waitForIndexValue(ctx, key);
         return {IssueError::NoIndexValue};
     }

@@ -1018,8 +1018,9 @@ std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path,
     }
 }
 
-void setAsideOldUndoCopies(const QString& folder, DateTime now)
+std::vector<OldUndoCopy> setAsideOldUndoCopies(const QString& folder, DateTime now)
 {
+    std::vector<OldUndoCopy> copies;
     const QDir entries(realPath(folder.isEmpty() ? QStringLiteral(".") : folder));
     for (const QString& name : entries.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!isOldUndoName(name))
@@ -1036,7 +1037,9 @@ void setAsideOldUndoCopies(const QString& folder, DateTime now)
                                       "que no se aplica; revise la tabla. "
                                     + (aside ? "La copia quedó como " + QDir::toNativeSeparators(*aside)
                                              : "No se pudo apartar la copia " + QDir::toNativeSeparators(copy));
+        copies.push_back({table, aside});
     }
+    return copies;
 }
 
 } // namespace telvoran

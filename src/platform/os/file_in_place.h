@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace telvoran {
 
@@ -60,9 +61,15 @@ private:
 /// rather than waited for; one whose stopped change cannot be put back, as `Unreadable`.
 std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path, DateTime now);
 
+/// An undo copy that the version before left, as it was dealt with.
+struct OldUndoCopy {
+    QString file;                 ///< that it is for; empty when it names none
+    std::optional<QString> aside; ///< where it lies now; nothing when it could not be set aside
+};
+
 /// Sets aside, with a line naming its file, every undo copy that the version before left in the folder. Such a
 /// copy names the file that it is for and its bytes before the change, never what the change left there, so
 /// that nothing tells whether the file has been written since: none is ever written into a file.
-void setAsideOldUndoCopies(const QString& folder, DateTime now);
+std::vector<OldUndoCopy> setAsideOldUndoCopies(const QString& folder, DateTime now);
 
 } // namespace telvoran
