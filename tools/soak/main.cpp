@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <ranges>
 #include <span>
@@ -32,11 +33,12 @@ constexpr int passesPerSupplierMail = 5;
 /// slowly, and as the allocator's heap finds its shape; after these it is flat.
 constexpr int settlingPasses = 300;
 
-/// What the rest of the settled daemon, beyond its record of what it signed, may grow by in bytes a pass, at the
-/// median of the rises of its lowest reading from one stretch of passes to the next: a leak keeps on rising, where a
-/// step of the heap is one rise. A settled daemon's rest rose by a step now and then, and by nothing between; a leak of
-/// a few hundred bytes a pass rises beyond this in every stretch.
-constexpr qint64 toleratedBytesPerPass = 100;
+/// What the rest of the settled daemon, beyond its record of what it signed, may grow by in bytes a pass: the median of
+/// the slopes between the lowest readings of every two stretches of passes. A leak raises every stretch above the one
+/// before; a step of the heap, such as the holes that the record's indexes leave when they double, raises the
+/// stretches after it once, and moves fewer than half of the slopes. Settled daemons gave -40 to 54; a leak of
+/// 300 bytes a pass gives more than 250.
+constexpr qint64 toleratedBytesPerPass = 150;
 
 /// The allocator, left to itself, grows its heap by steps of 128 kB, keeps as much free at its top, lets the size
 /// above which a block has pages of its own grow with the blocks freed, and gives each thread a heap: each makes the
@@ -79,8 +81,9 @@ public:
     }
 
 private:
-    /// By the record's own count, read from its file as the daemon read and wrote it: the same lines in the same
-    /// order build the same tables.
+    /// By the record's own count, of the record read from the file that the daemon writes: the same lines build the
+    /// same tables, but that a record read packs at once what settled, where the daemon's packs it in batches, so
+    /// that its indexes double some passes sooner.
     qint64 recordBytes()
     {
         const auto record = CfeRecord::read(m_company.context(), m_company.pathOf(CfeRecord::fileName));
@@ -136,17 +139,20 @@ void show(int from, std::span<const Reading> readings)
               << kilobytes(lowestRest(readings)) << " kB" << std::endl;
 }
 
-/// The median of the rises of the rest's lowest reading from one stretch to the next, in bytes a pass.
+/// The median of the slopes between the lowest readings of the rest in every two stretches, in bytes a pass.
 qint64 restTrend(std::span<const Reading> judged, int stretch)
 {
-    std::vector<qint64> rises;
-    for (std::size_t from = stretch; from + stretch <= judged.size(); from += stretch)
-        rises.push_back(lowestRest(judged.subspan(from, stretch))
-                        - lowestRest(judged.subspan(from - stretch, stretch)));
-    std::ranges::sort(rises);
-    const std::size_t middle = rises.size() / 2;
-    const qint64 median = rises.size() % 2 == 1 ? rises[middle] : (rises[middle - 1] + rises[middle]) / 2;
-    return median / stretch;
+    std::vector<qint64> lowest;
+    for (std::size_t from = 0; from + stretch <= judged.size(); from += stretch)
+        lowest.push_back(lowestRest(judged.subspan(from, stretch)));
+    std::vector<double> slopes;
+    for (std::size_t earlier = 0; earlier < lowest.size(); ++earlier) {
+        for (std::size_t later = earlier + 1; later < lowest.size(); ++later)
+            slopes.push_back(double(lowest[later] - lowest[earlier]) / double((later - earlier) * stretch));
+    }
+    std::ranges::sort(slopes);
+    const std::size_t middle = slopes.size() / 2;
+    return std::lround(slopes.size() % 2 == 1 ? slopes[middle] : (slopes[middle - 1] + slopes[middle]) / 2);
 }
 
 bool staysFlat(int passes)
@@ -171,7 +177,7 @@ bool staysFlat(int passes)
     const qint64 trend = restTrend(judged, stretch);
     std::cout << "It grew by " << kilobytes(last.own - first.own) << " kB in " << judged.size()
               << " passes: its record of what it signed by " << kilobytes(last.record - first.record)
-              << " kB, and the rest by " << kilobytes(last.rest() - first.rest()) << " kB, whose lowest rose by "
+              << " kB, and the rest by " << kilobytes(last.rest() - first.rest()) << " kB, whose lowest grew by "
               << trend << " bytes a pass, where " << toleratedBytesPerPass << " are tolerated.\n";
     return trend <= toleratedBytesPerPass;
 }
