@@ -84,33 +84,36 @@ bool hasOpenLog(const Row& document)
     return document && leavesSigningOpen(document[DOCUME::DocuXML]);
 }
 
+constexpr QLatin1String motiveStart{"<Motivos>"};
+constexpr QLatin1String motiveEnd{"</Motivos>"};
+
 QString motiveIn(const QString& log)
 {
-    const qsizetype start = log.indexOf(u"<Motivos>");
-    const qsizetype end = log.indexOf(u"</Motivos>");
-    return start < 0 || end < start ? QString() : log.mid(start + 9, end - start - 9);
+    const qsizetype start = log.indexOf(motiveStart);
+    const qsizetype end = log.indexOf(motiveEnd);
+    return start < 0 || end < start ? QString() : log.mid(start + motiveStart.size(), end - start - motiveStart.size());
 }
 
 /// A ticket names its customer above a threshold of so many indexed units, whose value in pesos is that of the
-/// day: without it, whether the ticket must name its customer cannot be told.
-QString indexValueMissingOn(Date day)
+/// day: without it, whether the ticket must name its customer cannot be told. The day follows.
+QString indexValueMissing()
 {
-    return "La UI (moneda " + QString::number(indexedUnitCurrency) + ") no tiene cotización al " + day.toLongText();
+    return "La UI (moneda " + QString::number(indexedUnitCurrency) + ") no tiene cotización al ";
 }
 
 /// The note of the wait for the indexed unit's value, as `writeMotive` writes it.
 const QRegularExpression& waitingNote()
 {
-    static const QRegularExpression note("^<Motivos>"
-                                         + QRegularExpression::escape(indexValueMissingOn(Date(2000, 1, 1)).chopped(10))
-                                         + R"(\d\d/\d\d/\d{4}</Motivos>\r\n\(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\)$)");
+    static const QRegularExpression note(u'^' + motiveStart + QRegularExpression::escape(indexValueMissing())
+                                         + R"(\d\d/\d\d/\d{4})" + motiveEnd
+                                         + R"(\r\n\(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\)$)");
     return note;
 }
 
 /// In its log, where the ERP shows it, and once a day on the trail.
 void waitForIndexValue(Context& ctx, const DocumentKey& key)
 {
-    const QString missing = indexValueMissingOn(ctx.clock.today());
+    const QString missing = indexValueMissing() + ctx.clock.today().toLongText();
     writeMotive(ctx, key, missing);
     auditWaitingDocument(ctx, key, missing.left(1).toLower() + missing.mid(1));
 }
@@ -154,7 +157,7 @@ void writeMotive(Context& ctx, const DocumentKey& key, const QString& motive)
     const Row document = ctx.db.findForUpdate(documentRow(key), {DOCUME::DocuXML});
     if (!hasOpenLog(document) || motiveIn(document[DOCUME::DocuXML]) == motive)
         return;
-    const QString text = "<Motivos>" + motive + "</Motivos>\r\n(" + ctx.clock.now().toLongText() + u')';
+    const QString text = motiveStart + motive + motiveEnd + "\r\n(" + ctx.clock.now().toLongText() + u')';
     ctx.db.update({DOCUME::DocuXML(text)}, documentRow(key));
 }
 
