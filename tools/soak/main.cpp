@@ -35,17 +35,18 @@ constexpr int settlingPasses = 300;
 
 /// What the rest of the settled daemon, beyond its record of what it signed, may grow by in bytes a pass: the median of
 /// the slopes between the lowest readings of every two stretches of passes. A leak raises every stretch above the one
-/// before; a step of the heap, such as the holes that the record's indexes leave when they double, raises the
-/// stretches after it once, and moves fewer than half of the slopes. Settled daemons gave -40 to 54; a leak of
-/// 300 bytes a pass gives more than 250.
+/// before; a step of the heap raises the stretches after it once, and moves fewer than half of the slopes. Settled
+/// daemons gave -40 to 92; a leak of 300 bytes a pass gives more than 250.
 constexpr qint64 toleratedBytesPerPass = 150;
 
 /// The allocator, left to itself, grows its heap by steps of 128 kB, keeps as much free at its top, lets the size
 /// above which a block has pages of its own grow with the blocks freed, and gives each thread a heap: each makes the
 /// memory jump by tens of kilobytes now and then, which no leak does. So the daemon's heap grows by pages alone, gives
-/// back at once what is free at its top, keeps that size fixed, and is one.
+/// back at once what is free at its top, and is one; and a block of a page or more has pages of its own, given back
+/// when it is freed, so that a table that doubles, such as the record's indexes, leaves no hole of its old size in the
+/// heap, which the rest of the daemon would fill only slowly.
 constexpr const char* steadyHeap =
-    "glibc.malloc.top_pad=0:glibc.malloc.trim_threshold=0:glibc.malloc.mmap_threshold=131072:glibc.malloc.arena_max=1";
+    "glibc.malloc.top_pad=0:glibc.malloc.trim_threshold=0:glibc.malloc.mmap_threshold=4096:glibc.malloc.arena_max=1";
 
 /// What a process has written to, in bytes. The pages of its libraries come and go with the machine's load.
 qint64 ownMemory(qint64 process)
