@@ -12,6 +12,7 @@
 #include "platform/values/text.h"
 #include "tables/installation.h"
 
+#include <map>
 #include <set>
 
 namespace telvoran {
@@ -60,6 +61,8 @@ bool mustProbeFirst(Context& ctx)
 /// The steps of a pass that call the tax authority, in their order.
 enum class AuthorityStep { Outbox, States, Reports };
 
+constexpr AuthorityStep authoritySteps[] = {AuthorityStep::Outbox, AuthorityStep::States, AuthorityStep::Reports};
+
 QString nameOf(AuthorityStep step)
 {
     switch (step) {
@@ -71,6 +74,26 @@ QString nameOf(AuthorityStep step)
         return "el envío de Reportes Diarios";
     }
     return {};
+}
+
+/// How the record of slow calls names a step.
+QString wordOf(AuthorityStep step)
+{
+    switch (step) {
+    case AuthorityStep::Outbox:
+        return "outbox";
+    case AuthorityStep::States:
+        return "states";
+    case AuthorityStep::Reports:
+        return "reports";
+    }
+    return {};
+}
+
+/// How the record of slow calls names a document whose state is asked.
+QString itemOf(const DocumentKey& key)
+{
+    return fit(key.type, DOCUME::DocuTip.width) + QString::number(key.number);
 }
 
 /// One run of the loop. Nothing of it is stored: a new run starts afresh.
@@ -107,6 +130,8 @@ private:
 
     bool isCancelled();
     bool isStoppedDuring(std::chrono::seconds wait);
+    /// The tally of the web calls, which a run without web services does not keep.
+    [[nodiscard]] WebCallTally tally() const { return m_steps.webCalls ? m_steps.webCalls() : WebCallTally(); }
     void commitAndRestLong();
     void commit() { m_mustProbe = m_ctx.db.commit() != DataStatus::Ok; }
     void beat() { pdaemts(m_ctx, erpDaemonUser); }
@@ -121,8 +146,6 @@ private:
     Date m_date;
     bool m_nightIsDone = false;
     bool m_isEnding = false;
-    /// By the last pass, for want of a service that another step had given up.
-    std::set<AuthorityStep> m_left;
 };
 
 void Run::untilStopped()
@@ -211,16 +234,17 @@ void Run::issueRecentDocuments()
 
 /// The states are asked for only once the outbox had each envelope answered. A step that a service given up by
 /// another step kept from its work in a pass, or that waited for the outbox's answers, goes first in the next, the
-/// daily reports first of all: so no call that the authority always hangs on keeps the night's report, the states or
-/// another envelope from it for more than a pass. Each step runs once in a pass.
+/// daily reports first of all, and so after a start too: so no call that the authority always hangs on keeps the
+/// night's report, the states or another envelope from it for more than a pass. Each step runs once in a pass.
 void Run::workWithTheAuthority()
 {
-    const std::set<AuthorityStep> left = std::exchange(m_left, {});
+    SlowCalls& record = SlowCalls::of(m_ctx);
+    const QStringList left = record.listOf(SlowKind::HeldOverStep);
+    QStringList leftNow;
     std::set<AuthorityStep> done;
     bool outboxAnswered = true;
-    const auto tally = [this] { return m_steps.webCalls ? m_steps.webCalls() : WebCallTally(); };
-    const auto leave = [this](AuthorityStep step) {
-        m_left.insert(step);
+    const auto leave = [&](AuthorityStep step) {
+        leftNow << wordOf(step);
         auditOnceADay(m_ctx, erpDaemonUser, "Queda para la próxima pasada, antes que lo demás: " + nameOf(step));
     };
     const auto work = [&](AuthorityStep step) {
@@ -248,26 +272,45 @@ void Run::workWithTheAuthority()
             leave(step);
     };
     for (const AuthorityStep step : {AuthorityStep::Reports, AuthorityStep::States, AuthorityStep::Outbox}) {
-        if (left.contains(step))
+        if (left.contains(wordOf(step)))
             work(step);
     }
-    for (const AuthorityStep step : {AuthorityStep::Outbox, AuthorityStep::States, AuthorityStep::Reports})
+    for (const AuthorityStep step : authoritySteps)
         work(step);
+    record.keep(SlowKind::HeldOverStep, leftNow);
 }
 
+/// The states of the documents whose questions the authority left without an answer in time are asked last, so that
+/// two that it always hangs on keep no other document's state from it.
 void Run::followSentDocuments()
 {
     const Rows documents = m_ctx.db.all("SELECT DocuTip, DocuNro, DocuFirmaF FROM DOCUME"
                                         " WHERE DocuStatDG = ? AND DocuFchEmi >= ?"
                                         " ORDER BY DocuFchEmi, DocuTip, DocuNro",
                                         {DgiState::Signed, m_date - daysOfStateQueries});
+    QStringList items;
+    std::map<QString, const Row*> byItem;
+    for (const Row& document : documents) {
+        const QString item = itemOf(keyOf(document));
+        if (byItem.emplace(item, &document).second)
+            items << item;
+    }
     bool adjustmentsAreAnswered = true;
-    forEach(documents, [&](const Row& document) {
-        if (document[DOCUME::DocuFirmaF] >= m_date - 1)
-            m_steps.queryState(keyOf(document));
-        else if (adjustmentsAreAnswered)
-            adjustmentsAreAnswered = m_steps.adjustState(keyOf(document));
-    });
+    workInTurn(
+        m_ctx, SlowKind::State, items,
+        [&](const QString& item) {
+            const Row& document = *byItem.at(item);
+            if (document[DOCUME::DocuFirmaF] >= m_date - 1)
+                m_steps.queryState(keyOf(document));
+            else if (adjustmentsAreAnswered)
+                adjustmentsAreAnswered = m_steps.adjustState(keyOf(document));
+            else
+                return false;
+            return true;
+        },
+        [&](const QString& item) { return "estado de " + keyText(keyOf(*byItem.at(item))); },
+        [this] { return tally(); },
+        [this] { return isCancelled(); });
 }
 
 void Run::workTimeWindows()

@@ -8,13 +8,13 @@
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/authority.h"
+#include "einvoice/services/slow_calls.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
 #include "installation/audit.h"
 #include "installation/mail_account.h"
 #include "library/xml_text.h"
-#include "platform/net/soap_transport.h"
 #include "tables/installation.h"
 
 #include <QDir>
@@ -351,15 +351,13 @@ public:
             if (kindOfWaitingFile(file.name) == FileKind::Envelope)
                 waiting << file.name;
         }
-        QStringList& slow = m_ctx.slowEnvelopes;
-        slow.removeIf([&](const QString& name) { return !waiting.contains(name); });
-        const QStringList slowBefore = slow;
-        for (const QString& name : waiting) {
-            if (!slowBefore.contains(name))
+        workInTurn(
+            m_ctx, SlowKind::Envelope, waiting,
+            [this](const QString& name) {
                 handle(name);
-        }
-        for (const QString& name : slowBefore)
-            handle(name);
+                return true;
+            },
+            [](const QString& name) { return trimBlanks(name); });
         return m_result;
     }
 
@@ -439,7 +437,6 @@ private:
     void sendEnvelope(const QString& name, const QString& envelope)
     {
         const QString reply = xcall(m_ctx, "sobre", envelope);
-        noteSpeedOf(name);
         const QString state = valueOf(reply, "Estado");
         if (reply.isEmpty()) {
             m_result = OutboxResult::NoAnswer;
@@ -459,18 +456,6 @@ private:
             // Such a reply can be filed nowhere, and the envelope goes again at every pass.
             auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name));
         }
-    }
-
-    /// An envelope whose sending ran out of time goes after the others from then on, and one that went otherwise takes
-    /// its place again. One that did not go, since the authority fell silent earlier in the pass, keeps its place.
-    void noteSpeedOf(const QString& name)
-    {
-        const SoapTransport* calls = m_ctx.soap.get();
-        if (calls && calls->heldUp() && !calls->ranOutOfTime())
-            return;
-        m_ctx.slowEnvelopes.removeAll(name);
-        if (calls && calls->ranOutOfTime())
-            m_ctx.slowEnvelopes << name;
     }
 
     /// An envelope that the authority has on record goes where its CFEs' states put it, with the refusal
