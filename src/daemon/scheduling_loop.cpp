@@ -12,6 +12,7 @@
 #include "platform/values/text.h"
 #include "tables/installation.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -90,6 +91,27 @@ QString wordOf(AuthorityStep step)
     return {};
 }
 
+/// The record's list of the items of a step whose calls hung.
+SlowKind itemsOf(AuthorityStep step)
+{
+    switch (step) {
+    case AuthorityStep::Outbox:
+        return SlowKind::Envelope;
+    case AuthorityStep::States:
+        return SlowKind::State;
+    case AuthorityStep::Reports:
+        break;
+    }
+    return SlowKind::Report;
+}
+
+/// Whether items of that kind hung in a pass before this one.
+bool hasLateItems(const SlowCalls& record, SlowKind kind)
+{
+    const QStringList items = record.listOf(kind);
+    return std::ranges::any_of(items, [&](const QString& item) { return !record.hungInPass(item); });
+}
+
 /// How the record of slow calls names a document whose state is asked.
 QString itemOf(const DocumentKey& key)
 {
@@ -110,7 +132,7 @@ private:
     void pass();
     void issueTodaysDocuments();
     void issueRecentDocuments();
-    void workWithTheAuthority();
+    void workWithTheAuthority(SlowCalls::Phase phase);
     void followSentDocuments();
     void workTimeWindows();
     void closeDay();
@@ -193,11 +215,13 @@ void Run::pass()
 
         issueRecentDocuments();
         m_steps.readMailbox();
-        workWithTheAuthority();
+        workWithTheAuthority(SlowCalls::Phase::InTurn);
         m_steps.answerSuppliers();
         m_steps.mailFirms();
         // Their notices are mail too, and wait for nothing else of the pass.
         raiseLateDaemonEvents(m_ctx, lateDaemons);
+        // The calls that the authority hung on before may give its server up for the rest of the pass.
+        workWithTheAuthority(SlowCalls::Phase::Late);
         commit();
     }
 
@@ -235,11 +259,15 @@ void Run::issueRecentDocuments()
 /// The states are asked for only once the outbox had each envelope answered. A step that a service given up by
 /// another step kept from its work in a pass, or that waited for the outbox's answers, goes first in the next, the
 /// daily reports first of all, and so after a start too: so no call that the authority always hangs on keeps the
-/// night's report, the states or another envelope from it for more than a pass. Each step runs once in a pass.
-void Run::workWithTheAuthority()
+/// night's report, the states or another envelope from it for more than a pass. Each step runs once in a phase; in
+/// the late one, only a step that has items that hung before.
+void Run::workWithTheAuthority(SlowCalls::Phase phase)
 {
     SlowCalls& record = SlowCalls::of(m_ctx);
-    const QStringList left = record.listOf(SlowKind::HeldOverStep);
+    record.setPhase(phase);
+    const bool isLate = phase == SlowCalls::Phase::Late;
+    const SlowKind heldOver = isLate ? SlowKind::HeldOverLateStep : SlowKind::HeldOverStep;
+    const QStringList left = record.listOf(heldOver);
     QStringList leftNow;
     std::set<AuthorityStep> done;
     bool outboxAnswered = true;
@@ -248,7 +276,7 @@ void Run::workWithTheAuthority()
         auditOnceADay(m_ctx, erpDaemonUser, "Queda para la próxima pasada, antes que lo demás: " + nameOf(step));
     };
     const auto work = [&](AuthorityStep step) {
-        if (!done.insert(step).second)
+        if (!done.insert(step).second || (isLate && !hasLateItems(record, itemsOf(step))))
             return;
         if (step == AuthorityStep::States && !outboxAnswered) {
             leave(step);
@@ -277,7 +305,8 @@ void Run::workWithTheAuthority()
     }
     for (const AuthorityStep step : authoritySteps)
         work(step);
-    record.keep(SlowKind::HeldOverStep, leftNow);
+    record.keep(heldOver, leftNow);
+    record.setPhase(SlowCalls::Phase::All);
 }
 
 /// The states of the documents whose questions the authority left without an answer in time are asked last, so that

@@ -19,6 +19,7 @@ constexpr qint64 largestRecord = 1'000'000;
 
 constexpr std::pair<SlowKind, const char*> words[] = {
     {SlowKind::HeldOverStep, "step"},
+    {SlowKind::HeldOverLateStep, "late-step"},
     {SlowKind::Envelope, "envelope"},
     {SlowKind::State, "state"},
     {SlowKind::Report, "report"},
@@ -38,6 +39,13 @@ SlowCalls& SlowCalls::of(Context& ctx)
         ctx.slowCalls->read(readOwnRecord(ctx, recordFile, largestRecord).bytes);
     }
     return *ctx.slowCalls;
+}
+
+void SlowCalls::setPhase(Phase phase)
+{
+    if (phase == Phase::InTurn)
+        m_hungInPass.clear();
+    m_phase = phase;
 }
 
 QStringList SlowCalls::listOf(SlowKind kind) const
@@ -97,11 +105,18 @@ void workInTurn(Context& ctx, SlowKind kind, const QStringList& items, const std
     record.keep(kind, slow);
 
     QStringList inTurn;
-    for (const QString& item : items) {
-        if (!slow.contains(item))
-            inTurn << item;
+    if (record.phase() != SlowCalls::Phase::Late) {
+        for (const QString& item : items) {
+            if (!slow.contains(item))
+                inTurn << item;
+        }
     }
-    inTurn << slow;
+    if (record.phase() != SlowCalls::Phase::InTurn) {
+        for (const QString& item : slow) {
+            if (!record.hungInPass(item))
+                inTurn << item;
+        }
+    }
     const auto count = [&] { return tally ? tally() : webCallTally(ctx); };
     for (const QString& item : inTurn) {
         const WebCallTally before = count();
@@ -112,6 +127,7 @@ void workInTurn(Context& ctx, SlowKind kind, const QStringList& items, const std
             slow.removeAll(item);
             if (hung) {
                 slow << item;
+                record.noteHung(item);
                 auditOnceADay(ctx, erpDaemonUser, "Va al final, DGI no contestó a tiempo: " + label(item));
             }
             record.keep(kind, slow);
