@@ -8,6 +8,7 @@
 #include "einvoice/services/web_service.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
+#include "installation/mail_account.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "tables/installation.h"
@@ -202,8 +203,10 @@ void Run::pass()
     {
         // Nothing is signed with master data older than the pass.
         const Database::Pass masterRows(m_ctx.db);
-        // A service that has fallen silent costs the pass two time-outs, and the rest waits for the next pass.
+        // A service that has fallen silent costs the pass two time-outs, and the rest waits for the next pass; and a
+        // mail server one wait.
         const auto calls = webServicePass(m_ctx);
+        const MailPass mail(m_ctx);
         const DateTime now = m_ctx.clock.now();
         const bool isNewDay = now.date > std::exchange(m_date, now.date);
         const auto lateDaemons = watchDaemons(m_ctx, now, [this] { return isCancelled(); });

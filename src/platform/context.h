@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <set>
 
 namespace telvoran {
 
@@ -44,6 +45,8 @@ struct Context {
     std::shared_ptr<UnansweredMail> unansweredMail{};
     /// Every CFE and daily report that the program signed, and what became of each.
     std::shared_ptr<CfeRecord> cfeRecord{};
+    /// While the loop's pass is open, the mail servers that it leaves alone, by host and port.
+    std::shared_ptr<std::set<QString>> mailServersHeld{};
     /// What the authority's calls left for a later pass: the steps held over, and the items whose calls hung.
     std::shared_ptr<SlowCalls> slowCalls{};
 

@@ -326,6 +326,7 @@ bool wentToTheServer(MailResult result)
     case MailResult::BadSender:
     case MailResult::NoFile:
     case MailResult::AddressHeld:
+    case MailResult::UnusableAddress:
         return false;
     default:
         return true;
@@ -562,9 +563,18 @@ private:
             return;
         case MailResult::AddressHeld:
             return;
+        // The file waits, and the trail says why.
+        case MailResult::UnusableAddress:
+            auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin dirección útil: ", name, outcome.address));
+            break;
+        case MailResult::Failed:
+            if (!outcome.address.isEmpty())
+                auditOnceADay(m_ctx, erpDaemonUser, naming("Correo rechazado: ", name, outcome.address));
+            break;
         default:
-            m_unanswered.forget(name);
+            break;
         }
+        m_unanswered.forget(name);
     }
 
     /// All the mail of a run shares one deadline, from its first message on; and the mail for an address that
