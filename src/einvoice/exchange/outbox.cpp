@@ -379,6 +379,7 @@ public:
                 names << file.name;
         }
         m_unanswered.keepOnly(names);
+        learnAddresses();
         std::vector<std::pair<std::chrono::seconds, QString>> triedBefore;
         for (const QString& name : names) {
             if (const auto waited = m_unanswered.waitedFor(name))
@@ -395,6 +396,20 @@ public:
     }
 
 private:
+    /// A file whose address the record lacks has it from the authority's list again, before any mail goes.
+    void learnAddresses()
+    {
+        for (const QString& name : m_unanswered.lackingAddress()) {
+            const QString text = QString::fromUtf8(m_store.waiting.read(name));
+            const FileKind kind = kindOfWaitingFile(name);
+            const QString taxId = trimBlanks(coverValue(text, kind == FileKind::AddendumCopy ? "RutReceptor" : "RUCEmisor"));
+            const auto listing = taxId.isEmpty() ? std::nullopt : askAboutIssuer(m_ctx, taxId);
+            if (listing)
+                m_unanswered.learnAddress(name, parseMailAddress(listing->mail).address);
+        }
+        m_mailHeldUp = m_mailHeldUp || m_unanswered.holdsTheServer();
+    }
+
     void sweepBitmaps() const
     {
         for (const FileEntry& file : m_store.waiting.list("*.bmp")) {

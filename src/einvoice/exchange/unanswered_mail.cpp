@@ -131,8 +131,49 @@ void UnansweredMail::read(const QByteArray& bytes)
             wait.heldTheAddress = found->second.second.contains(QLatin1Char(heldMark));
         }
     }
+    // The server is held only on what the record shows: a record that lacks an address cannot show it.
+    if (!lackingAddress().isEmpty())
+        m_serverHeld.reset();
     if (m_serverHeld)
         resume(serverLine, *m_serverHeld);
+}
+
+QStringList UnansweredMail::lackingAddress() const
+{
+    QStringList names;
+    for (const auto& [name, wait] : m_tried) {
+        if (wait.address.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+void UnansweredMail::learnAddress(const QString& name, const QString& address)
+{
+    const auto found = m_tried.find(name);
+    if (found == m_tried.end() || !found->second.address.isEmpty() || address.isEmpty())
+        return;
+    found->second.address = address;
+    found->second.heldTheAddress = true;
+    // The files in the order of their tries, as the server met them.
+    std::vector<const Wait*> waits;
+    for (const auto& [each, wait] : m_tried)
+        waits.push_back(&wait);
+    std::ranges::sort(waits, {}, &Wait::since);
+    for (const Wait* wait : waits) {
+        if (silentElsewhere(*wait) && (!m_serverHeld || m_serverHeld->since < wait->since))
+            m_serverHeld = Wait{wait->tried, wait->since};
+    }
+    save();
+}
+
+bool UnansweredMail::silentElsewhere(const Wait& wait) const
+{
+    return std::ranges::any_of(m_tried, [&](const auto& each) {
+        const Wait& other = each.second;
+        return &other != &wait && other.since <= wait.since && other.sinceTaking && !other.address.isEmpty()
+               && !(wait.heldTheAddress && other.heldTheAddress && isSameAddress(other.address, wait.address));
+    });
 }
 
 std::chrono::seconds UnansweredMail::lasted(const Wait& wait) const
@@ -172,15 +213,11 @@ std::optional<std::chrono::seconds> UnansweredMail::waitedFor(const QString& nam
 
 void UnansweredMail::note(const QString& name, const QString& address, bool heldTheAddress)
 {
-    const Wait wait{m_clock.now().toWholeSeconds(), m_clock.steadyNow(), address, true, heldTheAddress};
     // An address whose recipient the server holds on to says nothing of the others; but mail for another address
     // that it also left without an answer, a message that it had whole and said nothing of, or a server that was
-    // left alone and took nothing since, does.
-    const bool silentElsewhere = std::ranges::any_of(m_tried, [&](const auto& each) {
-        const Wait& other = each.second;
-        return other.sinceTaking && !(heldTheAddress && other.heldTheAddress && isSameAddress(other.address, address));
-    });
-    if (m_serverHeld || silentElsewhere)
+    // left alone and took nothing since, does. A file whose address the record lacks shows nothing of the server.
+    const Wait wait{m_clock.now().toWholeSeconds(), m_clock.steadyNow(), address, true, heldTheAddress};
+    if (m_serverHeld || silentElsewhere(wait))
         m_serverHeld = Wait{wait.tried, wait.since};
     m_tried[name] = wait;
     save();

@@ -64,6 +64,13 @@ public:
     [[nodiscard]] bool wasMailed(const QString& name, const QByteArray& bytes) const;
     /// Forgets the files that no longer wait, mailed or given up, by the program or by hand.
     void keepOnly(const QStringList& waiting);
+    /// The files whose address the record lacks, as the version before wrote it or a record was cut short: each
+    /// holds back only itself until its address is known again.
+    [[nodiscard]] QStringList lackingAddress() const;
+    /// The address of such a file, as the authority lists it now. Its server may hold on to all the address's mail,
+    /// which then waits with it; and the server is left alone only where the record shows mail for other addresses
+    /// left without an answer since it last took one.
+    void learnAddress(const QString& name, const QString& address);
     /// Writes down how long each wait has lasted by now, for a start of the program to go on from there.
     void keepCount() const;
 
@@ -83,6 +90,8 @@ private:
     [[nodiscard]] bool isEmpty() const { return m_tried.empty() && !m_serverHeld && m_mailed.empty(); }
     [[nodiscard]] bool tookOneSince() const;
     [[nodiscard]] std::chrono::seconds lasted(const Wait& wait) const;
+    /// Whether the server took no message since a file for another address, which it left without an answer.
+    [[nodiscard]] bool silentElsewhere(const Wait& wait) const;
     void save() const;
 
     const Clock& m_clock;

@@ -1285,6 +1285,53 @@ TEST_F(Outbox, HoldsOnlyTheMailForAnAddressThatTheServerHoldsOnToAndMailsTheRest
     EXPECT_EQ(tarpit.spoilt(), 3) << "the address is tried once a wait, in passes 1, 31 and 61";
 }
 
+// A record of unanswered mail that lacks the addresses: the files have their address from the authority again, the
+// server is held only on what the record shows, and the customer's copy goes within three passes, while the supplier's
+// address waits.
+class RecordWithoutAddresses : public Outbox {
+protected:
+    const QString answer = "M_86399999_sob_a.xml";
+    const QString other = "ME_86399999_sob_a.xml";
+
+    void mailsTheCopyWhileTheSupplierWaits(const QByteArray& record)
+    {
+        const MailProxy tarpit(
+            smtp().port(),
+            Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO:<cfe@proveedor.example>", .delay = 1h});
+        mailThrough(tarpit);
+        leaveAcknowledgement(answer, supplierTaxId);
+        leaveAcknowledgement(other, supplierTaxId);
+        ASSERT_TRUE(writeFile("unanswered-mail.txt", record));
+
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        issue(invoice, companyCustomer);
+        for (int passes = 0; passes < 3; ++passes) {
+            clock.advance(1min);
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
+            pdaemdgi3(ctx, invoice);
+        }
+
+        EXPECT_EQ(attachedTo(smtp()), QStringList{mailedCopy});
+        EXPECT_EQ(tarpit.spoilt(), 0) << "the supplier's address waits";
+        EXPECT_TRUE(
+            readFile("unanswered-mail.txt").value_or("").contains("@r cfe@proveedor.example " + answer.toUtf8()));
+    }
+};
+
+// As the version before writes it: the supplier's two answers stalled at its address, and the server left alone.
+TEST_F(RecordWithoutAddresses, OfTheVersionBefore)
+{
+    mailsTheCopyWhileTheSupplierWaits("2026-03-10T09:50:00 " + answer.toUtf8() + "\n2026-03-10T09:55:00 "
+                                      + other.toUtf8() + "\n2026-03-10T09:55:00 *\n");
+}
+
+// Ours, cut short after its first file's line: the other answer has not been tried.
+TEST_F(RecordWithoutAddresses, CutShort)
+{
+    mailsTheCopyWhileTheSupplierWaits("2026-03-10T09:55:00 " + answer.toUtf8() + "\n2026-03-10T09:55:00 |0 "
+                                      + answer.toUtf8() + "\n2026-03-10T09:55:00 @r cfe@prov");
+}
+
 TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
 {
     // A server that stops reading after its go-ahead for the first text: what does not fit in the
