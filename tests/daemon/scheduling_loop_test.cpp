@@ -8,6 +8,7 @@
 #include "support/einvoice/invoicing_fixture.h"
 #include "support/fixture.h"
 #include "support/listener.h"
+#include "support/mail_proxy.h"
 #include "tables/events.h"
 #include "tables/installation.h"
 #include "tables/jobs.h"
@@ -459,6 +460,32 @@ TEST_F(LoopOfACompany, TheNoticesOfALateDaemonGoAfterTheEnvelopesHoweverSilentTh
     EXPECT_EQ(envelopesBefore, 1) << "the authority had the envelope before the mail server was called";
     EXPECT_EQ(stored({"FCTIK A", 1}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Accepted);
     EXPECT_EQ(auditTrail().filter("Falló Notificación").size(), 1U);
+}
+
+// Once the pass's mail found its server silent, the notice of a late daemon waits for the next pass with it.
+TEST_F(LoopOfACompany, TheNoticesOfALateDaemonWaitNoMoreForAMailServerThatThePassFoundSilent)
+{
+    const sandbox::SmtpServer smtp;
+    const MailProxy silent(smtp.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h});
+    settings.set("MailTimeout", "1");
+    settings.set("MailAnswerTimeout", "2");
+    const QString server = "127.0.0.1:" + QString::number(silent.port());
+    setCompany({EMPRES::Email_empr("]avisos@tienda.example"), EMPRES::EmprEMailC("]efactura@tienda.example"),
+                EMPRES::EmprWeb(server)});
+    authority.listIssuer("217777770011", Date(2019, 1, 2), "cfe@proveedor.example");
+    ASSERT_TRUE(writeFile(folder.path("EFACTUR/M_1_sob_a.xml"),
+                          "<ACKSobre><Caratula><RUCEmisor>217777770011</RUCEmisor></Caratula></ACKSobre>"));
+    add({EVENTOS::EvenCod("DEMONIO"), EVENTOS::EvenNom("Atraso")});
+    add({USUARI::UsuaCod(labelsDaemonUser), USUARI::UsuaPwdFec(clock.today() - 2), USUARI::EscaCod(8)});
+    add({USUARI::UsuaCod(1), USUARI::UsuaNom("ANA"), USUARI::UsuaeMail("ana@tienda.example")});
+    add({SUSCRIP::EvenCod("DEMONIO"), SUSCRIP::UsuaCod(1)});
+
+    runUntilRest(1);
+
+    EXPECT_EQ(silent.connections(), 1) << "the notice did not wait for the server again";
+    EXPECT_EQ(auditTrail().filter("Correo sin respuesta").size(), 1U);
+    EXPECT_EQ(auditTrail().filter("Falló Notificación").size(), 1U);
+    EXPECT_EQ(count("INSTAN"), 1);
 }
 
 // Two envelopes that the authority hangs on at every sending give it up for the rest of each pass, and what that

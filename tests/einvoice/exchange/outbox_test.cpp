@@ -951,6 +951,7 @@ TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
         EXPECT_EQ(namesIn(store.mailed), QStringList());
         EXPECT_EQ(auditTrail().filter("rechaz"), QStringList({"El servidor de correo rechaza un correo: 554 No",
                                                               "Correo rechazado: " + name + " a cfe@proveedor.example"}));
+        EXPECT_EQ(auditTrail().filter("a tiempo"), QStringList()) << "a late refusal is no time-out";
         ASSERT_TRUE(store.waiting.remove(name));
     }
 }
