@@ -10,6 +10,7 @@
 #include "tables/jobs.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -290,6 +291,31 @@ TEST_F(RunningProgram, MailsTheCustomersCopiesWhileTheServerHoldsOnToTheSupplier
 
     EXPECT_EQ(tarpit.spoilt(), 1) << "the address is tried once a wait";
     EXPECT_EQ(world.mailTo(OutsideWorld::supplierMail).size(), 0U);
+    EXPECT_EQ(daemon.complaints(), "");
+}
+
+// The authority hangs on the state questions of the first two documents in the loop's order, which the first pass
+// finds out by hanging on all: every other document gets its state, and the invoice among them its copy.
+TEST_F(RunningProgram, AsksEveryOtherDocumentsStateWhileTheAuthorityHangsOnTwoStateQuestions)
+{
+    OutsideWorld world(company);
+    company.configure({{"SoapTimeout", "2"}});
+    // Of these, three invoices, which come first in the loop's order, and twelve tickets.
+    addManySales(company.db(), company.today(), 15);
+    world.standIn.always(Service::EnvelopeState, Behaviour::Hang);
+
+    DaemonProcess daemon(company, display.name());
+    ASSERT_TRUE(daemon.waitUntil([&] { return world.standIn.received(Service::EnvelopeState).size() == 2; }));
+    static const QRegularExpression receipt("IdReceptor&gt;([0-9]+)&lt;");
+    for (const Call& call : world.standIn.received(Service::EnvelopeState))
+        world.standIn.alwaysFor(Service::EnvelopeState, receipt.match(call.message).captured(), Behaviour::Hang);
+    world.standIn.always(Service::EnvelopeState, Behaviour::Normal);
+    const auto accepted = [&] { return company.db().all("SELECT DocuNro FROM DOCUME WHERE DocuStatDG = 2").size(); };
+    const auto copies = [&] { return world.mailTo(OutsideWorld::customerMail).size(); };
+
+    EXPECT_TRUE(daemon.hurryUntil([&] { return accepted() == 13 && copies() == 1; }));
+    EXPECT_TRUE(daemon.stop());
+    EXPECT_EQ(accepted(), 13U);
     EXPECT_EQ(daemon.complaints(), "");
 }
 
