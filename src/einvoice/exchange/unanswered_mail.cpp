@@ -20,7 +20,7 @@ namespace {
 /// for how long that file's wait (or the server's, for "*") had lasted at the line's time. One whose name
 /// is "@" and its marks, a blank, an address, a blank and a name gives the address of that file, with the
 /// mark "s" while the server has taken no message since it left the file without an answer, "r" when it held
-/// on to the address, and "-" for neither. One whose name is "#", a digest of the file's bytes, a blank and a
+/// on to the address, "u" when the address was learnt after the record had lost it, and "-" for none. One whose name is "#", a digest of the file's bytes, a blank and a
 /// name, is a file that went and waits to be filed. A version before that knows none of them drops them as
 /// the names of files gone, and goes by the times of the tries.
 constexpr const char* recordFile = "unanswered-mail.txt";
@@ -32,6 +32,7 @@ constexpr char addressMark = '@';
 constexpr char mailedMark = '#';
 constexpr char silentMark = 's';
 constexpr char heldMark = 'r';
+constexpr char unknownMark = 'u';
 constexpr char noMark = '-';
 constexpr std::chrono::seconds longestCount = std::chrono::days(366);
 /// Room for thousands of names; a larger file is none of ours.
@@ -129,6 +130,7 @@ void UnansweredMail::read(const QByteArray& bytes)
         if (found != addresses.end()) {
             wait.address = found->second.first;
             wait.heldTheAddress = found->second.second.contains(QLatin1Char(heldMark));
+            wait.causeUnknown = found->second.second.contains(QLatin1Char(unknownMark));
         }
     }
     // The server is held only on what the record shows: a record that lacks an address cannot show it.
@@ -154,7 +156,7 @@ void UnansweredMail::learnAddress(const QString& name, const QString& address)
     if (found == m_tried.end() || !found->second.address.isEmpty() || address.isEmpty())
         return;
     found->second.address = address;
-    found->second.heldTheAddress = true;
+    found->second.causeUnknown = true;
     // The files in the order of their tries, as the server met them.
     std::vector<const Wait*> waits;
     for (const auto& [each, wait] : m_tried)
@@ -171,8 +173,11 @@ bool UnansweredMail::silentElsewhere(const Wait& wait) const
 {
     return std::ranges::any_of(m_tried, [&](const auto& each) {
         const Wait& other = each.second;
+        const bool sameAddress = isSameAddress(other.address, wait.address);
         return &other != &wait && other.since <= wait.since && other.sinceTaking && !other.address.isEmpty()
-               && !(wait.heldTheAddress && other.heldTheAddress && isSameAddress(other.address, wait.address));
+               && !wait.address.isEmpty()
+               && !(sameAddress
+                    && (other.causeUnknown || wait.causeUnknown || (wait.heldTheAddress && other.heldTheAddress)));
     });
 }
 
@@ -291,6 +296,8 @@ void UnansweredMail::save() const
                 marks += silentMark;
             if (wait.heldTheAddress)
                 marks += heldMark;
+            if (wait.causeUnknown)
+                marks += unknownMark;
             lasting += now + ' ' + addressMark + (marks.isEmpty() ? QByteArray(1, noMark) : marks) + ' '
                        + wait.address.toUtf8() + ' ' + name.toUtf8() + '\n';
         }

@@ -67,9 +67,9 @@ public:
     /// The files whose address the record lacks, as the version before wrote it or a record was cut short: each
     /// holds back only itself until its address is known again.
     [[nodiscard]] QStringList lackingAddress() const;
-    /// The address of such a file, as the authority lists it now. Its server may hold on to all the address's mail,
-    /// which then waits with it; and the server is left alone only where the record shows mail for other addresses
-    /// left without an answer since it last took one.
+    /// The address of such a file, as the authority lists it now. The record does not show why it got no answer: so it
+    /// holds neither its address nor, with other mail for that address, the server, which is left alone only where
+    /// the record shows mail for other addresses left without an answer since it last took one.
     void learnAddress(const QString& name, const QString& address);
     /// Writes down how long each wait has lasted by now, for a start of the program to go on from there.
     void keepCount() const;
@@ -84,6 +84,8 @@ private:
         /// Whether the server has taken no message since it left the file without an answer.
         bool sinceTaking = true;
         bool heldTheAddress = false;
+        /// Whether the address came from the authority after the file got no answer, so that the record cannot show why.
+        bool causeUnknown = false;
     };
 
     void read(const QByteArray& bytes);

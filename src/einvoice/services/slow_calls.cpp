@@ -113,7 +113,7 @@ void workInTurn(Context& ctx, SlowKind kind, const QStringList& items, const std
     }
     if (record.phase() != SlowCalls::Phase::InTurn) {
         for (const QString& item : slow) {
-            if (!record.hungInPass(item))
+            if (record.phase() == SlowCalls::Phase::All || !record.hungInPass(item))
                 inTurn << item;
         }
     }
@@ -127,7 +127,8 @@ void workInTurn(Context& ctx, SlowKind kind, const QStringList& items, const std
             slow.removeAll(item);
             if (hung) {
                 slow << item;
-                record.noteHung(item);
+                if (record.phase() == SlowCalls::Phase::InTurn)
+                    record.noteHung(item);
                 auditOnceADay(ctx, erpDaemonUser, "Va al final, DGI no contestó a tiempo: " + label(item));
             }
             record.keep(kind, slow);

@@ -1294,7 +1294,8 @@ protected:
     const QString answer = "M_86399999_sob_a.xml";
     const QString other = "ME_86399999_sob_a.xml";
 
-    void mailsTheCopyWhileTheSupplierWaits(const QByteArray& record)
+    /// `tries` of the supplier's address: the untried answer goes, and waits.
+    void mailsTheCopyWhileTheSupplierWaits(const QByteArray& record, int tries)
     {
         const MailProxy tarpit(
             smtp().port(),
@@ -1313,9 +1314,9 @@ protected:
         }
 
         EXPECT_EQ(attachedTo(smtp()), QStringList{mailedCopy});
-        EXPECT_EQ(tarpit.spoilt(), 0) << "the supplier's address waits";
+        EXPECT_EQ(tarpit.spoilt(), tries) << "the supplier's address waits";
         EXPECT_TRUE(
-            readFile("unanswered-mail.txt").value_or("").contains("@r cfe@proveedor.example " + answer.toUtf8()));
+            readFile("unanswered-mail.txt").value_or("").contains("@u cfe@proveedor.example " + answer.toUtf8()));
     }
 };
 
@@ -1323,14 +1324,16 @@ protected:
 TEST_F(RecordWithoutAddresses, OfTheVersionBefore)
 {
     mailsTheCopyWhileTheSupplierWaits("2026-03-10T09:50:00 " + answer.toUtf8() + "\n2026-03-10T09:55:00 "
-                                      + other.toUtf8() + "\n2026-03-10T09:55:00 *\n");
+                                      + other.toUtf8() + "\n2026-03-10T09:55:00 *\n",
+                                      0);
 }
 
 // Ours, cut short after its first file's line: the other answer has not been tried.
 TEST_F(RecordWithoutAddresses, CutShort)
 {
     mailsTheCopyWhileTheSupplierWaits("2026-03-10T09:55:00 " + answer.toUtf8() + "\n2026-03-10T09:55:00 |0 "
-                                      + answer.toUtf8() + "\n2026-03-10T09:55:00 @r cfe@prov");
+                                      + answer.toUtf8() + "\n2026-03-10T09:55:00 @r cfe@prov",
+                                      1);
 }
 
 TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)
