@@ -63,47 +63,23 @@ bool mustProbeFirst(Context& ctx)
 /// The steps of a pass that call the tax authority, in their order.
 enum class AuthorityStep { Outbox, States, Reports };
 
-constexpr AuthorityStep authoritySteps[] = {AuthorityStep::Outbox, AuthorityStep::States, AuthorityStep::Reports};
+/// What the trail calls a step, what the record of slow calls calls it, and that record's list of its items.
+struct StepNames {
+    AuthorityStep step;
+    const char* text;
+    const char* word;
+    SlowKind items;
+};
 
-QString nameOf(AuthorityStep step)
-{
-    switch (step) {
-    case AuthorityStep::Outbox:
-        return "el envío de sobres";
-    case AuthorityStep::States:
-        return "la consulta de estados";
-    case AuthorityStep::Reports:
-        return "el envío de Reportes Diarios";
-    }
-    return {};
-}
+constexpr StepNames authoritySteps[] = {
+    {AuthorityStep::Outbox, "el envío de sobres", "outbox", SlowKind::Envelope},
+    {AuthorityStep::States, "la consulta de estados", "states", SlowKind::State},
+    {AuthorityStep::Reports, "el envío de Reportes Diarios", "reports", SlowKind::Report},
+};
 
-/// How the record of slow calls names a step.
-QString wordOf(AuthorityStep step)
+const StepNames& namesOf(AuthorityStep step)
 {
-    switch (step) {
-    case AuthorityStep::Outbox:
-        return "outbox";
-    case AuthorityStep::States:
-        return "states";
-    case AuthorityStep::Reports:
-        return "reports";
-    }
-    return {};
-}
-
-/// The record's list of the items of a step whose calls hung.
-SlowKind itemsOf(AuthorityStep step)
-{
-    switch (step) {
-    case AuthorityStep::Outbox:
-        return SlowKind::Envelope;
-    case AuthorityStep::States:
-        return SlowKind::State;
-    case AuthorityStep::Reports:
-        break;
-    }
-    return SlowKind::Report;
+    return *std::ranges::find(authoritySteps, step, &StepNames::step);
 }
 
 /// Whether items of that kind hung in a pass before this one.
@@ -275,11 +251,12 @@ void Run::workWithTheAuthority(SlowCalls::Phase phase)
     std::set<AuthorityStep> done;
     bool outboxAnswered = true;
     const auto leave = [&](AuthorityStep step) {
-        leftNow << wordOf(step);
-        auditOnceADay(m_ctx, erpDaemonUser, "Queda para la próxima pasada, antes que lo demás: " + nameOf(step));
+        leftNow << namesOf(step).word;
+        auditOnceADay(m_ctx, erpDaemonUser,
+                      QString("Queda para la próxima pasada, antes que lo demás: ") + namesOf(step).text);
     };
     const auto work = [&](AuthorityStep step) {
-        if (!done.insert(step).second || (isLate && !hasLateItems(record, itemsOf(step))))
+        if (!done.insert(step).second || (isLate && !hasLateItems(record, namesOf(step).items)))
             return;
         if (step == AuthorityStep::States && !outboxAnswered) {
             leave(step);
@@ -303,11 +280,11 @@ void Run::workWithTheAuthority(SlowCalls::Phase phase)
             leave(step);
     };
     for (const AuthorityStep step : {AuthorityStep::Reports, AuthorityStep::States, AuthorityStep::Outbox}) {
-        if (left.contains(wordOf(step)))
+        if (left.contains(namesOf(step).word))
             work(step);
     }
-    for (const AuthorityStep step : authoritySteps)
-        work(step);
+    for (const StepNames& each : authoritySteps)
+        work(each.step);
     record.keep(heldOver, leftNow);
     record.setPhase(SlowCalls::Phase::All);
 }
@@ -341,8 +318,7 @@ void Run::followSentDocuments()
             return true;
         },
         [&](const QString& item) { return "estado de " + keyText(keyOf(*byItem.at(item))); },
-        [this] { return tally(); },
-        [this] { return isCancelled(); });
+        [this] { return tally(); }, [this] { return isCancelled(); });
 }
 
 void Run::workTimeWindows()

@@ -376,6 +376,19 @@ protected:
         PDemZovBvo(ctx, steps, [] { return false; });
     }
 
+    /// Four tickets, two of whose envelopes the authority always hangs on, and yesterday's report, which it gives.
+    Date hangOnTwoOfFourEnvelopesBeforeTheNightsReport()
+    {
+        settings.set("SoapTimeout", "1");
+        for (const int number : {1, 2, 3, 4})
+            addDocument({"FCTIK A", number}, personCustomer);
+        for (const QString number : {"1010000001", "1010000002"})
+            standIn.alwaysFor(sandbox::Service::Envelope, "Idemisor&gt;" + number + "&lt;", sandbox::Behaviour::Hang);
+        const Date yesterday = clock.today() - 1;
+        EXPECT_EQ(prepdiar(ctx, yesterday).outcome, ReportOutcome::Written);
+        return yesterday;
+    }
+
     /// As the program does when it starts again: it knows only what the working folder and the tables hold.
     void startAgain()
     {
@@ -493,14 +506,7 @@ TEST_F(LoopOfACompany, TheNoticesOfALateDaemonWaitNoMoreForAMailServerThatThePas
 // the third, as the envelopes that hung go last in each pass, after the state questions.
 TEST_F(LoopOfACompany, EnvelopesThatTheAuthorityAlwaysHangsOnKeepNothingElseFromItForMoreThanAPass)
 {
-    using enum DgiState;
-    settings.set("SoapTimeout", "1");
-    for (const int number : {1, 2, 3, 4})
-        addDocument({"FCTIK A", number}, personCustomer);
-    for (const QString number : {"1010000001", "1010000002"})
-        standIn.alwaysFor(sandbox::Service::Envelope, "Idemisor&gt;" + number + "&lt;", sandbox::Behaviour::Hang);
-    const Date yesterday = clock.today() - 1;
-    ASSERT_EQ(prepdiar(ctx, yesterday).outcome, ReportOutcome::Written);
+    const Date yesterday = hangOnTwoOfFourEnvelopesBeforeTheNightsReport();
 
     QStringList rests;
     runUntilRest(4, [&] {
@@ -519,13 +525,7 @@ TEST_F(LoopOfACompany, EnvelopesThatTheAuthorityAlwaysHangsOnKeepNothingElseFrom
 // The same with a start of the program at every pass: what a pass left is kept in the working folder.
 TEST_F(LoopOfACompany, EnvelopesThatTheAuthorityAlwaysHangsOnKeepTheNightsReportFromItNoLongerWithAStartAtEveryPass)
 {
-    settings.set("SoapTimeout", "1");
-    for (const int number : {1, 2, 3, 4})
-        addDocument({"FCTIK A", number}, personCustomer);
-    for (const QString number : {"1010000001", "1010000002"})
-        standIn.alwaysFor(sandbox::Service::Envelope, "Idemisor&gt;" + number + "&lt;", sandbox::Behaviour::Hang);
-    const Date yesterday = clock.today() - 1;
-    ASSERT_EQ(prepdiar(ctx, yesterday).outcome, ReportOutcome::Written);
+    const Date yesterday = hangOnTwoOfFourEnvelopesBeforeTheNightsReport();
 
     QStringList reports;
     for (int start = 0; start < 3; ++start) {

@@ -402,7 +402,8 @@ private:
         for (const QString& name : m_unanswered.lackingAddress()) {
             const QString text = QString::fromUtf8(m_store.waiting.read(name));
             const FileKind kind = kindOfWaitingFile(name);
-            const QString taxId = trimBlanks(coverValue(text, kind == FileKind::AddendumCopy ? "RutReceptor" : "RUCEmisor"));
+            const QString taxId =
+                trimBlanks(coverValue(text, kind == FileKind::AddendumCopy ? "RutReceptor" : "RUCEmisor"));
             const auto listing = taxId.isEmpty() ? std::nullopt : askAboutIssuer(m_ctx, taxId);
             if (listing)
                 m_unanswered.learnAddress(name, parseMailAddress(listing->mail).address);

@@ -20,9 +20,9 @@ namespace {
 /// for how long that file's wait (or the server's, for "*") had lasted at the line's time. One whose name
 /// is "@" and its marks, a blank, an address, a blank and a name gives the address of that file, with the
 /// mark "s" while the server has taken no message since it left the file without an answer, "r" when it held
-/// on to the address, "u" when the address was learnt after the record had lost it, and "-" for none. One whose name is "#", a digest of the file's bytes, a blank and a
-/// name, is a file that went and waits to be filed. A version before that knows none of them drops them as
-/// the names of files gone, and goes by the times of the tries.
+/// on to the address, "u" when the address was learnt after the record had lost it, and "-" for none. One whose name is
+/// "#", a digest of the file's bytes, a blank and a name, is a file that went and waits to be filed. A version before
+/// that knows none of them drops them as the names of files gone, and goes by the times of the tries.
 constexpr const char* recordFile = "unanswered-mail.txt";
 constexpr qsizetype timeWidth = 19;
 const QString serverLine = QStringLiteral("*");

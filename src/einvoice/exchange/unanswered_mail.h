@@ -84,7 +84,8 @@ private:
         /// Whether the server has taken no message since it left the file without an answer.
         bool sinceTaking = true;
         bool heldTheAddress = false;
-        /// Whether the address came from the authority after the file got no answer, so that the record cannot show why.
+        /// Whether the address came from the authority after the file got no answer, so that the record cannot show
+        /// why.
         bool causeUnknown = false;
     };
 

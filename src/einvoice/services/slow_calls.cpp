@@ -18,10 +18,8 @@ constexpr const char* recordFile = "slow-calls.txt";
 constexpr qint64 largestRecord = 1'000'000;
 
 constexpr std::pair<SlowKind, const char*> words[] = {
-    {SlowKind::HeldOverStep, "step"},
-    {SlowKind::HeldOverLateStep, "late-step"},
-    {SlowKind::Envelope, "envelope"},
-    {SlowKind::State, "state"},
+    {SlowKind::HeldOverStep, "step"}, {SlowKind::HeldOverLateStep, "late-step"},
+    {SlowKind::Envelope, "envelope"}, {SlowKind::State, "state"},
     {SlowKind::Report, "report"},
 };
 

@@ -68,7 +68,7 @@ private:
 /// passed over (it returns false), keeps its place. An item no longer among `items` is forgotten. It stops after the
 /// item at which `stops` says so.
 void workInTurn(Context& ctx, SlowKind kind, const QStringList& items, const std::function<bool(const QString&)>& work,
-                const std::function<QString(const QString&)>& label,
-                const std::function<WebCallTally()>& tally = {}, const std::function<bool()>& stops = {});
+                const std::function<QString(const QString&)>& label, const std::function<WebCallTally()>& tally = {},
+                const std::function<bool()>& stops = {});
 
 } // namespace telvoran

@@ -934,8 +934,8 @@ TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
     int number = 0;
     for (const auto& each : cases) {
         SCOPED_TRACE(each.command.toStdString() + " " + std::to_string(each.delay.count()));
-        const MailProxy refusing(smtp().port(),
-                                 Tampering{.way = Tampering::Way::Refuse, .command = each.command, .delay = each.delay});
+        const MailProxy refusing(
+            smtp().port(), Tampering{.way = Tampering::Way::Refuse, .command = each.command, .delay = each.delay});
         mailThrough(refusing);
         settings.set("MailAnswerTimeout", "20");
         const QString name = QStringLiteral("M_%1_sob_a.xml").arg(++number);
@@ -949,8 +949,9 @@ TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
         EXPECT_EQ(refusing.spoilt(), 2) << "a refusal is an answer, and the file goes again without a wait";
         EXPECT_EQ(namesIn(store.waiting), QStringList{name});
         EXPECT_EQ(namesIn(store.mailed), QStringList());
-        EXPECT_EQ(auditTrail().filter("rechaz"), QStringList({"El servidor de correo rechaza un correo: 554 No",
-                                                              "Correo rechazado: " + name + " a cfe@proveedor.example"}));
+        EXPECT_EQ(auditTrail().filter("rechaz"),
+                  QStringList({"El servidor de correo rechaza un correo: 554 No",
+                               "Correo rechazado: " + name + " a cfe@proveedor.example"}));
         EXPECT_EQ(auditTrail().filter("a tiempo"), QStringList()) << "a late refusal is no time-out";
         ASSERT_TRUE(store.waiting.remove(name));
     }
@@ -1324,7 +1325,7 @@ protected:
 TEST_F(RecordWithoutAddresses, OfTheVersionBefore)
 {
     mailsTheCopyWhileTheSupplierWaits("2026-03-10T09:50:00 " + answer.toUtf8() + "\n2026-03-10T09:55:00 "
-                                      + other.toUtf8() + "\n2026-03-10T09:55:00 *\n",
+                                          + other.toUtf8() + "\n2026-03-10T09:55:00 *\n",
                                       0);
 }
 
@@ -1332,7 +1333,7 @@ TEST_F(RecordWithoutAddresses, OfTheVersionBefore)
 TEST_F(RecordWithoutAddresses, CutShort)
 {
     mailsTheCopyWhileTheSupplierWaits("2026-03-10T09:55:00 " + answer.toUtf8() + "\n2026-03-10T09:55:00 |0 "
-                                      + answer.toUtf8() + "\n2026-03-10T09:55:00 @r cfe@prov",
+                                          + answer.toUtf8() + "\n2026-03-10T09:55:00 @r cfe@prov",
                                       1);
 }
 
