@@ -330,6 +330,12 @@ TEST(Like, FollowsTheRulesOfSql)
         // A text stored with its accents apart matches as composed.
         {"CAFE\u0301 X", "CAFÉ%", true},
         {"CAFE\u0301", "CAFE_", false},
+        {"CAFE\u0331", "CAFE%", false},
+        // By characters as a reader reads them, in whatever form each was stored.
+        {"E\u0331X", "_X", true},
+        {"\u212bNGSTROM", "Å%", true},
+        {"\u212a12", "K1%", true},
+        {"O\u0301\u031bX", "Ớ_", true},
     };
     for (const auto& [text, pattern, matches] : cases)
         EXPECT_EQ(matchesLike(text, pattern), matches) << text.toStdString() << " " << pattern.toStdString();

@@ -151,6 +151,113 @@ TEST_F(ModelsStoredApartOnPostgres, AreListedByTheirComposedCodeAndNameAndTheirY
     checkListed();
 }
 
+/// Models whose codes and names were stored in the forms that other programs leave: composed, with the accent
+/// apart, with the Angstrom sign for Å and the Kelvin sign for K, and with two accents in another order than Unicode's.
+template <typename Panels>
+class ModelsInEveryForm : public Panels {
+protected:
+    void SetUp() override
+    {
+        Panels::SetUp();
+        if (this->IsSkipped())
+            return;
+        const QString stored[] = {"CAFÉ-1", "CAFE\u0301-2",  "CAFE",           "CAFEA", "CAFF",
+                                  "CAFZ",   "\u212bNGSTROM", "O\u0301\u031bX", "BETA",  "\u212a9"};
+        int place = 0;
+        for (const QString& text : stored) {
+            // Stored as they are, past the composing that the program's own writes do.
+            const QString code = QString("M%1").arg(++place);
+            this->add({COMODE::Cod_modelo(code), COMODE::Des_modelo(code)});
+            ASSERT_TRUE(this->db.execute("UPDATE COMODE SET Cod_modelo = ?, Des_modelo = ? WHERE Cod_modelo = ?",
+                                         {text, text, code}));
+        }
+        this->db.commit();
+    }
+
+    /// The codes that the models panel lists with those filters typed, read as characters, in their order.
+    QStringList listed(const QString& fromCode, const QString& byName)
+    {
+        QStringList rows;
+        this->user.expect("Seleccionar Modelos", [&](DrivenWindow& panel) {
+            panel.press("Shift+Tab Shift+Tab");
+            panel.type(fromCode);
+            panel.press("Enter");
+            panel.type(byName);
+            panel.press("Enter");
+            rows = panel.rows();
+            panel.press("Esc");
+        });
+        Arguments arguments;
+        this->forms.open(this->ctx, "wselmode", arguments);
+        for (QString& row : rows)
+            row = row.section(u'|', 0, 0).normalized(QString::NormalizationForm_C);
+        rows.sort();
+        return rows;
+    }
+
+    void checkListed()
+    {
+        // Worked out by hand from the characters' codes: É is U+00C9, above every capital; Å, U+00C5, is below
+        // Æ, U+00C6, though the Angstrom sign, U+212B, is above it; Ớ is U+1EDA; the Kelvin sign is K, U+004B.
+        const std::tuple<QString, QString, QStringList> cases[] = {
+            {"café",
+             "",
+             {"CAFÉ-1", "CAFÉ-2", "K9",
+              "Ớ"
+              "X",
+              "ÅNGSTROM"}},
+            {"caff",
+             "",
+             {"CAFF", "CAFZ", "CAFÉ-1", "CAFÉ-2", "K9",
+              "Ớ"
+              "X",
+              "ÅNGSTROM"}},
+            {"æ",
+             "",
+             {"Ớ"
+              "X"}},
+            {"å",
+             "",
+             {"Ớ"
+              "X",
+              "ÅNGSTROM"}},
+            {"ớ",
+             "",
+             {"Ớ"
+              "X"}},
+            {"", "cafe", {"CAFE", "CAFEA"}},
+            {"", "café", {"CAFÉ-1", "CAFÉ-2"}},
+            {"", "caf_-", {"CAFÉ-1", "CAFÉ-2"}},
+            {"", "cafe_", {"CAFE", "CAFEA"}},
+            {"", "å", {"ÅNGSTROM"}},
+            {"",
+             "ớx",
+             {"Ớ"
+              "X"}},
+            {"", "k9", {"K9"}},
+            {"cafe", "%2", {"CAFÉ-2"}},
+        };
+        for (const auto& [fromCode, byName, rows] : cases) {
+            QStringList expected = rows;
+            expected.sort();
+            EXPECT_EQ(listed(fromCode, byName), expected) << fromCode.toStdString() << " " << byName.toStdString();
+        }
+    }
+};
+
+using ModelsInEveryFormOnSqlite = ModelsInEveryForm<PanelsTest>;
+using ModelsInEveryFormOnPostgres = ModelsInEveryForm<PostgresPanelsTest>;
+
+TEST_F(ModelsInEveryFormOnSqlite, AreListedExactlyWhereTheirCharactersMeetTheFilters)
+{
+    checkListed();
+}
+
+TEST_F(ModelsInEveryFormOnPostgres, AreListedExactlyWhereTheirCharactersMeetTheFilters)
+{
+    checkListed();
+}
+
 TEST_F(MasterPanels, MapsOfOtherTypesAreNotListedAndEnterConfirmsOnlyInTheLastColumn)
 {
     add({MAPA::MapaCod(1), MAPA::MapaTipo("X")});
