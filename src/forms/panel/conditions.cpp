@@ -64,11 +64,11 @@ QString asCharacters(const QString& text, qsizetype width)
     return whole + blanks(std::max<qsizetype>(width - codePointCount(whole), 0));
 }
 
-/// The only codes below the first accented capital that a stored text may hold in another form: the Kelvin sign,
-/// the Greek question mark and the Greek varia.
+/// The only codes below the first accented capital that a stored text may hold in another form, a sign of
+/// the same character: the Kelvin sign, the Greek question mark, varia, oxia and ano teleia.
 bool hasOtherForm(QChar code)
 {
-    return code == u'K' || code == u';' || code == u'`';
+    return code == u'K' || code == u';' || code == u'`' || code == u'\u00b4' || code == u'\u00b7';
 }
 
 /// A pattern of LIKE that every stored form of the texts that a composed pattern matches also matches, by
