@@ -288,6 +288,23 @@ TEST_F(ScreenOnScreen, ANameStoredWithACodeThatTheFieldRefusesIsEditedByBackspac
     openForm(ctx, "sizes");
     EXPECT_EQ(op.errors, QStringList());
     EXPECT_EQ(db.find({TALLES::TalleNro(8)})[TALLES::TalleDes].trimmed(), "TALLEXXS");
+
+    // A code that is no character, and an accent over no letter, at the start of the name.
+    for (const auto& [size, stored] : {std::pair{10, QString("\ufffeTALLE")}, std::pair{11, QString("\u0301TALLE")}}) {
+        db.insert(TALLES::table, {TALLES::TalleNro(size), TALLES::TalleDes(stored)});
+        user.expect("Talles", [&](DrivenWindow& sizes) {
+            sizes.type(QString::number(size));
+            sizes.press("Enter End Backspace");
+            sizes.type("A");
+            EXPECT_EQ(sizes.text("Nombre"), stored.chopped(1) + "A");
+            sizes.press("Home Delete");
+            EXPECT_EQ(sizes.text("Nombre"), "TALLA");
+            sizes.press("Enter Esc");
+        });
+        openForm(ctx, "sizes");
+        EXPECT_EQ(op.errors, QStringList());
+        EXPECT_EQ(db.find({TALLES::TalleNro(size)})[TALLES::TalleDes].trimmed(), "TALLA");
+    }
 }
 
 TEST_F(ScreenOnScreen, ADirectionControlTypedIntoAOneLineFieldIsRefusedWithItsPlace)
