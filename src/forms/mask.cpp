@@ -81,10 +81,9 @@ bool isDirectionControl(char32_t code)
            || (code >= 0x2066 && code <= 0x2069);
 }
 
-/// One code of a text that a field cannot hold, with its place among the characters, from 1.
+/// One code of a text that a field cannot hold, and why, with its place among the characters.
 struct Fault {
     char32_t code;
-    qsizetype place;
     QString why;
 };
 
@@ -103,7 +102,6 @@ std::vector<Fault> faultsOf(const QString& text, bool isOneLine)
         const bool isTaggedFlag = codes.front() == 0x1f3f4;
         for (qsizetype at = 0; at < codes.size(); ++at) {
             const char32_t code = codes[at];
-            const QString name = codeName(code);
             QString why;
             const bool isLineEnd =
                 code == u'\r' || code == u'\n' || code == u'\t' || code == 0x85 || code == 0x2028 || code == 0x2029;
@@ -113,23 +111,24 @@ std::vector<Fault> faultsOf(const QString& text, bool isOneLine)
                 why = QString("El texto tiene un carácter nulo en el lugar %1, que no se puede guardar.").arg(place);
             else if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
                 why = QString("El texto tiene un carácter de control (%1) en el lugar %2, que no se puede guardar.")
-                          .arg(name)
+                          .arg(codeName(code))
                           .arg(place);
             else if ((code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe)
-                why =
-                    QString("El texto tiene un código que no es un carácter (%1) en el lugar %2.").arg(name).arg(place);
+                why = QString("El texto tiene un código que no es un carácter (%1) en el lugar %2.")
+                          .arg(codeName(code))
+                          .arg(place);
             else if (isOneLine && isDirectionControl(code))
                 why = QString("El texto tiene un control de dirección (%1) en el lugar %2, que el campo no admite.")
-                          .arg(name)
+                          .arg(codeName(code))
                           .arg(place);
             else if (isOneLine && isInvisible(code) && !(isTaggedFlag && code >= 0xe0020))
                 why = QString("El texto tiene un carácter invisible (%1) en el lugar %2, que el campo no admite.")
-                          .arg(name)
+                          .arg(codeName(code))
                           .arg(place);
             else if (isOneLine && at == 0 && QChar::isMark(code))
                 why = QString("El texto tiene un acento en el lugar %1 que no está sobre ninguna letra.").arg(place);
             if (!why.isEmpty())
-                faults.push_back({code, place, why});
+                faults.push_back({code, why});
         }
     });
     return faults;
