@@ -1,3 +1,5 @@
+#include "einvoice/exchange/daily_report.h"
+#include "einvoice/signing/certificate.h"
 #include "platform/os/files.h"
 #include "sandbox/daemon_process.h"
 #include "sandbox/inspection.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <csignal>
@@ -316,6 +319,33 @@ TEST_F(RunningProgram, AsksEveryOtherDocumentsStateWhileTheAuthorityHangsOnTwoSt
     EXPECT_TRUE(daemon.hurryUntil([&] { return accepted() == 13 && copies() == 1; }));
     EXPECT_TRUE(daemon.stop());
     EXPECT_EQ(accepted(), 13U);
+    EXPECT_EQ(daemon.complaints(), "");
+}
+
+// The reports of two days that the authority always hangs on keep no other day's report from it.
+TEST_F(RunningProgram, SendsEveryOtherDaysReportWhileTheAuthorityHangsOnTwo)
+{
+    OutsideWorld world(company);
+    company.configure({{"SoapTimeout", "2"}});
+    const Date today = company.today();
+    {
+        // Written as the nights before would have, in the company's working folder.
+        const QString before = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(company.pathOf(".")));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        ASSERT_FALSE(pgetcertemp(company.context()).isEmpty());
+        for (const int daysAgo : {4, 3, 2, 1})
+            ASSERT_EQ(prepdiar(company.context(), today - daysAgo).outcome, ReportOutcome::Written) << daysAgo;
+        company.context().cfeRecord.reset();
+    }
+    for (const int daysAgo : {4, 3})
+        world.standIn.alwaysFor(Service::Report, "FechaResumen&gt;" + (today - daysAgo).toIso() + "&lt;",
+                                Behaviour::Hang);
+    const auto reported = [&](int daysAgo) { return world.standIn.authority().reportsOf(today - daysAgo).join(u' '); };
+
+    DaemonProcess daemon(company, display.name());
+    EXPECT_TRUE(daemon.hurryUntil([&] { return reported(2) == "1 AR" && reported(1) == "1 AR"; }));
+    EXPECT_EQ(reported(4) + reported(3), "");
     EXPECT_EQ(daemon.complaints(), "");
 }
 
