@@ -95,7 +95,8 @@ QString itemOf(const DocumentKey& key)
     return fit(key.type, DOCUME::DocuTip.width) + QString::number(key.number);
 }
 
-/// One run of the loop. Nothing of it is stored: a new run starts afresh.
+/// One run of the loop. Nothing of it is stored, but what the authority's calls left for a later pass (`SlowCalls`): a
+/// new run starts afresh.
 class Run {
 public:
     Run(Context& ctx, const LoopSteps& steps, const std::function<bool()>& stopRequested)
