@@ -12,8 +12,21 @@
 
 namespace telvoran {
 
-/// Why a file could not be opened to be changed where it stands.
-enum class InPlaceRefusal { Absent, Locked, Unreadable };
+/// Why a file could not be opened to be changed where it stands: not there; held by another opening; not to be
+/// read by this user; not readable as it must be; beside a journal of another user, one that cannot be read, or
+/// one cut short beside a file that is neither what its change began from nor what it was to make; a stopped
+/// change that could not be put back; or more than this program can hold.
+enum class InPlaceRefusal {
+    Absent,
+    Locked,
+    NotAllowed,
+    Unreadable,
+    ForeignJournal,
+    JournalUnreadable,
+    CutJournal,
+    NotPutBack,
+    NoMemory
+};
 
 /// A file opened to be changed where it stands, as another program that shares it expects: through a link,
 /// the file that the link names changes, and the file keeps its owner, its rights and its other names. For as
@@ -59,6 +72,16 @@ private:
 /// another opening has, to change it or to read it alone, ours or another program's, is refused as `Locked`
 /// rather than waited for; one whose stopped change cannot be put back, as `Unreadable`.
 std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path, DateTime now);
+
+/// Why a file that other programs read was not replaced: another opening holds it, or it could not be written.
+using NotReplaced = std::variant<InPlaceRefusal, WriteFailure>;
+
+/// Writes a file that other programs only read, such as an export, whole under another name beside the file at
+/// `path`, flushes it and renames it over that file: a reader, with a lock or without, sees the old file or the
+/// new, never part of both, other names of the old file (a backup's hard links) keep it, and it costs what the new
+/// file costs, never what the old one does. Through a link, the file that the link names is replaced, or made. A
+/// file that another opening holds, ours or another program's, is refused as `Locked`.
+[[nodiscard]] std::optional<NotReplaced> replaceWhole(const QString& path, const QByteArray& bytes);
 
 /// Sets aside, with a line naming its file, every undo copy that the version before left in the folder. Such a
 /// copy names the file that it is for and its bytes before the change, never what the change left there, so

@@ -928,29 +928,41 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
     ASSERT_TRUE(exportToFile(ctx, ours, "tables/items.dbf", "DBF"));
     const QByteArray items = readFile("tables/items.dbf").value();
 
+    // What becomes of what was planted: set aside, left where it is as no journal of ours, or left there with the
+    // table refused.
+    enum class Becomes { SetAside, Left, Refused };
     struct Case {
         const char* what;
         std::function<void()> plant;
-        bool isSetAside;
+        Becomes becomes;
     };
     const std::vector<Case> cases{
-        {"another table's journal", [&] { ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal)); }, true},
+        {"another table's journal", [&] { ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal)); },
+         Becomes::SetAside},
         {"a link to another table's journal",
-         [] { ASSERT_TRUE(QFile::link("../outside/victim.dbf-journal", "tables/items.dbf-journal")); }, true},
-        {"a journal of 3 GB",
+         [] { ASSERT_TRUE(QFile::link("../outside/victim.dbf-journal", "tables/items.dbf-journal")); },
+         Becomes::SetAside},
+        {"a file of 3 GB",
          [] {
              QFile huge("tables/items.dbf-journal");
              ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
          },
-         true},
+         Becomes::Left},
+        {"a journal of 3 GB",
+         [&] {
+             QFile huge("tables/items.dbf-journal");
+             ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.write(journal.first(40)) == 40
+                         && huge.resize(qint64(3) << 30));
+         },
+         Becomes::SetAside},
         {"another name of another table's journal",
-         [] { ASSERT_EQ(::link("outside/victim.dbf-journal", "tables/items.dbf-journal"), 0); }, true},
+         [] { ASSERT_EQ(::link("outside/victim.dbf-journal", "tables/items.dbf-journal"), 0); }, Becomes::SetAside},
         {"another user's journal",
          [&] {
              ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal));
              ASSERT_EQ(::chown("tables/items.dbf-journal", 65534, 65534), 0);
          },
-         false},
+         Becomes::Refused},
     };
     const WrittenLines lines;
     for (const Case& each : cases) {
@@ -960,10 +972,10 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
         ASSERT_EQ(::chmod("outside/victim.dbf", 0444), 0);
         each.plant();
 
-        EXPECT_EQ(report.xuse("tables/items.dbf", ctx), each.isSetAside);
+        EXPECT_EQ(report.xuse("tables/items.dbf", ctx), each.becomes != Becomes::Refused);
         EXPECT_TRUE(report.xuse());
         EXPECT_EQ(QFileInfo::exists("tables/items.dbf-journal") || QFileInfo("tables/items.dbf-journal").isSymLink(),
-                  !each.isSetAside);
+                  each.becomes != Becomes::SetAside);
         EXPECT_EQ(readFile("tables/items.dbf"), items);
         EXPECT_EQ(readFile("outside/victim.dbf"), victimHalfDone);
         EXPECT_EQ(readFile("outside/victim.dbf-journal"), journal);
@@ -977,7 +989,8 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
         QFile::remove("tables/items.dbf-journal");
         QFile::remove("outside/victim.dbf-journal");
     }
-    EXPECT_THAT(op.errors, ElementsAre("No se pudo abrir la tabla tables/items.dbf"));
+    EXPECT_THAT(op.errors, ElementsAre("No se pudo abrir la tabla tables/items.dbf: el diario de un cambio que no "
+                                       "terminó es de otro usuario; ábrala ese usuario o el dueño de la tabla"));
 
     // Its own, where it may write, brings the victim back as it was.
     ASSERT_EQ(::chmod("outside/victim.dbf", 0644), 0);
