@@ -733,9 +733,13 @@ public:
         m_path = path;
 #ifdef Q_OS_WIN
         m_file.setFileName(path);
-        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        if (!m_file.open(QIODevice::ReadWrite))
             return lastWriteFailure();
+        if (const QByteArray start = m_file.read(journalKind.size()); !start.isEmpty() && !beginsAs(start, journalKind))
+            return WriteFailure::NameTaken;
         m_isOurs = true;
+        if (!m_file.resize(0))
+            return lastWriteFailure();
         if (m_file.write(bytes) != bytes.size() || !m_file.flush())
             return lastWriteFailure();
         Q_UNUSED(rights);
@@ -748,6 +752,12 @@ public:
         if (::fstat(m_handle, &entry) != 0 || !S_ISREG(entry.st_mode) || entry.st_nlink != 1
             || entry.st_uid != ::geteuid())
             return WriteFailure::Other;
+        // A file of the user's own, such as an export, that only has the journal's name is not written over.
+        QByteArray start(std::min<qint64>(entry.st_size, journalKind.size()), '\0');
+        if (!readWhole(m_handle, start))
+            return lastWriteFailure();
+        if (!start.isEmpty() && !beginsAs(start, journalKind))
+            return WriteFailure::NameTaken;
         m_isOurs = true;
         const bool written = ::ftruncate(m_handle, 0) == 0 && ::fchmod(m_handle, rights & 0644) == 0
                              && writeAt(Handle{m_handle}, 0, bytes) && ::fsync(m_handle) == 0;

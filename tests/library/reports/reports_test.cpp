@@ -1080,6 +1080,331 @@ TEST_F(Reports, AnExportIsRefusedOverATableThatIsHeldAndWritesTheFileThatALinkNa
               QStringList({"items.dbf", "new.dbf"}));
 }
 
+/// The three records that an export writes over the table of a hundred.
+Cursor threeRecords()
+{
+    Cursor three({{"N", Number, 5}, {"T", Text, 40}});
+    for (int number = 1; number <= 3; ++number)
+        three.xappe({Decimal(number), "Exportado " + QString::number(number)});
+    return three;
+}
+
+TEST_F(Reports, AnExportKilledOrCutAtAnyWriteLeavesOtherProgramsTheOldFileOrTheNewAndItsOtherNamesTheOld)
+{
+    ASSERT_TRUE(QDir().mkdir("made"));
+    for (const QString format : {"TXT", "TXB", "DAT", "DBF", "XLS", "XL5", "WK1", "WKS"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file = "export." + format.toLower();
+        ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "made/old", format));
+        ASSERT_TRUE(exportToFile(ctx, threeRecords(), "made/new", format));
+        const QByteArray old = readFile("made/old").value();
+        const QByteArray made = readFile("made/new").value();
+        ASSERT_NE(old, made);
+        const auto exportThree = [&] { return exportToFile(ctx, threeRecords(), file, format); };
+        for (const bool isPowerLoss : {false, true}) {
+            SCOPED_TRACE(isPowerLoss ? "power loss" : "kill");
+            int stopped = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(n);
+                QFile::remove(file);
+                QFile::remove("backup");
+                ASSERT_TRUE(writeFile(file, old));
+                // A backup of linked names, as `cp -al` makes.
+                ASSERT_EQ(::link(QFile::encodeName(file).constData(), "backup"), 0);
+                const Child child = isPowerLoss ? cutFromWrite(n, exportThree) : killedAtWrite(n, exportThree);
+                const QByteArray found = readFile(file).value_or("missing");
+                EXPECT_TRUE(found == old || found == made) << found.left(200).toStdString();
+                EXPECT_EQ(readFile("backup"), old);
+                if (child == Child::Finished) {
+                    EXPECT_EQ(found, made);
+                    break;
+                }
+                ++stopped;
+                ASSERT_LT(n, 100);
+            }
+            // Written, flushed, and renamed over the old file.
+            EXPECT_GE(stopped, 3);
+        }
+    }
+}
+
+TEST_F(Reports, AReaderWithoutALockSeesAnExportOldOrNewAndNothingElse)
+{
+    const auto filledWith = [](QChar letter) {
+        Cursor many({{"N", Number, 6}, {"T", Text, 200}});
+        for (int number = 1; number <= 3000; ++number)
+            many.xappe({Decimal(number), QString(200, letter)});
+        return many;
+    };
+    const Cursor a = filledWith(u'a');
+    const Cursor b = filledWith(u'b');
+    ASSERT_TRUE(exportToFile(ctx, a, "a.dat", "DAT") && exportToFile(ctx, b, "b.dat", "DAT"));
+    ASSERT_TRUE(exportToFile(ctx, a, "read.dat", "DAT"));
+
+    // Reads the file again and again, as fast as it can, until it is told to stop; then says how many times it
+    // read it, and how many of those found neither file.
+    const QString script = R"(import select, sys
+known = {open(sys.argv[2], "rb").read(), open(sys.argv[3], "rb").read()}
+print("reading", flush=True)
+reads = strange = 0
+while not select.select([sys.stdin], [], [], 0)[0]:
+    with open(sys.argv[1], "rb") as read:
+        if read.read() not in known:
+            strange += 1
+    reads += 1
+print(reads, strange))";
+    QProcess reader;
+    reader.start("/usr/bin/python3", {"-c", script, "read.dat", "a.dat", "b.dat"});
+    ASSERT_TRUE(reader.waitForReadyRead(20000) && reader.readLine().startsWith("reading"));
+    for (int round = 0; round < 60; ++round)
+        ASSERT_TRUE(exportToFile(ctx, round % 2 == 0 ? b : a, "read.dat", "DAT"));
+    reader.write("stop\n");
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QStringList counts = QString::fromLatin1(reader.readAll()).trimmed().split(u' ');
+    ASSERT_EQ(counts.size(), 2);
+    EXPECT_GT(counts[0].toInt(), 0);
+    EXPECT_EQ(counts[1], "0");
+}
+
+/// Lets this process take `more` bytes beyond what it has taken: as on a machine whose memory is nearly spent.
+void limitMemoryTo(qint64 more)
+{
+    const QByteArray status = readFile("/proc/self/status").value_or(QByteArray());
+    const qsizetype at = status.indexOf("VmSize:");
+    ASSERT_GE(at, 0);
+    const qint64 kilobytes =
+        status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().split(' ').value(0).toLongLong();
+    ASSERT_GT(kilobytes, 0);
+    const rlimit limit{static_cast<rlim_t>(kilobytes * 1024 + more), static_cast<rlim_t>(kilobytes * 1024 + more)};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+}
+
+bool never(const SystemCall&)
+{
+    return false;
+}
+
+TEST_F(Reports, AnExportOverALargeFileCostsWhatTheNewFileCosts)
+{
+    // 300 MB that take no room on the disk, with a backup's other name.
+    {
+        QFile big("big.dbf");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write("old") == 3 && big.resize(qint64(300) << 20));
+    }
+    ASSERT_EQ(::link("big.dbf", "backup.dbf"), 0);
+    // With 100 MB of memory left and room for a file of 1 MB.
+    const auto exportThree = [this] {
+        limitMemoryTo(qint64(100) << 20);
+        const FullDisk full(qint64(1) << 20);
+        return exportToFile(ctx, threeRecords(), "big.dbf", "DBF");
+    };
+    EXPECT_EQ(refusingCalls(exportThree, never), Child::Finished);
+    EXPECT_EQ(tableRows("big.dbf"), QStringList({"N|T", "1|Exportado 1", "2|Exportado 2", "3|Exportado 3"}));
+    EXPECT_EQ(QFileInfo("backup.dbf").size(), qint64(300) << 20);
+}
+
+TEST_F(Reports, AnExportNamedLikeATablesJournalIsNoJournalAndNoChangeWritesOverIt)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    ASSERT_TRUE(exportToFile(ctx, threeRecords(), "items.dbf-journal", "TXT"));
+    const QByteArray exported = readFile("items.dbf-journal").value();
+    const WrittenLines lines;
+    EXPECT_EQ(rowsOf(readTableFile("items.dbf", clock.now())).size(), 100);
+    ASSERT_TRUE(report.xuse("items.dbf", ctx));
+    EXPECT_TRUE(report.xuse());
+    EXPECT_FALSE(changeFirstRecord(report, ctx, "items.dbf"));
+    EXPECT_THAT(op.errors, ElementsAre("No se pudo guardar la tabla items.dbf: otro archivo ocupa el nombre de su "
+                                       "diario. La tabla quedó como estaba."));
+    EXPECT_EQ(readFile("items.dbf-journal"), exported);
+    EXPECT_EQ(tableRows("items.dbf").value(1), "1|Ñandú 1");
+    EXPECT_THAT(lines.lines(), testing::IsEmpty());
+}
+
+TEST_F(Reports, ATableOfTheLongestNameChangesIsExportedOverAndHasItsKilledChangePutBack)
+{
+    // 124 accented letters and the extension: 252 of the 255 bytes that the system allows a name.
+    const QString table = QString(124, u'á') + ".dbf";
+    ASSERT_EQ(QFile::encodeName(table).size(), 252);
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), table, "DBF"));
+    const QByteArray before = readFile(table).value();
+    int killed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(writeFile(table, before));
+        const Child child = killedAtWrite(n, [&] { return changeFirstRecord(report, ctx, table); });
+        ASSERT_NE(child, Child::Failed);
+        const QStringList rows = rowsOf(readTableFile(table, clock.now()));
+        ASSERT_EQ(rows.size(), 100);
+        EXPECT_EQ(rows[0], child == Child::Finished ? "1|Cambiado" : rows[0]);
+        EXPECT_TRUE(rows[0] == "1|Ñandú 1" || rows[0] == "1|Cambiado");
+        const QByteArray found = readFile(table).value();
+        EXPECT_TRUE(found == before || rows[0] == "1|Cambiado");
+        EXPECT_EQ(QDir().entryList({"á*", ".~*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList{table});
+        if (child == Child::Finished)
+            break;
+        ++killed;
+    }
+    EXPECT_GE(killed, 5);
+    ASSERT_TRUE(exportToFile(ctx, threeRecords(), table, "DBF"));
+    EXPECT_EQ(tableRows(table), QStringList({"N|T", "1|Exportado 1", "2|Exportado 2", "3|Exportado 3"}));
+    EXPECT_THAT(op.errors, testing::IsEmpty());
+}
+
+TEST_F(Reports, AStoppedChangeOfAnotherUserWhoMayWriteTheTableIsPutBackByTheTablesOwner)
+{
+    // A table of this user that everyone may write, in a folder where everyone may make files and only their
+    // owners may remove them.
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    ASSERT_TRUE(QDir().mkdir("shared"));
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "shared/items.dbf", "DBF"));
+    ASSERT_EQ(::chmod("shared/items.dbf", 0666), 0);
+    const QByteArray before = readFile("shared/items.dbf").value();
+    const auto byAnother = [&] {
+        return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0
+               && changeFirstRecord(report, ctx, "shared/items.dbf");
+    };
+    // Another user's change, killed once it has written into the table.
+    for (int n = 1; readFile("shared/items.dbf") == before; ++n) {
+        ASSERT_LT(n, 100);
+        QFile::remove("shared/items.dbf-journal");
+        ASSERT_EQ(killedAtWrite(n, byAnother), Child::Killed);
+    }
+    ASSERT_EQ(entryOf("shared/items.dbf-journal").owner, 65534u);
+
+    ASSERT_TRUE(report.xuse("shared/items.dbf", ctx));
+    EXPECT_TRUE(report.xuse());
+    EXPECT_THAT(op.errors, testing::IsEmpty());
+    EXPECT_EQ(readFile("shared/items.dbf"), before);
+    EXPECT_FALSE(QFileInfo::exists("shared/items.dbf-journal"));
+    EXPECT_EQ(entryOf("shared/items.dbf").mode & 07777, 0666u);
+}
+
+TEST_F(Reports, ACutJournalBesideAHalfChangeIsNamedAndTheTableRefusedUntilItIsLookedAt)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const std::function<bool()> change = changesOfItems(ctx).front();
+    const BeforeAndAfter table = beforeAndAfter(change, clock.now());
+    const QByteArray& before = table.before;
+    // A change of three records, stopped between two of them.
+    QByteArray journal;
+    for (int n = 1; journal.isEmpty(); ++n) {
+        ASSERT_LT(n, 100);
+        ASSERT_TRUE(writeFile("items.dbf", before));
+        ASSERT_EQ(killedAtWrite(n, change), Child::Killed);
+        if (readFile("items.dbf") != before && readFile("items.dbf") != table.after)
+            journal = readFile("items.dbf-journal").value();
+    }
+    ASSERT_GT(journal.size(), 150);
+    const QByteArray halfDone = readFile("items.dbf").value();
+    const QString refused = "No se pudo abrir la tabla items.dbf: el diario de un cambio que no terminó está "
+                            "incompleto y la tabla quedó a medias; revísela y quite el diario";
+    // Cut after its head, and within its first line.
+    for (const qsizetype kept : {journal.size() - 30, qsizetype(10)}) {
+        SCOPED_TRACE(kept);
+        op.errors.clear();
+        ASSERT_TRUE(writeFile("items.dbf-journal", journal.first(kept)));
+        const WrittenLines lines;
+        for (int opening = 0; opening < 2; ++opening) {
+            EXPECT_FALSE(report.xuse("items.dbf", ctx));
+            EXPECT_EQ(std::get<InPlaceRefusal>(readTableFile("items.dbf", clock.now())), InPlaceRefusal::CutJournal);
+        }
+        EXPECT_THAT(op.errors, ElementsAre(refused, refused));
+        EXPECT_EQ(readFile("items.dbf"), halfDone);
+        EXPECT_EQ(readFile("items.dbf-journal"), journal.first(kept));
+        ASSERT_FALSE(lines.lines().isEmpty());
+        EXPECT_THAT(lines.lines().front().toStdString(),
+                    testing::StartsWith("Tabla " + QDir::current().absoluteFilePath("items.dbf").toStdString()
+                                        + ": el diario"));
+    }
+    // Beside the table as its change found it, or as it made it, a journal cut after its head is one whose writing
+    // was stopped, or whose change ended: it goes, and the table opens.
+    for (const QByteArray& whole : {before, table.after}) {
+        ASSERT_TRUE(writeFile("items.dbf", whole)
+                    && writeFile("items.dbf-journal", journal.first(journal.size() - 30)));
+        EXPECT_FALSE(rowsOf(readTableFile("items.dbf", clock.now())).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists("items.dbf-journal"));
+        EXPECT_EQ(readFile("items.dbf"), whole);
+    }
+}
+
+TEST_F(Reports, AChangeIsSavedOnlyOnceItsJournalsEndIsOnTheDisk)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    // The folder's flush after the journal's removal fails; a power loss then would bring back the journal as the
+    // disk has it, which another name of it keeps here.
+    bool removing = false;
+    bool flushRefused = false;
+    const auto atCall = [&](const SystemCall& call) {
+        if ((call.number == SYS_unlink || call.number == SYS_unlinkat) && !removing
+            && QFileInfo::exists("items.dbf-journal")) {
+            removing = true;
+            EXPECT_EQ(::link("items.dbf-journal", "kept-journal"), 0);
+            return false;
+        }
+        if (removing && !flushRefused && call.number == SYS_fsync) {
+            flushRefused = true;
+            return true;
+        }
+        return false;
+    };
+    const Child child = refusingCalls([this] { return changeFirstRecord(report, ctx, "items.dbf"); }, atCall);
+    ASSERT_TRUE(flushRefused);
+    ASSERT_EQ(::rename("kept-journal", "items.dbf-journal"), 0);
+    const QStringList rows = rowsOf(readTableFile("items.dbf", clock.now()));
+    ASSERT_EQ(rows.size(), 100);
+    // Saved, it stays saved; or else it was not said to be.
+    EXPECT_EQ(rows[0], child == Child::Finished ? "1|Cambiado" : "1|Ñandú 1");
+    EXPECT_EQ(child, Child::Finished);
+    EXPECT_FALSE(QFileInfo::exists("items.dbf-journal"));
+}
+
+TEST_F(Reports, AJournalLargerThanTheMemoryLeftEndsNoProgram)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray journal = journalOfAHalfDoneChange(report, ctx, "items.dbf");
+    ASSERT_GT(journal.size(), 44);
+    // Its head, with the lengths of a change of a table of a billion bytes, and a journal of two billion, neither of
+    // which takes room on the disk.
+    constexpr qint64 table = 1'000'000'000;
+    constexpr qint64 whole = 2'000'000'000;
+    const auto numberAt = [&](qsizetype at) {
+        quint64 number = 0;
+        for (qsizetype each = 0; each < 8; ++each)
+            number = (number << 8) | static_cast<unsigned char>(journal[at + each]);
+        return static_cast<qint64>(number);
+    };
+    const auto putNumber = [](QByteArray& bytes, qsizetype at, qint64 number) {
+        for (qsizetype each = 0; each < 8; ++each)
+            bytes[at + each] = static_cast<char>((static_cast<quint64>(number) >> (56 - 8 * each)) & 0xFF);
+    };
+    const qsizetype lengthsAt = journal.indexOf('\n') + 2;
+    const qint64 headSize = journal.size() - numberAt(lengthsAt + 16) - 32;
+    QByteArray head = journal.first(headSize);
+    putNumber(head, lengthsAt, table);
+    putNumber(head, lengthsAt + 8, table);
+    putNumber(head, lengthsAt + 16, whole - headSize - 32);
+    {
+        QFile file("items.dbf-journal");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(head) == head.size()
+                    && file.resize(whole));
+        QFile items("items.dbf");
+        ASSERT_TRUE(items.open(QIODevice::ReadWrite) && items.resize(table));
+    }
+    const auto open = [this] {
+        limitMemoryTo(qint64(512) << 20);
+        const auto opened = openTableFile("items.dbf", clock.now());
+        const auto* refusal = std::get_if<InPlaceRefusal>(&opened);
+        const auto read = readTableFile("items.dbf", clock.now());
+        const auto* readRefusal = std::get_if<InPlaceRefusal>(&read);
+        return refusal && *refusal == InPlaceRefusal::NoMemory && readRefusal
+               && *readRefusal == InPlaceRefusal::NoMemory;
+    };
+    EXPECT_EQ(refusingCalls(open, never), Child::Finished);
+    EXPECT_EQ(QFileInfo("items.dbf-journal").size(), whole);
+}
+
 TEST_F(Reports, ATableThatAnotherHasOpenAloneIsNotReadWhileReadersShareIt)
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
