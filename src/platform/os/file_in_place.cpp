@@ -998,6 +998,150 @@ QString fileNamedByOldUndo(const QString& copy)
     return stream.status() == QDataStream::Ok ? path : QString();
 }
 
+/// What an undo copy of the version before holds: the file that it was for, by its path with no link on the way
+/// and by its identity, its length before the change, and the bytes before the change of each stretch that the
+/// change wrote, in the order in which it wrote them, the end that a shorter file lost last.
+struct OldUndo {
+    QString path;
+    Identity identity;
+    qint64 sizeBefore = 0;
+    struct Piece {
+        qint64 offset = 0;
+        QByteArray before;
+    };
+    std::vector<Piece> pieces;
+};
+
+std::optional<OldUndo> oldUndoIn(const QByteArray& bytes)
+{
+    constexpr QByteArrayView oldMark = "telvoran undo 1\n";
+    const qsizetype hashSize = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
+    if (bytes.size() < oldMark.size() + hashSize || !bytes.startsWith(oldMark))
+        return std::nullopt;
+    const QByteArrayView body = QByteArrayView(bytes).chopped(hashSize);
+    if (digestOf(body) != bytes.last(hashSize))
+        return std::nullopt;
+    QDataStream stream(body.sliced(oldMark.size()).toByteArray());
+    stream.setVersion(QDataStream::Qt_6_0);
+    OldUndo undo;
+    quint64 device = 0;
+    quint64 file = 0;
+    quint64 count = 0;
+    stream >> undo.path >> device >> file >> undo.sizeBefore >> count;
+    undo.identity = {device, file};
+    for (quint64 each = 0; each < count && stream.status() == QDataStream::Ok; ++each) {
+        OldUndo::Piece piece;
+        stream >> piece.offset >> piece.before;
+        undo.pieces.push_back(std::move(piece));
+    }
+    if (stream.status() != QDataStream::Ok || !stream.atEnd() || undo.sizeBefore < 0 || undo.sizeBefore > largestFile)
+        return std::nullopt;
+    for (const OldUndo::Piece& piece : undo.pieces) {
+        if (piece.before.isEmpty() || piece.offset < 0 || piece.offset + piece.before.size() > undo.sizeBefore)
+            return std::nullopt;
+    }
+    return undo;
+}
+
+/// What the file held before the change that an undo copy of the version before describes, when the file holds
+/// only what that change, stopped anywhere, left: the version before wrote each stretch where the bytes before and
+/// after differ, first byte and last, in its order, then what the file gained, and cut it last. So the stretches
+/// that it wrote come first, each differing from its bytes before at both ends, those that it had not reached
+/// are as they were, and the file is longer or shorter only once it wrote them all. Nothing when the file holds
+/// anything else. `written`: how many stretches it wrote.
+std::optional<QByteArray> beforeOldChange(const QByteArray& found, const OldUndo& undo, qsizetype& written)
+{
+    // The end that a shorter file loses is kept last, and reaches the old end.
+    const bool mayHaveCut =
+        !undo.pieces.empty() && undo.pieces.back().offset + undo.pieces.back().before.size() == undo.sizeBefore;
+    const bool isCut = mayHaveCut && found.size() == undo.pieces.back().offset && found.size() < undo.sizeBefore;
+    if (found.size() < undo.sizeBefore && !isCut)
+        return std::nullopt;
+    const std::size_t compared = isCut ? undo.pieces.size() - 1 : undo.pieces.size();
+    written = 0;
+    bool reachedUnwritten = false;
+    for (std::size_t each = 0; each < compared; ++each) {
+        const OldUndo::Piece& piece = undo.pieces[each];
+        const QByteArrayView there = QByteArrayView(found).sliced(piece.offset, piece.before.size());
+        if (there == piece.before) {
+            reachedUnwritten = true;
+            continue;
+        }
+        if (reachedUnwritten || there.front() == piece.before.front() || there.back() == piece.before.back())
+            return std::nullopt;
+        ++written;
+    }
+    const bool grewOrCut = found.size() != undo.sizeBefore;
+    if (grewOrCut && reachedUnwritten)
+        return std::nullopt;
+    if (isCut)
+        ++written;
+    QByteArray before = found;
+    before.resize(undo.sizeBefore);
+    for (const OldUndo::Piece& piece : undo.pieces)
+        before.replace(piece.offset, piece.before.size(), piece.before);
+    return before;
+}
+
+/// Puts back, last first, what the version before's stopped change wrote into the file that `handle` has alone,
+/// so that a kill in its middle leaves the file as the stopped change could have: the stretches first written
+/// are the last put back.
+bool putBackOldChange(const Handle& handle, const QByteArray& before, const OldUndo& undo)
+{
+    if (!resize(handle, undo.sizeBefore))
+        return false;
+    for (auto piece = undo.pieces.rbegin(); piece != undo.pieces.rend(); ++piece) {
+        if (!writeAt(handle, piece->offset, QByteArrayView(before).sliced(piece->offset, piece->before.size())))
+            return false;
+    }
+    return flush(handle);
+}
+
+/// Puts back the change that an undo copy of the version before describes, when its file holds only what that
+/// change left and nothing that this program may not write. True when the copy is settled: the file held what
+/// the change began from, or holds it again.
+bool putBackOldChange(const QString& copy, DateTime now)
+{
+    OwnFile found;
+    try {
+        found = readOwnFile(copy, largestFile, now);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (found.found != OwnFile::Found::Read)
+        return false;
+    const auto undo = oldUndoIn(found.bytes);
+    found.bytes.clear();
+    // The version before changed only tables where they stand.
+    if (!undo || !undo->path.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)
+        || QFileInfo(undo->path).canonicalFilePath() != undo->path || !mayBeWritten(undo->path))
+        return false;
+    auto opened = openLocked(undo->path, Access::ReadWrite);
+    auto* handle = std::get_if<Handle>(&opened);
+    if (!handle)
+        return false;
+    const auto settled = [&]() -> bool {
+        if (handle->identity != undo->identity || handle->names != 1)
+            return false;
+        const auto current = readAll(*handle);
+        if (!current)
+            return false;
+        qsizetype written = 0;
+        const auto before = beforeOldChange(*current, *undo, written);
+        if (!before)
+            return false;
+        if (written == 0)
+            return true;
+        if (!putBackOldChange(*handle, *before, *undo))
+            return false;
+        qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(undo->path)
+                                    + ": se deshizo un cambio de la versión anterior que no terminó";
+        return true;
+    }();
+    closeHandle(*handle);
+    return settled;
+}
+
 } // namespace
 
 struct FileInPlace::Open {
@@ -1159,17 +1303,21 @@ std::optional<NotReplaced> replaceWhole(const QString& path, const QByteArray& b
     return std::nullopt;
 }
 
-void setAsideOldUndoCopies(const QString& folder, DateTime now)
+void settleOldUndoCopies(const QString& folder, DateTime now)
 {
     const QDir entries(realPath(folder.isEmpty() ? QStringLiteral(".") : folder));
     for (const QString& name : entries.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!isOldUndoName(name))
             continue;
         const QString copy = entries.filePath(name);
+        if (putBackOldChange(copy, now)) {
+            QFile::remove(copy);
+            continue;
+        }
         const QString table = fileNamedByOldUndo(copy);
         const auto aside = setAsideEntry(copy, now);
-        // It names its file and its bytes before, never what the file held after it: believed, it would write
-        // over whatever the file holds now, whoever wrote that.
+        // It names its file and its bytes before, never what the file held after it: believed where the file holds
+        // anything else, it would write over whatever the file holds now, whoever wrote that.
         qWarning().noquote() << "Tabla "
                                     + (table.isEmpty() ? QStringLiteral("desconocida")
                                                        : QDir::toNativeSeparators(table))

@@ -83,9 +83,11 @@ using NotReplaced = std::variant<InPlaceRefusal, WriteFailure>;
 /// file that another opening holds, ours or another program's, is refused as `Locked`.
 [[nodiscard]] std::optional<NotReplaced> replaceWhole(const QString& path, const QByteArray& bytes);
 
-/// Sets aside, with a line naming its file, every undo copy that the version before left in the folder. Such a
-/// copy names the file that it is for and its bytes before the change, never what the change left there, so
-/// that nothing tells whether the file has been written since: none is ever written into a file.
-void setAsideOldUndoCopies(const QString& folder, DateTime now);
+/// Settles every undo copy that the version before left in the folder. Such a copy names the file that it is
+/// for and the bytes before the change of the stretches that it wrote, never what the change left there; its change
+/// is put back, with a line, only where the table is the file that it names, with no link on the way and no other
+/// name, that this program may write, and holds nothing but what that change, stopped anywhere, can have left. Any
+/// other copy is set aside, with a line naming its file, and written into no file.
+void settleOldUndoCopies(const QString& folder, DateTime now);
 
 } // namespace telvoran

@@ -10,10 +10,13 @@
 #include "support/traced_child.h"
 #include "tables/installation.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -1403,6 +1406,141 @@ TEST_F(Reports, AJournalLargerThanTheMemoryLeftEndsNoProgram)
     };
     EXPECT_EQ(refusingCalls(open, never), Child::Finished);
     EXPECT_EQ(QFileInfo("items.dbf-journal").size(), whole);
+}
+
+/// A change of a table as the version before made it: an undo copy in the working folder, named after the process
+/// and the table's identity, of the bytes before of each stretch that it writes and of the end that it cuts; then
+/// the stretches, what the table gains, its new length, a flush, and the copy taken away.
+bool changeAsTheVersionBefore(const QString& table, const QByteArray& after)
+{
+    const QString path = QFileInfo(table).canonicalFilePath();
+    const QByteArray before = readFile(path).value_or(QByteArray());
+    struct stat entry {};
+    if (::stat(QFile::encodeName(path).constData(), &entry) != 0)
+        return false;
+    // Where the two differ, with runs of up to 32 equal bytes between two differences joined to them.
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    for (qsizetype at = 0; at < std::min(before.size(), after.size()); ++at) {
+        if (before[at] == after[at])
+            continue;
+        if (!stretches.empty() && at - stretches.back().second <= 32)
+            stretches.back().second = at + 1;
+        else
+            stretches.emplace_back(at, at + 1);
+    }
+    QByteArray copy;
+    {
+        QDataStream stream(&copy, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_0);
+        stream.writeRawData("telvoran undo 1\n", 16);
+        const bool cuts = after.size() < before.size();
+        stream << path << quint64(entry.st_dev) << quint64(entry.st_ino) << qint64(before.size())
+               << quint64(stretches.size() + (cuts ? 1 : 0));
+        for (const auto& [start, end] : stretches)
+            stream << qint64(start) << before.sliced(start, end - start);
+        if (cuts)
+            stream << qint64(after.size()) << before.sliced(after.size());
+    }
+    copy += QCryptographicHash::hash(copy, QCryptographicHash::Sha256);
+    const QString name = QString(".~%1-%2-%3.undo").arg(::getpid()).arg(entry.st_dev, 0, 16).arg(entry.st_ino, 0, 16);
+    if (!writeFile(name, copy))
+        return false;
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    bool written = file >= 0;
+    for (const auto& [start, end] : stretches)
+        written = written && ::pwrite(file, after.constData() + start, end - start, start) == end - start;
+    if (after.size() > before.size())
+        written = written
+                  && ::pwrite(file, after.constData() + before.size(), after.size() - before.size(), before.size())
+                         == after.size() - before.size();
+    if (after.size() < before.size())
+        written = written && ::ftruncate(file, after.size()) == 0;
+    written = written && ::fsync(file) == 0;
+    if (file >= 0)
+        ::close(file);
+    return written && QFile::remove(name);
+}
+
+TEST_F(Reports, AChangeOfTheVersionBeforeKilledAtAnyWriteIsPutBackByTheNextStart)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray original = readFile("items.dbf").value();
+    // Both kinds of change, and the one that takes the second back, which makes the table shorter.
+    const auto changes = changesOfItems(ctx);
+    for (std::size_t kind = 0; kind < changes.size() * 2; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(writeFile("items.dbf", original));
+        BeforeAndAfter table = beforeAndAfter(changes[kind % changes.size()], clock.now());
+        if (kind >= changes.size()) {
+            std::swap(table.before, table.after);
+            std::swap(table.rowsBefore, table.rowsAfter);
+        }
+        int halfDone = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_TRUE(writeFile("items.dbf", table.before));
+            const Child child = killedAtWrite(n, [&] { return changeAsTheVersionBefore("items.dbf", table.after); });
+            ASSERT_NE(child, Child::Failed);
+            const QByteArray left = readFile("items.dbf").value();
+            halfDone += left != table.before && left != table.after ? 1 : 0;
+            const WrittenLines lines;
+            // This version's starts, killed in turn at each write as they put the change back, then one that ends.
+            for (int m = 1; killedAtWrite(m,
+                                          [&] {
+                                              settleOldUndoCopies(QString(), clock.now());
+                                              return true;
+                                          })
+                            == Child::Killed;
+                 ++m)
+                ASSERT_LT(m, 100);
+            settleOldUndoCopies(QString(), clock.now());
+            const QStringList seen = rowsOf(readTableFile("items.dbf", clock.now()));
+            EXPECT_TRUE(seen == table.rowsBefore || seen == table.rowsAfter) << seen.join(u'\n').toStdString();
+            const QByteArray found = readFile("items.dbf").value();
+            EXPECT_TRUE(found == table.before || found == table.after);
+            EXPECT_THAT(QDir().entryList({"*.undo*"}, QDir::Files | QDir::Hidden), testing::IsEmpty());
+            for (const QString& line : lines.lines())
+                EXPECT_THAT(line.toStdString(), testing::HasSubstr("se deshizo un cambio de la versión anterior"));
+            if (child == Child::Finished)
+                break;
+        }
+        // The kills between two stretches of the change, and before it was flushed.
+        EXPECT_GE(halfDone, kind % changes.size() == 0 ? 2 : 1);
+    }
+}
+
+TEST_F(Reports, AChangeOfTheVersionBeforeIsNeverPutBackOverAnotherProgramsChangeAfterIt)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray original = readFile("items.dbf").value();
+    Cursor others = hundredRecords();
+    others.xreplace("t", QString("Otro programa"));
+    others.xappe({Decimal(101), QString("Agregado por otro")});
+    ASSERT_TRUE(exportToFile(ctx, others, "other.dbf", "DBF"));
+    const QByteArray other = readFile("other.dbf").value();
+    const auto changes = changesOfItems(ctx);
+    for (std::size_t kind = 0; kind < changes.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(writeFile("items.dbf", original));
+        const BeforeAndAfter table = beforeAndAfter(changes[kind], clock.now());
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_TRUE(writeFile("items.dbf", table.before));
+            const Child child = killedAtWrite(n, [&] { return changeAsTheVersionBefore("items.dbf", table.after); });
+            const bool copyStays = !QDir().entryList({"*.undo"}, QDir::Files | QDir::Hidden).isEmpty();
+            anotherProgramWrites("items.dbf", "other.dbf");
+            const WrittenLines lines;
+            settleOldUndoCopies(QString(), clock.now());
+            EXPECT_EQ(readFile("items.dbf"), other);
+            const QStringList aside = QDir().entryList({"*.undo.apartado-*"}, QDir::Files | QDir::Hidden);
+            EXPECT_EQ(aside.size(), copyStays ? 1 : 0);
+            EXPECT_EQ(lines.lines().size(), aside.size());
+            for (const QString& name : aside)
+                ASSERT_TRUE(QFile::remove(name));
+            if (child == Child::Finished)
+                break;
+        }
+    }
 }
 
 TEST_F(Reports, ATableThatAnotherHasOpenAloneIsNotReadWhileReadersShareIt)
