@@ -835,24 +835,47 @@ private:
 #endif
 };
 
+/// Whether the entry at `path` is another name of the file that `handle` has locked.
+bool isNameOf(const Handle& handle, const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(handle);
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
+           && Identity{entry.st_dev, entry.st_ino} == handle.identity;
+#endif
+}
+
 /// The journals that may lie beside the file that `handle` has locked: its own, at the name it was opened by,
-/// and those of its other names in the same folder.
+/// and those of its other names in the same folder. Only the journals there are listed, and the folder's other
+/// names only where one of them has a name too long to tell its table by.
 QStringList journalsOf(const Handle& handle, const QString& itself)
 {
     QStringList journals{journalOf(itself)};
     if (handle.names <= 1)
         return journals;
     const QDir folder = QFileInfo(itself).absoluteDir();
+    bool hasShortened = false;
+    for (const QString& name : folder.entryList({u'*' + journalEnd()}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString journal = folder.filePath(name);
+        const QString other = journal.chopped(journalEnd().size());
+        if (journal == journals.front())
+            continue;
+        if (journalOf(other) == journal && isNameOf(handle, other))
+            journals << journal;
+        else
+            hasShortened = true;
+    }
+    if (!hasShortened)
+        return journals;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString other = folder.filePath(name);
-        if (other == itself)
-            continue;
-#ifndef Q_OS_WIN
-        struct stat entry {};
-        if (::lstat(QFile::encodeName(other).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
-            && Identity{entry.st_dev, entry.st_ino} == handle.identity)
+        if (other != itself && journalOf(other) != other + journalEnd() && isNameOf(handle, other)
+            && QFileInfo::exists(journalOf(other)))
             journals << journalOf(other);
-#endif
     }
     return journals;
 }
@@ -1062,6 +1085,8 @@ std::optional<QByteArray> beforeOldChange(const QByteArray& found, const OldUndo
     bool reachedUnwritten = false;
     for (std::size_t each = 0; each < compared; ++each) {
         const OldUndo::Piece& piece = undo.pieces[each];
+        if (piece.offset + piece.before.size() > found.size())
+            return std::nullopt;
         const QByteArrayView there = QByteArrayView(found).sliced(piece.offset, piece.before.size());
         if (there == piece.before) {
             reachedUnwritten = true;

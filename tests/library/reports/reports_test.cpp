@@ -1249,6 +1249,26 @@ TEST_F(Reports, ATableOfTheLongestNameChangesIsExportedOverAndHasItsKilledChange
         ++killed;
     }
     EXPECT_GE(killed, 5);
+    // Killed through that name, a change is put back by an opening through another name of the table beside it.
+    ASSERT_EQ(::link(QFile::encodeName(table).constData(), "short.dbf"), 0);
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        {
+            QFile inPlace(table);
+            ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                        && inPlace.write(before) == before.size());
+        }
+        const Child child = killedAtWrite(n, [&] { return changeFirstRecord(report, ctx, table); });
+        ASSERT_NE(child, Child::Failed);
+        const QStringList rows = rowsOf(readTableFile("short.dbf", clock.now()));
+        ASSERT_EQ(rows.size(), 100);
+        EXPECT_TRUE(readFile(table) == before || rows[0] == "1|Cambiado");
+        EXPECT_EQ(QDir().entryList({"á*", "short*", ".~*"}, QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"short.dbf", table}));
+        if (child == Child::Finished)
+            break;
+    }
+    ASSERT_TRUE(QFile::remove("short.dbf"));
     ASSERT_TRUE(exportToFile(ctx, threeRecords(), table, "DBF"));
     EXPECT_EQ(tableRows(table), QStringList({"N|T", "1|Exportado 1", "2|Exportado 2", "3|Exportado 3"}));
     EXPECT_THAT(op.errors, testing::IsEmpty());
