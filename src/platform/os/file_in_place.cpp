@@ -1185,7 +1185,7 @@ FileInPlace::~FileInPlace() = default;
 namespace {
 
 /// The file locked to be changed, or to be read alone where it may not be written.
-std::variant<Handle, InPlaceRefusal> openAlone(const QString& itself)
+std::variant<Handle, InPlaceRefusal> openAloneOnce(const QString& itself)
 {
     const Access access = mayBeWritten(itself) ? Access::ReadWrite : Access::ReadOnly;
     auto opened = openLocked(itself, access);
@@ -1195,6 +1195,27 @@ std::variant<Handle, InPlaceRefusal> openAlone(const QString& itself)
         && access == Access::ReadWrite)
         opened = openLocked(itself, Access::ReadOnly);
     return opened;
+}
+
+/// The same, of the file that has the name once it is locked: an export renamed over it between its opening and
+/// its lock has put another file there, and a change of the one that was opened would be lost with it.
+std::variant<Handle, InPlaceRefusal> openAlone(const QString& itself)
+{
+#ifdef Q_OS_WIN
+    // A file that is open here cannot be renamed over.
+    return openAloneOnce(itself);
+#else
+    constexpr int tries = 3;
+    for (int attempt = 1;; ++attempt) {
+        auto opened = openAloneOnce(itself);
+        auto* handle = std::get_if<Handle>(&opened);
+        if (!handle || isNameOf(*handle, itself))
+            return opened;
+        closeHandle(*handle);
+        if (attempt == tries)
+            return InPlaceRefusal::Locked;
+    }
+#endif
 }
 
 } // namespace

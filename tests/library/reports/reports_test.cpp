@@ -840,16 +840,22 @@ print("written"))";
     EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, table, from}).trimmed(), "written");
 }
 
+/// What another program, or a copy kept aside, holds, in other.dbf: the table of a hundred records with another
+/// first record and one more.
+QByteArray anotherProgramsTable(Context& ctx)
+{
+    Cursor others = hundredRecords();
+    others.xreplace("t", QString("Otro programa"));
+    others.xappe({Decimal(101), QString("Agregado por otro")});
+    EXPECT_TRUE(exportToFile(ctx, others, "other.dbf", "DBF"));
+    return readFile("other.dbf").value_or(QByteArray());
+}
+
 TEST_F(Reports, AChangeKilledAtAnyWriteIsNeverPutBackOverWhatCameAfterIt)
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
     const QByteArray original = readFile("items.dbf").value();
-    // What another program, or a copy kept aside, holds: the table with another first record and one more.
-    Cursor others = hundredRecords();
-    others.xreplace("t", QString("Otro programa"));
-    others.xappe({Decimal(101), QString("Agregado por otro")});
-    ASSERT_TRUE(exportToFile(ctx, others, "other.dbf", "DBF"));
-    const QByteArray other = readFile("other.dbf").value();
+    const QByteArray other = anotherProgramsTable(ctx);
     const QStringList otherRows = tableRows("other.dbf");
     ASSERT_EQ(otherRows.size(), 1 + 101);
 
@@ -1533,11 +1539,7 @@ TEST_F(Reports, AChangeOfTheVersionBeforeIsNeverPutBackOverAnotherProgramsChange
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
     const QByteArray original = readFile("items.dbf").value();
-    Cursor others = hundredRecords();
-    others.xreplace("t", QString("Otro programa"));
-    others.xappe({Decimal(101), QString("Agregado por otro")});
-    ASSERT_TRUE(exportToFile(ctx, others, "other.dbf", "DBF"));
-    const QByteArray other = readFile("other.dbf").value();
+    const QByteArray other = anotherProgramsTable(ctx);
     const auto changes = changesOfItems(ctx);
     for (std::size_t kind = 0; kind < changes.size(); ++kind) {
         SCOPED_TRACE(kind);
@@ -1561,6 +1563,23 @@ TEST_F(Reports, AChangeOfTheVersionBeforeIsNeverPutBackOverAnotherProgramsChange
                 break;
         }
     }
+}
+
+TEST_F(Reports, AChangeOfATableThatAnExportReplacedAsItWasOpenedGoesIntoTheTableThatHasTheName)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    // The export is renamed over the table after the change has opened it, and before it takes its lock.
+    bool exported = false;
+    const auto atCall = [&](const SystemCall& call) {
+        if (takesFileLock(call) && !exported) {
+            exported = true;
+            EXPECT_TRUE(exportToFile(ctx, threeRecords(), "items.dbf", "DBF"));
+        }
+        return false;
+    };
+    EXPECT_EQ(runTraced([&] { return changeFirstRecord(report, ctx, "items.dbf"); }, atCall), Child::Finished);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(tableRows("items.dbf"), QStringList({"N|T", "1|Cambiado", "2|Exportado 2", "3|Exportado 3"}));
 }
 
 TEST_F(Reports, ATableThatAnotherHasOpenAloneIsNotReadWhileReadersShareIt)
