@@ -306,8 +306,8 @@ QString refusalText(InPlaceRefusal refusal)
     case InPlaceRefusal::JournalUnreadable:
         return ": no se pudo leer el diario de un cambio que no terminó";
     case InPlaceRefusal::CutJournal:
-        return ": el diario de un cambio que no terminó está incompleto y la tabla quedó a medias; revísela y quite "
-               "el diario";
+        return ": el diario de un cambio que no terminó no se puede leer entero y la tabla quedó a medias; revísela y "
+               "quite el diario";
     case InPlaceRefusal::NotPutBack:
         return ": un cambio que no terminó no se pudo deshacer; ábrala un usuario que pueda escribir en ella";
     case InPlaceRefusal::NoMemory:

@@ -901,6 +901,26 @@ void setAsideJournal(const QString& journal, const QString& file, const QString&
 /// Puts back the change that a kill stopped, when the file holds only what it left, and sets aside every
 /// journal that the file does not bear out, leaving the file as it is. False when the file cannot be trusted:
 /// a change to be put back that cannot be, or a journal that the program may not believe nor set aside.
+/// Refuses the file beside a journal that cannot be read whole, unless the file is as its change found it or as
+/// it made it, by the digests of a head that is whole: such a journal can no longer put back a half change, and the
+/// file is not read until it has been looked at and the journal taken away.
+std::optional<InPlaceRefusal> refuseBesideAHalfChange(const Handle& handle, const std::optional<JournalHead>& head,
+                                                      const QString& itself, const QString& journal,
+                                                      const QString& what)
+{
+    const auto current = readAll(handle);
+    if (!current)
+        return InPlaceRefusal::NoMemory;
+    const QByteArray digest = digestOf(*current);
+    if (head && (digest == head->digestBefore || digest == head->digestAfter))
+        return std::nullopt;
+    qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself) + ": el diario "
+                                + QDir::toNativeSeparators(journal) + " de un cambio que no terminó " + what
+                                + ", y la tabla no es la de antes ni la de después del cambio; no se abre hasta que "
+                                  "se la revise y se quite el diario";
+    return InPlaceRefusal::CutJournal;
+}
+
 std::optional<InPlaceRefusal> settleJournals(const Handle& handle, const QString& itself, DateTime now)
 {
     const QString changedSince = "cambió después de un cambio que no terminó; se la dejó como está, sin deshacerlo";
@@ -936,19 +956,10 @@ std::optional<InPlaceRefusal> settleJournals(const Handle& handle, const QString
         case FoundJournal::Found::Cut: {
             // Its change cut it short before the file was written, or something else cut it after: only a file
             // that is as it was or as the change made it tells which.
-            const auto current = readAll(handle);
-            if (!current)
-                return InPlaceRefusal::NoMemory;
-            const QByteArray digest = digestOf(*current);
-            if (found.head && (digest == found.head->digestBefore || digest == found.head->digestAfter)) {
-                QFile::remove(path);
-                continue;
-            }
-            qWarning().noquote() << table() + "el diario " + journalName
-                                        + " de un cambio que no terminó está incompleto, y la tabla no es la de antes "
-                                          "ni la de después del cambio; no se abre hasta que se la revise y se quite "
-                                          "el diario";
-            return InPlaceRefusal::CutJournal;
+            if (const auto refusal = refuseBesideAHalfChange(handle, found.head, itself, path, "está incompleto"))
+                return *refusal;
+            QFile::remove(path);
+            continue;
         }
         case FoundJournal::Found::Damaged:
             setAsideJournal(path, itself, "su diario está dañado; la tabla quedó como estaba", now);
@@ -961,6 +972,9 @@ std::optional<InPlaceRefusal> settleJournals(const Handle& handle, const QString
         }
         const auto journal = journalIn(found.bytes, *found.head);
         if (!journal) {
+            // Of its length, but not as its change wrote it: its head may still tell a half change.
+            if (const auto refusal = refuseBesideAHalfChange(handle, found.head, itself, path, "está dañado"))
+                return *refusal;
             setAsideJournal(path, itself, "su diario está dañado; la tabla quedó como estaba", now);
             continue;
         }

@@ -1310,7 +1310,7 @@ TEST_F(Reports, AStoppedChangeOfAnotherUserWhoMayWriteTheTableIsPutBackByTheTabl
     EXPECT_EQ(entryOf("shared/items.dbf").mode & 07777, 0666u);
 }
 
-TEST_F(Reports, ACutJournalBesideAHalfChangeIsNamedAndTheTableRefusedUntilItIsLookedAt)
+TEST_F(Reports, AJournalCutOrDamagedBesideAHalfChangeIsNamedAndTheTableRefusedUntilItIsLookedAt)
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
     const std::function<bool()> change = changesOfItems(ctx).front();
@@ -1327,13 +1327,15 @@ TEST_F(Reports, ACutJournalBesideAHalfChangeIsNamedAndTheTableRefusedUntilItIsLo
     }
     ASSERT_GT(journal.size(), 150);
     const QByteArray halfDone = readFile("items.dbf").value();
-    const QString refused = "No se pudo abrir la tabla items.dbf: el diario de un cambio que no terminó está "
-                            "incompleto y la tabla quedó a medias; revísela y quite el diario";
-    // Cut after its head, and within its first line.
-    for (const qsizetype kept : {journal.size() - 30, qsizetype(10)}) {
-        SCOPED_TRACE(kept);
+    const QString refused = "No se pudo abrir la tabla items.dbf: el diario de un cambio que no terminó no se "
+                            "puede leer entero y la tabla quedó a medias; revísela y quite el diario";
+    QByteArray damaged = journal;
+    damaged[damaged.size() - 40] = static_cast<char>(damaged[damaged.size() - 40] ^ 0x20);
+    // Cut after its head, within its first line, and whole but with a byte changed.
+    for (const QByteArray& broken : {journal.first(journal.size() - 30), journal.first(10), damaged}) {
+        SCOPED_TRACE(broken.size());
         op.errors.clear();
-        ASSERT_TRUE(writeFile("items.dbf-journal", journal.first(kept)));
+        ASSERT_TRUE(writeFile("items.dbf-journal", broken));
         const WrittenLines lines;
         for (int opening = 0; opening < 2; ++opening) {
             EXPECT_FALSE(report.xuse("items.dbf", ctx));
@@ -1341,7 +1343,7 @@ TEST_F(Reports, ACutJournalBesideAHalfChangeIsNamedAndTheTableRefusedUntilItIsLo
         }
         EXPECT_THAT(op.errors, ElementsAre(refused, refused));
         EXPECT_EQ(readFile("items.dbf"), halfDone);
-        EXPECT_EQ(readFile("items.dbf-journal"), journal.first(kept));
+        EXPECT_EQ(readFile("items.dbf-journal"), broken);
         ASSERT_FALSE(lines.lines().isEmpty());
         EXPECT_THAT(lines.lines().front().toStdString(),
                     testing::StartsWith("Tabla " + QDir::current().absoluteFilePath("items.dbf").toStdString()
