@@ -1141,6 +1141,14 @@ bool putBackOldChange(const Handle& handle, const QByteArray& before, const OldU
 /// the change began from, or holds it again.
 bool putBackOldChange(const QString& copy, DateTime now)
 {
+#ifndef Q_OS_WIN
+    // Only a copy that this user wrote, and that nobody else may have written since, says what the user's own
+    // change was: one that anyone else left there writes nothing.
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(copy).constData(), &entry) != 0 || entry.st_uid != ::geteuid()
+        || (entry.st_mode & S_IWOTH) != 0)
+        return false;
+#endif
     OwnFile found;
     try {
         found = readOwnFile(copy, largestFile, now);

@@ -85,9 +85,9 @@ using NotReplaced = std::variant<InPlaceRefusal, WriteFailure>;
 
 /// Settles every undo copy that the version before left in the folder. Such a copy names the file that it is
 /// for and the bytes before the change of the stretches that it wrote, never what the change left there; its change
-/// is put back, with a line, only where the table is the file that it names, with no link on the way and no other
-/// name, that this program may write, and holds nothing but what that change, stopped anywhere, can have left. Any
-/// other copy is set aside, with a line naming its file, and written into no file.
+/// is put back, with a line, only from a copy of this user's own, where the table is the file that it names, with no
+/// link on the way and no other name, that this program may write, and holds nothing but what that change, stopped
+/// anywhere, can have left. Any other copy is set aside, with a line naming its file, and written into no file.
 void settleOldUndoCopies(const QString& folder, DateTime now);
 
 } // namespace telvoran

@@ -1565,6 +1565,28 @@ TEST_F(Reports, AChangeOfTheVersionBeforeIsNeverPutBackOverAnotherProgramsChange
                 break;
         }
     }
+
+    // Nor over what a copy says that another user left in the working folder, whatever the table holds.
+    ASSERT_TRUE(writeFile("items.dbf", original));
+    const BeforeAndAfter table = beforeAndAfter(changes.front(), clock.now());
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 100);
+        for (const QString& name : QDir().entryList({"*.undo*"}, QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(name));
+        ASSERT_TRUE(writeFile("items.dbf", table.before));
+        ASSERT_EQ(killedAtWrite(n, [&] { return changeAsTheVersionBefore("items.dbf", table.after); }), Child::Killed);
+        const QByteArray left = readFile("items.dbf").value();
+        const QStringList copies = QDir().entryList({"*.undo"}, QDir::Files | QDir::Hidden);
+        if (left == table.before || left == table.after || copies.isEmpty())
+            continue;
+        ASSERT_EQ(::chown(QFile::encodeName(copies.front()).constData(), 65534, 65534), 0);
+        const WrittenLines lines;
+        settleOldUndoCopies(QString(), clock.now());
+        EXPECT_EQ(readFile("items.dbf"), left);
+        EXPECT_EQ(QDir().entryList({"*.undo.apartado-*"}, QDir::Files | QDir::Hidden).size(), 1);
+        EXPECT_EQ(lines.lines().size(), 1);
+        break;
+    }
 }
 
 TEST_F(Reports, AChangeOfATableThatAnExportReplacedAsItWasOpenedGoesIntoTheTableThatHasTheName)
