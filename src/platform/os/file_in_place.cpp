@@ -884,7 +884,13 @@ QStringList journalsOf(const Handle& handle, const QString& itself)
 bool hasJournal(const Handle& handle, const QString& itself)
 {
     for (const QString& journal : journalsOf(handle, itself)) {
-        if (QFileInfo(journal).exists() || QFileInfo(journal).isSymLink())
+        const QFileInfo entry(journal);
+        if (!entry.exists() && !entry.isSymLink())
+            continue;
+        // A plain file that is no journal, such as an export named so, leaves the readers to share the file.
+        QFile file(journal);
+        if (entry.isSymLink() || !entry.isFile() || !file.open(QIODevice::ReadOnly)
+            || beginsAs(file.read(journalKind.size()), journalKind))
             return true;
     }
     return false;
