@@ -749,9 +749,11 @@ public:
         if (m_handle < 0)
             return lastWriteFailure();
         struct stat entry {};
-        if (::fstat(m_handle, &entry) != 0 || !S_ISREG(entry.st_mode) || entry.st_nlink != 1
-            || entry.st_uid != ::geteuid())
-            return WriteFailure::Other;
+        if (::fstat(m_handle, &entry) != 0)
+            return lastWriteFailure();
+        // Another user's journal, which a sticky folder keeps from being taken away, is not ours to write.
+        if (!S_ISREG(entry.st_mode) || entry.st_nlink != 1 || entry.st_uid != ::geteuid())
+            return WriteFailure::NameTaken;
         // A file of the user's own, such as an export, that only has the journal's name is not written over.
         QByteArray start(std::min<qint64>(entry.st_size, journalKind.size()), '\0');
         if (!readWhole(m_handle, start))
