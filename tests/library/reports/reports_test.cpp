@@ -765,6 +765,31 @@ TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextO
     }
 }
 
+TEST_F(Reports, AChangeCutByAPowerLossAtAnyWriteLeavesTheNextOpeningTheOldTableOrTheNew)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray original = readFile("items.dbf").value();
+    const auto changes = changesOfItems(ctx);
+    for (std::size_t kind = 0; kind < changes.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(writeFile("items.dbf", original));
+        const BeforeAndAfter table = beforeAndAfter(changes[kind], clock.now());
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_LT(n, 100);
+            ASSERT_TRUE(writeFile("items.dbf", table.before));
+            // Every write from the n-th on fails, as the disk went with the power: the change cannot say saved.
+            const Child child = cutFromWrite(n, changes[kind]);
+            const QStringList seen = rowsOf(readTableFile("items.dbf", clock.now()));
+            EXPECT_TRUE(seen == table.rowsBefore || seen == table.rowsAfter);
+            EXPECT_EQ(seen, child == Child::Finished ? table.rowsAfter : seen);
+            EXPECT_EQ(journalsAndTables(), QStringList{"items.dbf"});
+            if (child == Child::Finished)
+                break;
+        }
+    }
+}
+
 TEST_F(Reports, AChangeKilledJustBeforeAReadOrAnotherChangeLocksTheTableIsPutBackFirst)
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
