@@ -765,21 +765,30 @@ TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextO
     }
 }
 
-TEST_F(Reports, AChangeCutByAPowerLossAtAnyWriteLeavesTheNextOpeningTheOldTableOrTheNew)
+/// Runs `each` for both kinds of change of the table of a hundred records in items.dbf, with the table before and
+/// after that change.
+void forEachChange(Context& ctx, telvoran::DateTime now,
+                   const std::function<void(const std::function<bool()>&, const BeforeAndAfter&)>& each)
 {
-    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
-    const QByteArray original = readFile("items.dbf").value();
+    const QByteArray original = readFile("items.dbf").value_or(QByteArray());
     const auto changes = changesOfItems(ctx);
     for (std::size_t kind = 0; kind < changes.size(); ++kind) {
         SCOPED_TRACE(kind);
         ASSERT_TRUE(writeFile("items.dbf", original));
-        const BeforeAndAfter table = beforeAndAfter(changes[kind], clock.now());
+        each(changes[kind], beforeAndAfter(changes[kind], now));
+    }
+}
+
+TEST_F(Reports, AChangeCutByAPowerLossAtAnyWriteLeavesTheNextOpeningTheOldTableOrTheNew)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    forEachChange(ctx, clock.now(), [&](const std::function<bool()>& change, const BeforeAndAfter& table) {
         for (int n = 1;; ++n) {
             SCOPED_TRACE(n);
             ASSERT_LT(n, 100);
             ASSERT_TRUE(writeFile("items.dbf", table.before));
             // Every write from the n-th on fails, as the disk went with the power: the change cannot say saved.
-            const Child child = cutFromWrite(n, changes[kind]);
+            const Child child = cutFromWrite(n, change);
             const QStringList seen = rowsOf(readTableFile("items.dbf", clock.now()));
             EXPECT_TRUE(seen == table.rowsBefore || seen == table.rowsAfter);
             EXPECT_EQ(seen, child == Child::Finished ? table.rowsAfter : seen);
@@ -787,7 +796,7 @@ TEST_F(Reports, AChangeCutByAPowerLossAtAnyWriteLeavesTheNextOpeningTheOldTableO
             if (child == Child::Finished)
                 break;
         }
-    }
+    });
 }
 
 TEST_F(Reports, AChangeKilledJustBeforeAReadOrAnotherChangeLocksTheTableIsPutBackFirst)
@@ -1567,11 +1576,7 @@ TEST_F(Reports, AChangeOfTheVersionBeforeIsNeverPutBackOverAnotherProgramsChange
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
     const QByteArray original = readFile("items.dbf").value();
     const QByteArray other = anotherProgramsTable(ctx);
-    const auto changes = changesOfItems(ctx);
-    for (std::size_t kind = 0; kind < changes.size(); ++kind) {
-        SCOPED_TRACE(kind);
-        ASSERT_TRUE(writeFile("items.dbf", original));
-        const BeforeAndAfter table = beforeAndAfter(changes[kind], clock.now());
+    forEachChange(ctx, clock.now(), [&](const std::function<bool()>&, const BeforeAndAfter& table) {
         for (int n = 1;; ++n) {
             SCOPED_TRACE(n);
             ASSERT_TRUE(writeFile("items.dbf", table.before));
@@ -1589,11 +1594,11 @@ TEST_F(Reports, AChangeOfTheVersionBeforeIsNeverPutBackOverAnotherProgramsChange
             if (child == Child::Finished)
                 break;
         }
-    }
+    });
 
     // Nor over what a copy says that another user left in the working folder, whatever the table holds.
     ASSERT_TRUE(writeFile("items.dbf", original));
-    const BeforeAndAfter table = beforeAndAfter(changes.front(), clock.now());
+    const BeforeAndAfter table = beforeAndAfter(changesOfItems(ctx).front(), clock.now());
     for (int n = 1;; ++n) {
         ASSERT_LT(n, 100);
         for (const QString& name : QDir().entryList({"*.undo*"}, QDir::Files | QDir::Hidden))
