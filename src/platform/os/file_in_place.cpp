@@ -335,7 +335,8 @@ QString journalOf(const QString& file)
 }
 
 constexpr QByteArrayView journalMark = "telvoran journal 2\n";
-/// What an earlier build wrote, whose head said nothing of the file's bytes.
+/// How the journals of every build begin: one of an earlier build, whose head said nothing of the file's bytes,
+/// is a journal still, though not one that this build reads.
 constexpr QByteArrayView journalKind = "telvoran journal ";
 /// The byte after the mark: a change under way, to be put back if it was stopped, or one that is done.
 constexpr char underWay = 'U';

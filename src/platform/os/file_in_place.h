@@ -32,16 +32,20 @@ enum class InPlaceRefusal {
 /// the file that the link names changes, and the file keeps its owner, its rights and its other names. For as
 /// long as this lives the file is locked, and it is refused where another program holds a lock on it.
 ///
-/// A change first writes its journal beside the file, named after it with "-journal": the bytes that it is
-/// about to overwrite or cut off and those that it writes, so that it needs room for what changes, twice, and
-/// for what the file grows by, never for a copy of a file of which only a record changes. A change that fails in its
-/// middle is undone at once; one stopped by a kill is undone by the next opening of the file here or
-/// `readBetweenChanges` of it, in any program and from any working folder, and only while the file holds nothing but
-/// what the stopped change left: a file that another program or a restore has written since is left as it is, and the
-/// journal set aside with a line naming the file. Either way the file holds all that it held or all that it was to
-/// hold. A journal is believed only as a plain file, never through a link, and only its program's user's, the file
-/// owner's or the system's; it is read no larger than its head says, and only when its file has a length that
-/// its change can have left. Another user's leaves the file unread; anything else at its name is set aside.
+/// A change first writes its journal beside the file, named after it with "-journal" (shortened, for a name too
+/// long for that): the bytes that it is about to overwrite or cut off and those that it writes, after digests of the
+/// whole file before and after it, so that it needs room for what changes, twice, and for what the file grows by,
+/// never for a copy of a file of which only a record changes. A change that fails in its middle is undone at once;
+/// one stopped by a kill is undone by the next opening of the file here or `readBetweenChanges` of it, in any
+/// program and from any working folder, and only while the file holds nothing but what the stopped change left: a
+/// file that another program or a restore has written since is left as it is, and the journal set aside with a line
+/// naming the file. Beside a journal that cannot be read whole, a file that is neither as the change found it nor as
+/// it made it is refused until someone has looked at it. Either way the file holds all that it held or all that it
+/// was to hold. A journal is believed only as a plain file, never through a link, and only its program's user's, the
+/// file owner's or the system's, or, when the file's owner opens it, that of a user whom the file's rights let write
+/// it; it is read no larger than its head says and than memory allows, and only when its file has a length that its
+/// change can have left. Another user's leaves the file unread; a file at its name that is no journal, such as an
+/// export, is left alone, and anything else there is set aside.
 class FileInPlace {
 public:
     /// `path` as configured. A file that nobody may write, root included, is opened only to be read.
