@@ -412,7 +412,7 @@ TEST_F(Record, ReadsEveryTextBackAsItWasWritten)
     SignedCfe each = settled(odd, {bom + "FC A", 7}, day, DgiState::Accepted);
     each.envelopeFile = "Sob_" + each.envelopeReference + ".xml"; // made by hand: no issuer, and one "_" fewer
     SignedCfe plain = settled(ticket5, {"TK A", 5}, day, DgiState::Rejected);
-    plain.reason = bom + "E03 firma";
+    plain.reason = bom + "E03 firma" + QChar(0) + "\\\\t\\" + QChar(0xFFFE);
     SignedCfe series = settled(marked, {"FC B", 9}, day, DgiState::Rejected);
     series.reason = QString(QChar(0xFEFF)) + "E05";
     series.stamp = bom + series.stamp;
