@@ -68,10 +68,14 @@ QByteArray escaped(const QString& text)
 
 QString fromUtf8(QByteArrayView bytes)
 {
-    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QChar(0xFEFF) + QString::fromUtf8(bytes.sliced(3));
-    return QString::fromUtf8(bytes);
+    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it: each is kept, however many.
+    constexpr QByteArrayView mark = "\xEF\xBB\xBF";
+    qsizetype marks = 0;
+    while (bytes.sliced(marks * mark.size()).startsWith(mark))
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(bytes);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(bytes.sliced(marks * mark.size()));
 }
 
 QString unescaped(QByteArrayView bytes)

@@ -403,35 +403,40 @@ TEST_F(Record, TakesARecordThatNamesNoCompanyForThisCompanys)
     EXPECT_EQ(again->unreadableLines(), 0);
 }
 
-// Every text reads back as it was written, whatever it holds.
+// Every text reads back as it was written, whatever it holds: a mark of the encoding that begins it, however many.
 TEST_F(Record, ReadsEveryTextBackAsItWasWritten)
 {
-    const QString bom = QString(QChar(0xFEFF));
+    const QString bom = QString(3, QChar(0xFEFF));
     const CfeNumber odd{111, "A B:C%20", 7};
+    const CfeNumber marked{101, QString(2, QChar(0xFEFF)), 9};
     SignedCfe each = settled(odd, {bom + "FC A", 7}, day, DgiState::Accepted);
     each.envelopeFile = "Sob_" + each.envelopeReference + ".xml"; // made by hand: no issuer, and one "_" fewer
     SignedCfe plain = settled(ticket5, {"TK A", 5}, day, DgiState::Rejected);
-    plain.reason = bom + "E03 firma";
+    plain.reason = bom + "E03 firma" + QChar(0) + "\\\\t\\" + QChar(0xFFFE);
+    SignedCfe series = settled(marked, {"FC B", 9}, day, DgiState::Rejected);
+    series.reason = QString(QChar(0xFEFF)) + "E05";
+    series.stamp = bom + series.stamp;
     {
         CfeRecord& record = CfeRecord::of(ctx);
-        for (const SignedCfe& told : {each, plain}) {
+        for (const SignedCfe& told : {each, plain, series}) {
             ASSERT_TRUE(record.noteSigned(told));
             ASSERT_TRUE(record.noteFiled(told.cfe, told.digest, told.envelopeReference, told.envelopeFile));
             ASSERT_TRUE(record.noteState(told.cfe, told.digest, told.state, told.reason));
         }
         ASSERT_TRUE(record.noteReportSigned(
-            {.date = day, .sequence = 1, .file = bom + "Rep.xml", .counts = {odd, ticket5, {101, bom, 3}}}));
+            {.date = day, .sequence = 1, .file = bom + "Rep.xml", .counts = {odd, ticket5, {101, bom, 3}, marked}}));
         ASSERT_TRUE(record.noteReportFate(day, 1, ReportFate::Rejected, bom + "BR"));
     }
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         const auto record = readAgain();
         expectSame(record->holderOf(odd), each);
         expectSame(record->signingWithDigest(plain.digest), plain);
+        expectSame(record->holderOf(marked), series);
         const auto report = record->report(day, 1);
         ASSERT_TRUE(report);
         EXPECT_EQ(report->file, bom + "Rep.xml");
         EXPECT_EQ(report->reason, bom + "BR");
-        EXPECT_EQ(report->counts, (std::vector<CfeNumber>{odd, ticket5, {101, bom, 3}}));
+        EXPECT_EQ(report->counts, (std::vector<CfeNumber>{odd, ticket5, {101, bom, 3}, marked}));
         EXPECT_EQ(record->unreadableLines(), 0);
         ASSERT_TRUE(record->compact());
     }
