@@ -1,5 +1,6 @@
 #include "einvoice/store/cfe_record.h"
 
+#include "einvoice/store/whose_record.h"
 #include "installation/audit.h"
 #include "installation/company.h"
 #include "platform/context.h"
@@ -617,6 +618,31 @@ QString setAsideText(StrangeEntry strange)
 
 } // namespace
 
+QString cfeNumberText(const CfeNumber& cfe);
+
+namespace {
+
+/// The version before took suppliers' envelopes of the tree for signings of the company's.
+void sayWhatWasTakenOut(Context& ctx, const CfeRecord::Others& others)
+{
+    const auto whose = [](const QString& file) {
+        const QString issuer = issuerNamedIn(file);
+        return issuer.isEmpty() ? QStringLiteral("otro") : issuer;
+    };
+    for (const SignedCfe& signing : others.signings)
+        paudit(ctx, workstationUser,
+               "Registro de CFE firmados: quitado CFE " + cfeNumberText(signing.cfe) + ", de "
+                   + whose(signing.envelopeFile));
+    for (const SignedReport& report : others.reports)
+        paudit(ctx, workstationUser,
+               QString("Registro de CFE firmados: quitado Reporte del %1 (%2), de ")
+                       .arg(report.date.toText())
+                       .arg(report.sequence)
+                   + whose(report.file));
+}
+
+} // namespace
+
 QString cfeNumberText(const CfeNumber& cfe)
 {
     return QString::number(cfe.type) + u' ' + cfe.series + u' ' + QString::number(cfe.number);
@@ -637,9 +663,10 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path, co
     std::unique_ptr<CfeRecord> record(new CfeRecord(ctx, path));
     if (!record->readLines())
         return record;
-    if (!company.isEmpty() && !record->m_company.isEmpty() && record->m_company != company) {
+    const auto other = company.isEmpty() ? std::nullopt : otherOwnerOf(*record, company);
+    if (other) {
         // A working folder copied from another company's: what that company signed is not this one's.
-        const QString theirs = record->m_company;
+        const QString theirs = other->isEmpty() ? QString() : *other;
         const auto aside = setAsideEntry(path, ctx.clock.now());
         if (!aside) {
             record.reset(new CfeRecord(ctx, path));
@@ -648,12 +675,16 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path, co
                           "No se pudo apartar el registro de CFE firmados de la empresa " + theirs);
             return record;
         }
-        paudit(ctx, workstationUser, "Registro de CFE firmados de la empresa " + theirs + ", no de esta");
+        paudit(ctx, workstationUser,
+               theirs.isEmpty() ? QStringLiteral("Registro de CFE firmados sin empresa, no de esta")
+                                : "Registro de CFE firmados de la empresa " + theirs + ", no de esta");
         paudit(ctx, workstationUser, "Registro de CFE firmados apartado como " + QFileInfo(*aside).fileName());
         record.reset(new CfeRecord(ctx, path));
     }
     if (record->m_company.isEmpty())
-        record->m_company = company; // named with the next line that it writes
+        record->m_company = company;
+    if (!company.isEmpty() && record->m_known)
+        sayWhatWasTakenOut(ctx, record->keepOnlyTheCompanys(company));
     return record;
 }
 
@@ -1285,7 +1316,7 @@ bool CfeRecord::append(const QByteArray& lines, Flush flush)
         flush = Flush::Durably;
     // What a kill cut short becomes a line of its own, which the reader knows for what it is.
     QByteArray bytes = m_torn ? '\n' + Line("resumed").bytes() : QByteArray();
-    const bool naming = !m_named && !m_company.isEmpty();
+    const bool naming = !m_named && !m_namedWhenWhole && !m_company.isEmpty();
     if (naming)
         bytes += (Line("company") << m_company).bytes();
     bytes += lines;
@@ -1431,6 +1462,76 @@ bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vec
     }
     packSettled(true);
     return noted();
+}
+
+std::set<QString> CfeRecord::issuersNamed() const
+{
+    std::set<QString> issuers;
+    std::set<quint16> pooledIssuers;
+    for (const SignedCfe& signing : m_signings) {
+        if (signing.envelopeFile.endsWith(u".xml", Qt::CaseInsensitive))
+            issuers.insert(issuerNamedIn(signing.envelopeFile));
+    }
+    for (const Packed& each : m_packed) {
+        if (!each.unpacked)
+            pooledIssuers.insert(each.issuer);
+    }
+    for (const quint16 issuer : pooledIssuers)
+        issuers.insert(m_pool[issuer]);
+    for (const SignedReport& report : m_reports)
+        issuers.insert(issuerNamedIn(report.file));
+    return issuers;
+}
+
+bool CfeRecord::holdsNothing() const
+{
+    return m_signings.empty() && m_reports.empty() && m_spent.empty()
+           && std::ranges::all_of(m_packed, &Packed::unpacked);
+}
+
+CfeRecord::Others CfeRecord::keepOnlyTheCompanys(const QString& company)
+{
+    Others others;
+    std::vector<SignedCfe> whole;
+    std::vector<std::uint32_t> orders;
+    for (std::size_t at = 0; at < m_signings.size(); ++at) {
+        if (isTheCompanys(m_signings[at], company)) {
+            whole.push_back(std::move(m_signings[at]));
+            orders.push_back(m_orders[at]);
+        } else {
+            others.signings.push_back(std::move(m_signings[at]));
+        }
+    }
+    m_signings = std::move(whole);
+    m_orders = std::move(orders);
+    indexWhole();
+    for (Packed& each : m_packed) {
+        // Passed over from here on, as one that was unpacked is.
+        if (!each.unpacked && m_pool[each.issuer] != company) {
+            each.unpacked = true;
+            others.signings.push_back(unpacked(each));
+        }
+    }
+    std::erase_if(m_reports, [&](SignedReport& report) {
+        if (isTheCompanys(report, company))
+            return false;
+        others.reports.push_back(std::move(report));
+        return true;
+    });
+    m_reportIndex.clear();
+    for (std::size_t at = 0; at < m_reports.size(); ++at)
+        m_reportIndex[{m_reports[at].date, m_reports[at].sequence}] = at;
+    if (others.signings.empty() && others.reports.empty()) {
+        // A record of the version before is named at the first start that reads it.
+        if (!m_named && m_made)
+            std::ignore = append({});
+        return others;
+    }
+    m_company = company;
+    m_named = false;
+    m_namedWhenWhole = true;
+    std::ignore = compact();
+    return others;
 }
 
 // Written whole.

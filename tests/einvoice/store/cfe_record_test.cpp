@@ -390,17 +390,94 @@ TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
                 testing::ElementsAre("No se pudo apartar el registro de CFE firmados de la empresa 219004560012"));
 }
 
-// A record that the version before wrote names no company: it becomes this company's.
-TEST_F(Record, TakesARecordThatNamesNoCompanyForThisCompanys)
+// The version before wrote no `company` line, and a spoiled one tells nothing: such a record is this company's only
+// where the envelopes and reports that it holds name this company. Then what they name of another, as the version
+// before took in from suppliers' envelopes of the tree, is taken out and the record is named, written whole, at the
+// first start that reads it. Otherwise it is set aside.
+TEST_F(Record, ARecordWithoutItsCompanyIsThisCompanysOnlyWhereWhatItHoldsSaysSo)
 {
-    ASSERT_TRUE(CfeRecord::read(ctx, CfeRecord::fileName)->noteSigned(signing(invoice5, invoice, "before", day)));
-    const auto record = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
-    EXPECT_EQ(record->holderOf(invoice5)->digest, "before");
-    ASSERT_TRUE(record->noteSigned(signing(ticket5, ticket, "now", day)));
-    const auto again = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
-    EXPECT_EQ(again->company(), "219004560012");
-    EXPECT_EQ(again->holderOf(invoice5)->digest, "before");
-    EXPECT_EQ(again->unreadableLines(), 0);
+    const QString ours = "219004560012";
+    const CfeNumber suppliers{111, "A", 5521};
+    SignedCfe own = settled(invoice5, invoice, day, DgiState::Accepted);
+    SignedCfe supplier = settled(suppliers, {"", 0}, day, DgiState::Accepted);
+    supplier.envelopeFile = "sob_219001110016_20261230_1110005521.xml";
+    const auto write = [&](const QByteArray& first, bool withOwn) {
+        removeFile(CfeRecord::fileName);
+        {
+            const auto record = CfeRecord::read(ctx, CfeRecord::fileName);
+            for (const SignedCfe& each : withOwn ? std::vector{own, supplier} : std::vector{supplier}) {
+                ASSERT_TRUE(record->noteSigned(each));
+                ASSERT_TRUE(record->noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+                ASSERT_TRUE(record->noteState(each.cfe, each.digest, each.state));
+            }
+            ASSERT_TRUE(record->noteReportSigned(
+                {.date = day, .sequence = 1, .file = "Rep_219001110016_20261230_1.xml", .counts = {suppliers}}));
+        }
+        ASSERT_TRUE(writeFile(CfeRecord::fileName, first + fileBytes()));
+    };
+    const QByteArray spoiled = "company\t" + ours.toUtf8() + "\t0000\n";
+    struct Case {
+        const char* what;
+        QByteArray first;
+        bool withOwn;
+    };
+    for (const Case& each : {Case{"as the version before wrote it", "", true},
+                             {"with a spoiled company line", spoiled, true},
+                             {"of another company", "", false},
+                             {"of another, spoiled", spoiled, false}}) {
+        SCOPED_TRACE(each.what);
+        write(each.first, each.withOwn);
+        const int linesBefore = int(auditTrail().size());
+
+        const auto record = CfeRecord::read(ctx, CfeRecord::fileName, ours);
+
+        // A spoiled line is one that could not be read, as any.
+        QStringList trail = auditTrail().mid(linesBefore).filter("Registro");
+        trail.removeIf([](const QString& line) { return line.contains("ilegibles"); });
+        EXPECT_FALSE(record->holderOf(suppliers));
+        EXPECT_FALSE(record->isSpent(suppliers));
+        EXPECT_TRUE(record->reportsOf(day).empty());
+        if (!each.withOwn) {
+            EXPECT_FALSE(record->isSpent(invoice5));
+            ASSERT_EQ(trail.size(), 2) << trail.join('\n').toStdString();
+            EXPECT_EQ(trail[0], "Registro de CFE firmados de la empresa 219001110016, no de esta");
+            continue;
+        }
+        expectSame(record->holderOf(invoice5), own);
+        EXPECT_THAT(trail, testing::ElementsAre("Registro de CFE firmados: quitado CFE 111 A 5521, de 219001110016",
+                                                "Registro de CFE firmados: quitado Reporte del 30/12/26 (1), de "
+                                                "219001110016"));
+        EXPECT_TRUE(fileBytes().startsWith("company\t" + ours.toUtf8() + "\t"));
+        const auto again = CfeRecord::read(ctx, CfeRecord::fileName, ours);
+        EXPECT_FALSE(again->isSpent(suppliers));
+        expectSame(again->holderOf(invoice5), own);
+        // What the spoiled line told stays unknown, as any line's.
+        EXPECT_EQ(again->unreadableLines(), each.first.isEmpty() ? 0 : 1);
+        EXPECT_EQ(auditTrail().mid(linesBefore).filter("quitado").size(), 2);
+    }
+}
+
+// A record of the version before that holds only its own envelopes is named at the first start that reads it, before
+// it tells anything new; one that holds only a signing that never had an envelope names no company, and is set aside.
+TEST_F(Record, ARecordOfTheVersionBeforeIsNamedAtTheFirstStartThatReadsIt)
+{
+    const SignedCfe own = settled(invoice5, invoice, day, DgiState::Accepted);
+    {
+        const auto record = CfeRecord::read(ctx, CfeRecord::fileName);
+        ASSERT_TRUE(record->noteSigned(own));
+        ASSERT_TRUE(record->noteFiled(own.cfe, own.digest, own.envelopeReference, own.envelopeFile));
+    }
+    const QByteArray before = fileBytes();
+    std::ignore = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
+    EXPECT_EQ(fileBytes(), before + fileBytes().mid(before.size()));
+    EXPECT_TRUE(fileBytes().mid(before.size()).startsWith("company\t219004560012\t"));
+    EXPECT_EQ(CfeRecord::read(ctx, CfeRecord::fileName, "219004560012")->holderOf(invoice5)->digest, own.digest);
+
+    removeFile(CfeRecord::fileName);
+    ASSERT_TRUE(CfeRecord::read(ctx, CfeRecord::fileName)->noteSigned(signing(ticket5, ticket, "unfiled", day)));
+    const auto unnamed = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
+    EXPECT_FALSE(unnamed->isSpent(ticket5));
+    EXPECT_THAT(auditTrail(), testing::Contains("Registro de CFE firmados sin empresa, no de esta"));
 }
 
 // Every text reads back as it was written, whatever it holds.
