@@ -399,6 +399,9 @@ QByteArray reportLines(const SignedReport& report)
     return lines;
 }
 
+/// Two signing days further apart than this tell of a clock set far ahead, or of a long closure.
+constexpr int daysOfAJump = 10;
+
 /// Settled signings are packed in batches of at least this many, so that packing costs little a signing.
 constexpr std::size_t packingBatch = 256;
 
@@ -1550,8 +1553,18 @@ Date CfeRecord::firstDayKeptWhole() const
     days.erase(first, last);
     if (days.size() <= std::size_t(daysKeptWhole))
         return {};
-    const Date lastDays = days[days.size() - daysKeptWhole];
-    return std::min(lastDays, m_ctx->clock.today() - daysKeptWhole);
+    const std::size_t firstOfTheLast = days.size() - daysKeptWhole;
+    Date kept = std::min(days[firstOfTheLast], m_ctx->clock.today() - daysKeptWhole);
+    // Days signed under a clock far ahead come after a jump, and the review counts back from the day before it once
+    // the clock is set right: the days before such a jump among the last are kept as if it were the last.
+    for (std::size_t at = firstOfTheLast == 0 ? 0 : firstOfTheLast - 1; at + 1 < days.size(); ++at) {
+        if (days[at + 1] - days[at] <= daysOfAJump)
+            continue;
+        if (at + 1 < std::size_t(daysKeptWhole))
+            return {};
+        kept = std::min({kept, days[at + 1 - daysKeptWhole], days[at] - daysKeptWhole});
+    }
+    return kept;
 }
 
 bool CfeRecord::isDueForCompaction() const

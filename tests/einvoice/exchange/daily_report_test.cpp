@@ -757,6 +757,28 @@ TEST_P(LateCfes, AReportWhoseReplyIsMissingIsAskedAboutBeforeItGoesAgain)
                             "DGI rechazó el Reporte Diario del 09/03/26 (1): estado BR"));
 }
 
+// While the service that answers questions about reports says nothing, a report that the record knows never went
+// goes without waiting for it, since the question is for replies that were lost; one that the record does not know,
+// as the version before left one waiting, may have gone, and waits, with the service that keeps it back named on the
+// trail.
+TEST_P(LateCfes, ASilentReportQuestionKeepsNoNewReportBack)
+{
+    addDocument("FCCON A", 1);
+    ASSERT_EQ(prepdiar(ctx, day - 1).outcome, ReportOutcome::Written);
+    upgrade();
+    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    standIn.always(Service::ReportState, Behaviour::Silence);
+
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+
+    EXPECT_EQ(standIn.received(Service::Report).size(), 1U);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre(firstName.toLower()));
+    EXPECT_THAT(namesIn(store().waiting), ElementsAre("Rep_210000000019_20260308_1.xml"));
+    EXPECT_THAT(auditTrail().filter("Reporte"),
+                ElementsAre("Reporte Diario del 08/03/26 (1) en espera: DGI no responde si lo tiene"));
+}
+
 // A report whose reply was lost, and which the authority then lists as questioned or with no state, is not accepted:
 // it stays, and is asked about again, and never goes again under its sequence.
 TEST_P(LateCfes, AReportListedQuestionedOrWithoutStateIsNotTakenAsAccepted)

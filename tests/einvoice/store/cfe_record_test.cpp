@@ -778,6 +778,56 @@ TEST_F(Record, KeepsOfWhatSettledLongAgoOnlyItsNumber)
     }
 }
 
+// Days signed under a clock a year ahead, or set far back, do not push out of what is kept whole the days that the
+// review of the daily reports needs once the clock is set right: each day keeps its CFEs and its reports' states
+// through every writing whole, whenever it is written and read.
+TEST_F(Record, KeepsWholeWhatTheReviewNeedsWhateverTheClockSaysAroundAWritingWhole)
+{
+    const int realDays = CfeRecord::daysKeptWhole + 20;
+    const Date last = day;
+    const auto signDay = [&](CfeRecord& record, Date date, int number) {
+        const SignedCfe each = settled({111, "A", number}, {"FC A", number}, date, DgiState::Accepted);
+        ASSERT_TRUE(record.noteSigned(each));
+        ASSERT_TRUE(record.noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+        ASSERT_TRUE(record.noteState(each.cfe, each.digest, each.state));
+        ASSERT_TRUE(record.noteReportSigned({.date = date,
+                                             .sequence = 1,
+                                             .file = "Rep_219004560012_" + date.toCompact() + "_1.xml",
+                                             .counts = {each.cfe}}));
+        ASSERT_TRUE(record.noteReportFate(date, 1, ReportFate::Accepted));
+    };
+    struct Case {
+        const char* what;
+        int shift; ///< of the clock, in days, while the last days were signed and the record was written whole
+        int days;  ///< signed under that clock
+    };
+    for (const Case& each : {Case{"a year ahead for five weeks", 365, 35}, {"200 days back", -200, 30}}) {
+        SCOPED_TRACE(each.what);
+        removeFile(CfeRecord::fileName);
+        ctx.cfeRecord.reset();
+        clock.time = DateTime{last, std::chrono::hours(12)};
+        {
+            CfeRecord& record = CfeRecord::of(ctx);
+            int number = 0;
+            for (Date date = last - realDays + 1; date <= last; date = date + 1)
+                signDay(record, date, ++number);
+            for (int shifted = 1; shifted <= each.days; ++shifted)
+                signDay(record, last + each.shift + shifted, ++number);
+        }
+        clock.time = DateTime{last + each.shift + each.days, std::chrono::hours(12)};
+        ASSERT_TRUE(readAgain()->compact());
+        clock.time = DateTime{last + 1, std::chrono::hours(3)};
+        ASSERT_TRUE(readAgain()->compact());
+
+        const auto record = readAgain();
+        for (Date date = last - 100; date <= last; date = date + 1) {
+            EXPECT_EQ(record->signedOn(date).size(), 1U) << date.toText().toStdString();
+            EXPECT_EQ(record->report(date, 1).value_or(SignedReport()).state, ReportFate::Accepted)
+                << date.toText().toStdString();
+        }
+    }
+}
+
 class RecordOnPostgres : public PostgresTest {};
 
 // A compaction that cannot be written leaves the record and its file as they were.
