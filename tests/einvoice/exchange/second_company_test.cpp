@@ -215,7 +215,11 @@ TEST_P(SecondCompany, LeavesOutAnEnvelopeWhoseCoverNamesUsOverAnotherIssuersCfe)
     if (!company.isConnected())
         GTEST_SKIP() << "needs PostgreSQL: use ./run test, or tools/with-postgres";
     QByteArray envelope = Company::supplierEnvelope(9, {{.issuer = "219001110016"}}, {}, Company::companyTaxIdText());
-    envelope.replace("</eFact>", "<DigestValue>c3VwcGxpZXIncyBjZmU=</DigestValue></eFact>");
+    // In the default namespace, as a supplier may write it.
+    envelope.replace("</eFact>", "<DigestValue>c3VwcGxpZXIncyBjZmU=</DigestValue></eFact>")
+        .replace("xmlns:e=", "xmlns=")
+        .replace("<e:", "<")
+        .replace("</e:", "</");
     ASSERT_TRUE(company.store.received.replace("sob_9.xml", envelope));
     pdaemdgi6(company.ctx);
     EXPECT_TRUE(company.store.rejected.has("sob_9.xml"));
