@@ -7,7 +7,6 @@
 #include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
-#include "einvoice/store/whose_record.h"
 #include "installation/audit.h"
 #include "library/xml_text.h"
 #include "platform/context.h"
@@ -195,13 +194,15 @@ bool takeInAcceptedReport(Context& ctx, CfeRecord& record, const EfacturStore& s
 {
     SignedReport taken = report;
     // Filed under its name in lower case.
-    const QString filed = reportFileName(issuerNamedIn(report.file), report.date, report.sequence).toLower();
-    if (const auto there = signedReportIn(QString::fromUtf8(store.accepted.read(filed)), report.file);
+    if (const auto there = signedReportIn(QString::fromUtf8(store.accepted.read(report.file.toLower())), report.file);
         there && there->date == report.date && there->sequence == report.sequence)
         taken.counts = there->counts;
-    if (!record.noteReportSigned(taken)
-        || !record.noteReportFate(report.date, report.sequence, ReportFate::Accepted,
-                                  QStringLiteral("DGI ya lo tenía")))
+    // Told again only where it is new to the record or counts otherwise, so that a stop between the two lines leaves
+    // what the record knew of it.
+    const auto known = record.report(report.date, report.sequence);
+    if ((!known || known->counts != taken.counts) && !record.noteReportSigned(taken))
+        return false;
+    if (!record.noteReportFate(report.date, report.sequence, ReportFate::Accepted, QStringLiteral("DGI ya lo tenía")))
         return false;
     auditOnceADay(ctx, erpDaemonUser,
                   QString("Reporte Diario del %1 (%2) aceptado antes: DGI ya lo tiene")

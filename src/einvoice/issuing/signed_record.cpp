@@ -199,12 +199,13 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
 
     struct Place {
         const StoreFolder* folder;
-        DgiState envelopes;
+        std::optional<DgiState> envelopes;
         std::optional<ReportFate> reports;
     };
-    // A report that still waits may have gone, its reply lost: it is asked about before it goes again.
+    // A report that still waits may have gone, its reply lost: it is asked about before it goes again. The envelopes
+    // that lie in ACEPTADS itself are those that we accepted from suppliers: ours lie in its months.
     std::vector<Place> places{{&store.waiting, DgiState::Signed, ReportFate::ReplyMissing},
-                              {&store.accepted, DgiState::Signed, ReportFate::Accepted},
+                              {&store.accepted, std::nullopt, ReportFate::Accepted},
                               {&store.rejected, DgiState::EnvelopeRejected, ReportFate::Rejected},
                               {&store.mailed, DgiState::Signed, std::nullopt}};
     for (const StoreFolder& month : months)
@@ -218,8 +219,8 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
             return false;
         for (const FileEntry& file : *files) {
             const QString name = file.name.toLower();
-            if (name.startsWith(u"sob"))
-                gathered.takeFile(*place.folder, file, place.envelopes, issuer);
+            if (name.startsWith(u"sob") && place.envelopes)
+                gathered.takeFile(*place.folder, file, *place.envelopes, issuer);
             else if (name.startsWith(u"rep") && place.reports)
                 if (auto report = reportIn(*place.folder, file, *place.reports, issuer))
                     reports.push_back(std::move(*report));

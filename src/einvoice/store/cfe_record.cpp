@@ -1508,9 +1508,10 @@ CfeRecord::Others CfeRecord::keepOnlyTheCompanys(const QString& company)
     m_signings = std::move(whole);
     m_orders = std::move(orders);
     indexWhole();
+    const auto pooledCompany = m_pooled.find(company);
     for (Packed& each : m_packed) {
         // Passed over from here on, as one that was unpacked is.
-        if (!each.unpacked && m_pool[each.issuer] != company) {
+        if (!each.unpacked && (pooledCompany == m_pooled.end() || each.issuer != pooledCompany->second)) {
             each.unpacked = true;
             others.signings.push_back(unpacked(each));
         }

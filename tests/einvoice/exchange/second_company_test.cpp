@@ -206,9 +206,9 @@ TEST_P(SecondCompany, TakesOutOfARecordOfTheVersionBeforeTheSuppliersCfeThatItHe
     EXPECT_TRUE(readFile(path).value_or("").startsWith("company\t210000000019\t"));
 }
 
-// A supplier's envelope whose cover names us, over the supplier's own CFE: the reception refuses it; and where the
-// version before had taken it in among the accepted, a record built from the tree leaves its CFE out, so the
-// company's invoice of that number is signed.
+// A supplier's envelope whose cover names us, over the supplier's own CFE: the reception refuses it; a record built
+// from the tree leaves its CFE out, whether it lies among the rejected or, as the version before accepted it, in
+// ACEPTADS, so the company's invoice of that number is signed.
 TEST_P(SecondCompany, LeavesOutAnEnvelopeWhoseCoverNamesUsOverAnotherIssuersCfe)
 {
     Company company(GetParam());
