@@ -621,9 +621,10 @@ QString setAsideText(StrangeEntry strange)
 
 } // namespace
 
-QString cfeNumberText(const CfeNumber& cfe);
-
 namespace {
+
+/// Lines of what was taken out, beyond which the rest is counted.
+constexpr std::size_t mostNamedTakenOut = 50;
 
 /// The version before took suppliers' envelopes of the tree for signings of the company's.
 void sayWhatWasTakenOut(Context& ctx, const CfeRecord::Others& others)
@@ -632,16 +633,24 @@ void sayWhatWasTakenOut(Context& ctx, const CfeRecord::Others& others)
         const QString issuer = issuerNamedIn(file);
         return issuer.isEmpty() ? QStringLiteral("otro") : issuer;
     };
-    for (const SignedCfe& signing : others.signings)
+    std::size_t named = 0;
+    for (const SignedCfe& signing : others.signings) {
+        if (++named <= mostNamedTakenOut)
+            paudit(ctx, workstationUser,
+                   "Registro de CFE firmados: quitado CFE " + cfeNumberText(signing.cfe) + ", de "
+                       + whose(signing.envelopeFile));
+    }
+    for (const SignedReport& report : others.reports) {
+        if (++named <= mostNamedTakenOut)
+            paudit(ctx, workstationUser,
+                   QString("Registro de CFE firmados: quitado Reporte del %1 (%2), de ")
+                           .arg(report.date.toText())
+                           .arg(report.sequence)
+                       + whose(report.file));
+    }
+    if (named > mostNamedTakenOut)
         paudit(ctx, workstationUser,
-               "Registro de CFE firmados: quitado CFE " + cfeNumberText(signing.cfe) + ", de "
-                   + whose(signing.envelopeFile));
-    for (const SignedReport& report : others.reports)
-        paudit(ctx, workstationUser,
-               QString("Registro de CFE firmados: quitado Reporte del %1 (%2), de ")
-                       .arg(report.date.toText())
-                       .arg(report.sequence)
-                   + whose(report.file));
+               QString("Registro de CFE firmados: quitados %1 más, de otros").arg(named - mostNamedTakenOut));
 }
 
 } // namespace

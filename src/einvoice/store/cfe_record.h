@@ -157,8 +157,9 @@ public:
     /// record begins anew.
     static CfeRecord& of(Context& ctx);
 
-    /// Reads the record at that path; for `of` and for tests. With a company's tax id, a record that names
-    /// another company is set aside, with a line on the trail, and the record begins anew.
+    /// Reads the record at that path; for `of` and for tests. With a company's tax id, a record that is not the
+    /// company's by what it holds is set aside, with a line on the trail, and the record begins anew; of one that is,
+    /// what another issuer signed is taken out, with a line each.
     static std::unique_ptr<CfeRecord> read(Context& ctx, const QString& path, const QString& company = {});
 
     /// False when the file is there and could not be read: then nothing may be decided from the record, and no

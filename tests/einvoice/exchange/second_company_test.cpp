@@ -226,12 +226,18 @@ TEST_P(SecondCompany, LeavesOutAnEnvelopeWhoseCoverNamesUsOverAnotherIssuersCfe)
     EXPECT_FALSE(company.store.accepted.has("sob_9.xml"));
 
     ASSERT_TRUE(company.store.accepted.replace("sob_9.xml", envelope));
+    // One that names us throughout, which nobody checked, is no signing of ours either: ours lie in ACEPTADS's months.
+    ASSERT_TRUE(
+        company.store.accepted.replace("sob_10.xml", QByteArray(envelope)
+                                                         .replace("219001110016", Company::companyTaxIdText().toUtf8())
+                                                         .replace("<Nro>501<", "<Nro>502<")
+                                                         .replace("c3VwcGxpZXIncyBjZmU=", "Zm9yZ2Vk")));
     QFile::remove(company.folder.path(CfeRecord::fileName));
     company.start();
-    const DocumentKey own{"FCFAC B", 501};
-    pdaemdgi(company.ctx, company.addDocument(own, Company::companyCustomerNumber));
-
-    EXPECT_EQ(company.stateOf(own), DgiState::Signed);
+    for (const DocumentKey& own : {DocumentKey{"FCFAC B", 501}, DocumentKey{"FCFAC B", 502}}) {
+        pdaemdgi(company.ctx, company.addDocument(own, Company::companyCustomerNumber));
+        EXPECT_EQ(company.stateOf(own), DgiState::Signed) << own.number;
+    }
     EXPECT_THAT(company.auditTrail().filter("Sin Firmar"), IsEmpty());
 }
 
