@@ -1,6 +1,7 @@
 #include "einvoice/exchange/report_sending.h"
 
 #include "einvoice/exchange/daily_report.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
@@ -195,8 +196,13 @@ bool takeInAcceptedReport(Context& ctx, CfeRecord& record, const EfacturStore& s
     SignedReport taken = report;
     // Filed under its name in lower case.
     if (const auto there = signedReportIn(QString::fromUtf8(store.accepted.read(report.file.toLower())), report.file);
-        there && there->date == report.date && there->sequence == report.sequence)
+        there && there->date == report.date && there->sequence == report.sequence) {
+        // A report carries no numbers of contingency CFEs, only how many: those are the ones that the day holds.
         taken.counts = there->counts;
+        std::ranges::copy_if(report.counts, std::back_inserter(taken.counts),
+                             [](const CfeNumber& cfe) { return CfeType::ordinary(cfe.type) != cfe.type; });
+        std::sort(taken.counts.begin(), taken.counts.end());
+    }
     // Told again only where it is new to the record or counts otherwise, so that a stop between the two lines leaves
     // what the record knew of it.
     const auto known = record.report(report.date, report.sequence);
