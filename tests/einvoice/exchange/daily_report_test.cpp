@@ -813,6 +813,8 @@ TEST_P(LateCfes, AfterARestoreADayThatTheAuthorityHoldsAcceptedIsNotReportedAgai
         SCOPED_TRACE(recordAlone ? "the record alone" : "the working folder");
         const int last = recordAlone ? 3 : 6;
         const QByteArray before = readFile(CfeRecord::fileName).value_or("");
+        // The middle day holds a contingency CFE too, whose number no report carries.
+        addDocument("FCTAL B", 100 + last, onDay(today - last - 1));
         for (int back = 2; back >= 0; --back) {
             addDocument("FCCON A", last - back, onDay(today - last - back));
             ASSERT_EQ(prepdiar(ctx, today - last - back).outcome, ReportOutcome::Written);
@@ -835,8 +837,10 @@ TEST_P(LateCfes, AfterARestoreADayThatTheAuthorityHoldsAcceptedIsNotReportedAgai
             const Date date = today - last - back;
             EXPECT_THAT(authority.reportsOf(date), ElementsAre("1 AR")) << date.toText().toStdString();
             EXPECT_EQ(CfeRecord::of(ctx).report(date, 1).value_or(SignedReport()).state, ReportFate::Accepted);
-            EXPECT_EQ(CfeRecord::of(ctx).report(date, 1).value_or(SignedReport()).counts,
-                      (std::vector<CfeNumber>{{101, "A", last - back}}));
+            std::vector<CfeNumber> counted{{101, "A", last - back}};
+            if (back == 1)
+                counted.push_back({201, "B", 100 + last});
+            EXPECT_EQ(CfeRecord::of(ctx).report(date, 1).value_or(SignedReport()).counts, counted);
             EXPECT_THAT(auditTrail(), testing::Contains(QString("Reporte Diario del %1 (1) aceptado antes: "
                                                                 "DGI ya lo tiene")
                                                             .arg(date.toText())));
