@@ -4,6 +4,7 @@
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/authority.h"
+#include "einvoice/services/slow_calls.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
@@ -228,15 +229,23 @@ ReportSending pdaemdgi4(Context& ctx)
         return ReportSending::Done;
     Sender sender(ctx, store, *record);
     auto result = ReportSending::Done;
+    QStringList reports;
     for (const FileEntry& file : store.waiting.list("*.xml")) {
-        if (kindOfWaitingFile(file.name) != FileKind::DailyReport)
-            continue;
-        const QString report = QString::fromUtf8(store.waiting.read(file.name));
-        if (isBlank(report))
-            continue;
-        if (sender.send(file.name, report) == ReportSending::NoAnswer)
-            result = ReportSending::NoAnswer;
+        if (kindOfWaitingFile(file.name) == FileKind::DailyReport)
+            reports << file.name;
     }
+    // A report that the authority hangs on goes after the others, so that it keeps no other day's from it.
+    workInTurn(
+        ctx, SlowKind::Report, reports,
+        [&](const QString& name) {
+            const QString report = QString::fromUtf8(store.waiting.read(name));
+            if (isBlank(report))
+                return false;
+            if (sender.send(name, report) == ReportSending::NoAnswer)
+                result = ReportSending::NoAnswer;
+            return true;
+        },
+        [](const QString& name) { return name; });
     ctx.op.status({});
     return result;
 }
