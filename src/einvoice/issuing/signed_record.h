@@ -28,10 +28,11 @@ inline constexpr QLatin1String providerInbox{"proveedor"};
 /// record has an envelope file for it already. False when the record could not be written.
 bool noteLeftByProvider(Context& ctx, const QString& log);
 
-/// Notes in the record what became of a signed CFE, if the record has its signing.
-void noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason = {});
+/// Notes in the record what became of a signed CFE, if the record has its signing. False when the record has it and
+/// could not be told, or cannot be read: then the row must not say it either, so that the next pass tells both.
+bool noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason = {});
 /// The same for the CFE that a document's log holds.
-void noteStateOfLog(Context& ctx, const QString& log, DgiState state, const QString& reason = {});
+bool noteStateOfLog(Context& ctx, const QString& log, DgiState state, const QString& reason = {});
 
 /// Whether what the authority says of a document's CFE number may be taken as the document's own: the record has
 /// the signing of its log as the one that holds the number, or has no signing of the number at all, which the log

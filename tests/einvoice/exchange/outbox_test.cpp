@@ -645,25 +645,51 @@ TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
     EXPECT_EQ(count("DEUDOR WHERE ClieMail2 = 'cfe@cliente.example' AND DeudFAElec = ?", {Date(2020, 5, 4)}), 2);
 }
 
-// The disk refused the record the line of the acceptance that the row took: the next pass catches the record up
-// from the authority, and the copy goes.
-TEST_F(OutboxOnPostgres, MailsTheCopyOfAnAcceptanceThatTheRecordCouldNotBeTold)
+// The disk refused the record the line of an acceptance, full or read-only: the row does not take it either, and the
+// next pass asks again and tells both, for a CFE with a copy to mail and for one without.
+TEST_F(OutboxOnPostgres, TellsTheRecordEveryAcceptanceThatItsDiskRefusedAtTheNextPass)
 {
     smtp();
-    issue(invoice, companyCustomer);
-    workOutbox();
-    {
-        const FullDisk full(QFileInfo(CfeRecord::fileName).size());
-        pdaemdgi3(ctx, invoice);
+    const std::function<std::shared_ptr<void>()> refusals[] = {
+        [] { return std::make_shared<FullDisk>(QFileInfo(CfeRecord::fileName).size()); },
+        []() -> std::shared_ptr<void> {
+            auto unchangeable = std::make_shared<Unchangeable>(CfeRecord::fileName);
+            if (unchangeable->isSet())
+                return unchangeable;
+            return std::make_shared<FullDisk>(0); // where no file can be made read-only, even for root
+        },
+    };
+    int number = 20;
+    for (const auto& refused : refusals) {
+        const DocumentKey withCopy{invoice.type, number++};
+        const DocumentKey withoutCopy{ticket.type, number++};
+        issue(withCopy, companyCustomer);
+        issue(withoutCopy);
+        workOutbox();
+        {
+            const auto refusal = refused();
+            ctx.cfeRecord.reset(); // the file is opened anew under the refusal
+            pdaemdgi3(ctx, withCopy);
+            pdaemdgi3(ctx, withoutCopy);
+        }
+        for (const DocumentKey& key : {withCopy, withoutCopy}) {
+            EXPECT_EQ(stateOf(key), DgiState::Signed) << key.number;
+            EXPECT_EQ(CfeRecord::of(ctx).holderOf({key == withCopy ? 111 : 101, "A", key.number})->state,
+                      DgiState::Signed);
+        }
+
+        pdaemdgi3(ctx, withCopy);
+        pdaemdgi3(ctx, withoutCopy);
+        workOutbox();
+
+        for (const DocumentKey& key : {withCopy, withoutCopy}) {
+            EXPECT_EQ(stateOf(key), DgiState::Accepted) << key.number;
+            EXPECT_EQ(CfeRecord::of(ctx).holderOf({key == withCopy ? 111 : 101, "A", key.number})->state,
+                      DgiState::Accepted);
+        }
     }
-    ASSERT_EQ(stateOf(invoice), DgiState::Accepted);
-    ASSERT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Signed);
-
-    workOutbox();
-
     EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(smtp().messages().size(), 1U);
-    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Accepted);
+    EXPECT_EQ(smtp().messages().size(), 2U);
 }
 
 // Gone back to the version before for a day, which keeps no record: it signs, sends and stores accepted an invoice

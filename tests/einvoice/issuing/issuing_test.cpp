@@ -944,11 +944,14 @@ class Unvouched : public Issuing, public testing::WithParamInterface<Dialect> {
 protected:
     Unvouched() : Issuing(GetParam()) {}
 
-    /// Signs the holder, which the authority takes in.
+    /// Signs the holder, which the authority takes in; its envelope is filed among the accepted.
     void signHolder()
     {
         ASSERT_EQ(penviacfe(ctx, addDocument(invoice, companyCustomer)), IssueError::None);
         ASSERT_EQ(authority.receiveEnvelope(waiting(envelopeName), false).complaint, "");
+        const EfacturStore store("EFACTUR");
+        ASSERT_TRUE(store.accepted.subFolder("2026-03").make());
+        ASSERT_TRUE(store.waiting.fileInto(store.accepted.subFolder("2026-03"), envelopeName));
     }
 
     void clearHoldersLog()

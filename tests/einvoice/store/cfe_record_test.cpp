@@ -340,36 +340,6 @@ TEST_F(Record, IsTheRecordOfOneCompanyAndSetsAsideAnothers)
     EXPECT_EQ(aside->holderOf(invoice5)->digest, "first's");
 }
 
-/// A folder in which nothing can be made, renamed or removed, not even by root, for as long as this lives.
-class UnchangeableFolder {
-public:
-    explicit UnchangeableFolder(const QString& path) : m_handle(::open(QFile::encodeName(path).constData(), O_RDONLY))
-    {
-        int flags = 0;
-        if (m_handle < 0 || ::ioctl(m_handle, FS_IOC_GETFLAGS, &flags) != 0)
-            return;
-        m_flags = flags;
-        flags |= FS_IMMUTABLE_FL;
-        m_set = ::ioctl(m_handle, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~UnchangeableFolder()
-    {
-        if (m_set)
-            ::ioctl(m_handle, FS_IOC_SETFLAGS, &m_flags);
-        if (m_handle >= 0)
-            ::close(m_handle);
-    }
-    UnchangeableFolder(const UnchangeableFolder&) = delete;
-    UnchangeableFolder& operator=(const UnchangeableFolder&) = delete;
-
-    [[nodiscard]] bool isSet() const { return m_set; }
-
-private:
-    int m_handle;
-    int m_flags = 0;
-    bool m_set = false;
-};
-
 // Another company's record that cannot be set aside is not taken for this one's: nothing can be signed until it is,
 // and the trail says whose it is.
 TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
@@ -377,7 +347,7 @@ TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
     add({EMPRES::Cod_empres(0), EMPRES::Ruc_empres("219004560012")});
     ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, "first's", day)));
     const QByteArray before = fileBytes();
-    const UnchangeableFolder unchangeable(folder.path());
+    const Unchangeable unchangeable(folder.path());
     if (!unchangeable.isSet())
         GTEST_SKIP() << "needs a file system whose folders can be made immutable, and the right to do so";
 
