@@ -321,8 +321,8 @@ bool completeHalfFiled(Context& ctx, CfeRecord& record)
     const int failuresBefore = ctx.db.failures();
     QString issuer;
     for (const SignedCfe& signing : record.unfiled()) {
-        const Row row = ctx.db.find(documentRow(signing.document), {DOCUME::DocuStatDG, DOCUME::DocuDigest,
-                                                                    DOCUME::DocuSobre});
+        const Row row =
+            ctx.db.find(documentRow(signing.document), {DOCUME::DocuStatDG, DOCUME::DocuDigest, DOCUME::DocuSobre});
         const QString reference = trimBlanks(row[DOCUME::DocuSobre]);
         if (!row || row.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned || reference.isEmpty()
             || trimBlanks(row[DOCUME::DocuDigest]) != signing.digest)
@@ -343,8 +343,7 @@ using FoundNumbers = std::map<std::pair<int, QString>, std::set<int>>;
 /// The numbers of which every workstation's trail names, since that day, an envelope filed whose signing the record
 /// lacks: a backup put back, with that document's log cleared since, leaves no other trace of it. A number that a
 /// range of spent numbers holds is its range's holder, signed long ago.
-bool numbersTheTrailNames(Context& ctx, const CfeRecord& record, const std::optional<Date>& since,
-                          FoundNumbers& found)
+bool numbersTheTrailNames(Context& ctx, const CfeRecord& record, const std::optional<Date>& since, FoundNumbers& found)
 {
     static const QString filed = QStringLiteral("ENVIA A DGI ");
     const int failuresBefore = ctx.db.failures();
@@ -400,19 +399,23 @@ bool takeInWaitingEnvelopes(Context& ctx, CfeRecord& record)
         return false;
     for (const SignedCfe& signing : lacking)
         paudit(ctx, workstationUser,
-               "Registro de CFE firmados: " + cfeNumberText(signing.cfe) + " tomado de " + signing.envelopeFile);
+               "Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de " + signing.envelopeFile);
     return true;
 }
 
 /// Of the numbers found, the range that the record cannot vouch for: from the first that it does not hold below the
 /// lowest, as a backup put back loses what was signed since, up to the highest. Nothing when it holds them all.
-std::optional<RecordDoubt> doubtOf(const CfeRecord& record, int type, const QString& series, const std::set<int>& numbers,
-                                   RecordDoubt::Cause cause, DateTime when)
+std::optional<RecordDoubt> doubtOf(const CfeRecord& record, int type, const QString& series,
+                                   const std::set<int>& numbers, RecordDoubt::Cause cause, DateTime when)
 {
     // A backup of a day ago loses at most some days' signings of a range.
     constexpr int farthestBelow = 100'000;
-    RecordDoubt doubt{.type = type, .series = series, .from = *numbers.begin(), .to = *numbers.rbegin(),
-                      .cause = cause, .since = when};
+    RecordDoubt doubt{.type = type,
+                      .series = series,
+                      .from = *numbers.begin(),
+                      .to = *numbers.rbegin(),
+                      .cause = cause,
+                      .since = when};
     while (doubt.from > 1 && *numbers.begin() - doubt.from < farthestBelow
            && !record.isSpent({type, series, doubt.from - 1}))
         --doubt.from;
@@ -435,12 +438,7 @@ bool doubtAndSay(Context& ctx, CfeRecord& record, const FoundNumbers& found, Rec
             continue;
         if (!record.noteDoubt(*doubt))
             return false;
-        paudit(ctx, workstationUser,
-               QString("Registro de CFE firmados sin CFE %1 %2 del %3 al %4: se consulta a DGI antes de firmar")
-                   .arg(type)
-                   .arg(series)
-                   .arg(doubt->from)
-                   .arg(doubt->to));
+        paudit(ctx, workstationUser, "Registro de CFE firmados: duda en " + doubtText(*doubt));
     }
     return true;
 }

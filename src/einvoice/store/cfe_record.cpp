@@ -639,6 +639,11 @@ QString cfeNumberText(const CfeNumber& cfe)
     return QString::number(cfe.type) + u' ' + cfe.series + u' ' + QString::number(cfe.number);
 }
 
+QString doubtText(const RecordDoubt& doubt)
+{
+    return QString("%1 %2 del %3 al %4").arg(doubt.type).arg(doubt.series).arg(doubt.from).arg(doubt.to);
+}
+
 CfeRecord& CfeRecord::of(Context& ctx)
 {
     if (!ctx.cfeRecord) {
@@ -1495,9 +1500,8 @@ bool CfeRecord::notePlacedByTheAuthority(const CfeNumber& cfe)
 {
     if (isSpent(cfe))
         return true;
-    const QByteArray line = (Line("spent") << qint64(cfe.type) << cfe.series << qint64(cfe.number)
-                                           << qint64(cfe.number))
-                                .bytes();
+    const QByteArray line =
+        (Line("spent") << qint64(cfe.type) << cfe.series << qint64(cfe.number) << qint64(cfe.number)).bytes();
     return cfe.number > 0 && append(line) && apply(line.chopped(1)) && settleDoubts(m_ctx->clock.now());
 }
 
@@ -1515,6 +1519,7 @@ bool CfeRecord::settleDoubts(DateTime when)
         const QByteArray line = doubtLine("settled", settled);
         if (!append(line) || !apply(line.chopped(1)))
             return false;
+        paudit(*m_ctx, workstationUser, "Registro de CFE firmados: sin duda en " + doubtText(doubt));
     }
     return noted();
 }

@@ -123,6 +123,9 @@ struct RecordDoubt {
     friend bool operator==(const RecordDoubt&, const RecordDoubt&) = default;
 };
 
+/// As the trail writes it: "111 A del 2 al 1234".
+QString doubtText(const RecordDoubt& doubt);
+
 /// What became of a daily report that the program signed.
 enum class ReportFate {
     Signed,       ///< written into EFACTUR, not sent yet

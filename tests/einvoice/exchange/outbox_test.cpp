@@ -732,6 +732,59 @@ TEST_F(Outbox, TakesInWhatTheVersionBeforeDidWhenGoneBackToForADay)
     EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 8 de otro"));
 }
 
+// Gone back to the version before after the record was written whole, with a kind's counter set back: it reads and
+// appends to the record, but reads no ranges of spent numbers, and so it signs a number that only a range holds and
+// stores it accepted, by the holder's acceptance. Come forward again, that signing is a second: the trail names it, the
+// record never takes the acceptance for its own, its copy is never mailed, and the day leaves it out.
+TEST_F(Outbox, TakesTheVersionBeforesSigningUnderASpentRangeForASecond)
+{
+    smtp();
+    signLongAgoAndWriteWhole({{"FCFAC A", 5000}, {"FCFAC A", 5001}});
+    ASSERT_EQ(authority.stateOf({111, "A", 5001}), "AE");
+    const QByteArray whole = readFile(CfeRecord::fileName).value_or("");
+    QByteArray ranges;
+    QByteArray passedOver;
+    for (const QByteArray& line : whole.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        (line.startsWith("spent\t") ? ranges : passedOver) += line + '\n';
+    }
+    ASSERT_FALSE(ranges.isEmpty());
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, passedOver));
+    ctx.cfeRecord.reset();
+
+    const DocumentKey second{"FCDOT A", 5001};
+    ASSERT_EQ(penviacfe(ctx, addDocument(second, companyCustomer)), IssueError::None);
+    const QString envelope = QString(invoiceCopy).replace("1110000008", "1110005001").remove("AD");
+    ASSERT_TRUE(store.waiting.fileInto(store.rejected, envelope));
+    setDocument(second, {DOCUME::DocuStatDG(DgiState::Accepted)});
+    const auto signed_ = CfeRecord::of(ctx).signingWithDigest(trimBlanks(stored(second)[DOCUME::DocuDigest]));
+    ASSERT_TRUE(signed_);
+    ASSERT_TRUE(CfeRecord::of(ctx).noteState(signed_->cfe, signed_->digest, DgiState::Accepted));
+    // The version before appended its lines to the file that holds the ranges.
+    const QByteArray appended = readFile(CfeRecord::fileName).value_or("").mid(passedOver.size());
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, whole + appended));
+    ctx.cfeRecord.reset();
+
+    workOutbox();
+    workOutbox();
+
+    EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 5001 de otro"));
+    const auto signings = CfeRecord::of(ctx).signingsOf({111, "A", 5001});
+    ASSERT_EQ(signings.size(), 1U);
+    EXPECT_TRUE(signings[0].second);
+    EXPECT_EQ(signings[0].state, DgiState::Signed);
+    EXPECT_FALSE(CfeRecord::of(ctx).holderOf({111, "A", 5001}));
+    for (const SignedCfe& each : CfeRecord::of(ctx).signedOn(clock.today()))
+        EXPECT_NE(each.cfe, (CfeNumber{111, "A", 5001})) << "the day counts it";
+    EXPECT_TRUE(smtp().messages().empty());
+    EXPECT_EQ(namesIn(store.waiting), QStringList{QString(envelope).replace(".xml", "AD.xml")});
+    // A start after it says nothing more.
+    ctx.cfeRecord.reset();
+    workOutbox();
+    EXPECT_EQ(auditTrail().filter("repite CFE").size(), 1);
+}
+
 TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderItsKeySaysNow)
 {
     smtp();

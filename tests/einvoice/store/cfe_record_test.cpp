@@ -671,6 +671,69 @@ TEST_F(Record, KeepsOfWhatSettledLongAgoOnlyItsNumber)
     }
 }
 
+// A doubt is a fact of the record: it lasts across runs and writings whole until each of its numbers is placed, by a
+// signing or by the authority's answer, and then a line ends it.
+TEST_F(Record, KeepsADoubtUntilEachOfItsNumbersIsPlaced)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    const RecordDoubt doubt{.type = 111, .series = "A", .from = 5, .to = 7, .since = clock.time};
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        ASSERT_TRUE(record.noteSigned(settled({111, "A", 6}, {"FC A", 6}, day, DgiState::Accepted)));
+        ASSERT_TRUE(record.noteDoubt(doubt));
+        ASSERT_TRUE(record.noteDoubt({.type = 101, .series = "A", .from = 1, .to = 1, .since = clock.time}));
+        ASSERT_TRUE(record.settleDoubts(clock.time));
+        EXPECT_EQ(record.doubts().size(), 2U);
+    }
+    ASSERT_TRUE(readAgain()->compact());
+    auto record = readAgain();
+    EXPECT_EQ(record->doubts().size(), 2U);
+    EXPECT_EQ(record->doubtOver({111, "A", 7}), doubt);
+    EXPECT_FALSE(record->doubtOver({111, "A", 8}));
+    EXPECT_FALSE(record->doubtOver({111, "B", 6}));
+
+    ASSERT_TRUE(record->noteSigned(settled({111, "A", 5}, {"FC A", 5}, day, DgiState::Accepted)));
+    EXPECT_TRUE(record->doubtOver({111, "A", 7})) << "7 is not placed yet";
+    ASSERT_TRUE(record->notePlacedByTheAuthority({111, "A", 7}));
+    EXPECT_FALSE(record->doubtOver({111, "A", 5}));
+    EXPECT_TRUE(record->isSpent({111, "A", 7}));
+    EXPECT_EQ(fileBytes().count("\nsettled\t111\tA\t5\t7\t"), 1);
+    record = readAgain();
+    EXPECT_FALSE(record->doubtOver({111, "A", 6}));
+    EXPECT_TRUE(record->isSpent({111, "A", 7}));
+    EXPECT_TRUE(record->doubtOver({101, "A", 1}));
+}
+
+// A writing whole that the folder refused is not tried again at each line, but once the record has grown by half
+// again or on another day; the trail says so once.
+TEST_F(Record, WaitsADayToWriteItselfWholeAgainAfterItCouldNot)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 1}, {"FC B", 1}, day, DgiState::Accepted)));
+    // Some 9 MB of 160 days, long settled, which a writing whole would keep only the numbers of.
+    std::vector<SignedCfe> old;
+    for (int number = 1; number <= 32'000; ++number)
+        old.push_back(settled({111, "A", number}, {"FC A", number}, day - 160 + number / 200, DgiState::Accepted));
+    {
+        const Unchangeable unchangeable(folder.path());
+        if (!unchangeable.isSet())
+            GTEST_SKIP() << "needs a file system whose folders can be made immutable, and the right to do so";
+        ASSERT_TRUE(CfeRecord::of(ctx).noteBuilt(old, {}, clock.time));
+        ASSERT_GE(CfeRecord::of(ctx).fileSize(), CfeRecord::smallestCompacted);
+        for (int number = 2; number <= 21; ++number)
+            ASSERT_TRUE(
+                CfeRecord::of(ctx).noteSigned(settled({111, "B", number}, {"FC B", number}, day, DgiState::Accepted)));
+    }
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 22}, {"FC B", 22}, day, DgiState::Accepted)));
+    EXPECT_FALSE(fileBytes().contains("\ncompacted\t")) << "not again on the same day";
+
+    clock.time = DateTime{day + 1, std::chrono::hours(9)};
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 23}, {"FC B", 23}, day + 1, DgiState::Accepted)));
+    EXPECT_TRUE(fileBytes().contains("\ncompacted\t"));
+    EXPECT_TRUE(CfeRecord::of(ctx).isSpent({111, "A", 1}));
+    EXPECT_EQ(auditTrail(), QStringList{"No se pudo escribir entero el registro de CFE firmados signed-cfe.txt"});
+}
+
 class RecordOnPostgres : public PostgresTest {};
 
 // A compaction that cannot be written leaves the record and its file as they were.
