@@ -293,19 +293,37 @@ bool buildCfeRecord(Context& ctx, CfeRecord& record)
     return true;
 }
 
+/// Whether a line that the record could not read may have told of anything: one that still reads as a signing's
+/// line, with its number, told of that number alone, and one of another kind of a CFE that the record has told only
+/// of what became of it, which the rows and the authority tell again.
+bool mayHaveToldAnything(const CfeRecord& record)
+{
+    return std::ranges::any_of(record.unreadable(), [&](const UnreadableLine& lost) {
+        if (lost.kind.isEmpty() || lost.kind == u"cfe")
+            return !lost.cfe;
+        return lost.cfe && !record.isSpent(*lost.cfe);
+    });
+}
+
 /// Which signed rows are compared with the record at a start. A backup put back holds an older record, and a power
 /// loss takes its last lines: what was signed since is in the rows signed since the day before its last signing day,
-/// or under a number of a kind above the highest that it has of that kind, whatever the clock said then. But a
-/// record that could not read some of its lines says nothing of what it lacks: then every signed row is compared,
-/// once.
-std::pair<QString, Parameters> rowsToCompare(const CfeRecord& record)
+/// or under a number of a kind above the highest that it has of that kind, whatever the clock said then; and a
+/// signing's line that it could not read names the number of its row. But a record that could not read a line that
+/// may have told of anything says nothing of what it lacks: then every signed row is compared, once.
+std::pair<QString, Parameters> rowsToCompare(const CfeRecord& record, bool everyRow)
 {
     QString condition = "DocuStatDG <> 0 AND RTRIM(COALESCE(DocuDigest, '')) <> ''";
     const Date last = record.lastSigningDay();
-    if (record.unreadableLines() > 0 || last.isEmpty())
+    if (everyRow || last.isEmpty())
         return {condition, {}};
     Parameters parameters{DOCUME::DocuFirmaF(last - 1)};
     QString later = "DocuFirmaF >= ?";
+    for (const UnreadableLine& lost : record.unreadable()) {
+        if (lost.kind == u"cfe" && lost.cfe) {
+            later += " OR DocuNro = ?";
+            parameters.push_back(DOCUME::DocuNro(lost.cfe->number));
+        }
+    }
     for (const auto& [kind, highest] : record.highestNumbers()) {
         later += " OR (DocuTip = ? AND DocuNro > ?)";
         parameters.push_back(DOCUME::DocuTip(kind));
@@ -463,12 +481,13 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
 {
     Gathered gathered;
     const bool unreadable = record.unreadableLines() > 0;
+    const bool everyRow = mayHaveToldAnything(record);
     const Date lastBefore = record.lastSigningDay();
     // As the trail tells it: a day after today, which a clock set ahead gave, bounds nothing that it can name.
-    const auto since = unreadable || lastBefore.isEmpty() || ctx.clock.today() < lastBefore
+    const auto since = everyRow || lastBefore.isEmpty() || ctx.clock.today() < lastBefore
                            ? std::optional<Date>()
                            : std::optional(lastBefore - 1);
-    const auto [condition, parameters] = rowsToCompare(record);
+    const auto [condition, parameters] = rowsToCompare(record, everyRow);
     if (!secondsUnderRanges(ctx, record) || !gatherRows(ctx, gathered, record, condition, parameters)
         || !completeHalfFiled(ctx, record))
         return false;
@@ -500,8 +519,8 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
     // The trail is read from the day before the record's last signing day, unless lines that the record could not
     // read may tell of any day; what those lines seem to name is found too.
     const Date last = record.lastSigningDay();
-    const auto trailSince = unreadable || last.isEmpty() ? std::optional<Date>() : std::optional(last - 1);
-    if ((!last.isEmpty() || unreadable) && !numbersTheTrailNames(ctx, record, trailSince, found))
+    const auto trailSince = everyRow || last.isEmpty() ? std::optional<Date>() : std::optional(last - 1);
+    if ((!last.isEmpty() || everyRow) && !numbersTheTrailNames(ctx, record, trailSince, found))
         return false;
     for (const UnreadableLine& lost : record.unreadable()) {
         if (lost.cfe && !record.isSpent(*lost.cfe))

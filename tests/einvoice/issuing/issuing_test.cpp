@@ -1052,6 +1052,8 @@ TEST_P(WrittenWhole, NoHolderOfARangeIsEverASecond)
              ASSERT_TRUE(
                  appendToOwnFile(CfeRecord::fileName, "state\t101\tB\t900000\tlater-0\t2\t\t0000\n", Flush::Durably));
          }},
+        {"a line spoiled past telling what it was",
+         [&] { ASSERT_TRUE(appendToOwnFile(CfeRecord::fileName, "c?e\t1\t0000\n", Flush::Durably)); }},
         {"a signing under a clock a year ahead, then set right",
          [&] {
              clock.time.date = today.date + 365;
