@@ -373,14 +373,18 @@ bool numbersTheTrailNames(Context& ctx, const CfeRecord& record, const std::opti
                                   parameters);
     constexpr qsizetype typeWidth = 7;
     constexpr qsizetype numberWidth = 7;
+    std::map<QString, int> codes;
     for (const Row& line : lines) {
         const QString text = line[AUDITO::AudiTexto];
         const QString digest = trimBlanks(text.mid(filed.size() + typeWidth + numberWidth + 1));
         if (digest.isEmpty() || record.signingWithDigest(digest))
             continue;
         const QString type = text.mid(filed.size(), typeWidth);
+        const auto code = codes.try_emplace(type, 0);
+        if (code.second)
+            code.first->second = pgete2(ctx, type);
         const int number = static_cast<int>(leadingNumber(text.mid(filed.size() + typeWidth, numberWidth)).toInteger());
-        const CfeNumber cfe{pgete2(ctx, type), seriesOf(type), number};
+        const CfeNumber cfe{code.first->second, seriesOf(type), number};
         if (cfe.type > 0 && number > 0 && !holdsItsRange(record, cfe, line[AUDITO::AudiFecha]))
             found[{cfe.type, cfe.series}].insert(number);
     }
