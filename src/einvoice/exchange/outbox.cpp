@@ -235,9 +235,11 @@ bool takeInWhatTheRecordLacks(Context& ctx, CfeRecord& record, const std::vector
 {
     std::vector<SignedCfe> lacking;
     for (const Carried& document : documents) {
-        if (!document.signing || record.holderOf(document.signing->cfe))
+        if (!document.signing || record.holderOf(document.signing->cfe)
+            || record.signingWithDigest(document.signing->digest))
             continue;
         SignedCfe signing = *document.signing;
+        signing.second = record.isSpent(signing.cfe); // a range holds it
         signing.document = document.key;
         signing.envelopeFile = envelopeFile;
         signing.envelopeNumber = envelopeNumber;

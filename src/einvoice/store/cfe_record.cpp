@@ -959,6 +959,7 @@ bool CfeRecord::apply(QByteArrayView line)
     }
     if (kind == "compacted") {
         m_wholeSince = fields.date();
+        m_compactedOrder = m_nextOrder;
         return true;
     }
     return false;
@@ -1226,16 +1227,16 @@ const SignedReport* CfeRecord::findReport(Date day, int sequence) const
 
 std::optional<SignedCfe> CfeRecord::holderOf(const CfeNumber& cfe) const
 {
+    // A range holds the number for a signing that came before every other under it.
+    if (isSpentAsRange(cfe))
+        return std::nullopt;
     auto signings = allUnder(cfe);
     for (auto& [order, signing] : signings) {
         if (!signing.second)
             return std::move(signing);
     }
-    // Seconds alone: the first of them came first to the authority, unless a range holds the number, whose holder
-    // came before them all.
-    if (signings.empty() || isSpentAsRange(cfe))
-        return std::nullopt;
-    return std::move(signings.front().second);
+    // Seconds alone: the first of them came first to the authority.
+    return signings.empty() ? std::nullopt : std::optional(std::move(signings.front().second));
 }
 
 bool CfeRecord::isSpentAsRange(const CfeNumber& cfe) const
@@ -1541,15 +1542,17 @@ std::vector<SignedCfe> CfeRecord::unfiled() const
 
 std::vector<SignedCfe> CfeRecord::signingsUnderRanges() const
 {
+    // What it wrote whole holds no signing under a range that is not a second: only what was appended since can.
     std::vector<SignedCfe> found;
     if (m_spent.empty())
         return found;
-    for (const SignedCfe& signing : m_signings) {
-        if (!signing.second && isSpentAsRange(signing.cfe))
-            found.push_back(signing);
+    for (std::size_t at = 0; at < m_signings.size(); ++at) {
+        if (m_orders[at] >= m_compactedOrder && !m_signings[at].second && isSpentAsRange(m_signings[at].cfe))
+            found.push_back(m_signings[at]);
     }
     for (const Packed& packed : m_packed) {
-        if (!packed.unpacked && isSpentAsRange({packed.type, m_pool[packed.series], packed.number}))
+        if (packed.order >= m_compactedOrder && !packed.unpacked
+            && isSpentAsRange({packed.type, m_pool[packed.series], packed.number}))
             found.push_back(unpacked(packed));
     }
     return found;
@@ -1674,10 +1677,17 @@ bool CfeRecord::compact()
     CfeRecord kept(*m_ctx, m_path);
     kept.m_spent = m_spent;
     std::map<std::pair<int, QString>, std::vector<int>> spentNow;
+    // A signing that the version before appended under a number that a range holds, and that no start has made a
+    // second yet, stays after the end of what is written whole, where the next start looks for such.
+    std::vector<SignedCfe> appended;
     for (const Place& place : places) {
         SignedCfe signing = place.packed ? unpacked(m_packed[place.at]) : m_signings[place.at];
         if (keepsOnlyItsNumber(signing)) {
             spentNow[{signing.cfe.type, signing.cfe.series}].push_back(signing.cfe.number);
+            continue;
+        }
+        if (!signing.second && isSpentAsRange(signing.cfe)) {
+            appended.push_back(std::move(signing));
             continue;
         }
         put(signedLine(signing) + laterLines(signing));
@@ -1712,7 +1722,12 @@ bool CfeRecord::compact()
     for (const UnreadableLine& lost : m_unreadable)
         put(lostLine(lost));
     const Date wholeSince = firstKept.isEmpty() ? m_wholeSince : std::max(firstKept, m_wholeSince);
-    put((Line("compacted") << wholeSince << now).bytes(), true);
+    put((Line("compacted") << wholeSince << now).bytes(), appended.empty());
+    kept.m_compactedOrder = kept.m_nextOrder;
+    for (std::size_t at = 0; at < appended.size(); ++at) {
+        put(signedLine(appended[at]) + laterLines(appended[at]), at + 1 == appended.size());
+        kept.addSigning(std::move(appended[at]));
+    }
     if (!written || !writer.finish()) {
         m_compacting = false;
         // Tried again once it has grown as much again, or on another day.

@@ -243,7 +243,7 @@ public:
     // What the program signed.
 
     /// The signing that holds the number: the first of those that are not seconds. Nothing for a number that
-    /// was never signed here.
+    /// was never signed here, nor for one that a range of spent numbers holds.
     [[nodiscard]] std::optional<SignedCfe> holderOf(const CfeNumber& cfe) const;
     /// Every signing under the number, in the order of the record; the holder and the seconds.
     [[nodiscard]] std::vector<SignedCfe> signingsOf(const CfeNumber& cfe) const;
@@ -332,6 +332,8 @@ private:
     bool m_compared = false;
     std::vector<RecordDoubt> m_doubts;
     std::map<QString, int> m_highestOfKind;
+    /// The place in the record of the first signing after the line that ends it written whole.
+    std::uint32_t m_compactedOrder = 0;
     /// When it last could not be written whole, and how large it was then: it is not tried again before a day has
     /// passed or it has grown by half again.
     Date m_compactionFailedOn{};

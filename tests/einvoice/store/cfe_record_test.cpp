@@ -734,6 +734,39 @@ TEST_F(Record, WaitsADayToWriteItselfWholeAgainAfterItCouldNot)
     EXPECT_EQ(auditTrail(), QStringList{"No se pudo escribir entero el registro de CFE firmados signed-cfe.txt"});
 }
 
+// What the version before, which reads no ranges, appends under a number that a range holds is found by the next
+// start, even when the record is written whole before it looks; what was written whole before it is not looked at.
+TEST_F(Record, FindsTheSigningsAppendedUnderARangeThroughAWritingWhole)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    const SignedCfe old = settled(invoice5, invoice, day - 300, DgiState::Accepted);
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        ASSERT_TRUE(record.noteSigned(old));
+        ASSERT_TRUE(record.noteFiled(old.cfe, old.digest, old.envelopeReference, old.envelopeFile));
+        ASSERT_TRUE(record.noteState(old.cfe, old.digest, old.state));
+        std::vector<SignedCfe> later;
+        for (int each = 0; each <= CfeRecord::daysKeptWhole; ++each)
+            later.push_back(settled({101, "B", each + 1}, {"TK B", each + 1}, day - each, DgiState::Accepted));
+        ASSERT_TRUE(record.noteBuilt(later, {}, clock.time));
+        ASSERT_TRUE(record.compact());
+        ASSERT_TRUE(record.signingsOf(invoice5).empty());
+    }
+    const SignedCfe before = settled(invoice5, {"FD A", 5}, day, DgiState::Accepted);
+    ASSERT_TRUE(readAgain()->noteSigned(before));
+    EXPECT_EQ(readAgain()->signingsUnderRanges().size(), 1U);
+    ASSERT_TRUE(readAgain()->compact());
+
+    auto record = readAgain();
+    ASSERT_EQ(record->signingsUnderRanges().size(), 1U);
+    EXPECT_EQ(record->signingsUnderRanges()[0].digest, before.digest);
+    EXPECT_FALSE(record->holderOf(invoice5)) << "a range holds it";
+    ASSERT_TRUE(record->noteSecond(invoice5, before.digest));
+    record = readAgain();
+    EXPECT_TRUE(record->signingsUnderRanges().empty());
+    EXPECT_TRUE(record->signingsOf(invoice5).at(0).second);
+}
+
 class RecordOnPostgres : public PostgresTest {};
 
 // A compaction that cannot be written leaves the record and its file as they were.
