@@ -1686,10 +1686,14 @@ bool CfeRecord::compact()
             spentNow[{signing.cfe.type, signing.cfe.series}].push_back(signing.cfe.number);
             continue;
         }
-        if (!signing.second && isSpentAsRange(signing.cfe)) {
+        if (isSpentAsRange(signing.cfe) && !signing.second) {
             appended.push_back(std::move(signing));
             continue;
         }
+        // A second of a day that it keeps only the numbers of is the range's own holder, which an earlier start took
+        // for a second of itself: the range holds it already.
+        if (isSpentAsRange(signing.cfe) && signing.signedOn < m_wholeSince)
+            continue;
         put(signedLine(signing) + laterLines(signing));
         kept.addSigning(std::move(signing));
         kept.packSettled();

@@ -745,6 +745,8 @@ TEST_F(Record, FindsTheSigningsAppendedUnderARangeThroughAWritingWhole)
         ASSERT_TRUE(record.noteSigned(old));
         ASSERT_TRUE(record.noteFiled(old.cfe, old.digest, old.envelopeReference, old.envelopeFile));
         ASSERT_TRUE(record.noteState(old.cfe, old.digest, old.state));
+        const SignedCfe oldTicket = settled(ticket5, ticket, day - 300, DgiState::Accepted);
+        ASSERT_TRUE(record.noteBuilt({oldTicket}, {}, clock.time));
         std::vector<SignedCfe> later;
         for (int each = 0; each <= CfeRecord::daysKeptWhole; ++each)
             later.push_back(settled({101, "B", each + 1}, {"TK B", each + 1}, day - each, DgiState::Accepted));
@@ -754,10 +756,16 @@ TEST_F(Record, FindsTheSigningsAppendedUnderARangeThroughAWritingWhole)
     }
     const SignedCfe before = settled(invoice5, {"FD A", 5}, day, DgiState::Accepted);
     ASSERT_TRUE(readAgain()->noteSigned(before));
+    // The range's own holder, which an earlier version took in again as a second of itself.
+    SignedCfe itself = settled(ticket5, ticket, day - 300, DgiState::Signed);
+    itself.second = true;
+    ASSERT_TRUE(readAgain()->noteSigned(itself));
     EXPECT_EQ(readAgain()->signingsUnderRanges().size(), 1U);
     ASSERT_TRUE(readAgain()->compact());
 
     auto record = readAgain();
+    EXPECT_TRUE(record->signingsOf(ticket5).empty());
+    EXPECT_TRUE(record->isSpent(ticket5));
     ASSERT_EQ(record->signingsUnderRanges().size(), 1U);
     EXPECT_EQ(record->signingsUnderRanges()[0].digest, before.digest);
     EXPECT_FALSE(record->holderOf(invoice5)) << "a range holds it";
