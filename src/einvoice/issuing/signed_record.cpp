@@ -407,22 +407,9 @@ bool takeInWaitingEnvelopes(Context& ctx, CfeRecord& record)
         if (!file.name.endsWith(u"AD.xml", Qt::CaseInsensitive))
             gathered.takeFile(store.waiting, file, DgiState::Signed, issuer);
     }
-    std::vector<SignedCfe> lacking;
-    for (SignedCfe& signing : gathered.signings()) {
-        if (record.signingWithDigest(signing.digest))
-            continue;
-        const auto holder = record.holderOf(signing.cfe);
-        signing.second = holder ? !(holder->document == signing.document) : record.isSpent(signing.cfe);
-        lacking.push_back(std::move(signing));
-    }
-    if (lacking.empty())
-        return true;
-    if (!record.noteBuilt(lacking, {}, ctx.clock.now()))
-        return false;
-    for (const SignedCfe& signing : lacking)
-        paudit(ctx, workstationUser,
-               "Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de " + signing.envelopeFile);
-    return true;
+    return takeInFromEnvelopes(ctx, record, gathered.signings(), workstationUser, [](const SignedCfe& signing) {
+        return "Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de " + signing.envelopeFile;
+    });
 }
 
 /// Of the numbers found, the range that the record cannot vouch for: from the first that it does not hold below the
@@ -562,6 +549,23 @@ CfeRecord* knownCfeRecord(Context& ctx)
         record.compared();
     }
     return &record;
+}
+
+bool takeInFromEnvelopes(Context& ctx, CfeRecord& record, std::vector<SignedCfe> signings, int user,
+                         const std::function<QString(const SignedCfe&)>& told)
+{
+    std::erase_if(signings, [&](const SignedCfe& signing) { return record.signingWithDigest(signing.digest); });
+    for (SignedCfe& signing : signings) {
+        const auto holder = record.holderOf(signing.cfe);
+        signing.second = holder ? !(holder->document == signing.document) : record.isSpent(signing.cfe);
+    }
+    if (signings.empty())
+        return true;
+    if (!record.noteBuilt(signings, {}, ctx.clock.now()))
+        return false;
+    for (const SignedCfe& signing : signings)
+        paudit(ctx, user, told(signing));
+    return true;
 }
 
 std::optional<QString> whyNotVouchedFor(const CfeRecord& record, const CfeNumber& cfe)

@@ -2,6 +2,8 @@
 
 #include "einvoice/store/cfe_record.h"
 
+#include <functional>
+
 // The record of what the program signed, as the circuit uses it: what a signed CFE says of itself, the record
 // taken in from what the version before left, and what becomes of each CFE noted in it.
 
@@ -14,6 +16,12 @@ std::optional<SignedCfe> signingIn(const QString& cfe);
 /// The record, with what the version before left taken in at its first use; nothing when the record cannot be
 /// read or could not yet be built, and then nothing may be decided from it, nor signed. The trail says why.
 CfeRecord* knownCfeRecord(Context& ctx);
+
+/// Takes into the record the signings that its envelopes of ours hold and that it lacks, each as a second where another
+/// document holds its number or a range of spent numbers holds it, and names each on the trail by what `told` makes of
+/// it. False when the record could not be written.
+bool takeInFromEnvelopes(Context& ctx, CfeRecord& record, std::vector<SignedCfe> signings, int user,
+                         const std::function<QString(const SignedCfe&)>& told);
 
 /// Why the record cannot be taken at its word that a number of that range which it lacks was never signed: at the
 /// start, the rows or this workstation's trail named signings in the range that it lacked, which a backup put back, a
