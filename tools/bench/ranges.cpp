@@ -17,16 +17,6 @@ constexpr int rowsOfRanges = 100'000;
 constexpr int first = 600'000;
 constexpr int daysAgo = 200;
 
-/// The clock of a start, set where the shape puts it.
-class StartClock final : public Clock {
-public:
-    [[nodiscard]] DateTime now() const override { return time; }
-    [[nodiscard]] std::chrono::minutes utcOffset() const override { return std::chrono::hours(-3); }
-    [[nodiscard]] DateTime utcNow() const override { return time + std::chrono::hours(3); }
-
-    DateTime time;
-};
-
 QString digestOf(int each)
 {
     return QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(each), QCryptographicHash::Sha1).toBase64());
@@ -90,7 +80,7 @@ Finding measureRanges(Dialect dialect)
 {
     Site site(dialect);
     site.enter();
-    StartClock clock;
+    SimulatedClock clock; // set where each shape puts it
     const Date today(QDate::currentDate());
     clock.time = {today, std::chrono::hours(9)};
     AbsentOperator op;

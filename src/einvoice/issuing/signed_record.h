@@ -23,9 +23,9 @@ CfeRecord* knownCfeRecord(Context& ctx);
 bool takeInFromEnvelopes(Context& ctx, CfeRecord& record, std::vector<SignedCfe> signings, int user,
                          const std::function<QString(const SignedCfe&)>& told);
 
-/// Why the record cannot be taken at its word that a number of that range which it lacks was never signed: at the
-/// start, the rows or this workstation's trail named signings in the range that it lacked, which a backup put back, a
-/// power loss or lines that it could not read leave. Nothing when it can.
+/// Why the record cannot be taken at its word that a number which it lacks was never signed: an open doubt of the
+/// record holds it, which a start wrote where the rows, the trail or lines that it could not read named signings that
+/// it lacked, as a backup put back or a power loss leaves them. Nothing when it can.
 std::optional<QString> whyNotVouchedFor(const CfeRecord& record, const CfeNumber& cfe);
 
 /// What the record names as the envelope file of a CFE that left through the outside provider, until the loop files
