@@ -22,7 +22,8 @@ QString digestOf(int each)
     return QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(each), QCryptographicHash::Sha1).toBase64());
 }
 
-SignedCfe settled(const CfeNumber& cfe, const DocumentKey& document, Date day, const QString& digest)
+SignedCfe settled(const QString& issuer, const CfeNumber& cfe, const DocumentKey& document, Date day,
+                  const QString& digest)
 {
     const qint64 envelope = qint64(cfe.type) * 10'000'000 + cfe.number;
     const QString reference = day.toCompact() + '_' + QString::number(envelope);
@@ -35,7 +36,7 @@ SignedCfe settled(const CfeNumber& cfe, const DocumentKey& document, Date day, c
             .digest = digest,
             .envelopeNumber = envelope,
             .envelopeReference = reference,
-            .envelopeFile = "Sob_219004560012_" + reference + ".xml",
+            .envelopeFile = "Sob_" + issuer + '_' + reference + ".xml",
             .state = DgiState::Accepted};
 }
 
@@ -64,10 +65,11 @@ void signLongAgo(Site& site, Context& ctx, Date today)
     std::vector<SignedCfe> signings;
     signings.reserve(rowsOfRanges + CfeRecord::daysKeptWhole + 1);
     for (int each = 0; each < rowsOfRanges; ++each)
-        signings.push_back(settled({111, "A", first + each}, {"FCDOT A", first + each}, old, digestOf(each)));
+        signings.push_back(
+            settled(site.company.taxId(), {111, "A", first + each}, {"FCDOT A", first + each}, old, digestOf(each)));
     for (int day = 0; day <= CfeRecord::daysKeptWhole; ++day)
-        signings.push_back(settled({101, "B", day + 1}, {"FCTIK B", day + 1}, today - CfeRecord::daysKeptWhole + day,
-                                   digestOf(rowsOfRanges + day)));
+        signings.push_back(settled(site.company.taxId(), {101, "B", day + 1}, {"FCTIK B", day + 1},
+                                   today - CfeRecord::daysKeptWhole + day, digestOf(rowsOfRanges + day)));
     ensure(ctx.cfeRecord->noteBuilt(signings, {}, ctx.clock.now()) && ctx.cfeRecord->compact(),
            "the record keeps only the numbers of the old rows");
     ensure(ctx.cfeRecord->isSpent({111, "A", first}) && ctx.cfeRecord->signingsOf({111, "A", first}).empty(),
@@ -92,7 +94,8 @@ Finding measureRanges(Dialect dialect)
 
     // A signing under a clock a year ahead, and a line of a state that a byte spoiled.
     clock.time = {today + 365, std::chrono::hours(9)};
-    ensure(ctx.cfeRecord->noteSigned(settled({101, "B", 900}, {"FCTIK B", 900}, today + 365, digestOf(-1))),
+    ensure(ctx.cfeRecord->noteSigned(
+               settled(site.company.taxId(), {101, "B", 900}, {"FCTIK B", 900}, today + 365, digestOf(-1))),
            "a signing a year ahead");
     const QByteArray shaped = readFile(CfeRecord::fileName).value_or("") + "state\t101\tB\t1\t"
                               + digestOf(rowsOfRanges).toLatin1() + "\t2\t\t0000\n";

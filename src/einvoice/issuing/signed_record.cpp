@@ -60,7 +60,8 @@ public:
             const QString cfe = gettoken(text, "CFE", occurrence);
             if (cfe.isEmpty())
                 break;
-            auto signing = signingIn(cfe);
+            // A cover may name us over another's CFE.
+            auto signing = issuerIn(cfe) == issuer ? signingIn(cfe) : std::nullopt;
             if (!signing)
                 continue;
             signing->envelopeNumber = valueOf(gettoken(text, "Caratula"), "Idemisor").toLongLong();
@@ -129,20 +130,13 @@ std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry&
                                      const QString& issuer)
 {
     const QString text = QString::fromUtf8(folder.read(file.name));
-    const QString cover = gettoken(text, "Caratula");
     // A report names the issuer in its file's name, and in its cover.
     const QString named = file.name.section(u'_', 1, 1);
-    if (named != issuer && trimBlanks(valueOf(cover, "RUCEmisor")) != issuer)
+    if (named != issuer && trimBlanks(valueOf(gettoken(text, "Caratula"), "RUCEmisor")) != issuer)
         return std::nullopt;
-    SignedReport report{.date = Date::fromIso(valueOf(cover, "FechaResumen")),
-                        .sequence = static_cast<int>(leadingNumber(valueOf(cover, "SecEnvio")).toInteger()),
-                        .file = file.name,
-                        .signedAt = DateTime::fromIso(valueOf(cover, "TmstFirmaEnv")),
-                        .counts = countedIn(text),
-                        .tallied = talliedIn(text),
-                        .state = state};
-    if (report.date.isEmpty() || report.sequence <= 0)
-        return std::nullopt;
+    auto report = signedReportIn(text, file.name);
+    if (report)
+        report->state = state;
     return report;
 }
 
@@ -189,7 +183,9 @@ bool gatherRows(Context& ctx, Gathered& gathered, const CfeRecord& record, const
             continue;
         const Row row = ctx.db.find(documentRow(key), {DOCUME::DocuStatDG, DOCUME::DocuXML, DOCUME::DocuSobre});
         const QString log = row[DOCUME::DocuXML];
-        auto signing = signingIn(gettoken(log, "CFE"));
+        const QString cfe = gettoken(log, "CFE");
+        // Signed under another tax id, which the company had before: none of it is this issuer's.
+        auto signing = issuerIn(cfe) == issuer ? signingIn(cfe) : std::nullopt;
         if (!signing || holdsItsRange(record, signing->cfe, signing->signedOn))
             continue;
         if (signing->document.type.isEmpty())
@@ -219,12 +215,13 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
 
     struct Place {
         const StoreFolder* folder;
-        DgiState envelopes;
+        std::optional<DgiState> envelopes;
         std::optional<ReportFate> reports;
     };
-    // A report that still waits may have gone, its reply lost: it is asked about before it goes again.
+    // A report that still waits may have gone, its reply lost: it is asked about before it goes again. The envelopes
+    // that lie in ACEPTADS itself are those that we accepted from suppliers: ours lie in its months.
     std::vector<Place> places{{&store.waiting, DgiState::Signed, ReportFate::ReplyMissing},
-                              {&store.accepted, DgiState::Signed, ReportFate::Accepted},
+                              {&store.accepted, std::nullopt, ReportFate::Accepted},
                               {&store.rejected, DgiState::EnvelopeRejected, ReportFate::Rejected},
                               {&store.mailed, DgiState::Signed, std::nullopt}};
     for (const StoreFolder& month : months)
@@ -238,8 +235,8 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
             return false;
         for (const FileEntry& file : *files) {
             const QString name = file.name.toLower();
-            if (name.startsWith(u"sob"))
-                gathered.takeFile(*place.folder, file, place.envelopes, issuer);
+            if (name.startsWith(u"sob") && place.envelopes)
+                gathered.takeFile(*place.folder, file, *place.envelopes, issuer);
             else if (name.startsWith(u"rep") && place.reports)
                 if (auto report = reportIn(*place.folder, file, *place.reports, issuer))
                     reports.push_back(std::move(*report));
@@ -249,6 +246,25 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
 }
 
 } // namespace
+
+std::optional<SignedReport> signedReportIn(const QString& text, const QString& fileName)
+{
+    const QString cover = gettoken(text, "Caratula");
+    SignedReport report{.date = Date::fromIso(valueOf(cover, "FechaResumen")),
+                        .sequence = static_cast<int>(leadingNumber(valueOf(cover, "SecEnvio")).toInteger()),
+                        .file = fileName,
+                        .signedAt = DateTime::fromIso(valueOf(cover, "TmstFirmaEnv")),
+                        .counts = countedIn(text),
+                        .tallied = talliedIn(text)};
+    if (report.date.isEmpty() || report.sequence <= 0)
+        return std::nullopt;
+    return report;
+}
+
+QString issuerIn(const QString& cfe)
+{
+    return trimBlanks(valueOf(gettoken(cfe, "Emisor"), "RUCEmisor"));
+}
 
 std::optional<SignedCfe> signingIn(const QString& cfe)
 {

@@ -13,6 +13,13 @@ namespace telvoran {
 /// it holds no signature or no number. The envelope fields are left empty.
 std::optional<SignedCfe> signingIn(const QString& cfe);
 
+/// The tax id that a `CFE` element names as its issuer; empty when it names none.
+QString issuerIn(const QString& cfe);
+
+/// What a signed daily report's text says of itself: its date, sequence, stamp and the CFEs that it counts, in the
+/// state `Signed`. Nothing when it names no date or sequence.
+std::optional<SignedReport> signedReportIn(const QString& text, const QString& fileName);
+
 /// The record, with what the version before left taken in at its first use; nothing when the record cannot be
 /// read or could not yet be built, and then nothing may be decided from it, nor signed. The trail says why.
 CfeRecord* knownCfeRecord(Context& ctx);

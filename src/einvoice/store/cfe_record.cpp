@@ -1,5 +1,6 @@
 #include "einvoice/store/cfe_record.h"
 
+#include "einvoice/store/whose_record.h"
 #include "installation/audit.h"
 #include "installation/company.h"
 #include "platform/context.h"
@@ -76,10 +77,14 @@ QByteArray escaped(const QString& text)
 
 QString fromUtf8(QByteArrayView bytes)
 {
-    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QChar(0xFEFF) + QString::fromUtf8(bytes.sliced(3));
-    return QString::fromUtf8(bytes);
+    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it: each is kept, however many.
+    constexpr QByteArrayView mark = "\xEF\xBB\xBF";
+    qsizetype marks = 0;
+    while (bytes.sliced(marks * mark.size()).startsWith(mark))
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(bytes);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(bytes.sliced(marks * mark.size()));
 }
 
 QString unescaped(QByteArrayView bytes)
@@ -406,6 +411,9 @@ QByteArray reportLines(const SignedReport& report)
     return lines;
 }
 
+/// Two signing days further apart than this tell of a clock set far ahead, or of a long closure.
+constexpr int daysOfAJump = 10;
+
 /// Settled signings are packed in batches of at least this many, so that packing costs little a signing.
 constexpr std::size_t packingBatch = 256;
 
@@ -634,6 +642,40 @@ QString setAsideText(StrangeEntry strange)
 
 } // namespace
 
+namespace {
+
+/// Lines of what was taken out, beyond which the rest is counted.
+constexpr std::size_t mostNamedTakenOut = 50;
+
+/// The version before took suppliers' envelopes of the tree for signings of the company's.
+void sayWhatWasTakenOut(Context& ctx, const CfeRecord::Others& others)
+{
+    const auto whose = [](const QString& file) {
+        const QString issuer = issuerNamedIn(file);
+        return issuer.isEmpty() ? QStringLiteral("otro") : issuer;
+    };
+    std::size_t named = 0;
+    for (const SignedCfe& signing : others.signings) {
+        if (++named <= mostNamedTakenOut)
+            paudit(ctx, workstationUser,
+                   "Registro de CFE firmados: quitado CFE " + cfeNumberText(signing.cfe) + ", de "
+                       + whose(signing.envelopeFile));
+    }
+    for (const SignedReport& report : others.reports) {
+        if (++named <= mostNamedTakenOut)
+            paudit(ctx, workstationUser,
+                   QString("Registro de CFE firmados: quitado Reporte del %1 (%2), de ")
+                           .arg(report.date.toText())
+                           .arg(report.sequence)
+                       + whose(report.file));
+    }
+    if (named > mostNamedTakenOut)
+        paudit(ctx, workstationUser,
+               QString("Registro de CFE firmados: quitados %1 más, de otros").arg(named - mostNamedTakenOut));
+}
+
+} // namespace
+
 QString cfeNumberText(const CfeNumber& cfe)
 {
     return QString::number(cfe.type) + u' ' + cfe.series + u' ' + QString::number(cfe.number);
@@ -659,9 +701,10 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path, co
     std::unique_ptr<CfeRecord> record(new CfeRecord(ctx, path));
     if (!record->readLines())
         return record;
-    if (!company.isEmpty() && !record->m_company.isEmpty() && record->m_company != company) {
+    const auto other = company.isEmpty() ? std::nullopt : otherOwnerOf(*record, company);
+    if (other) {
         // A working folder copied from another company's: what that company signed is not this one's.
-        const QString theirs = record->m_company;
+        const QString theirs = other->isEmpty() ? QString() : *other;
         const auto aside = setAsideEntry(path, ctx.clock.now());
         if (!aside) {
             record.reset(new CfeRecord(ctx, path));
@@ -670,12 +713,16 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path, co
                           "No se pudo apartar el registro de CFE firmados de la empresa " + theirs);
             return record;
         }
-        paudit(ctx, workstationUser, "Registro de CFE firmados de la empresa " + theirs + ", no de esta");
+        paudit(ctx, workstationUser,
+               theirs.isEmpty() ? QStringLiteral("Registro de CFE firmados sin empresa, no de esta")
+                                : "Registro de CFE firmados de la empresa " + theirs + ", no de esta");
         paudit(ctx, workstationUser, "Registro de CFE firmados apartado como " + QFileInfo(*aside).fileName());
         record.reset(new CfeRecord(ctx, path));
     }
     if (record->m_company.isEmpty())
-        record->m_company = company; // named with the next line that it writes
+        record->m_company = company;
+    if (!company.isEmpty() && record->m_known)
+        sayWhatWasTakenOut(ctx, record->keepOnlyTheCompanys(company));
     return record;
 }
 
@@ -1358,7 +1405,7 @@ bool CfeRecord::append(const QByteArray& lines, Flush flush)
         flush = Flush::Durably;
     // What a kill cut short becomes a line of its own, which the reader knows for what it is.
     QByteArray bytes = m_torn ? '\n' + Line("resumed").bytes() : QByteArray();
-    const bool naming = !m_named && !m_company.isEmpty();
+    const bool naming = !m_named && !m_namedWhenWhole && !m_company.isEmpty();
     if (naming)
         bytes += (Line("company") << m_company).bytes();
     bytes += lines;
@@ -1591,6 +1638,77 @@ bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vec
     return noted();
 }
 
+std::set<QString> CfeRecord::issuersNamed() const
+{
+    std::set<QString> issuers;
+    std::set<quint16> pooledIssuers;
+    for (const SignedCfe& signing : m_signings) {
+        if (signing.envelopeFile.endsWith(u".xml", Qt::CaseInsensitive))
+            issuers.insert(issuerNamedIn(signing.envelopeFile));
+    }
+    for (const Packed& each : m_packed) {
+        if (!each.unpacked)
+            pooledIssuers.insert(each.issuer);
+    }
+    for (const quint16 issuer : pooledIssuers)
+        issuers.insert(m_pool[issuer]);
+    for (const SignedReport& report : m_reports)
+        issuers.insert(issuerNamedIn(report.file));
+    return issuers;
+}
+
+bool CfeRecord::holdsNothing() const
+{
+    return m_signings.empty() && m_reports.empty() && m_spent.empty()
+           && std::ranges::all_of(m_packed, &Packed::unpacked);
+}
+
+CfeRecord::Others CfeRecord::keepOnlyTheCompanys(const QString& company)
+{
+    Others others;
+    std::vector<SignedCfe> whole;
+    std::vector<std::uint32_t> orders;
+    for (std::size_t at = 0; at < m_signings.size(); ++at) {
+        if (isTheCompanys(m_signings[at], company)) {
+            whole.push_back(std::move(m_signings[at]));
+            orders.push_back(m_orders[at]);
+        } else {
+            others.signings.push_back(std::move(m_signings[at]));
+        }
+    }
+    m_signings = std::move(whole);
+    m_orders = std::move(orders);
+    indexWhole();
+    const auto pooledCompany = m_pooled.find(company);
+    for (Packed& each : m_packed) {
+        // Passed over from here on, as one that was unpacked is.
+        if (!each.unpacked && (pooledCompany == m_pooled.end() || each.issuer != pooledCompany->second)) {
+            each.unpacked = true;
+            others.signings.push_back(unpacked(each));
+        }
+    }
+    std::erase_if(m_reports, [&](SignedReport& report) {
+        if (isTheCompanys(report, company))
+            return false;
+        others.reports.push_back(std::move(report));
+        return true;
+    });
+    m_reportIndex.clear();
+    for (std::size_t at = 0; at < m_reports.size(); ++at)
+        m_reportIndex[{m_reports[at].date, m_reports[at].sequence}] = at;
+    if (others.signings.empty() && others.reports.empty()) {
+        // A record of the version before is named at the first start that reads it.
+        if (!m_named && m_made)
+            std::ignore = append({});
+        return others;
+    }
+    m_company = company;
+    m_named = false;
+    m_namedWhenWhole = true;
+    std::ignore = compact();
+    return others;
+}
+
 // Written whole.
 
 Date CfeRecord::firstDayKeptWhole() const
@@ -1607,8 +1725,18 @@ Date CfeRecord::firstDayKeptWhole() const
     days.erase(first, last);
     if (days.size() <= std::size_t(daysKeptWhole))
         return {};
-    const Date lastDays = days[days.size() - daysKeptWhole];
-    return std::min(lastDays, m_ctx->clock.today() - daysKeptWhole);
+    const std::size_t firstOfTheLast = days.size() - daysKeptWhole;
+    Date kept = std::min(days[firstOfTheLast], m_ctx->clock.today() - daysKeptWhole);
+    // Days signed under a clock far ahead come after a jump, and the review counts back from the day before it once
+    // the clock is set right: the days before such a jump among the last are kept as if it were the last.
+    for (std::size_t at = firstOfTheLast == 0 ? 0 : firstOfTheLast - 1; at + 1 < days.size(); ++at) {
+        if (days[at + 1] - days[at] <= daysOfAJump)
+            continue;
+        if (at + 1 < std::size_t(daysKeptWhole))
+            return {};
+        kept = std::min({kept, days[at + 1 - daysKeptWhole], days[at] - daysKeptWhole});
+    }
+    return kept;
 }
 
 bool CfeRecord::isDueForCompaction() const

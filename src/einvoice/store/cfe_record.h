@@ -179,8 +179,9 @@ public:
     /// record begins anew.
     static CfeRecord& of(Context& ctx);
 
-    /// Reads the record at that path; for `of` and for tests. With a company's tax id, a record that names
-    /// another company is set aside, with a line on the trail, and the record begins anew.
+    /// Reads the record at that path; for `of` and for tests. With a company's tax id, a record that is not the
+    /// company's by what it holds is set aside, with a line on the trail, and the record begins anew; of one that is,
+    /// what another issuer signed is taken out, with a line each.
     static std::unique_ptr<CfeRecord> read(Context& ctx, const QString& path, const QString& company = {});
 
     /// False when the file is there and could not be read: then nothing may be decided from the record, and no
@@ -196,6 +197,12 @@ public:
     /// The tax id of the company whose record it is; empty for a record that names none yet, as the version
     /// before wrote it. Its first line names the company, once the company's tax id is known.
     [[nodiscard]] const QString& company() const { return m_company; }
+    /// The company that a `company` line of it names; empty when none does.
+    [[nodiscard]] QString namedCompany() const { return m_named ? m_company : QString(); }
+    /// The tax ids that the names of its envelope files and of its reports give as their issuers.
+    [[nodiscard]] std::set<QString> issuersNamed() const;
+    /// Whether it holds no signing, no spent number and no report.
+    [[nodiscard]] bool holdsNothing() const;
 
     /// How many lines of it could not be read, since what they may have told was last taken back; then it cannot
     /// vouch that what it lacks was never signed.
@@ -294,6 +301,16 @@ public:
     [[nodiscard]] bool noteBuilt(const std::vector<SignedCfe>& signings, const std::vector<SignedReport>& reports,
                                  DateTime when);
 
+    /// What `keepOnlyTheCompanys` took out.
+    struct Others {
+        std::vector<SignedCfe> signings;
+        std::vector<SignedReport> reports;
+    };
+    /// Takes out the signings and reports that are not the company's, and names the record the company's: written
+    /// whole when anything was taken out, else with a `company` line. The record is as it was when nothing can be
+    /// written; then it is not named in this run, so that the next start takes them out again.
+    [[nodiscard]] Others keepOnlyTheCompanys(const QString& company);
+
     /// Writes the record whole, as small as what it must keep, under a temporary name, flushed and renamed. It is
     /// done by itself as the record grows; false when it could not be written, and then the record is as it was.
     [[nodiscard]] bool compact();
@@ -342,6 +359,8 @@ private:
     bool m_torn = false;
     /// Whether a line of the file names the company.
     bool m_named = false;
+    /// What it holds was taken out of it in memory, and it may be named only once it is written whole.
+    bool m_namedWhenWhole = false;
     /// Whether the file is there, so that a line may be added without making its folder's entry durable.
     bool m_made = false;
     /// Lines were handed to the system and are not on disk yet.

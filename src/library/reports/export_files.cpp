@@ -58,13 +58,20 @@ std::optional<QByteArray> fullWidthBytes(const Cursor& cursor)
 }
 
 /// A cell of a printed listing, in its column. An accent that begins it, which would join the blank
-/// before it, is a "?" in its own place, as in the files.
+/// before it, and a sign that ends it and would join the blank after it, such as the Arabic number sign,
+/// are a "?" in their own place, as in the files.
 QString inColumn(const QString& text, const CursorField& field, int width)
 {
     QString cell = composed(text);
     if (!cell.isEmpty() && characterCount(u' ' + cell) == characterCount(cell))
         cell.replace(0, leftCharacters(cell, 1).size(), u'?');
-    return field.type == TypeLetter::Number ? padLeftCharacters(cell, width) : fitCharacters(cell, width);
+    cell = field.type == TypeLetter::Number ? padLeftCharacters(cell, width) : fitCharacters(cell, width);
+    if (!cell.isEmpty() && characterCount(cell + u' ') == characterCount(cell)) {
+        const std::vector<qsizetype> ends = characterEnds(cell);
+        const qsizetype last = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+        cell.replace(last, cell.size() - last, u'?');
+    }
+    return cell;
 }
 
 /// The bytes of a file, or why there are none.

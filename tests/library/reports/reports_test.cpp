@@ -1351,5 +1351,16 @@ TEST_F(PostgresTest, APassThroughWorksInItsOwnTransactionsAndOnlyReportsFailure)
                 ElementsAre(AnyValue(QString("Inés")), AnyValue(1.25_dec), AnyValue(telvoran::Date())));
 }
 
+TEST_F(PostgresTest, APassThroughSizesAFieldByItsCharacters)
+{
+    const auto xhandler = PassThrough::open(source.address + ";UID=" + source.user);
+    ASSERT_TRUE(xhandler);
+    ASSERT_TRUE(xhandler->execSQL("select cast('😀😀😀' as varchar(3)) as caras, cast('ab' as varchar(2)) as letras"));
+    ASSERT_EQ(xhandler->micursor.fields().size(), 2U);
+    EXPECT_EQ(xhandler->micursor.fields()[0].width, 3);
+    EXPECT_EQ(xhandler->micursor.fields()[1].width, 2);
+    EXPECT_EQ(xhandler->micursor.records().at(0).at(0), AnyValue(QString("😀😀😀")));
+}
+
 } // namespace
 } // namespace telvoran

@@ -198,7 +198,7 @@ void InvoicingTest::signLongAgoAndWriteWhole(const std::vector<DocumentKey>& key
                          .digest = QString("later-%1").arg(day),
                          .envelopeNumber = 1,
                          .envelopeReference = signedOn.toCompact() + "_1",
-                         .envelopeFile = "Sob_later.xml",
+                         .envelopeFile = "Sob_" + QString(companyTaxId) + '_' + signedOn.toCompact() + "_1.xml",
                          .state = DgiState::Accepted});
     }
     EXPECT_TRUE(CfeRecord::of(ctx).noteBuilt(later, {}, clock.now()));
