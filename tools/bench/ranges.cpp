@@ -94,9 +94,10 @@ Finding measureRanges(Dialect dialect)
 
     // A signing under a clock a year ahead, and a line of a state that a byte spoiled.
     clock.time = {today + 365, std::chrono::hours(9)};
-    ensure(ctx.cfeRecord->noteSigned(
-               settled(site.company.taxId(), {101, "B", 900}, {"FCTIK B", 900}, today + 365, digestOf(-1))),
-           "a signing a year ahead");
+    const SignedCfe ahead = settled(site.company.taxId(), {101, "B", 900}, {"FCTIK B", 900}, today + 365, digestOf(-1));
+    ensure(ctx.cfeRecord->noteSigned(ahead)
+               && ctx.cfeRecord->noteFiled(ahead.cfe, ahead.digest, ahead.envelopeReference, ahead.envelopeFile),
+           "a signing a year ahead, and its filing");
     const QByteArray shaped = readFile(CfeRecord::fileName).value_or("") + "state\t101\tB\t1\t"
                               + digestOf(rowsOfRanges).toLatin1() + "\t2\t\t0000\n";
     const QByteArray unreadable = whole + "c?e\t1\t0000\n";
