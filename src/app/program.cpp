@@ -28,8 +28,8 @@ int runProgram(int argc, char** argv, const QString& dataSourceName, const std::
     QApplication::setWindowIcon(daemonIcon());
     return application.run([&] {
         // A table's change that a kill stopped is settled by the table's next opening, from its journal beside
-        // it; what the version before kept for that in the working folder is set aside, never applied.
-        setAsideOldUndoCopies(QString(), SystemClock().now());
+        // it; what the version before kept for that in the working folder, at the start.
+        settleOldUndoCopies(QString(), SystemClock().now());
         Program program(application, dataSourceName);
         return work(program);
     });

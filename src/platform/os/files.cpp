@@ -460,6 +460,8 @@ QString reasonText(WriteFailure failure)
         return ": el disco no admite un archivo tan grande";
     case WriteFailure::NotAllowed:
         return ": no hay permiso para escribir allí";
+    case WriteFailure::NameTaken:
+        return ": otro archivo ocupa el nombre de su diario";
     case WriteFailure::Other:
         break;
     }

@@ -43,8 +43,8 @@ enum class IfTaken { Replace, Fail };
 /// the file is whole or absent. The last name is taken as given, and a link there is not followed.
 [[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken = IfTaken::Replace);
 
-/// Why a file could not be written.
-enum class WriteFailure { NoRoom, TooLarge, NotAllowed, Other };
+/// Why a file could not be written; `NameTaken`, a change's journal, by a file that is not one.
+enum class WriteFailure { NoRoom, TooLarge, NotAllowed, NameTaken, Other };
 
 /// What the system's last refusal of a write stands for.
 WriteFailure lastWriteFailure();
