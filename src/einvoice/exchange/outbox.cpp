@@ -243,14 +243,9 @@ bool takeInWhatTheRecordLacks(Context& ctx, CfeRecord& record, const std::vector
         signing.envelopeNumber = envelopeNumber;
         lacking.push_back(std::move(signing));
     }
-    if (lacking.empty())
-        return true;
-    if (!record.noteBuilt(lacking, {}, ctx.clock.now()))
-        return false;
-    for (const SignedCfe& signing : lacking)
-        paudit(ctx, erpDaemonUser,
-               naming("Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de ", envelopeFile, {}));
-    return true;
+    return takeInFromEnvelopes(ctx, record, std::move(lacking), erpDaemonUser, [&](const SignedCfe& signing) {
+        return naming("Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de ", envelopeFile, {});
+    });
 }
 
 /// An envelope whose acceptance a log keeps was taken in, whatever its later sendings are told. Else each

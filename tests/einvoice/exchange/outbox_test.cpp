@@ -645,25 +645,51 @@ TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
     EXPECT_EQ(count("DEUDOR WHERE ClieMail2 = 'cfe@cliente.example' AND DeudFAElec = ?", {Date(2020, 5, 4)}), 2);
 }
 
-// The disk refused the record the line of the acceptance that the row took: the next pass catches the record up
-// from the authority, and the copy goes.
-TEST_F(OutboxOnPostgres, MailsTheCopyOfAnAcceptanceThatTheRecordCouldNotBeTold)
+// The disk refused the record the line of an acceptance, full or read-only: the row does not take it either, and the
+// next pass asks again and tells both, for a CFE with a copy to mail and for one without.
+TEST_F(OutboxOnPostgres, TellsTheRecordEveryAcceptanceThatItsDiskRefusedAtTheNextPass)
 {
     smtp();
-    issue(invoice, companyCustomer);
-    workOutbox();
-    {
-        const FullDisk full(QFileInfo(CfeRecord::fileName).size());
-        pdaemdgi3(ctx, invoice);
+    const std::function<std::shared_ptr<void>()> refusals[] = {
+        [] { return std::make_shared<FullDisk>(QFileInfo(CfeRecord::fileName).size()); },
+        []() -> std::shared_ptr<void> {
+            auto unchangeable = std::make_shared<Unchangeable>(CfeRecord::fileName);
+            if (unchangeable->isSet())
+                return unchangeable;
+            return std::make_shared<FullDisk>(0); // where no file can be made read-only, even for root
+        },
+    };
+    int number = 20;
+    for (const auto& refused : refusals) {
+        const DocumentKey withCopy{invoice.type, number++};
+        const DocumentKey withoutCopy{ticket.type, number++};
+        issue(withCopy, companyCustomer);
+        issue(withoutCopy);
+        workOutbox();
+        {
+            const auto refusal = refused();
+            ctx.cfeRecord.reset(); // the file is opened anew under the refusal
+            pdaemdgi3(ctx, withCopy);
+            pdaemdgi3(ctx, withoutCopy);
+        }
+        for (const DocumentKey& key : {withCopy, withoutCopy}) {
+            EXPECT_EQ(stateOf(key), DgiState::Signed) << key.number;
+            EXPECT_EQ(CfeRecord::of(ctx).holderOf({key == withCopy ? 111 : 101, "A", key.number})->state,
+                      DgiState::Signed);
+        }
+
+        pdaemdgi3(ctx, withCopy);
+        pdaemdgi3(ctx, withoutCopy);
+        workOutbox();
+
+        for (const DocumentKey& key : {withCopy, withoutCopy}) {
+            EXPECT_EQ(stateOf(key), DgiState::Accepted) << key.number;
+            EXPECT_EQ(CfeRecord::of(ctx).holderOf({key == withCopy ? 111 : 101, "A", key.number})->state,
+                      DgiState::Accepted);
+        }
     }
-    ASSERT_EQ(stateOf(invoice), DgiState::Accepted);
-    ASSERT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Signed);
-
-    workOutbox();
-
     EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(smtp().messages().size(), 1U);
-    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Accepted);
+    EXPECT_EQ(smtp().messages().size(), 2U);
 }
 
 // Gone back to the version before for a day, which keeps no record: it signs, sends and stores accepted an invoice
@@ -704,6 +730,59 @@ TEST_F(Outbox, TakesInWhatTheVersionBeforeDidWhenGoneBackToForADay)
     EXPECT_THAT(auditTrail(),
                 testing::Contains(QString("Registro de CFE firmados: 2 CFE que no tenía, firmados desde el 09/03/26")));
     EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 8 de otro"));
+}
+
+// Gone back to the version before after the record was written whole, with a kind's counter set back: it reads and
+// appends to the record, but reads no ranges of spent numbers, and so it signs a number that only a range holds and
+// stores it accepted, by the holder's acceptance. Come forward again, that signing is a second: the trail names it, the
+// record never takes the acceptance for its own, its copy is never mailed, and the day leaves it out.
+TEST_F(Outbox, TakesTheVersionBeforesSigningUnderASpentRangeForASecond)
+{
+    smtp();
+    signLongAgoAndWriteWhole({{"FCFAC A", 5000}, {"FCFAC A", 5001}});
+    ASSERT_EQ(authority.stateOf({111, "A", 5001}), "AE");
+    const QByteArray whole = readFile(CfeRecord::fileName).value_or("");
+    QByteArray ranges;
+    QByteArray passedOver;
+    for (const QByteArray& line : whole.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        (line.startsWith("spent\t") ? ranges : passedOver) += line + '\n';
+    }
+    ASSERT_FALSE(ranges.isEmpty());
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, passedOver));
+    ctx.cfeRecord.reset();
+
+    const DocumentKey second{"FCDOT A", 5001};
+    ASSERT_EQ(penviacfe(ctx, addDocument(second, companyCustomer)), IssueError::None);
+    const QString envelope = QString(invoiceCopy).replace("1110000008", "1110005001").remove("AD");
+    ASSERT_TRUE(store.waiting.fileInto(store.rejected, envelope));
+    setDocument(second, {DOCUME::DocuStatDG(DgiState::Accepted)});
+    const auto signed_ = CfeRecord::of(ctx).signingWithDigest(trimBlanks(stored(second)[DOCUME::DocuDigest]));
+    ASSERT_TRUE(signed_);
+    ASSERT_TRUE(CfeRecord::of(ctx).noteState(signed_->cfe, signed_->digest, DgiState::Accepted));
+    // The version before appended its lines to the file that holds the ranges.
+    const QByteArray appended = readFile(CfeRecord::fileName).value_or("").mid(passedOver.size());
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, whole + appended));
+    ctx.cfeRecord.reset();
+
+    workOutbox();
+    workOutbox();
+
+    EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 5001 de otro"));
+    const auto signings = CfeRecord::of(ctx).signingsOf({111, "A", 5001});
+    ASSERT_EQ(signings.size(), 1U);
+    EXPECT_TRUE(signings[0].second);
+    EXPECT_EQ(signings[0].state, DgiState::Signed);
+    EXPECT_FALSE(CfeRecord::of(ctx).holderOf({111, "A", 5001}));
+    for (const SignedCfe& each : CfeRecord::of(ctx).signedOn(clock.today()))
+        EXPECT_NE(each.cfe, (CfeNumber{111, "A", 5001})) << "the day counts it";
+    EXPECT_TRUE(smtp().messages().empty());
+    EXPECT_EQ(namesIn(store.waiting), QStringList{QString(envelope).replace(".xml", "AD.xml")});
+    // A start after it says nothing more.
+    ctx.cfeRecord.reset();
+    workOutbox();
+    EXPECT_EQ(auditTrail().filter("repite CFE").size(), 1);
 }
 
 TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderItsKeySaysNow)

@@ -340,36 +340,6 @@ TEST_F(Record, IsTheRecordOfOneCompanyAndSetsAsideAnothers)
     EXPECT_EQ(aside->holderOf(invoice5)->digest, "first's");
 }
 
-/// A folder in which nothing can be made, renamed or removed, not even by root, for as long as this lives.
-class UnchangeableFolder {
-public:
-    explicit UnchangeableFolder(const QString& path) : m_handle(::open(QFile::encodeName(path).constData(), O_RDONLY))
-    {
-        int flags = 0;
-        if (m_handle < 0 || ::ioctl(m_handle, FS_IOC_GETFLAGS, &flags) != 0)
-            return;
-        m_flags = flags;
-        flags |= FS_IMMUTABLE_FL;
-        m_set = ::ioctl(m_handle, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~UnchangeableFolder()
-    {
-        if (m_set)
-            ::ioctl(m_handle, FS_IOC_SETFLAGS, &m_flags);
-        if (m_handle >= 0)
-            ::close(m_handle);
-    }
-    UnchangeableFolder(const UnchangeableFolder&) = delete;
-    UnchangeableFolder& operator=(const UnchangeableFolder&) = delete;
-
-    [[nodiscard]] bool isSet() const { return m_set; }
-
-private:
-    int m_handle;
-    int m_flags = 0;
-    bool m_set = false;
-};
-
 // Another company's record that cannot be set aside is not taken for this one's: nothing can be signed until it is,
 // and the trail says whose it is.
 TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
@@ -377,7 +347,7 @@ TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
     add({EMPRES::Cod_empres(0), EMPRES::Ruc_empres("219004560012")});
     ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, "first's", day)));
     const QByteArray before = fileBytes();
-    const UnchangeableFolder unchangeable(folder.path());
+    const Unchangeable unchangeable(folder.path());
     if (!unchangeable.isSet())
         GTEST_SKIP() << "needs a file system whose folders can be made immutable, and the right to do so";
 
@@ -781,6 +751,110 @@ TEST_F(Record, KeepsOfWhatSettledLongAgoOnlyItsNumber)
         expectSame(record->holderOf(told.back().cfe), told.back());
         record = readAgain();
     }
+}
+
+// A doubt is a fact of the record: it lasts across runs and writings whole until each of its numbers is placed, by a
+// signing or by the authority's answer, and then a line ends it.
+TEST_F(Record, KeepsADoubtUntilEachOfItsNumbersIsPlaced)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    const RecordDoubt doubt{.type = 111, .series = "A", .from = 5, .to = 7, .since = clock.time};
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        ASSERT_TRUE(record.noteSigned(settled({111, "A", 6}, {"FC A", 6}, day, DgiState::Accepted)));
+        ASSERT_TRUE(record.noteDoubt(doubt));
+        ASSERT_TRUE(record.noteDoubt({.type = 101, .series = "A", .from = 1, .to = 1, .since = clock.time}));
+        ASSERT_TRUE(record.settleDoubts(clock.time));
+        EXPECT_EQ(record.doubts().size(), 2U);
+    }
+    ASSERT_TRUE(readAgain()->compact());
+    auto record = readAgain();
+    EXPECT_EQ(record->doubts().size(), 2U);
+    EXPECT_EQ(record->doubtOver({111, "A", 7}), doubt);
+    EXPECT_FALSE(record->doubtOver({111, "A", 8}));
+    EXPECT_FALSE(record->doubtOver({111, "B", 6}));
+
+    ASSERT_TRUE(record->noteSigned(settled({111, "A", 5}, {"FC A", 5}, day, DgiState::Accepted)));
+    EXPECT_TRUE(record->doubtOver({111, "A", 7})) << "7 is not placed yet";
+    ASSERT_TRUE(record->notePlacedByTheAuthority({111, "A", 7}));
+    EXPECT_FALSE(record->doubtOver({111, "A", 5}));
+    EXPECT_TRUE(record->isSpent({111, "A", 7}));
+    EXPECT_EQ(fileBytes().count("\nsettled\t111\tA\t5\t7\t"), 1);
+    record = readAgain();
+    EXPECT_FALSE(record->doubtOver({111, "A", 6}));
+    EXPECT_TRUE(record->isSpent({111, "A", 7}));
+    EXPECT_TRUE(record->doubtOver({101, "A", 1}));
+}
+
+// A writing whole that the folder refused is not tried again at each line, but once the record has grown by half
+// again or on another day; the trail says so once.
+TEST_F(Record, WaitsADayToWriteItselfWholeAgainAfterItCouldNot)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 1}, {"FC B", 1}, day, DgiState::Accepted)));
+    // Some 9 MB of 160 days, long settled, which a writing whole would keep only the numbers of.
+    std::vector<SignedCfe> old;
+    for (int number = 1; number <= 32'000; ++number)
+        old.push_back(settled({111, "A", number}, {"FC A", number}, day - 160 + number / 200, DgiState::Accepted));
+    {
+        const Unchangeable unchangeable(folder.path());
+        if (!unchangeable.isSet())
+            GTEST_SKIP() << "needs a file system whose folders can be made immutable, and the right to do so";
+        ASSERT_TRUE(CfeRecord::of(ctx).noteBuilt(old, {}, clock.time));
+        ASSERT_GE(CfeRecord::of(ctx).fileSize(), CfeRecord::smallestCompacted);
+        for (int number = 2; number <= 21; ++number)
+            ASSERT_TRUE(
+                CfeRecord::of(ctx).noteSigned(settled({111, "B", number}, {"FC B", number}, day, DgiState::Accepted)));
+    }
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 22}, {"FC B", 22}, day, DgiState::Accepted)));
+    EXPECT_FALSE(fileBytes().contains("\ncompacted\t")) << "not again on the same day";
+
+    clock.time = DateTime{day + 1, std::chrono::hours(9)};
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 23}, {"FC B", 23}, day + 1, DgiState::Accepted)));
+    EXPECT_TRUE(fileBytes().contains("\ncompacted\t"));
+    EXPECT_TRUE(CfeRecord::of(ctx).isSpent({111, "A", 1}));
+    EXPECT_EQ(auditTrail(), QStringList{"No se pudo escribir entero el registro de CFE firmados signed-cfe.txt"});
+}
+
+// What the version before, which reads no ranges, appends under a number that a range holds is found by the next
+// start, even when the record is written whole before it looks; what was written whole before it is not looked at.
+TEST_F(Record, FindsTheSigningsAppendedUnderARangeThroughAWritingWhole)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    const SignedCfe old = settled(invoice5, invoice, day - 300, DgiState::Accepted);
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        ASSERT_TRUE(record.noteSigned(old));
+        ASSERT_TRUE(record.noteFiled(old.cfe, old.digest, old.envelopeReference, old.envelopeFile));
+        ASSERT_TRUE(record.noteState(old.cfe, old.digest, old.state));
+        const SignedCfe oldTicket = settled(ticket5, ticket, day - 300, DgiState::Accepted);
+        ASSERT_TRUE(record.noteBuilt({oldTicket}, {}, clock.time));
+        std::vector<SignedCfe> later;
+        for (int each = 0; each <= CfeRecord::daysKeptWhole; ++each)
+            later.push_back(settled({101, "B", each + 1}, {"TK B", each + 1}, day - each, DgiState::Accepted));
+        ASSERT_TRUE(record.noteBuilt(later, {}, clock.time));
+        ASSERT_TRUE(record.compact());
+        ASSERT_TRUE(record.signingsOf(invoice5).empty());
+    }
+    const SignedCfe before = settled(invoice5, {"FD A", 5}, day, DgiState::Accepted);
+    ASSERT_TRUE(readAgain()->noteSigned(before));
+    // The range's own holder, which an earlier version took in again as a second of itself.
+    SignedCfe itself = settled(ticket5, ticket, day - 300, DgiState::Signed);
+    itself.second = true;
+    ASSERT_TRUE(readAgain()->noteSigned(itself));
+    EXPECT_EQ(readAgain()->signingsUnderRanges().size(), 1U);
+    ASSERT_TRUE(readAgain()->compact());
+
+    auto record = readAgain();
+    EXPECT_TRUE(record->signingsOf(ticket5).empty());
+    EXPECT_TRUE(record->isSpent(ticket5));
+    ASSERT_EQ(record->signingsUnderRanges().size(), 1U);
+    EXPECT_EQ(record->signingsUnderRanges()[0].digest, before.digest);
+    EXPECT_FALSE(record->holderOf(invoice5)) << "a range holds it";
+    ASSERT_TRUE(record->noteSecond(invoice5, before.digest));
+    record = readAgain();
+    EXPECT_TRUE(record->signingsUnderRanges().empty());
+    EXPECT_TRUE(record->signingsOf(invoice5).at(0).second);
 }
 
 // Days signed under a clock a year ahead, or set far back, do not push out of what is kept whole the days that the
