@@ -29,10 +29,10 @@ int runProgram(int argc, char** argv, const QString& dataSourceName, const std::
     QApplication::setWindowIcon(daemonIcon());
     return application.run([&] {
         // A table's change that a kill stopped is settled by the table's next opening, from its journal beside
-        // it; what the version before kept for that in the working folder is set aside, never applied.
-        const auto undoCopies = setAsideOldUndoCopies(QString(), SystemClock().now());
+        // it; what the version before kept for that in the working folder, at the start.
+        const auto setAside = settleOldUndoCopies(QString(), SystemClock().now());
         Program program(application, dataSourceName);
-        auditOldUndoCopies(program.context(), undoCopies);
+        auditOldUndoCopies(program.context(), setAside);
         return work(program);
     });
 }

@@ -13,7 +13,6 @@
 #include "einvoice/issuing/issuing.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
-#include "platform/net/soap_transport.h"
 
 namespace telvoran {
 
@@ -41,10 +40,7 @@ LoopSteps daemonSteps(Context& ctx)
         .annulPreSales = [&ctx] { pmenos4(ctx); },
         .advanceJob = [&ctx](const JobKey& job) { pdemkwy2020(ctx, job); },
 
-        .webCalls =
-            [&ctx] {
-                return ctx.soap ? WebCallTally{ctx.soap->callsHeldUp(), ctx.soap->callsTimedOut()} : WebCallTally();
-            },
+        .webCalls = [&ctx] { return webCallTally(ctx); },
     };
 }
 

@@ -8,10 +8,13 @@
 #include "einvoice/services/web_service.h"
 #include "installation/audit.h"
 #include "installation/heartbeat.h"
+#include "installation/mail_account.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
 #include "tables/installation.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace telvoran {
@@ -60,20 +63,40 @@ bool mustProbeFirst(Context& ctx)
 /// The steps of a pass that call the tax authority, in their order.
 enum class AuthorityStep { Outbox, States, Reports };
 
-QString nameOf(AuthorityStep step)
+/// What the trail calls a step, what the record of slow calls calls it, and that record's list of its items.
+struct StepNames {
+    AuthorityStep step;
+    const char* text;
+    const char* word;
+    SlowKind items;
+};
+
+constexpr StepNames authoritySteps[] = {
+    {AuthorityStep::Outbox, "el envío de sobres", "outbox", SlowKind::Envelope},
+    {AuthorityStep::States, "la consulta de estados", "states", SlowKind::State},
+    {AuthorityStep::Reports, "el envío de Reportes Diarios", "reports", SlowKind::Report},
+};
+
+const StepNames& namesOf(AuthorityStep step)
 {
-    switch (step) {
-    case AuthorityStep::Outbox:
-        return "el envío de sobres";
-    case AuthorityStep::States:
-        return "la consulta de estados";
-    case AuthorityStep::Reports:
-        return "el envío de Reportes Diarios";
-    }
-    return {};
+    return *std::ranges::find(authoritySteps, step, &StepNames::step);
 }
 
-/// One run of the loop. Nothing of it is stored: a new run starts afresh.
+/// Whether items of that kind hung in a pass before this one.
+bool hasLateItems(const SlowCalls& record, SlowKind kind)
+{
+    const QStringList items = record.listOf(kind);
+    return std::ranges::any_of(items, [&](const QString& item) { return !record.hungInPass(item); });
+}
+
+/// How the record of slow calls names a document whose state is asked.
+QString itemOf(const DocumentKey& key)
+{
+    return fit(key.type, DOCUME::DocuTip.width) + QString::number(key.number);
+}
+
+/// One run of the loop. Nothing of it is stored, but what the authority's calls left for a later pass (`SlowCalls`): a
+/// new run starts afresh.
 class Run {
 public:
     Run(Context& ctx, const LoopSteps& steps, const std::function<bool()>& stopRequested)
@@ -87,7 +110,7 @@ private:
     void pass();
     void issueTodaysDocuments();
     void issueRecentDocuments();
-    void workWithTheAuthority();
+    void workWithTheAuthority(SlowCalls::Phase phase);
     void followSentDocuments();
     void workTimeWindows();
     void closeDay();
@@ -107,6 +130,8 @@ private:
 
     bool isCancelled();
     bool isStoppedDuring(std::chrono::seconds wait);
+    /// The tally of the web calls, which a run without web services does not keep.
+    [[nodiscard]] WebCallTally tally() const { return m_steps.webCalls ? m_steps.webCalls() : WebCallTally(); }
     void commitAndRestLong();
     void commit() { m_mustProbe = m_ctx.db.commit() != DataStatus::Ok; }
     void beat() { pdaemts(m_ctx, erpDaemonUser); }
@@ -121,8 +146,6 @@ private:
     Date m_date;
     bool m_nightIsDone = false;
     bool m_isEnding = false;
-    /// By the last pass, for want of a service that another step had given up.
-    std::set<AuthorityStep> m_left;
 };
 
 void Run::untilStopped()
@@ -157,8 +180,10 @@ void Run::pass()
     {
         // Nothing is signed with master data older than the pass.
         const Database::Pass masterRows(m_ctx.db);
-        // A service that has fallen silent costs the pass two time-outs, and the rest waits for the next pass.
+        // A service that has fallen silent costs the pass two time-outs, and the rest waits for the next pass; and a
+        // mail server one wait.
         const auto calls = webServicePass(m_ctx);
+        const MailPass mail(m_ctx);
         const DateTime now = m_ctx.clock.now();
         const bool isNewDay = now.date > std::exchange(m_date, now.date);
         const auto lateDaemons = watchDaemons(m_ctx, now, [this] { return isCancelled(); });
@@ -170,11 +195,13 @@ void Run::pass()
 
         issueRecentDocuments();
         m_steps.readMailbox();
-        workWithTheAuthority();
+        workWithTheAuthority(SlowCalls::Phase::InTurn);
         m_steps.answerSuppliers();
         m_steps.mailFirms();
         // Their notices are mail too, and wait for nothing else of the pass.
         raiseLateDaemonEvents(m_ctx, lateDaemons);
+        // The calls that the authority hung on before may give its server up for the rest of the pass.
+        workWithTheAuthority(SlowCalls::Phase::Late);
         commit();
     }
 
@@ -211,20 +238,26 @@ void Run::issueRecentDocuments()
 
 /// The states are asked for only once the outbox had each envelope answered. A step that a service given up by
 /// another step kept from its work in a pass, or that waited for the outbox's answers, goes first in the next, the
-/// daily reports first of all: so no call that the authority always hangs on keeps the night's report, the states or
-/// another envelope from it for more than a pass. Each step runs once in a pass.
-void Run::workWithTheAuthority()
+/// daily reports first of all, and so after a start too: so no call that the authority always hangs on keeps the
+/// night's report, the states or another envelope from it for more than a pass. Each step runs once in a phase; in
+/// the late one, only a step that has items that hung before.
+void Run::workWithTheAuthority(SlowCalls::Phase phase)
 {
-    const std::set<AuthorityStep> left = std::exchange(m_left, {});
+    SlowCalls& record = SlowCalls::of(m_ctx);
+    record.setPhase(phase);
+    const bool isLate = phase == SlowCalls::Phase::Late;
+    const SlowKind heldOver = isLate ? SlowKind::HeldOverLateStep : SlowKind::HeldOverStep;
+    const QStringList left = record.listOf(heldOver);
+    QStringList leftNow;
     std::set<AuthorityStep> done;
     bool outboxAnswered = true;
-    const auto tally = [this] { return m_steps.webCalls ? m_steps.webCalls() : WebCallTally(); };
-    const auto leave = [this](AuthorityStep step) {
-        m_left.insert(step);
-        auditOnceADay(m_ctx, erpDaemonUser, "Queda para la próxima pasada, antes que lo demás: " + nameOf(step));
+    const auto leave = [&](AuthorityStep step) {
+        leftNow << namesOf(step).word;
+        auditOnceADay(m_ctx, erpDaemonUser,
+                      QString("Queda para la próxima pasada, antes que lo demás: ") + namesOf(step).text);
     };
     const auto work = [&](AuthorityStep step) {
-        if (!done.insert(step).second)
+        if (!done.insert(step).second || (isLate && !hasLateItems(record, namesOf(step).items)))
             return;
         if (step == AuthorityStep::States && !outboxAnswered) {
             leave(step);
@@ -248,26 +281,45 @@ void Run::workWithTheAuthority()
             leave(step);
     };
     for (const AuthorityStep step : {AuthorityStep::Reports, AuthorityStep::States, AuthorityStep::Outbox}) {
-        if (left.contains(step))
+        if (left.contains(namesOf(step).word))
             work(step);
     }
-    for (const AuthorityStep step : {AuthorityStep::Outbox, AuthorityStep::States, AuthorityStep::Reports})
-        work(step);
+    for (const StepNames& each : authoritySteps)
+        work(each.step);
+    record.keep(heldOver, leftNow);
+    record.setPhase(SlowCalls::Phase::All);
 }
 
+/// The states of the documents whose questions the authority left without an answer in time are asked last, so that
+/// two that it always hangs on keep no other document's state from it.
 void Run::followSentDocuments()
 {
     const Rows documents = m_ctx.db.all("SELECT DocuTip, DocuNro, DocuFirmaF FROM DOCUME"
                                         " WHERE DocuStatDG = ? AND DocuFchEmi >= ?"
                                         " ORDER BY DocuFchEmi, DocuTip, DocuNro",
                                         {DgiState::Signed, m_date - daysOfStateQueries});
+    QStringList items;
+    std::map<QString, const Row*> byItem;
+    for (const Row& document : documents) {
+        const QString item = itemOf(keyOf(document));
+        if (byItem.emplace(item, &document).second)
+            items << item;
+    }
     bool adjustmentsAreAnswered = true;
-    forEach(documents, [&](const Row& document) {
-        if (document[DOCUME::DocuFirmaF] >= m_date - 1)
-            m_steps.queryState(keyOf(document));
-        else if (adjustmentsAreAnswered)
-            adjustmentsAreAnswered = m_steps.adjustState(keyOf(document));
-    });
+    workInTurn(
+        m_ctx, SlowKind::State, items,
+        [&](const QString& item) {
+            const Row& document = *byItem.at(item);
+            if (document[DOCUME::DocuFirmaF] >= m_date - 1)
+                m_steps.queryState(keyOf(document));
+            else if (adjustmentsAreAnswered)
+                adjustmentsAreAnswered = m_steps.adjustState(keyOf(document));
+            else
+                return false;
+            return true;
+        },
+        [&](const QString& item) { return "estado de " + keyText(keyOf(*byItem.at(item))); },
+        [this] { return tally(); }, [this] { return isCancelled(); });
 }
 
 void Run::workTimeWindows()

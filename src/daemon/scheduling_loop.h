@@ -1,18 +1,13 @@
 #pragma once
 
 #include "daemon/job_queue.h"
+#include "einvoice/services/slow_calls.h"
 #include "platform/context.h"
 #include "tables/documents.h"
 
 #include <functional>
 
 namespace telvoran {
-
-/// How far the calls to web services have come in a run.
-struct WebCallTally {
-    qint64 heldUp = 0;   ///< not made, since their server was given up for the rest of the pass
-    qint64 timedOut = 0; ///< made, and left without an answer in time
-};
 
 /// The work that the loop schedules. The loop knows when each step is due, and nothing of what it does.
 struct LoopSteps {
@@ -45,7 +40,7 @@ struct LoopSteps {
     std::function<void(const JobKey&)> advanceJob;
 
     /// Tells the loop which of the authority's steps another step kept from its service: that step goes first in the
-    /// next pass. Empty for a run without web services.
+    /// next pass; and which documents' states were asked in vain: they go last. Empty for a run without web services.
     std::function<WebCallTally()> webCalls{};
 };
 

@@ -65,30 +65,98 @@ QString codeName(char32_t code)
     return "U+" + QString("%1").arg(static_cast<uint>(code), 4, 16, QChar(u'0')).toUpper();
 }
 
-/// Why a field cannot hold a text's characters, or nothing when it can. No stored text holds a NUL, which a
-/// database takes for the end of the text, another control or a code that is no character; a one-line field
-/// holds no invisible code and no accent without a letter under it either, which its line cannot show.
-QString whyNotHeld(const QString& text, bool isOneLine)
+/// A code that a reader of one line cannot see, which would hide that two texts differ.
+bool isInvisible(char32_t code)
 {
+    return code == 0xad || code == 0x180e || code == 0x200b || (code >= 0x2060 && code <= 0x2064)
+           || (code >= 0x206a && code <= 0x206f) || code == 0xfeff || (code >= 0xfff9 && code <= 0xfffb)
+           || code == 0xe0001 || (code >= 0xe0020 && code <= 0xe007f);
+}
+
+/// A code that turns what follows it around, or ties it to one direction: the line shows other than what
+/// it holds.
+bool isDirectionControl(char32_t code)
+{
+    return code == 0x061c || code == 0x200e || code == 0x200f || (code >= 0x202a && code <= 0x202e)
+           || (code >= 0x2066 && code <= 0x2069);
+}
+
+/// One code of a text that a field cannot hold, and why, with its place among the characters.
+struct Fault {
+    char32_t code;
     QString why;
+};
+
+/// The codes of a text that a field cannot hold, in their order. No stored text holds a NUL, which a database
+/// takes for the end of the text, another control or a code that is no character; a one-line field holds no
+/// invisible code, no direction control and no accent without a letter under it either, which its line cannot
+/// show as they are. Each code is judged, also one that joins the character of another.
+std::vector<Fault> faultsOf(const QString& text, bool isOneLine)
+{
+    std::vector<Fault> faults;
+    qsizetype place = 0;
     forEachCharacter(text, [&](QStringView character) {
-        const char32_t code = QStringView(character).toUcs4().front();
-        const bool isLineEnd =
-            code == u'\r' || code == u'\n' || code == u'\t' || code == 0x85 || code == 0x2028 || code == 0x2029;
-        if (!why.isEmpty() || isLineEnd)
-            return;
-        if (code == 0)
-            why = "El texto tiene un carácter nulo, que no se puede guardar.";
-        else if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
-            why = QString("El texto tiene un carácter de control (%1), que no se puede guardar.").arg(codeName(code));
-        else if ((code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe)
-            why = QString("El texto tiene un código que no es un carácter (%1).").arg(codeName(code));
-        else if (isOneLine && (code == 0x200b || code == 0x2060 || code == 0xfeff))
-            why = QString("El texto tiene un carácter invisible (%1), que el campo no admite.").arg(codeName(code));
-        else if (isOneLine && QChar::isMark(code))
-            why = "El texto tiene un acento que no está sobre ninguna letra.";
+        ++place;
+        const QList<uint> codes = character.toUcs4();
+        // The tags of a flag of a country's part follow the black flag; anywhere else nobody sees them.
+        const bool isTaggedFlag = codes.front() == 0x1f3f4;
+        for (qsizetype at = 0; at < codes.size(); ++at) {
+            const char32_t code = codes[at];
+            QString why;
+            const bool isLineEnd =
+                code == u'\r' || code == u'\n' || code == u'\t' || code == 0x85 || code == 0x2028 || code == 0x2029;
+            if (isLineEnd)
+                continue;
+            if (code == 0)
+                why = QString("El texto tiene un carácter nulo en el lugar %1, que no se puede guardar.").arg(place);
+            else if (code < 0x20 || (code >= 0x7f && code <= 0x9f))
+                why = QString("El texto tiene un carácter de control (%1) en el lugar %2, que no se puede guardar.")
+                          .arg(codeName(code))
+                          .arg(place);
+            else if ((code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe)
+                why = QString("El texto tiene un código que no es un carácter (%1) en el lugar %2.")
+                          .arg(codeName(code))
+                          .arg(place);
+            else if (isOneLine && isDirectionControl(code))
+                why = QString("El texto tiene un control de dirección (%1) en el lugar %2, que el campo no admite.")
+                          .arg(codeName(code))
+                          .arg(place);
+            else if (isOneLine && isInvisible(code) && !(isTaggedFlag && code >= 0xe0020))
+                why = QString("El texto tiene un carácter invisible (%1) en el lugar %2, que el campo no admite.")
+                          .arg(codeName(code))
+                          .arg(place);
+            else if (isOneLine && at == 0 && QChar::isMark(code))
+                why = QString("El texto tiene un acento en el lugar %1 que no está sobre ninguna letra.").arg(place);
+            if (!why.isEmpty())
+                faults.push_back({code, why});
+        }
     });
-    return why;
+    return faults;
+}
+
+/// The first fault of a text that the text before the edit did not have already, code for code; nothing
+/// when each was there before.
+std::optional<Fault> newFault(const std::vector<Fault>& faults, const std::vector<Fault>& before)
+{
+    std::vector<char32_t> held;
+    for (const Fault& fault : before)
+        held.push_back(fault.code);
+    for (const Fault& fault : faults) {
+        const auto found = std::ranges::find(held, fault.code);
+        if (found == held.end())
+            return fault;
+        held.erase(found);
+    }
+    return std::nullopt;
+}
+
+/// Whether `after` is `before` with some of its codes taken out at one place, as a deletion leaves it.
+bool isDeletion(const QString& before, const QString& after)
+{
+    if (after.size() >= before.size())
+        return false;
+    const auto common = std::ranges::mismatch(before, after).in2 - after.begin();
+    return before.endsWith(QStringView(after).sliced(common));
 }
 
 /// What makes a character of several code points, for the operator: a flag or an emoji, or a letter with an
@@ -272,7 +340,7 @@ QString Mask::formatNumber(const Decimal& number) const
     return (rounded < 0 ? "-" : "") + grouped(whole, m_picture) + plain.mid(whole.size());
 }
 
-std::optional<QString> Mask::typed(const QString& text) const
+std::optional<QString> Mask::typed(const QString& text, const QString& before) const
 {
     switch (m_kind) {
     case Kind::Number:
@@ -287,30 +355,37 @@ std::optional<QString> Mask::typed(const QString& text) const
     case Kind::Memo:
         break;
     }
-    const bool isOneLine = m_kind == Kind::Text;
-    if (!whyNotHeld(text, isOneLine).isEmpty())
+    if (!whyRefused(text, before).isEmpty())
         return std::nullopt;
+    const bool isOneLine = m_kind == Kind::Text;
     // The column holds the composed text, counted as the database counts it.
     const QString whole = composed(isOneLine ? onOneLine(text) : text);
-    if (codePointCount(whole) > m_width)
-        return std::nullopt;
     return m_capitals ? inCapitals(whole) : whole;
 }
 
-QString Mask::whyRefused(const QString& text) const
+QString Mask::whyRefused(const QString& text, const QString& before) const
 {
     const bool isOneLine = m_kind == Kind::Text;
     if (!isOneLine && m_kind != Kind::Memo)
         return {};
-    if (QString why = whyNotHeld(text, isOneLine); !why.isEmpty())
-        return why;
+    // A text that another program stored, or an earlier version took, stays editable: what takes nothing
+    // away from what the field would refuse is taken, and so is any deletion.
+    if (isDeletion(before, text))
+        return {};
+    if (const auto fault = newFault(faultsOf(text, isOneLine), faultsOf(before, isOneLine)))
+        return fault->why;
+    const auto placesOf = [isOneLine](const QString& shown) {
+        return codePointCount(composed(isOneLine ? onOneLine(shown) : shown));
+    };
     const QString whole = composed(isOneLine ? onOneLine(text) : text);
     const qsizetype places = codePointCount(whole);
-    if (places <= m_width)
+    if (places <= m_width || places <= placesOf(before))
         return {};
     // A text of fewer characters than places is refused for the characters that take several.
     const QString why = characterCount(whole) <= m_width ? whatTakesMorePlaces(whole) : "";
-    return QString("El campo admite %1 caracteres y el texto ocuparía %2%3.").arg(m_width).arg(places).arg(why);
+    const QString admits =
+        m_width == 1 ? QString("El campo admite 1 carácter") : QString("El campo admite %1 caracteres").arg(m_width);
+    return QString("%1 y el texto ocuparía %2%3.").arg(admits).arg(places).arg(why);
 }
 
 std::optional<QString> Mask::typedNumber(QString text) const
@@ -350,9 +425,9 @@ std::optional<QString> Mask::typedDate(const QString& text) const
     return result;
 }
 
-std::optional<Value> Mask::parse(const QString& text) const
+std::optional<Value> Mask::parse(const QString& text, const QString& before) const
 {
-    const auto accepted = typed(trimRight(text));
+    const auto accepted = typed(trimRight(text), before);
     if (!accepted)
         return std::nullopt;
 

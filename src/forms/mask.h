@@ -57,16 +57,19 @@ public:
     /// The value as a field that has the focus shows it: a 0 that is otherwise shown as nothing is shown.
     [[nodiscard]] QString formatForTyping(const Value& value) const;
 
-    /// What a field holds after a keystroke or a paste would leave it with that text: capitals
-    /// made, a number's separators dropped, a date's put in. Nothing when the edit is refused.
-    [[nodiscard]] std::optional<QString> typed(const QString& text) const;
-    /// Why `typed` refuses a text that does not fit a text field, for the operator; empty otherwise.
-    [[nodiscard]] QString whyRefused(const QString& text) const;
+    /// What a field that showed `before` holds after a keystroke or a paste would leave it with that text:
+    /// capitals made, a number's separators dropped, a date's put in. Nothing when the edit is refused. A text
+    /// that the field would refuse, as one stored by another program, stays editable: a deletion is always
+    /// taken, and so is an edit that brings in no code that the field refuses and no more places than it had.
+    [[nodiscard]] std::optional<QString> typed(const QString& text, const QString& before = {}) const;
+    /// Why `typed` refuses a text that does not fit a text field, for the operator, with the place of the
+    /// code that it cannot hold; empty otherwise.
+    [[nodiscard]] QString whyRefused(const QString& text, const QString& before = {}) const;
 
     /// The value of a typed or shown text (of a list, a label or a value); texts come without
     /// padding. Nothing when `typed` refuses it, and for a day that does not exist or a year of
-    /// one or three digits.
-    [[nodiscard]] std::optional<Value> parse(const QString& text) const;
+    /// one or three digits. `before` is what the field showed, as for `typed`.
+    [[nodiscard]] std::optional<Value> parse(const QString& text, const QString& before = {}) const;
 
 private:
     Mask(Kind kind, int width) : m_kind(kind), m_width(width) {}

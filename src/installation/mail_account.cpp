@@ -152,19 +152,44 @@ MailDeadline mailDeadline(Context& ctx)
 Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
                   std::optional<MailDeadline> deadline, const std::function<void()>& whenTaken)
 {
+    const QString server = account.host + u':' + QString::number(account.smtpPort);
+    if (ctx.mailServersHeld && ctx.mailServersHeld->contains(server))
+        return Delivery::HeldUp;
     message.from.address = account.address;
     SmtpSession session;
     if (logIn(ctx, session, account, secondLogin, deadline ? *deadline : mailDeadline(ctx))
         && session.send(message, zonedNow(ctx.clock), whenTaken))
         return Delivery::Sent;
+    // A refusal is the server's answer, however late it came.
+    if (!session.refusal().isEmpty()) {
+        auditOnceADay(ctx, erpDaemonUser,
+                      "El servidor de correo rechaza un correo: " + trimBlanks(QString::fromUtf8(session.refusal())));
+        return Delivery::Refused;
+    }
+    const auto held = [&](Delivery delivery) {
+        // Where the server held on to the recipient, the rest of the pass's mail may still go to it.
+        if (ctx.mailServersHeld && delivery != Delivery::RecipientStalled)
+            ctx.mailServersHeld->insert(server);
+        return delivery;
+    };
     if (session.answerMissing())
-        return Delivery::Unanswered;
+        return held(Delivery::Unanswered);
     if (session.stalled())
-        return session.recipientStalled() ? Delivery::RecipientStalled : Delivery::Stalled;
+        return held(session.recipientStalled() ? Delivery::RecipientStalled : Delivery::Stalled);
     if (!session.ranOutOfTime())
         return Delivery::Refused;
     auditServerHeldUp(ctx);
-    return session.cutShort() ? Delivery::CutShort : Delivery::HeldUp;
+    return held(session.cutShort() ? Delivery::CutShort : Delivery::HeldUp);
+}
+
+MailPass::MailPass(Context& ctx) : m_ctx(ctx)
+{
+    m_ctx.mailServersHeld = std::make_shared<std::set<QString>>();
+}
+
+MailPass::~MailPass()
+{
+    m_ctx.mailServersHeld.reset();
 }
 
 void auditServerHeldUp(Context& ctx)

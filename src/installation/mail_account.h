@@ -68,6 +68,20 @@ enum class Delivery {
 [[nodiscard]] Delivery sendMail(Context& ctx, const MailAccount& account, MailMessage message, SecondLogin secondLogin,
                                 std::optional<MailDeadline> deadline = {}, const std::function<void()>& whenTaken = {});
 
+/// While the loop's pass is open, a mail server that left a message without an answer in time, or outlasted a
+/// transfer's bound, gets no other message in it: the rest of the pass's mail, its notices too, waits for the next.
+/// Outside a pass every message goes to its server.
+class MailPass {
+public:
+    explicit MailPass(Context& ctx);
+    ~MailPass();
+    MailPass(const MailPass&) = delete;
+    MailPass& operator=(const MailPass&) = delete;
+
+private:
+    Context& m_ctx;
+};
+
 /// Says in the trail, once a day, that a mail server outlasted a transfer's bound.
 void auditServerHeldUp(Context& ctx);
 

@@ -6,6 +6,7 @@
 #include "platform/values/text.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <vector>
@@ -19,13 +20,26 @@ constexpr qreal leftEdge = 4;
 constexpr qreal rightEdge = labelSize.width() - leftEdge;
 constexpr const char* amountPicture = "9999999.99";
 
-/// A place on a line, in points from the label's top left corner.
+/// A place on a line, in points from the label's top left corner. What is drawn there stays between its top
+/// and its bottom, where the rows above and below begin.
 struct Slot {
     qreal baseline;
     qreal left = leftEdge;
     qreal right = rightEdge;
     Qt::AlignmentFlag alignment = Qt::AlignLeft;
+    qreal top = 0;
+    qreal bottom = labelSize.height();
 };
+
+/// An accent of the Latin, Greek and Cyrillic letters, which a fixed-pitch font may draw beside its letter
+/// rather than over it. The signs of other scripts are left to the font, which joins them to their letters.
+bool isDiacritic(QChar code)
+{
+    const char16_t unit = code.unicode();
+    return (unit >= 0x0300 && unit <= 0x036f) || (unit >= 0x1ab0 && unit <= 0x1aff)
+           || (unit >= 0x1dc0 && unit <= 0x1dff) || (unit >= 0x20d0 && unit <= 0x20ff)
+           || (unit >= 0xfe20 && unit <= 0xfe2f);
+}
 
 QFont fontOf(const char* family, QFont::StyleHint hint)
 {
@@ -42,20 +56,21 @@ public:
         : m_page(page), m_font(std::move(font)), m_dotsPerPoint(page.device()->logicalDpiX() / pointsPerInch)
     {}
 
-    /// A text that is too wide for its slot is narrowed, never cut. An accent written apart is joined to
-    /// its letter, or else drawn over it, where the font would draw it over the next one.
+    /// A text that is too wide for its slot is narrowed, never cut, and one that is too tall for it, as a
+    /// script with signs above and below its letters may be, is made smaller. An accent written apart is
+    /// joined to its letter, or else drawn over it, where the font would draw it over the next one.
     void write(const QString& text, qreal size, const Slot& slot, QFont::Weight weight = QFont::Bold)
     {
         // Fonts come in whole pixels, so one large size is measured and then scaled.
         constexpr int drawnSize = 100;
         m_font.setPixelSize(drawnSize);
         m_font.setWeight(weight);
+        const QString whole = composed(trimBlanks(text));
         QString shown;
         std::vector<std::pair<qsizetype, QString>> accented;
-        forEachCharacter(composed(trimBlanks(text)), [&](QStringView character) {
-            const bool hasAccents =
-                character.size() > 1 && !character.front().isSurrogate()
-                && std::all_of(character.begin() + 1, character.end(), [](QChar c) { return c.isMark(); });
+        forEachCharacter(whole, [&](QStringView character) {
+            const bool hasAccents = character.size() > 1 && !character.front().isSurrogate()
+                                    && std::all_of(character.begin() + 1, character.end(), isDiacritic);
             if (hasAccents)
                 accented.emplace_back(shown.size(), character.toString());
             shown += hasAccents ? character.first(1) : character;
@@ -65,13 +80,23 @@ public:
         if (drawnWidth <= 0)
             return;
 
+        // What the letters cover above and below the baseline, in the font's fallbacks too.
+        QPainterPath letters;
+        letters.addText(QPointF(), m_font, whole);
+        const QRectF ink = letters.boundingRect();
+        qreal scale = size / drawnSize;
+        if (ink.top() < 0)
+            scale = std::min(scale, (slot.baseline - slot.top) / -ink.top());
+        if (ink.bottom() > 0)
+            scale = std::min(scale, (slot.bottom - slot.baseline) / ink.bottom());
+
         const qreal room = slot.right - slot.left;
-        const qreal width = std::min(drawnWidth * size / drawnSize, room);
+        const qreal width = std::min(drawnWidth * scale, room);
         const qreal before = slot.alignment == Qt::AlignRight ? 1 : slot.alignment == Qt::AlignHCenter ? 0.5 : 0;
         m_page.save();
         m_page.scale(m_dotsPerPoint, m_dotsPerPoint);
         m_page.translate(slot.left + before * (room - width), slot.baseline);
-        m_page.scale(width / drawnWidth, size / drawnSize);
+        m_page.scale(width / drawnWidth, scale);
         m_page.setFont(m_font);
         m_page.drawText(QPointF(), shown);
         for (const auto& [place, character] : accented) {
@@ -123,7 +148,7 @@ void drawFoot(Sheet& sheet, const Label& label, qreal top)
     const BarCode code = barCodeOf(label);
     sheet.drawBars(code, top, 63);
     sheet.write(code.modules.empty() ? label.alternativeCode : code.text, 6.5,
-                {.baseline = 69, .alignment = Qt::AlignHCenter}, QFont::Normal);
+                {.baseline = 69, .alignment = Qt::AlignHCenter, .top = 63}, QFont::Normal);
 }
 
 QString threeDigits(qint64 number)
@@ -148,26 +173,37 @@ Decimal totalFinanced(const Label& label)
 void drawPriceLabel(QPainter& page, const Label& label)
 {
     Sheet sheet(page, fontOf("Courier New", QFont::Monospace));
-    sheet.write(threeDigits(label.family), 8, {11});
-    sheet.write(codeLine(label), 10, {11, 30, rightEdge, Qt::AlignRight});
+    // Each row lies between the lowest point of the row above and the highest of the row below.
+    const auto row = [](qreal baseline, qreal top, qreal bottom) {
+        return [=](qreal left = leftEdge, qreal right = rightEdge, Qt::AlignmentFlag alignment = Qt::AlignLeft) {
+            return Slot{baseline, left, right, alignment, top, bottom};
+        };
+    };
+    const auto codes = row(11, 0, 13);
+    const auto cash = row(20, 13, 22);
+    const auto instalments = row(29, 22, 31);
+    const auto description = row(39, 31, 43);
 
-    sheet.write("Contado:", 8, {20});
-    sheet.write(formatPicture(label.cashPrice, amountPicture), 8, {20, 60, rightEdge, Qt::AlignRight});
+    sheet.write(threeDigits(label.family), 8, codes());
+    sheet.write(codeLine(label), 10, codes(30, rightEdge, Qt::AlignRight));
 
-    sheet.write(formatPicture(label.instalments, "9999"), 8, {29, leftEdge, 19, Qt::AlignRight}, QFont::Normal);
-    sheet.write("*", 8, {29, 21});
-    sheet.write(formatPicture(label.instalment, amountPicture), 8, {29, 27, 71, Qt::AlignRight});
-    sheet.write("PTF", 8, {29, 77});
-    sheet.write(formatPicture(totalFinanced(label), amountPicture), 8, {29, 94, rightEdge, Qt::AlignRight});
+    sheet.write("Contado:", 8, cash());
+    sheet.write(formatPicture(label.cashPrice, amountPicture), 8, cash(60, rightEdge, Qt::AlignRight));
 
-    sheet.write(label.description, 10, {39});
+    sheet.write(formatPicture(label.instalments, "9999"), 8, instalments(leftEdge, 19, Qt::AlignRight), QFont::Normal);
+    sheet.write("*", 8, instalments(21));
+    sheet.write(formatPicture(label.instalment, amountPicture), 8, instalments(27, 71, Qt::AlignRight));
+    sheet.write("PTF", 8, instalments(77));
+    sheet.write(formatPicture(totalFinanced(label), amountPicture), 8, instalments(94, rightEdge, Qt::AlignRight));
+
+    sheet.write(label.description, 10, description());
     drawFoot(sheet, label, 43);
 }
 
 void drawPlainLabel(QPainter& page, const Label& label)
 {
     Sheet sheet(page, fontOf("Arial", QFont::SansSerif));
-    sheet.write(label.description, 9, {12});
+    sheet.write(label.description, 9, {.baseline = 12, .bottom = 15});
     const QString price = label.cashPrice > 0 ? "$ " + label.cashPrice.toString(2) : QString();
 
     if (isBlank(label.alternativeCode)) {

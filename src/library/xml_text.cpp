@@ -282,6 +282,42 @@ void appendEscapedXml(QString& xml, QStringView text)
     }
 }
 
+QString unescapeXml(QStringView text)
+{
+    static const std::pair<QStringView, QChar> named[] = {
+        {u"lt", u'<'}, {u"gt", u'>'}, {u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}};
+    QString plain;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype start = text.indexOf(u'&', at);
+        const qsizetype end = start < 0 ? -1 : text.indexOf(u';', start);
+        if (end < 0) {
+            plain.append(text.sliced(at));
+            break;
+        }
+        plain.append(text.sliced(at, start - at));
+        const QStringView name = text.sliced(start + 1, end - start - 1);
+        std::optional<char32_t> character;
+        for (const auto& [each, letter] : named) {
+            if (name == each)
+                character = letter.unicode();
+        }
+        if (name.startsWith(u'#')) {
+            bool read = false;
+            const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');
+            const uint code = name.sliced(hex ? 2 : 1).toUInt(&read, hex ? 16 : 10);
+            if (read && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+                character = code;
+        }
+        if (character)
+            plain.append(QString::fromUcs4(&*character, 1));
+        else
+            plain.append(text.sliced(start, end - start + 1));
+        at = end + 1;
+    }
+    return plain;
+}
+
 QString getEnvToken(const QString& text, const QString& key, const QString& name, int level)
 {
     const qsizetype at = text.indexOf(key);

@@ -40,6 +40,9 @@ QString valueOf(const QString& text, const QString& name);
 QString escapeXml(QStringView text);
 /// The same at the end of a text.
 void appendEscapedXml(QString& xml, QStringView text);
+/// The text that an element's content stands for: its references to characters replaced by them. One that names no
+/// character stays as it is.
+QString unescapeXml(QStringView text);
 
 /// The element with attributes that encloses the first `key`, level 1 being the innermost of that name.
 QString getEnvToken(const QString& text, const QString& key, const QString& name, int level = 1);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <set>
 
 namespace telvoran {
 
@@ -16,6 +17,7 @@ class CfeRecord;
 class FormRegistry;
 class LegacyProductReceiver;
 class MissingPriceDialog;
+class SlowCalls;
 class SoapTransport;
 class SupplierFollowUp;
 struct AuditedToday;
@@ -43,8 +45,10 @@ struct Context {
     std::shared_ptr<UnansweredMail> unansweredMail{};
     /// Every CFE and daily report that the program signed, and what became of each.
     std::shared_ptr<CfeRecord> cfeRecord{};
-    /// The envelopes whose sending ran out of time in this run, the earliest first: they go after the others.
-    QStringList slowEnvelopes{};
+    /// While the loop's pass is open, the mail servers that it leaves alone, by host and port.
+    std::shared_ptr<std::set<QString>> mailServersHeld{};
+    /// What the authority's calls left for a later pass: the steps held over, and the items whose calls hung.
+    std::shared_ptr<SlowCalls> slowCalls{};
 
     // What lower folders need of higher ones. The program plugs them in.
     FormRegistry* forms = nullptr;

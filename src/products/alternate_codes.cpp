@@ -63,7 +63,10 @@ void parchivar(Context& ctx, qint64 product, QString& alternativeCode)
     if (stored) {
         QString kept = stored[PRODUC::ProdCodAlt];
         if (!isBlank(kept)) {
-            const Outcome filed = ctx.db.insert(LOTES::table, {LOTES::Cod_prod(product), LOTES::LoteCod(kept)});
+            // The insert alone would not meet the code that an earlier version stored with its accents apart.
+            const ColumnValues lot{LOTES::Cod_prod(product), LOTES::LoteCod(kept)};
+            const Outcome filed =
+                ctx.db.exists(lot) ? Outcome{DataStatus::Duplicate} : ctx.db.insert(LOTES::table, lot);
             // A code that the product keeps already is filed all the same; one that the database
             // refused stays the alternate code, so that it is not lost.
             if (filed.status == DataStatus::Ok || filed.status == DataStatus::Duplicate) {

@@ -1,3 +1,5 @@
+#include "einvoice/exchange/daily_report.h"
+#include "einvoice/signing/certificate.h"
 #include "platform/os/files.h"
 #include "sandbox/daemon_process.h"
 #include "sandbox/inspection.h"
@@ -10,6 +12,8 @@
 #include "tables/jobs.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <csignal>
@@ -290,6 +294,58 @@ TEST_F(RunningProgram, MailsTheCustomersCopiesWhileTheServerHoldsOnToTheSupplier
 
     EXPECT_EQ(tarpit.spoilt(), 1) << "the address is tried once a wait";
     EXPECT_EQ(world.mailTo(OutsideWorld::supplierMail).size(), 0U);
+    EXPECT_EQ(daemon.complaints(), "");
+}
+
+// The authority hangs on the state questions of the first two documents in the loop's order, which the first pass
+// finds out by hanging on all: every other document gets its state, and the invoice among them its copy.
+TEST_F(RunningProgram, AsksEveryOtherDocumentsStateWhileTheAuthorityHangsOnTwoStateQuestions)
+{
+    OutsideWorld world(company);
+    company.configure({{"SoapTimeout", "2"}});
+    // Of these, three invoices, which come first in the loop's order, and twelve tickets.
+    addManySales(company.db(), company.today(), 15);
+    world.standIn.always(Service::EnvelopeState, Behaviour::Hang);
+
+    DaemonProcess daemon(company, display.name());
+    ASSERT_TRUE(daemon.waitUntil([&] { return world.standIn.received(Service::EnvelopeState).size() == 2; }));
+    static const QRegularExpression receipt("IdReceptor&gt;([0-9]+)&lt;");
+    for (const Call& call : world.standIn.received(Service::EnvelopeState))
+        world.standIn.alwaysFor(Service::EnvelopeState, receipt.match(call.message).captured(), Behaviour::Hang);
+    world.standIn.always(Service::EnvelopeState, Behaviour::Normal);
+    const auto accepted = [&] { return company.db().all("SELECT DocuNro FROM DOCUME WHERE DocuStatDG = 2").size(); };
+    const auto copies = [&] { return world.mailTo(OutsideWorld::customerMail).size(); };
+
+    EXPECT_TRUE(daemon.hurryUntil([&] { return accepted() == 13 && copies() == 1; }));
+    EXPECT_TRUE(daemon.stop());
+    EXPECT_EQ(accepted(), 13U);
+    EXPECT_EQ(daemon.complaints(), "");
+}
+
+// The reports of two days that the authority always hangs on keep no other day's report from it.
+TEST_F(RunningProgram, SendsEveryOtherDaysReportWhileTheAuthorityHangsOnTwo)
+{
+    OutsideWorld world(company);
+    company.configure({{"SoapTimeout", "2"}});
+    const Date today = company.today();
+    {
+        // Written as the nights before would have, in the company's working folder.
+        const QString before = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(company.pathOf(".")));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        ASSERT_FALSE(pgetcertemp(company.context()).isEmpty());
+        for (const int daysAgo : {4, 3, 2, 1})
+            ASSERT_EQ(prepdiar(company.context(), today - daysAgo).outcome, ReportOutcome::Written) << daysAgo;
+        company.context().cfeRecord.reset();
+    }
+    for (const int daysAgo : {4, 3})
+        world.standIn.alwaysFor(Service::Report, "FechaResumen&gt;" + (today - daysAgo).toIso() + "&lt;",
+                                Behaviour::Hang);
+    const auto reported = [&](int daysAgo) { return world.standIn.authority().reportsOf(today - daysAgo).join(u' '); };
+
+    DaemonProcess daemon(company, display.name());
+    EXPECT_TRUE(daemon.hurryUntil([&] { return reported(2) == "1 AR" && reported(1) == "1 AR"; }));
+    EXPECT_EQ(reported(4) + reported(3), "");
     EXPECT_EQ(daemon.complaints(), "");
 }
 

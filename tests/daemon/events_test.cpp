@@ -250,6 +250,7 @@ TEST_F(Events, SubscribersAreMailedAndEachFailureIsAudited)
 
     EXPECT_EQ(auditTrail(),
               (QStringList{"La contraseña de correo puede ir sin cifrar: lo permite MailWithoutTls",
+                           "El servidor de correo rechaza un correo: 550 No such mailbox",
                            "Falló Notificación de Evento DEMONIO    a ANA        Motivo: Falló la Sesión de"}));
     ASSERT_EQ(server.messages().size(), 1);
     const ReceivedMail mail = parseMail(server.messages()[0].bytes);

@@ -4,14 +4,17 @@
 #include "einvoice/issuing/document_rules.h"
 #include "platform/os/files.h"
 #include "platform/values/text.h"
+#include "sandbox/mail_servers.h"
 #include "support/einvoice/invoicing_fixture.h"
 #include "support/fixture.h"
 #include "support/listener.h"
+#include "support/mail_proxy.h"
 #include "tables/events.h"
 #include "tables/installation.h"
 #include "tables/jobs.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <atomic>
@@ -372,6 +375,29 @@ protected:
         const LoopSteps steps = daemonSteps(ctx);
         PDemZovBvo(ctx, steps, [] { return false; });
     }
+
+    /// Four tickets, two of whose envelopes the authority always hangs on, and yesterday's report, which it gives.
+    Date hangOnTwoOfFourEnvelopesBeforeTheNightsReport()
+    {
+        settings.set("SoapTimeout", "1");
+        for (const int number : {1, 2, 3, 4})
+            addDocument({"FCTIK A", number}, personCustomer);
+        for (const QString number : {"1010000001", "1010000002"})
+            standIn.alwaysFor(sandbox::Service::Envelope, "Idemisor&gt;" + number + "&lt;", sandbox::Behaviour::Hang);
+        const Date yesterday = clock.today() - 1;
+        EXPECT_EQ(prepdiar(ctx, yesterday).outcome, ReportOutcome::Written);
+        return yesterday;
+    }
+
+    /// As the program does when it starts again: it knows only what the working folder and the tables hold.
+    void startAgain()
+    {
+        ctx.soap.reset();
+        ctx.slowCalls.reset();
+        ctx.unansweredMail.reset();
+        ctx.cfeRecord.reset();
+        ctx.auditedToday.reset();
+    }
 };
 
 TEST_F(LoopOfACompany, ADocumentDatedAfterTodayWaitsWithALineADayWhileTheClockIsBehind)
@@ -407,8 +433,11 @@ TEST_F(LoopOfACompany, AnAuthorityThatFallsSilentCostsAPassTwoTimeOutsAndSigning
     EXPECT_EQ(auditTrail().filter("no respondió"),
               QStringList{"El servicio 127.0.0.1 no respondió a tiempo: se lo deja hasta la próxima pasada"});
 
+    // The envelopes that hung go last in the pass, after its state questions, and their states come in the next.
     standIn.always(sandbox::Service::Envelope, sandbox::Behaviour::Normal);
     addDocument({"FCTIK A", 4}, personCustomer);
+    runUntilRest(1);
+    EXPECT_EQ(stored({"FCTIK A", 4}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Accepted);
     runUntilRest(1);
     for (const int number : {1, 2, 3, 4})
         EXPECT_EQ(stored({"FCTIK A", number}).as<DgiState>(DOCUME::DocuStatDG), DgiState::Accepted) << number;
@@ -446,19 +475,38 @@ TEST_F(LoopOfACompany, TheNoticesOfALateDaemonGoAfterTheEnvelopesHoweverSilentTh
     EXPECT_EQ(auditTrail().filter("Falló Notificación").size(), 1U);
 }
 
+// Once the pass's mail found its server silent, the notice of a late daemon waits for the next pass with it.
+TEST_F(LoopOfACompany, TheNoticesOfALateDaemonWaitNoMoreForAMailServerThatThePassFoundSilent)
+{
+    const sandbox::SmtpServer smtp;
+    const MailProxy silent(smtp.port(), Tampering{.way = Tampering::Way::Delay, .command = ".", .delay = 1h});
+    settings.set("MailTimeout", "1");
+    settings.set("MailAnswerTimeout", "2");
+    const QString server = "127.0.0.1:" + QString::number(silent.port());
+    setCompany({EMPRES::Email_empr("]avisos@tienda.example"), EMPRES::EmprEMailC("]efactura@tienda.example"),
+                EMPRES::EmprWeb(server)});
+    authority.listIssuer("217777770011", Date(2019, 1, 2), "cfe@proveedor.example");
+    ASSERT_TRUE(writeFile(folder.path("EFACTUR/M_1_sob_a.xml"),
+                          "<ACKSobre><Caratula><RUCEmisor>217777770011</RUCEmisor></Caratula></ACKSobre>"));
+    add({EVENTOS::EvenCod("DEMONIO"), EVENTOS::EvenNom("Atraso")});
+    add({USUARI::UsuaCod(labelsDaemonUser), USUARI::UsuaPwdFec(clock.today() - 2), USUARI::EscaCod(8)});
+    add({USUARI::UsuaCod(1), USUARI::UsuaNom("ANA"), USUARI::UsuaeMail("ana@tienda.example")});
+    add({SUSCRIP::EvenCod("DEMONIO"), SUSCRIP::UsuaCod(1)});
+
+    runUntilRest(1);
+
+    EXPECT_EQ(silent.connections(), 1) << "the notice did not wait for the server again";
+    EXPECT_EQ(auditTrail().filter("Correo sin respuesta").size(), 1U);
+    EXPECT_EQ(auditTrail().filter("Falló Notificación").size(), 1U);
+    EXPECT_EQ(count("INSTAN"), 1);
+}
+
 // Two envelopes that the authority hangs on at every sending give it up for the rest of each pass, and what that
 // leaves goes first in the next: the day's report in the second pass, the other envelopes too, and their states in
-// the fourth, as the third leaves the states again for want of the outbox's answers.
+// the third, as the envelopes that hung go last in each pass, after the state questions.
 TEST_F(LoopOfACompany, EnvelopesThatTheAuthorityAlwaysHangsOnKeepNothingElseFromItForMoreThanAPass)
 {
-    using enum DgiState;
-    settings.set("SoapTimeout", "1");
-    for (const int number : {1, 2, 3, 4})
-        addDocument({"FCTIK A", number}, personCustomer);
-    for (const QString number : {"1010000001", "1010000002"})
-        standIn.alwaysFor(sandbox::Service::Envelope, "Idemisor&gt;" + number + "&lt;", sandbox::Behaviour::Hang);
-    const Date yesterday = clock.today() - 1;
-    ASSERT_EQ(prepdiar(ctx, yesterday).outcome, ReportOutcome::Written);
+    const Date yesterday = hangOnTwoOfFourEnvelopesBeforeTheNightsReport();
 
     QStringList rests;
     runUntilRest(4, [&] {
@@ -467,11 +515,107 @@ TEST_F(LoopOfACompany, EnvelopesThatTheAuthorityAlwaysHangsOnKeepNothingElseFrom
             states << QString::number(int(stored({"FCTIK A", number}).as<DgiState>(DOCUME::DocuStatDG)));
         rests << states.join(u' ') + " | " + standIn.authority().reportsOf(yesterday).join(u' ');
     });
-    EXPECT_EQ(rests, QStringList({"1 1 1 1 | ", "1 1 1 1 | 1 AR", "1 1 1 1 | 1 AR", "1 1 2 2 | 1 AR"}));
+    EXPECT_EQ(rests, QStringList({"1 1 1 1 | ", "1 1 1 1 | 1 AR", "1 1 2 2 | 1 AR", "1 1 2 2 | 1 AR"}));
     EXPECT_EQ(standIn.received(sandbox::Service::Envelope).size(), 10U) << "two a pass for those that hang";
     EXPECT_EQ(auditTrail().filter("Queda para la próxima pasada"),
               QStringList({"Queda para la próxima pasada, antes que lo demás: la consulta de estados",
                            "Queda para la próxima pasada, antes que lo demás: el envío de Reportes Diarios"}));
+}
+
+// The same with a start of the program at every pass: what a pass left is kept in the working folder.
+TEST_F(LoopOfACompany, EnvelopesThatTheAuthorityAlwaysHangsOnKeepTheNightsReportFromItNoLongerWithAStartAtEveryPass)
+{
+    const Date yesterday = hangOnTwoOfFourEnvelopesBeforeTheNightsReport();
+
+    QStringList reports;
+    for (int start = 0; start < 3; ++start) {
+        startAgain();
+        runUntilRest(1);
+        reports << standIn.authority().reportsOf(yesterday).join(u' ');
+    }
+    EXPECT_EQ(reports, QStringList({"", "1 AR", "1 AR"}));
+    EXPECT_EQ(standIn.received(sandbox::Service::Report).size(), 1U);
+}
+
+/// The receipt ids that the state questions of those calls carry.
+QStringList receiptsAskedIn(const std::vector<sandbox::Call>& calls)
+{
+    static const QRegularExpression receipt("IdReceptor(?:&gt;|>)([0-9]+)");
+    QStringList receipts;
+    for (const sandbox::Call& call : calls)
+        receipts << receipt.match(call.message).captured(1);
+    return receipts;
+}
+
+// The authority always hangs on the state questions of the first two documents in the loop's order, which the first
+// pass finds out by hanging on all: every other document's state comes in the next pass, and its copy goes. So after
+// each start.
+TEST_F(LoopOfACompany, StateQuestionsThatTheAuthorityAlwaysHangsOnKeepNoOtherDocumentsStateFromIt)
+{
+    using sandbox::Behaviour;
+    using sandbox::Service;
+    settings.set("SoapTimeout", "1");
+    const sandbox::SmtpServer smtp;
+    setCompany({EMPRES::EmprEMailC("]efactura@casa.example"), EMPRES::EmprWeb(smtp.hostAndPort())});
+    authority.listIssuer(customerTaxId, Date(2020, 5, 4), "cfe@cliente.example");
+    for (const int number : {1, 2, 3, 4, 5})
+        addDocument({"FCFAC A", number}, companyCustomer);
+    standIn.always(Service::EnvelopeState, Behaviour::Hang);
+
+    for (const bool startsAgain : {false, true}) {
+        SCOPED_TRACE(startsAgain ? "a start at every pass" : "one run");
+        QStringList rests;
+        const auto note = [&] {
+            QStringList states;
+            for (const int number : {1, 2, 3, 4, 5})
+                states << QString::number(int(stored({"FCFAC A", number}).as<DgiState>(DOCUME::DocuStatDG)));
+            rests << states.join(u' ') + " | " + QString::number(smtp.messages().size());
+        };
+        if (startsAgain) {
+            for (int start = 0; start < 2; ++start) {
+                startAgain();
+                runUntilRest(1);
+                note();
+            }
+        } else {
+            runUntilRest(2, [&] {
+                if (rests.isEmpty()) {
+                    const QStringList hung = receiptsAskedIn(standIn.received(Service::EnvelopeState));
+                    ASSERT_EQ(hung.size(), 2);
+                    for (const QString& receipt : hung)
+                        standIn.alwaysFor(Service::EnvelopeState, "IdReceptor&gt;" + receipt + "&lt;", Behaviour::Hang);
+                    standIn.always(Service::EnvelopeState, Behaviour::Normal);
+                }
+                note();
+            });
+        }
+        EXPECT_EQ(rests, QStringList({startsAgain ? "1 1 2 2 2 | 3" : "1 1 1 1 1 | 0", "1 1 2 2 2 | 3"}));
+    }
+    EXPECT_EQ(auditTrail().filter("Va al final"),
+              QStringList({"Va al final, DGI no contestó a tiempo: estado de FCFAC A       1",
+                           "Va al final, DGI no contestó a tiempo: estado de FCFAC A       2"}));
+}
+
+// Two days' reports that the authority always hangs on keep no other day's report from it.
+TEST_F(LoopOfACompany, ReportsThatTheAuthorityAlwaysHangsOnKeepNoOtherDaysReportFromIt)
+{
+    settings.set("SoapTimeout", "1");
+    const Date today = clock.today();
+    for (const int daysAgo : {4, 3, 2, 1})
+        ASSERT_EQ(prepdiar(ctx, today - daysAgo).outcome, ReportOutcome::Written) << daysAgo;
+    for (const int daysAgo : {4, 3})
+        standIn.alwaysFor(sandbox::Service::Report, "FechaResumen&gt;" + (today - daysAgo).toIso() + "&lt;",
+                          sandbox::Behaviour::Hang);
+
+    QStringList rests;
+    runUntilRest(2, [&] {
+        QStringList reports;
+        for (const int daysAgo : {4, 3, 2, 1})
+            reports << standIn.authority().reportsOf(today - daysAgo).join(u' ');
+        rests << reports.join(u'|');
+    });
+    EXPECT_EQ(rests, QStringList({"|||", "||1 AR|1 AR"}));
+    EXPECT_EQ(auditTrail().filter("Va al final").size(), 2);
 }
 
 } // namespace

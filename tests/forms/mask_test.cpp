@@ -91,6 +91,23 @@ TEST(Mask, ReadsWhatIsTypedAndRefusesWhatDoesNotFit)
         {Mask::text(10), "\u0301abc", std::nullopt},
         {Mask::text(10), "ab\t\u0301c", std::nullopt},
         {Mask::text(10), "©\u200d©", "©\u200d©"},
+        // What a one-line field shows is what it holds: no direction control, nor an invisible code, whatever
+        // character it joins; a code that is no character is refused even where it joins one.
+        {Mask::text(10), "ABC\u202eDEF", std::nullopt},
+        {Mask::text(10), "AB\u200eC", std::nullopt},
+        {Mask::text(10), "A\u2066B\u2069", std::nullopt},
+        {Mask::text(10), "A\u2067B", std::nullopt},
+        {Mask::text(10), "A\u2068B", std::nullopt},
+        {Mask::text(10), "\u061c1", std::nullopt},
+        {Mask::text(10), "AB\u00adC", std::nullopt},
+        {Mask::text(10), QString("A") + QString::fromUcs4(U"\U000E0041"), std::nullopt},
+        {Mask::text(10), QString::fromUcs4(U"\u0600\uffff"), std::nullopt},
+        {Mask::text(10), QString::fromUcs4(U"\u0600\ufdd0"), std::nullopt},
+        {Mask::memo(20), QString::fromUcs4(U"\u0600\uffff"), std::nullopt},
+        {Mask::memo(20), "ABC\u202eDEF", "ABC\u202eDEF"},
+        {Mask::text(10), QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F"),
+         QString::fromUcs4(U"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F")},
+        {Mask::text(10), QString::fromUcs4(U"\u0600\u0661"), QString::fromUcs4(U"\u0600\u0661")},
         {Mask::memo(20), "ab\r\ncd\tef", "ab\r\ncd\tef"},
         {Mask::memo(20), QString("ab") + QChar(0) + "cd", std::nullopt},
         {Mask::memo(20), "ab\ufffecd", std::nullopt},
@@ -118,17 +135,66 @@ TEST(Mask, ARefusedTextSaysWhy)
               "El campo admite 3 caracteres y el texto ocuparía 4 (una bandera, un emoji compuesto o una letra con un "
               "acento que no se compone con ella ocupa más de uno).");
     EXPECT_EQ(Mask::text(10).whyRefused(QString("ab") + QChar(0) + "cd"),
-              "El texto tiene un carácter nulo, que no se puede guardar.");
+              "El texto tiene un carácter nulo en el lugar 3, que no se puede guardar.");
     EXPECT_EQ(Mask::memo(10).whyRefused(QString("ab") + QChar(0) + "cd"),
-              "El texto tiene un carácter nulo, que no se puede guardar.");
+              "El texto tiene un carácter nulo en el lugar 3, que no se puede guardar.");
     EXPECT_EQ(Mask::text(10).whyRefused("a\u009bb"),
-              "El texto tiene un carácter de control (U+009B), que no se puede guardar.");
-    EXPECT_EQ(Mask::text(10).whyRefused("a\uffffb"), "El texto tiene un código que no es un carácter (U+FFFF).");
+              "El texto tiene un carácter de control (U+009B) en el lugar 2, que no se puede guardar.");
+    EXPECT_EQ(Mask::text(10).whyRefused("a\uffffb"),
+              "El texto tiene un código que no es un carácter (U+FFFF) en el lugar 2.");
     EXPECT_EQ(Mask::text(10).whyRefused("a\u200bb"),
-              "El texto tiene un carácter invisible (U+200B), que el campo no admite.");
-    EXPECT_EQ(Mask::text(10).whyRefused("a\n\u0301b"), "El texto tiene un acento que no está sobre ninguna letra.");
+              "El texto tiene un carácter invisible (U+200B) en el lugar 2, que el campo no admite.");
+    EXPECT_EQ(Mask::text(10).whyRefused("a\n\u0301b"),
+              "El texto tiene un acento en el lugar 3 que no está sobre ninguna letra.");
     EXPECT_EQ(Mask::memo(10).whyRefused("a\u200bb"), "") << "a text of several lines may hold what it cannot show";
     EXPECT_EQ(Mask("999").whyRefused("1234"), "");
+}
+
+TEST(Mask, AStoredTextThatTheFieldWouldRefuseStaysEditableByWhatMakesItNoWorse)
+{
+    const Mask name = Mask::text(10);
+    const QString pasted = "AB\u200bCD";
+    // Before the edit, after it, and what the field holds; nothing when it is refused.
+    const std::tuple<Mask, QString, QString, std::optional<QString>> cases[] = {
+        {name, pasted, "AB\u200bC", "AB\u200bC"},
+        {name, pasted, "ABCD", "ABCD"},
+        {name, pasted, "AB\u200bCDE", "AB\u200bCDE"},
+        {name, pasted, "XAB\u200bCD", "XAB\u200bCD"},
+        {name, pasted, "AB\u200bCD\u200b", std::nullopt},
+        {name, pasted, "AB\u200bCD\u202e", std::nullopt},
+        {name, "A\ufffeB", "A\ufffeBC", "A\ufffeBC"},
+        {name, "A\ufffeB", "A\ufffeB\uffff", std::nullopt},
+        {name, "\u0301ABC", "\u0301ABCD", "\u0301ABCD"},
+        {name, "\u0301ABC", "X\u0301ABC", "X\u0301ABC"},
+        {name, "\u0301ABC", "\u0302\u0301ABC", std::nullopt},
+        // Deleting is always taken, even where it leaves an accent alone.
+        {name, "A\u0301BC", "\u0301BC", "\u0301BC"},
+        {name, "", "\u0301BC", std::nullopt},
+        // A stored text wider than the field may be edited within its width, and made narrower.
+        {Mask::text(3), "ABCDE", "ABCDX", "ABCDX"},
+        {Mask::text(3), "ABCDE", "ABCE", "ABCE"},
+        {Mask::text(3), "ABCDE", "ABCDEF", std::nullopt},
+        {Mask::memo(10), "a\u0000b", "a\u0000bc", "a\u0000bc"},
+        {Mask::memo(10), "ab", QString("ab") + QChar(0), std::nullopt},
+    };
+    for (const auto& [mask, before, after, held] : cases)
+        EXPECT_EQ(mask.typed(after, before), held) << before.toStdString() << " > " << after.toStdString();
+}
+
+TEST(Mask, TheReasonOfARefusalSaysWhereTheCodeThatTheFieldCannotHoldStands)
+{
+    const Mask name = Mask::text(20);
+    EXPECT_EQ(name.whyRefused("ABC\u202eDEF"),
+              "El texto tiene un control de dirección (U+202E) en el lugar 4, que el campo no admite.");
+    EXPECT_EQ(name.whyRefused(QString::fromUcs4(U"\u00c1B\u0600\uffff")),
+              "El texto tiene un código que no es un carácter (U+FFFF) en el lugar 3.")
+        << "the two codes make one character";
+    EXPECT_EQ(name.whyRefused("A\u0301B\u00adC"),
+              "El texto tiene un carácter invisible (U+00AD) en el lugar 3, que el campo no admite.");
+    EXPECT_EQ(name.whyRefused("AB\u200bCD\u200bE", "AB\u200bCDE"),
+              "El texto tiene un carácter invisible (U+200B) en el lugar 6, que el campo no admite.")
+        << "the one that the stored text had is not the one refused";
+    EXPECT_EQ(Mask::text(1).whyRefused("AB"), "El campo admite 1 carácter y el texto ocuparía 2.");
 }
 
 TEST(Mask, AColumnsPictureSetsItsWidthAndWithoutOneItsDeclarationDoes)

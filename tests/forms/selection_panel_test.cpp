@@ -316,6 +316,21 @@ TEST_F(PanelOnPostgres, ARowHeldByAnotherUserIsListedAndACancelledFetchEndsTheLo
     EXPECT_EQ(op.errors.size(), 1);
 }
 
+TEST(Like, ThePatternThatTheServerIsGivenHoldsEveryFormInWhichACharacterMayBeStored)
+{
+    for (char32_t code = 0; code <= 0x10ffff; ++code) {
+        if (QChar::isSurrogate(code))
+            continue;
+        const QString stored = QString::fromUcs4(&code, 1);
+        const QString character = stored.normalized(QString::NormalizationForm_C);
+        if (character == stored || character.size() != 1 || character.front() < u' ' || character.front() > u'\u00bf')
+            continue;
+        const Condition condition = startingWith(MAPA::MapaDes, character);
+        ASSERT_EQ(condition.parameters.size(), 1u) << std::hex << static_cast<uint>(code);
+        EXPECT_TRUE(toText(condition.parameters.front().value).startsWith(u'_')) << std::hex << static_cast<uint>(code);
+    }
+}
+
 TEST(Like, FollowsTheRulesOfSql)
 {
     const std::tuple<QString, QString, bool> cases[] = {
@@ -330,6 +345,12 @@ TEST(Like, FollowsTheRulesOfSql)
         // A text stored with its accents apart matches as composed.
         {"CAFE\u0301 X", "CAFÉ%", true},
         {"CAFE\u0301", "CAFE_", false},
+        {"CAFE\u0331", "CAFE%", false},
+        // By characters as a reader reads them, in whatever form each was stored.
+        {"E\u0331X", "_X", true},
+        {"\u212bNGSTROM", "Å%", true},
+        {"\u212a12", "K1%", true},
+        {"O\u0301\u031bX", "Ớ_", true},
     };
     for (const auto& [text, pattern, matches] : cases)
         EXPECT_EQ(matchesLike(text, pattern), matches) << text.toStdString() << " " << pattern.toStdString();

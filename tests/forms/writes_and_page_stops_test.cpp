@@ -49,6 +49,44 @@ TEST_F(ProductClasses, ANewRecordIsInsertedThroughTheHelperOfItsTable)
     EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Des_prod, PRODUC::DSTK_IVA}), "7||0 8|tuerca|3");
 }
 
+TEST_F(ProductClasses, AWriteChangesOnlyWhatTheUserOrARuleChangedAndStillFindsAnUnchangedRow)
+{
+    // Another program stored the name with a NUL, which the driver reads up to it.
+    ASSERT_TRUE(db.execute("UPDATE PRODUC SET Des_prod = 'TUERCA' || char(0) || 'M6' WHERE Cod_prod = 7"));
+    db.commit();
+    const auto storedName = [this] { return other().first("SELECT hex(Des_prod) FROM PRODUC").text(); };
+    const QString name = storedName();
+    ASSERT_TRUE(name.contains("00"));
+    ScreenDefinition products{
+        .heading = {"Productos", "TPrueba"},
+        .header = {.table = PRODUC::table,
+                   .beforeWrite =
+                       [](ScreenRecord& product) {
+                           product.set(PRODUC::SFamCod(product[PRODUC::Cod_famili] * 10 + 1));
+                           return true;
+                       }},
+        .layout = layout::stack({ScreenField(PRODUC::Cod_prod), ScreenField(PRODUC::Des_prod),
+                                 ScreenField(PRODUC::Cod_famili), ScreenField(PRODUC::SFamCod)}),
+    };
+    open(products);
+    enter({"", "", "2", ""});
+    EXPECT_EQ(boxes(), "");
+    EXPECT_EQ(committed({PRODUC::Cod_prod, PRODUC::Cod_famili, PRODUC::SFamCod}), "7|2|21");
+    EXPECT_EQ(storedName(), name);
+
+    // Nothing left to change: the write finds that the row is there, or that it has gone.
+    enter({"7", "", "", ""});
+    EXPECT_EQ(boxes(), "");
+    enter({"7", "", ""});
+    // A commit of another module on the shared connection frees the row, as filing an alternate code does.
+    db.commit();
+    ASSERT_TRUE(other().remove({PRODUC::Cod_prod(7)}));
+    other().commit();
+    enter({""});
+    EXPECT_EQ(boxes(), "No se encontró el registro");
+    EXPECT_EQ(storedName(), "");
+}
+
 /// Three pages: the first ends in a field that is always passed over, the last takes no input.
 ScreenDefinition colourPages(bool buttonsStopPassing)
 {

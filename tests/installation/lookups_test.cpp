@@ -85,6 +85,21 @@ TEST_P(AuditAlongside, AWriteThatGoesWithALineIsMadeOnceWhereverTheLineLands)
                                   "09:05:03:010 cuarta"}));
 }
 
+TEST_P(AuditAlongside, ALineWithANulIsRefusedWithItsReasonAndItsWriteWithIt)
+{
+    add({LOGIN::LogiWkSt("CAJA1"), LOGIN::WkstUsua(12), LOGIN::SucuCod(1)});
+    const QString nul = QString("Sobre ") + QChar(0) + "de otro";
+    paudit(ctx, 12, nul);
+    const Write raise{"UPDATE LOGIN SET SucuCod = SucuCod + 1 WHERE LogiWkSt = ?", {QString("CAJA1")}};
+    EXPECT_EQ(paudit(ctx, 12, nul, raise).status, DataStatus::Refused);
+
+    EXPECT_EQ(count("AUDITO"), 0);
+    EXPECT_EQ(other().find({LOGIN::LogiWkSt("CAJA1")})[LOGIN::SucuCod], 1);
+    ASSERT_EQ(op.errors.size(), 2);
+    EXPECT_TRUE(op.errors[1].contains("Un texto que empieza por \"Sobre \" lleva un carácter NUL en su lugar 7"))
+        << op.errors[1].toStdString();
+}
+
 TEST_F(Installation, ALineOnceADayIsWrittenOnceADayByAnyRunOfTheProgram)
 {
     const QString waits = "Documento FCCON A 12 sin Rango de CAE";

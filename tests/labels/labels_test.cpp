@@ -227,6 +227,37 @@ TEST_F(Labels, AnAccentWrittenApartIsDrawnOnItsOwnLetter)
     EXPECT_LE(accentEnd, letterEnd);
 }
 
+TEST_F(Labels, EachRowOfThePriceLabelKeepsToItsPlaceWhateverItsScript)
+{
+    const Label label{.product = shirt, .alternativeCode = "2001234560450", .family = 7, .cashPrice = 1220};
+    Label latin = label;
+    latin.description = "CAMISA DE ALGODON";
+    // Letters with signs above and below them, which a font without the script draws as boxes.
+    Label devanagari = label;
+    devanagari.description =
+        "\u0915\u092e\u0940\u091c\u093c \u0938\u0942\u0924\u0940 \u0915\u0941\u0930\u094d\u0924\u093e";
+    const QImage blank = priceLabelOf(label, "label_description_blank");
+    for (const Label& described : {latin, devanagari}) {
+        SCOPED_TRACE(described.description.toStdString());
+        const QImage drawn =
+            priceLabelOf(described, "label_description_" + QString::number(described.description.front().unicode()));
+        // At 300 dots an inch a point is 25/6 dots: the instalments' line of 8 points on its baseline at 29
+        // points reaches 31, and the bars begin at 43.
+        int top = drawn.height();
+        int bottom = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) != blank.pixel(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        EXPECT_GE(top, 31 * 25 / 6);
+        EXPECT_LT(bottom, 43 * 25 / 6);
+    }
+}
+
 TEST_F(Labels, TheModeTheFamilyAndTheFormatChooseWhatIsPrinted)
 {
     const auto expectOne = [this](const LabelRequest& request, const QString& name, const std::string& text) {

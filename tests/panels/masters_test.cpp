@@ -92,61 +92,132 @@ TEST_F(MasterPanels, EachFiltersItsOwnColumnsHandsBackItsKeyAndOpensItsScreen)
     }
 }
 
-/// A model whose code and name an earlier version stored with their accents apart, and one of its years.
+/// Models whose codes and names were stored in the forms that other programs and earlier versions leave: composed,
+/// with the accent apart, with the Angstrom sign for Å and the Kelvin sign for K, and with two accents in another
+/// order than Unicode's; and a year of one.
 template <typename Panels>
-class ModelsStoredApart : public Panels {
+class ModelsInEveryForm : public Panels {
 protected:
     void SetUp() override
     {
         Panels::SetUp();
         if (this->IsSkipped())
             return;
-        this->add({COMODE::Cod_modelo("CAMISÓN"), COMODE::Des_modelo("CAMISÓN DE NOCHE")});
-        this->add({COMODE::Cod_modelo("CAMISOLA"), COMODE::Des_modelo("CAMISOLA")});
         this->add({ANIOS::Cod_modelo("CAMISÓN"), ANIOS::ModeAnio(2024)});
-        ASSERT_TRUE(
-            this->db.execute("UPDATE COMODE SET Cod_modelo = ?, Des_modelo = ? WHERE Cod_modelo = ?",
-                             {QString("CAMISO\u0301N"), QString("CAMISO\u0301N DE NOCHE"), QString("CAMISÓN")}));
         ASSERT_TRUE(this->db.execute("UPDATE ANIOS SET Cod_modelo = ?", {QString("CAMISO\u0301N")}));
+        const std::pair<QString, QString> stored[] = {
+            {"CAMISO\u0301N", "CAMISO\u0301N DE NOCHE"},
+            {"CAMISOLA", "CAMISOLA"},
+            {"CAFÉ-1", "CAFÉ-1"},
+            {"CAFE\u0301-2", "CAFE\u0301-2"},
+            {"CAFE", "CAFE"},
+            {"CAFEA", "CAFEA"},
+            {"CAFF", "CAFF"},
+            {"CAFZ", "CAFZ"},
+            {"\u212bNGSTROM", "\u212bNGSTROM"},
+            {"O\u0301\u031bX", "O\u0301\u031bX"},
+            {"BETA", "BETA"},
+            {"\u212a9", "\u212a9"},
+        };
+        int place = 0;
+        for (const auto& [code, name] : stored) {
+            // Stored as they are, past the composing that the program's own writes do.
+            const QString key = QString("M%1").arg(++place);
+            this->add({COMODE::Cod_modelo(key)});
+            ASSERT_TRUE(this->db.execute("UPDATE COMODE SET Cod_modelo = ?, Des_modelo = ? WHERE Cod_modelo = ?",
+                                         {code, name, key}));
+        }
         this->db.commit();
     }
 
-    /// The models panel with each filter typed, and the years panel of the model: the rows that each lists.
-    void checkListed()
+    /// The rows that the models panel lists with those filters typed, read as characters, in their order.
+    QStringList rowsListed(const QString& fromCode, const QString& byName)
     {
-        QStringList fromCode, byName;
+        QStringList rows;
         this->user.expect("Seleccionar Modelos", [&](DrivenWindow& panel) {
             panel.press("Shift+Tab Shift+Tab");
-            panel.type("camisón");
-            panel.press("Enter Enter");
-            fromCode = panel.rows();
-            panel.screenshot("wselmode-apart");
-            panel.press("Shift+Tab");
-            panel.type("camisón d");
+            panel.type(fromCode);
             panel.press("Enter");
-            byName = panel.rows();
+            panel.type(byName);
+            panel.press("Enter");
+            rows = panel.rows();
+            panel.screenshot("wselmode-every-form");
             panel.press("Esc");
         });
         Arguments arguments;
         this->forms.open(this->ctx, "wselmode", arguments);
-        fromCode.replaceInStrings("O\u0301", "Ó");
-        byName.replaceInStrings("O\u0301", "Ó");
-        EXPECT_EQ(fromCode.value(0), "CAMISÓN|CAMISÓN DE NOCHE") << fromCode.join(" / ").toStdString();
-        EXPECT_EQ(byName, QStringList{"CAMISÓN|CAMISÓN DE NOCHE"});
+        for (QString& row : rows)
+            row = row.normalized(QString::NormalizationForm_C);
+        return rows;
+    }
+
+    void checkListed()
+    {
+        EXPECT_EQ(rowsListed("camisón", "camisón d"), QStringList{"CAMISÓN|CAMISÓN DE NOCHE"});
         EXPECT_EQ(this->listed("Seleccionar Año de Variante", "wselanio", {QString("CAMISÓN"), Decimal(0)}),
                   QStringList{"2024"});
+
+        // Worked out by hand from the characters' codes: É is U+00C9, above every capital; Å, U+00C5, is below
+        // Æ, U+00C6, though the Angstrom sign, U+212B, is above it; Ớ is U+1EDA; the Kelvin sign is K, U+004B.
+        const std::tuple<QString, QString, QStringList> cases[] = {
+            {"café",
+             "",
+             {"CAFÉ-1", "CAFÉ-2", "CAMISOLA", "CAMISÓN", "K9",
+              "Ớ"
+              "X",
+              "ÅNGSTROM"}},
+            {"caff",
+             "",
+             {"CAFF", "CAFZ", "CAFÉ-1", "CAFÉ-2", "CAMISOLA", "CAMISÓN", "K9",
+              "Ớ"
+              "X",
+              "ÅNGSTROM"}},
+            {"æ",
+             "",
+             {"Ớ"
+              "X"}},
+            {"å",
+             "",
+             {"Ớ"
+              "X",
+              "ÅNGSTROM"}},
+            {"ớ",
+             "",
+             {"Ớ"
+              "X"}},
+            {"", "cafe", {"CAFE", "CAFEA"}},
+            {"", "café", {"CAFÉ-1", "CAFÉ-2"}},
+            {"", "caf_-", {"CAFÉ-1", "CAFÉ-2"}},
+            {"", "cafe_", {"CAFE", "CAFEA"}},
+            {"", "å", {"ÅNGSTROM"}},
+            {"",
+             "ớx",
+             {"Ớ"
+              "X"}},
+            {"", "k9", {"K9"}},
+            {"cafe", "%2", {"CAFÉ-2"}},
+        };
+        for (const auto& [fromCode, byName, codes] : cases) {
+            QStringList listed = rowsListed(fromCode, byName);
+            for (QString& row : listed)
+                row = row.section(u'|', 0, 0);
+            listed.sort();
+            QStringList expected = codes;
+            expected.sort();
+            EXPECT_EQ(listed, expected) << fromCode.toStdString() << " " << byName.toStdString();
+        }
     }
 };
 
-using ModelsStoredApartOnSqlite = ModelsStoredApart<PanelsTest>;
-using ModelsStoredApartOnPostgres = ModelsStoredApart<PostgresPanelsTest>;
+using ModelsInEveryFormOnSqlite = ModelsInEveryForm<PanelsTest>;
+using ModelsInEveryFormOnPostgres = ModelsInEveryForm<PostgresPanelsTest>;
 
-TEST_F(ModelsStoredApartOnSqlite, AreListedByTheirComposedCodeAndNameAndTheirYearsToo)
+TEST_F(ModelsInEveryFormOnSqlite, AreListedExactlyWhereTheirCharactersMeetTheFiltersAndTheirYearsToo)
 {
     checkListed();
 }
 
-TEST_F(ModelsStoredApartOnPostgres, AreListedByTheirComposedCodeAndNameAndTheirYearsToo)
+TEST_F(ModelsInEveryFormOnPostgres, AreListedExactlyWhereTheirCharactersMeetTheFiltersAndTheirYearsToo)
 {
     checkListed();
 }

@@ -402,6 +402,34 @@ TEST_P(DatabaseTest, ARefusalIsShownAndWorkGoesOn)
     EXPECT_TRUE(op.errors[0].startsWith("Error:500. The text for the message is: "));
 }
 
+TEST_P(DatabaseTest, ATextWithANulIsRefusedWithItsReasonAndNeverStoredCut)
+{
+    createTable(db, SAMPLE_LOG::table);
+    db.commit();
+    const QString nul = QString("ab") + QChar(0) + "cd";
+    db.update({SAMPLE::Amount(7)}, row(2));
+    EXPECT_EQ(db.insert(SAMPLE::table, {SAMPLE::Code(4), SAMPLE::Name(nul)}).status, DataStatus::Refused);
+    EXPECT_EQ(db.update({SAMPLE::Tag(nul)}, row(1)).status, DataStatus::Refused);
+    EXPECT_EQ(db.update({SAMPLE::Amount(1)}, {SAMPLE::Code(3), SAMPLE::Tag(nul)}).status, DataStatus::Refused);
+    EXPECT_EQ(db.executeAndCommit("UPDATE SAMPLE SET Name = ? WHERE Code = 3", {nul}).status, DataStatus::Refused);
+    db.commit();
+    // Together with others, none is written.
+    const Write raise{"UPDATE SAMPLE SET Amount = Amount + 1 WHERE Code = ?", {1}};
+    EXPECT_EQ(db.executeAndCommit({raise, Database::insertion(SAMPLE_LOG::table, {SAMPLE_LOG::Line(nul)})}).status,
+              DataStatus::Refused);
+
+    EXPECT_FALSE(other().exists(row(4)));
+    EXPECT_EQ(other().find(row(1))[SAMPLE::Tag], "Ab1   ");
+    EXPECT_EQ(amountSeenBy(other(), 1), 0);
+    EXPECT_EQ(amountSeenBy(other(), 2), 7) << "what was pending is kept";
+    EXPECT_EQ(amountSeenBy(other(), 3), 0);
+    EXPECT_TRUE(isBlank(other().find(row(3))[SAMPLE::Name]));
+    EXPECT_EQ(count("SAMPLE_LOG"), 0);
+    ASSERT_EQ(op.errors.size(), 5);
+    EXPECT_EQ(op.errors[0], "Error:500. The text for the message is: Un texto que empieza por \"ab\" lleva un "
+                            "carácter NUL en su lugar 3: la base de datos lo guardaría cortado allí, y no se guarda.");
+}
+
 TEST_P(DatabaseTest, AnAbortCommitsNothingAndALaterConnectWorks)
 {
     db.update({SAMPLE::Amount(10)}, row(1));

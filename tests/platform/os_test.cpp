@@ -213,6 +213,9 @@ TEST_F(Files, AListingIsTrustedForASecondAtMostAndNotRightAfterAChange)
     FolderWatch watch(".", [&] { return now; });
     EXPECT_TRUE(watch.mayHaveChanged()) << "never listed";
     watch.listing();
+    EXPECT_TRUE(watch.mayHaveChanged()) << "right after the first listing, whose stamp a change may share";
+    now += 2s;
+    watch.listing();
     EXPECT_FALSE(watch.mayHaveChanged());
     now += 999ms;
     EXPECT_FALSE(watch.mayHaveChanged());
@@ -230,6 +233,31 @@ TEST_F(Files, AListingIsTrustedForASecondAtMostAndNotRightAfterAChange)
     now += 2s;
     watch.listing();
     EXPECT_FALSE(watch.mayHaveChanged());
+}
+
+TEST_F(Files, AFlagMadeInTheSecondOfAListingIsSeenWhereTheFolderIsStampedToTheSecond)
+{
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    // The document was made, then the folder listed, then the flag made, all in one second of the file
+    // system, which gave the folder one stamp for the two.
+    constexpr std::int64_t second = 1'767'225'600'000'000'000;
+    FolderStamp stamp{.device = 1, .inode = 2, .modified = second, .changed = second};
+    FolderWatch watch(
+        "EFACTUR", [&] { return now; }, [&](const QString&) { return std::optional(stamp); });
+    for (int look = 1; look <= 10; ++look) {
+        SCOPED_TRACE(look);
+        watch.listing();
+        now += 100ms;
+        EXPECT_TRUE(watch.mayHaveChanged());
+    }
+    // Once that second is past, a change moves the stamp, and a listing that finds it still is trusted.
+    now += FolderWatch::coarsestStamp;
+    watch.listing();
+    now += 500ms;
+    EXPECT_FALSE(watch.mayHaveChanged());
+    stamp.modified = stamp.changed = second + 3'000'000'000;
+    EXPECT_TRUE(watch.mayHaveChanged());
 }
 
 TEST_F(Files, AWriteTakesThePlaceOfOneThatAnEarlierProcessOfTheSameNumberLeft)

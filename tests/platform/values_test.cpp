@@ -332,6 +332,14 @@ TEST(Text, CharactersAreCountedAndCutWhole)
     EXPECT_EQ(fitCharacters("Q" + acute + "😀", 3), "Q" + acute + "😀 ");
     EXPECT_EQ(fitCharacters("😀😀😀", 2), "😀😀");
     EXPECT_EQ(padLeftCharacters("😀", 3), "  😀");
+    // The blank after the Arabic number sign and the one before an accent or a joiner join them, so one more
+    // keeps the width.
+    const QString numberSign = "\u0600";
+    EXPECT_EQ(fitCharacters("ab" + numberSign, 4), "ab" + numberSign + "  ");
+    EXPECT_EQ(fitCharacters("ab" + numberSign, 3), "ab" + numberSign);
+    EXPECT_EQ(padLeftCharacters(acute + "ab", 4), "  " + acute + "ab");
+    EXPECT_EQ(padLeftCharacters("\u200dab", 5), "   \u200dab");
+    EXPECT_EQ(padLeftCharacters(acute + "ab", 3), acute + "ab");
     EXPECT_EQ(composed("A" + acute + "Q" + acute), "Á" + QString("Q") + acute);
 }
 
@@ -408,6 +416,41 @@ TEST(Text, EveryKindOfCharacterIsOneAndCutWhole)
     }
 }
 
+/// The characters of each text as Python's regex module, with its own tables, finds them at "\X". Texts go as
+/// code points in hex, a line each.
+std::vector<QStringList> segmentedByRegex(const QStringList& texts)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    for (const QString& text : texts) {
+        QStringList codes;
+        for (const char32_t code : text.toUcs4())
+            codes << QString::number(code, 16);
+        file.write(codes.join(u' ').toLatin1() + '\n');
+    }
+    file.flush();
+    const QString script = R"(import sys, regex
+for line in open(sys.argv[1]):
+    text = "".join(chr(int(code, 16)) for code in line.split())
+    print("|".join(" ".join("%x" % ord(c) for c in cluster) for cluster in regex.findall(r"\X", text))))";
+    const QStringList lines = outputOf("/usr/bin/python3", {"-c", script, file.fileName()}).split(u'\n');
+    std::vector<QStringList> segmented;
+    for (qsizetype each = 0; each < std::min(lines.size(), texts.size()); ++each) {
+        QStringList characters;
+        for (const QString& cluster : lines[each].split(u'|', Qt::SkipEmptyParts)) {
+            QString character;
+            for (const QString& code : cluster.split(u' ')) {
+                const char32_t point = code.toUInt(nullptr, 16);
+                character += QString::fromUcs4(&point, 1);
+            }
+            characters << character;
+        }
+        segmented.push_back(characters);
+    }
+    return segmented;
+}
+
 TEST(Text, CharactersAgreeWithAnIndependentSegmenterOnGeneratedTexts)
 {
     // The kinds of text that a description may hold, put together at random: flags after an emoji and
@@ -455,33 +498,43 @@ TEST(Text, CharactersAgreeWithAnIndependentSegmenterOnGeneratedTexts)
         texts << generated;
     }
 
-    // Python's regex module, with its own tables, splits each text at "\X"; texts go as code points in hex.
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
+    const std::vector<QStringList> segmented = segmentedByRegex(texts);
+    ASSERT_EQ(segmented.size(), static_cast<std::size_t>(texts.size()));
+    for (qsizetype each = 0; each < texts.size(); ++each)
+        ASSERT_EQ(charactersOf(texts[each]), segmented[each]) << texts[each].toStdString();
+
+    // Cut, and padded on either side, each text holds its width by both counts: a blank must not join the
+    // text's last character or its first.
+    struct Shaped {
+        QString text;
+        qsizetype characters;
+    };
+    std::vector<Shaped> shaped;
+    std::uniform_int_distribution<int> more(1, 3);
     for (const QString& text : texts) {
-        QStringList codes;
-        for (const char32_t code : text.toUcs4())
-            codes << QString::number(code, 16);
-        file.write(codes.join(u' ').toLatin1() + '\n');
+        const qsizetype count = characterCount(text);
+        const qsizetype shorter = std::uniform_int_distribution<qsizetype>(1, count)(random);
+        const qsizetype wider = count + more(random);
+        shaped.push_back({fitCharacters(text, shorter), shorter});
+        shaped.push_back({fitCharacters(text, wider), wider});
+        shaped.push_back({padLeftCharacters(text, wider), wider});
+        shaped.push_back({padLeftCharacters(text, shorter), count});
+        EXPECT_TRUE(shaped[shaped.size() - 3].text.startsWith(text)) << text.toStdString();
+        EXPECT_TRUE(shaped[shaped.size() - 2].text.endsWith(text)) << text.toStdString();
     }
-    file.flush();
-    const QString script = R"(import sys, regex
-for line in open(sys.argv[1]):
-    text = "".join(chr(int(code, 16)) for code in line.split())
-    print("|".join(" ".join("%x" % ord(c) for c in cluster) for cluster in regex.findall(r"\X", text))))";
-    const QStringList segmented = outputOf("/usr/bin/python3", {"-c", script, file.fileName()}).split(u'\n');
-    ASSERT_GE(segmented.size(), texts.size());
-    for (qsizetype each = 0; each < texts.size(); ++each) {
-        QStringList expected;
-        for (const QString& cluster : segmented[each].split(u'|')) {
-            QString characters;
-            for (const QString& code : cluster.split(u' ')) {
-                const char32_t point = code.toUInt(nullptr, 16);
-                characters += QString::fromUcs4(&point, 1);
-            }
-            expected << characters;
-        }
-        ASSERT_EQ(charactersOf(texts[each]), expected) << segmented[each].toStdString();
+    QStringList shapedTexts;
+    for (const Shaped& each : shaped)
+        shapedTexts << each.text;
+    const std::vector<QStringList> shapedSegmented = segmentedByRegex(shapedTexts);
+    ASSERT_EQ(shapedSegmented.size(), shaped.size());
+    int wrong = 0;
+    for (std::size_t each = 0; each < shaped.size(); ++each) {
+        const bool agrees = characterCount(shaped[each].text) == shaped[each].characters
+                            && shapedSegmented[each].size() == shaped[each].characters;
+        wrong += agrees ? 0 : 1;
+        EXPECT_TRUE(agrees) << shaped[each].text.toStdString() << " should be " << shaped[each].characters;
+        if (wrong > 10)
+            break;
     }
 }
 

@@ -69,6 +69,29 @@ TEST_F(AlternateCodes, FilingMovesTheStoredCodeIntoTheBarcodesAndCommits)
     EXPECT_EQ(other().find({PRODUC::Cod_prod(shirt)}, {PRODUC::ProdCodAlt})[PRODUC::ProdCodAlt].trimmed(), "");
 }
 
+TEST_F(AlternateCodes, ACodeThatTheProductKeepsWithItsAccentsApartIsNotFiledAgain)
+{
+    // As the version before stored them: the bar code with its accent apart, and the alternate code too or not.
+    for (const qint64 product : {shirt, trousers}) {
+        SCOPED_TRACE(product);
+        add({PRODUC::Cod_prod(product), PRODUC::ProdCodAlt("CAFÉ-7")});
+        add({LOTES::Cod_prod(product), LOTES::LoteCod("CAFÉ-7")});
+        ASSERT_TRUE(db.execute("UPDATE LOTES SET LoteCod = ? WHERE Cod_prod = ?", {QString("CAFE\u0301-7"), product}));
+        if (product == trousers) {
+            ASSERT_TRUE(
+                db.execute("UPDATE PRODUC SET ProdCodAlt = ? WHERE Cod_prod = ?", {QString("CAFE\u0301-7"), product}));
+        }
+        db.commit();
+        QString onScreen = "CAFÉ-7";
+
+        parchivar(ctx, product, onScreen);
+
+        EXPECT_EQ(onScreen, "");
+        EXPECT_EQ(count("LOTES WHERE Cod_prod = ?", {product}), 1);
+        EXPECT_EQ(other().find({PRODUC::Cod_prod(product)}, {PRODUC::ProdCodAlt})[PRODUC::ProdCodAlt].trimmed(), "");
+    }
+}
+
 TEST_F(AlternateCodes, FilingNothingLeavesTheCodeOnScreenAndStillCommits)
 {
     add({PRODUC::Cod_prod(shirt)});

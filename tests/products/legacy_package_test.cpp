@@ -146,6 +146,8 @@ TEST_F(LegacyPackage, NoValueCarriesATabOrALineEndIntoTheFile)
         // Cut to 30 characters of the composed text, a flag whole.
         {"CAMISA AZUL " + QString("E\u0301").repeated(16) + "🇺🇾XYZ",
          "CAMISA AZUL " + QString("É").repeated(16) + "🇺🇾X"},
+        // The Arabic number sign joins the blank after it.
+        {"CAMISA \u0600", "CAMISA \u0600"},
     };
     for (const auto& each : cases) {
         removeFile("legado.txt");
@@ -163,6 +165,7 @@ TEST_F(LegacyPackage, NoValueCarriesATabOrALineEndIntoTheFile)
         ASSERT_EQ(fields.size(), 27) << records.front().toStdString();
         EXPECT_EQ(fields[1], "100101002000");
         EXPECT_EQ(fields[2], fitCharacters(each.asFiled, 30));
+        EXPECT_EQ(characterCount(fields[2]), 30) << fields[2].toStdString();
         // The column's 30 places hold CR and LF, which are one character, and one blank here.
         EXPECT_EQ(fields[5], fit("CAMISAS LARGAS", 29));
         EXPECT_EQ(fields[6], "1");

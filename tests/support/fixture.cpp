@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace telvoran {
 
@@ -42,6 +46,24 @@ FullDisk::~FullDisk()
 {
     setrlimit(RLIMIT_FSIZE, &m_before);
     std::signal(SIGXFSZ, m_handler);
+}
+
+Unchangeable::Unchangeable(const QString& path) : m_handle(::open(QFile::encodeName(path).constData(), O_RDONLY))
+{
+    int flags = 0;
+    if (m_handle < 0 || ::ioctl(m_handle, FS_IOC_GETFLAGS, &flags) != 0)
+        return;
+    m_flags = flags;
+    flags |= FS_IMMUTABLE_FL;
+    m_set = ::ioctl(m_handle, FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+Unchangeable::~Unchangeable()
+{
+    if (m_set)
+        ::ioctl(m_handle, FS_IOC_SETFLAGS, &m_flags);
+    if (m_handle >= 0)
+        ::close(m_handle);
 }
 
 WorkingFolder::WorkingFolder() : m_previous(QDir::currentPath())

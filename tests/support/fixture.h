@@ -41,6 +41,23 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
+/// A file that cannot be written, or a folder in which nothing can be made, renamed or removed, not even by root, for
+/// as long as this lives; where the file system lets it be so.
+class Unchangeable {
+public:
+    explicit Unchangeable(const QString& path);
+    ~Unchangeable();
+    Unchangeable(const Unchangeable&) = delete;
+    Unchangeable& operator=(const Unchangeable&) = delete;
+
+    [[nodiscard]] bool isSet() const { return m_set; }
+
+private:
+    int m_handle;
+    int m_flags = 0;
+    bool m_set = false;
+};
+
 /// A workstation of an installation whose tables are all there, and empty.
 class ErpTest : public testing::Test {
 protected:

@@ -255,8 +255,11 @@ bool MailProxy::pass(int client, int connection, const std::vector<const Tamperi
             std::this_thread::sleep_for(10ms);
         return !m_ending && sendAll(client, answer);
     case Tampering::Way::Refuse:
-        return sendAll(client,
-                       std::isdigit(static_cast<unsigned char>(answer.front())) != 0 ? "554 No\r\n" : "-ERR\r\n");
+        for (auto waited = 0ms; waited < tampering.delay && !m_ending; waited += 10ms)
+            std::this_thread::sleep_for(10ms);
+        return !m_ending
+               && sendAll(client,
+                          std::isdigit(static_cast<unsigned char>(answer.front())) != 0 ? "554 No\r\n" : "-ERR\r\n");
     case Tampering::Way::Number:
         return sendAll(client, numbered(answer));
     case Tampering::Way::Unname:

@@ -21,7 +21,7 @@ struct Tampering {
         Resize,   ///< adds `bytes` to the size that a listing gives every message, or only `message`, which
                   ///< counts from the listing's end when negative
         Delay,    ///< holds it back for `delay`, then sends it whole
-        Refuse,   ///< answers "-ERR" in its place, or "554" to an SMTP command
+        Refuse,   ///< answers "-ERR" in its place, or "554" to an SMTP command, after `delay`
         Number,   ///< gives each message of a UIDL listing its place as its name, as some servers do
         Unname,   ///< leaves the line of `message` out of a UIDL listing
         Reverse,  ///< gives the lines of a listing from its last to its first

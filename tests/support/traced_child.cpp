@@ -78,14 +78,25 @@ Child refusingCalls(const std::function<bool()>& work, const std::function<bool(
     return traced(work, [&](const SystemCall& call) { return refused(call) ? AtCall::Refuse : AtCall::Make; });
 }
 
-Child killedAtWrite(int n, const std::function<bool()>& work)
+bool writesFile(const SystemCall& call)
 {
     static const std::set<unsigned long long> writes{SYS_write,    SYS_pwrite64,  SYS_writev,    SYS_pwritev,
                                                      SYS_pwritev2, SYS_ftruncate, SYS_fsync,     SYS_fdatasync,
                                                      SYS_rename,   SYS_renameat,  SYS_renameat2, SYS_unlink,
                                                      SYS_unlinkat, SYS_truncate,  SYS_fallocate, SYS_sync_file_range};
+    return writes.contains(call.number);
+}
+
+Child killedAtWrite(int n, const std::function<bool()>& work)
+{
     int calls = 0;
-    return runTraced(work, [&](const SystemCall& call) { return writes.contains(call.number) && ++calls == n; });
+    return runTraced(work, [&](const SystemCall& call) { return writesFile(call) && ++calls == n; });
+}
+
+Child cutFromWrite(int n, const std::function<bool()>& work)
+{
+    int calls = 0;
+    return refusingCalls(work, [&](const SystemCall& call) { return writesFile(call) && ++calls >= n; });
 }
 
 bool takesFileLock(const SystemCall& call)

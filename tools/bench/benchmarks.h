@@ -45,6 +45,9 @@ Finding measureDraw(Dialect dialect);
 Finding measureCrowd(Dialect dialect);
 /// A start that reads the record of what was signed in a year, against one that reads a day's; per CFE.
 Finding measureStart(Dialect dialect);
+/// A start beside 100,000 signed rows that the record keeps as ranges, after a spoiled line, a signing under a clock a
+/// year ahead and under a clock set back, against a start after none of them.
+Finding measureRanges(Dialect dialect);
 /// The largest that the record of what was signed grows in ten years, against its bound.
 Finding measureBound(Dialect dialect);
 

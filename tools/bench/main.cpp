@@ -23,13 +23,13 @@ struct Benchmark {
 };
 
 constexpr std::array benchmarks{
-    Benchmark{"sign", 1.0, measureSign, false},   Benchmark{"issue", 1.5, measureIssue},
-    Benchmark{"backlog", 1.2, measureBacklog},    Benchmark{"history", 1.5, measureHistory},
-    Benchmark{"report", 1.2, measureReport},      Benchmark{"post", 1.5, measurePost},
-    Benchmark{"panel", 1.5, measurePanel},        Benchmark{"reply", 1.5, measureReply, false},
-    Benchmark{"lost", 1.5, measureLost, false},   Benchmark{"draw", 1.2, measureDraw},
-    Benchmark{"crowd", 1.2, measureCrowd},        Benchmark{"start", 1.2, measureStart, false},
-    Benchmark{"bound", 1.0, measureBound, false},
+    Benchmark{"sign", 1.0, measureSign, false}, Benchmark{"issue", 1.5, measureIssue},
+    Benchmark{"backlog", 1.2, measureBacklog},  Benchmark{"history", 1.5, measureHistory},
+    Benchmark{"report", 1.2, measureReport},    Benchmark{"post", 1.5, measurePost},
+    Benchmark{"panel", 1.5, measurePanel},      Benchmark{"reply", 1.5, measureReply, false},
+    Benchmark{"lost", 1.5, measureLost, false}, Benchmark{"draw", 1.2, measureDraw},
+    Benchmark{"crowd", 1.2, measureCrowd},      Benchmark{"start", 1.2, measureStart, false},
+    Benchmark{"ranges", 1.2, measureRanges},    Benchmark{"bound", 1.0, measureBound, false},
 };
 
 /// Chooses the time zone in which it is late morning, so that no run meets midnight or the night's jobs.

@@ -19,16 +19,6 @@ constexpr int rounds = 3;
 /// A series holds numbers of seven digits: a new one begins before they run out.
 constexpr int daysOfASeries = 900;
 
-/// The clock of a simulation, which goes a day at a time.
-class SimulatedClock final : public Clock {
-public:
-    [[nodiscard]] DateTime now() const override { return time; }
-    [[nodiscard]] std::chrono::minutes utcOffset() const override { return std::chrono::hours(-3); }
-    [[nodiscard]] DateTime utcNow() const override { return time + std::chrono::hours(3); }
-
-    DateTime time;
-};
-
 /// A company that signs so many CFEs a day, every one filed and accepted, and its daily report accepted, each day
 /// taken into its record at once as the program would have noted it.
 class Signer {

@@ -22,6 +22,16 @@ public:
     std::function<void(std::chrono::milliseconds timeout)> onWait;
 };
 
+/// The clock of a simulation, set where it is to be, at three hours west of UTC.
+class SimulatedClock final : public Clock {
+public:
+    [[nodiscard]] DateTime now() const override { return time; }
+    [[nodiscard]] std::chrono::minutes utcOffset() const override { return std::chrono::hours(-3); }
+    [[nodiscard]] DateTime utcNow() const override { return time + std::chrono::hours(3); }
+
+    DateTime time;
+};
+
 /// A new invented company with its outside world, in a folder that goes when this does.
 class Site {
 public:

@@ -102,6 +102,38 @@ CfeAnswer answerToCfe(const dgi_CFEDefType& cfe, const QString& ownTaxId)
     return answerTo(cfe.etck, ownTaxId, addsUp(cfe.etck.encabezado.totales));
 }
 
+/// The issuer that a CFE names in its filled part; nothing when no part is filled.
+std::optional<QString> issuerOf(const dgi_CFEDefType& cfe)
+{
+    std::optional<QString> issuer;
+    const auto take = [&](const auto& part) {
+        if (!issuer && part.encabezado.iddoc.tipocfe > 0)
+            issuer = part.encabezado.emisor.rucemisor.trimmed();
+    };
+    take(cfe.efact);
+    take(cfe.eresg);
+    take(cfe.erem);
+    take(cfe.efact_exp);
+    take(cfe.erem_exp);
+    take(cfe.etck);
+    take(cfe.eboleta);
+    return issuer;
+}
+
+/// The first CFE, by its place from 1, whose own issuer is not the sender that the cover names: whoever the cover
+/// names, such a CFE is another's. 0 when there is none.
+int cfeOfAnotherIssuer(const EnvioCFE_entreEmpresas& envelope)
+{
+    const QString sender = envelope.caratula.rucemisor.trimmed();
+    int place = 0;
+    for (const CFE_Empresas& item : envelope.cfe_adendas) {
+        ++place;
+        if (const auto issuer = issuerOf(item.cfe); issuer && *issuer != sender)
+            return place;
+    }
+    return 0;
+}
+
 template <typename Acknowledgement>
 Acknowledgement addressed(const EnvioCFE_entreEmpresas& envelope, const Arrival& arrival, qint64 id)
 {
@@ -136,7 +168,14 @@ dgiACKSobredefType envelopeAcknowledgement(const EnvioCFE_entreEmpresas& envelop
 
     auto answer = addressed<dgiACKSobredefType>(envelope, arrival, id);
     answer.caratula.cantidadcfe = std::clamp<Decimal>(declared.truncated(), 0, mostCfesInEnvelope);
-    if (declared == found) {
+    const int another = cfeOfAnotherIssuer(envelope);
+    if (declared == found && another > 0) {
+        answer.detalle.estado = envelopeRejected;
+        auto& reason = answer.detalle.motivosrechazos.add();
+        reason.motivo = "S02";
+        reason.glosa = "No coincide RUC de Sobre, Certificado, envío o CFE";
+        reason.detalle = QString("RUC Emisor del CFE %1 no es el de la carátula").arg(another);
+    } else if (declared == found) {
         answer.detalle.estado = envelopeAccepted;
         answer.detalle.paramconsulta.token = token;
         answer.detalle.paramconsulta.fechahora = arrival.timeStamp;

@@ -1,7 +1,9 @@
 #include "einvoice/exchange/daily_report.h"
 
+#include "einvoice/exchange/report_documents.h"
 #include "einvoice/exchange/report_summaries.h"
 #include "einvoice/exchange/state_adjustment.h"
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/web_service.h"
 #include "einvoice/signing/certificate.h"
@@ -72,10 +74,17 @@ Signed signedReport(Context& ctx, const QString& taxId, Date date, int sequence)
         auditOnceADay(ctx, erpDaemonUser, "Sin Reporte Diario del " + date.toText() + ": " + lacking);
         return {.why = lacking};
     }
-    for (const ReportedDocument& document : *documents)
+    QStringList fromRows;
+    for (const ReportedDocument& document : *documents) {
         addToReport(report, document, ticketThreshold);
+        if (document.fromRow)
+            fromRows << keyText(document.key);
+    }
     if (ctx.db.failures() != failuresBefore)
         return {.why = QStringLiteral("la base de datos falló")};
+    if (!fromRows.isEmpty())
+        auditOnceADay(ctx, erpDaemonUser,
+                      "Reporte Diario del " + date.toText() + " cuenta sin registro " + manyNamed(fromRows));
     // The authority would refuse the whole day for it, the CFEs that are counted once too.
     if (const auto twice = cfeCountedTwice(report))
         return {.why = "cuenta dos veces el CFE " + *twice};

@@ -92,7 +92,9 @@ MailOutcome mailCustomer(Context& ctx, const QString& taxId, const QString& name
     if (bytes.isEmpty())
         return {MailResult::NoFile};
 
-    const QString address = trimBlanks(listing->mail);
+    const QString address = parseMailAddress(listing->mail).address;
+    if (address.isEmpty())
+        return {MailResult::UnusableAddress, trimBlanks(listing->mail)};
     if (isHeld(turn, address))
         return {MailResult::AddressHeld, address};
     const QString customer =
@@ -112,7 +114,9 @@ MailOutcome mailSupplier(Context& ctx, const QString& taxId, const QString& path
     const auto listing = askAboutIssuer(ctx, taxId);
     if (const auto obstacle = obstacleIn(listing, ctx.clock.today()))
         return {*obstacle};
-    const QString address = trimBlanks(listing->mail);
+    const QString address = parseMailAddress(listing->mail).address;
+    if (address.isEmpty())
+        return {MailResult::UnusableAddress, trimBlanks(listing->mail)};
     if (isHeld(turn, address))
         return {MailResult::AddressHeld, address};
 

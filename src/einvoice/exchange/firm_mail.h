@@ -33,9 +33,12 @@ enum class MailResult {
     AddressHeld = 10,
     /// As `Stalled`, where the server held on to the recipient: mail for that address waits with the file.
     RecipientStalled = 11,
+    /// The authority lists an address that no mail command can carry: nothing was sent.
+    UnusableAddress = 12,
 };
 
-/// How mailing a file ended, and the address that it was for, when it came to one.
+/// How mailing a file ended, and the address that it was for, when it came to one: as the authority lists it, where
+/// that is not one that mail can go to.
 struct MailOutcome {
     MailResult result = MailResult::Sent;
     QString address{};

@@ -8,13 +8,13 @@
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/signed_record.h"
 #include "einvoice/services/authority.h"
+#include "einvoice/services/slow_calls.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/efactur_store.h"
 #include "einvoice/store/file_names.h"
 #include "installation/audit.h"
 #include "installation/mail_account.h"
 #include "library/xml_text.h"
-#include "platform/net/soap_transport.h"
 #include "tables/installation.h"
 
 #include <QDir>
@@ -243,14 +243,9 @@ bool takeInWhatTheRecordLacks(Context& ctx, CfeRecord& record, const std::vector
         signing.envelopeNumber = envelopeNumber;
         lacking.push_back(std::move(signing));
     }
-    if (lacking.empty())
-        return true;
-    if (!record.noteBuilt(lacking, {}, ctx.clock.now()))
-        return false;
-    for (const SignedCfe& signing : lacking)
-        paudit(ctx, erpDaemonUser,
-               naming("Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de ", envelopeFile, {}));
-    return true;
+    return takeInFromEnvelopes(ctx, record, std::move(lacking), erpDaemonUser, [&](const SignedCfe& signing) {
+        return naming("Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de ", envelopeFile, {});
+    });
 }
 
 /// An envelope whose acceptance a log keeps was taken in, whatever its later sendings are told. Else each
@@ -326,6 +321,7 @@ bool wentToTheServer(MailResult result)
     case MailResult::BadSender:
     case MailResult::NoFile:
     case MailResult::AddressHeld:
+    case MailResult::UnusableAddress:
         return false;
     default:
         return true;
@@ -351,15 +347,13 @@ public:
             if (kindOfWaitingFile(file.name) == FileKind::Envelope)
                 waiting << file.name;
         }
-        QStringList& slow = m_ctx.slowEnvelopes;
-        slow.removeIf([&](const QString& name) { return !waiting.contains(name); });
-        const QStringList slowBefore = slow;
-        for (const QString& name : waiting) {
-            if (!slowBefore.contains(name))
+        workInTurn(
+            m_ctx, SlowKind::Envelope, waiting,
+            [this](const QString& name) {
                 handle(name);
-        }
-        for (const QString& name : slowBefore)
-            handle(name);
+                return true;
+            },
+            [](const QString& name) { return trimBlanks(name); });
         return m_result;
     }
 
@@ -380,6 +374,7 @@ public:
                 names << file.name;
         }
         m_unanswered.keepOnly(names);
+        learnAddresses();
         std::vector<std::pair<std::chrono::seconds, QString>> triedBefore;
         for (const QString& name : names) {
             if (const auto waited = m_unanswered.waitedFor(name))
@@ -396,6 +391,21 @@ public:
     }
 
 private:
+    /// A file whose address the record lacks has it from the authority's list again, before any mail goes.
+    void learnAddresses()
+    {
+        for (const QString& name : m_unanswered.lackingAddress()) {
+            const QString text = QString::fromUtf8(m_store.waiting.read(name));
+            const FileKind kind = kindOfWaitingFile(name);
+            const QString taxId =
+                trimBlanks(coverValue(text, kind == FileKind::AddendumCopy ? "RutReceptor" : "RUCEmisor"));
+            const auto listing = taxId.isEmpty() ? std::nullopt : askAboutIssuer(m_ctx, taxId);
+            if (listing)
+                m_unanswered.learnAddress(name, parseMailAddress(listing->mail).address);
+        }
+        m_mailHeldUp = m_mailHeldUp || m_unanswered.holdsTheServer();
+    }
+
     void sweepBitmaps() const
     {
         for (const FileEntry& file : m_store.waiting.list("*.bmp")) {
@@ -439,7 +449,6 @@ private:
     void sendEnvelope(const QString& name, const QString& envelope)
     {
         const QString reply = xcall(m_ctx, "sobre", envelope);
-        noteSpeedOf(name);
         const QString state = valueOf(reply, "Estado");
         if (reply.isEmpty()) {
             m_result = OutboxResult::NoAnswer;
@@ -459,18 +468,6 @@ private:
             // Such a reply can be filed nowhere, and the envelope goes again at every pass.
             auditOnceADay(m_ctx, erpDaemonUser, "Sobre en espera, DGI no dice AS ni BS: " + trimBlanks(name));
         }
-    }
-
-    /// An envelope whose sending ran out of time goes after the others from then on, and one that went otherwise takes
-    /// its place again. One that did not go, since the authority fell silent earlier in the pass, keeps its place.
-    void noteSpeedOf(const QString& name)
-    {
-        const SoapTransport* calls = m_ctx.soap.get();
-        if (calls && calls->heldUp() && !calls->ranOutOfTime())
-            return;
-        m_ctx.slowEnvelopes.removeAll(name);
-        if (calls && calls->ranOutOfTime())
-            m_ctx.slowEnvelopes << name;
     }
 
     /// An envelope that the authority has on record goes where its CFEs' states put it, with the refusal
@@ -577,9 +574,18 @@ private:
             return;
         case MailResult::AddressHeld:
             return;
+        // The file waits, and the trail says why.
+        case MailResult::UnusableAddress:
+            auditOnceADay(m_ctx, erpDaemonUser, naming("Correo sin dirección útil: ", name, outcome.address));
+            break;
+        case MailResult::Failed:
+            if (!outcome.address.isEmpty())
+                auditOnceADay(m_ctx, erpDaemonUser, naming("Correo rechazado: ", name, outcome.address));
+            break;
         default:
-            m_unanswered.forget(name);
+            break;
         }
+        m_unanswered.forget(name);
     }
 
     /// All the mail of a run shares one deadline, from its first message on; and the mail for an address that

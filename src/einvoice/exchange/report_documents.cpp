@@ -2,11 +2,15 @@
 
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/issuing/signed_record.h"
+#include "einvoice/store/whose_record.h"
+#include "installation/company.h"
+#include "library/xml_text.h"
 #include "platform/values/text.h"
 #include "rates/currency.h"
 #include "rates/in_force.h"
 #include "rates/vat.h"
 #include "tables/installation.h"
+#include "tables/parties.h"
 
 #include <algorithm>
 #include <map>
@@ -25,7 +29,7 @@ Rows signedOn(Context& ctx, Date date)
 {
     return ctx.db.all("SELECT d.DocuTip, d.DocuNro, d.DocuStatus, d.DocuStatDG, d.DocuDigest, d.DocuFchEmi,"
                       " d.DocuAfcFch, d.DocuMoneda, d.DocuCotiza, d.DocuMerca, d.DocuPorIva, d.DocuDto1, d.DocuDto2,"
-                      " d.SucuCod, s.SucuCDGI"
+                      " d.SucuCod, d.Nro_deudor, s.SucuCDGI"
                       " FROM DOCUME d LEFT OUTER JOIN SUCU s ON s.SucuCod = d.SucuCod"
                       " WHERE d.DocuFirmaF = ? ORDER BY d.DocuTip, d.SucuCod, d.DocuNro",
                       {date});
@@ -100,6 +104,60 @@ struct Counted {
     const Row* row = nullptr;
 };
 
+/// The rows of a date that a report counts and whose signing the record lacks.
+struct Unrecorded {
+    /// Those that hold no log, as the version before left some: each is counted from its row.
+    std::vector<const Row*> withoutLog;
+    /// Those whose log holds a CFE of the company's: the record cannot say what such a day holds.
+    QStringList lacking;
+};
+
+bool isCountedRow(Context& ctx, const Row& row)
+{
+    const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
+    const bool isVoid = row[DOCUME::DocuStatus] < 0 && row[DOCUME::DocuStatus] != reportedVoidStatus;
+    return state != DgiState::Unsigned && state != DgiState::EnvelopeRejected && !isVoid
+           && reportedClass(row[DOCUME::DocuTip], pgete2(ctx, row[DOCUME::DocuTip])) != CfeClass::None;
+}
+
+Unrecorded unrecordedRows(Context& ctx, const CfeRecord& record, Date date, const Rows& rows)
+{
+    std::set<std::pair<QString, qint64>> recorded;
+    for (const SignedCfe& signing : record.signedOn(date))
+        recorded.insert({trimBlanks(signing.document.type), signing.document.number});
+    Unrecorded unrecorded;
+    const QString taxId = trimBlanks(pgetruc(ctx));
+    for (const Row& row : rows) {
+        const QString digest = trimBlanks(row[DOCUME::DocuDigest]);
+        if (!isCountedRow(ctx, row) || (!digest.isEmpty() && record.signingWithDigest(digest))
+            || recorded.contains({trimBlanks(row[DOCUME::DocuTip]), qint64(row[DOCUME::DocuNro])}))
+            continue;
+        const QString log = ctx.db.find(documentRow(keyOf(row)), {DOCUME::DocuXML})[DOCUME::DocuXML];
+        if (isBlank(log))
+            unrecorded.withoutLog.push_back(&row);
+        else if (issuerIn(gettoken(log, "CFE")) == taxId) // of another tax id that the company had, it is not ours
+            unrecorded.lacking << keyText(keyOf(row));
+    }
+    return unrecorded;
+}
+
+/// A row without a log is counted as the ERP's rows tell it: its CFE type by its kind and its customer, as its
+/// signing gave it, and its state.
+Counted countedFromRow(Context& ctx, const Row& row)
+{
+    const QString type = row[DOCUME::DocuTip];
+    const Row customer =
+        ctx.db.find({DEUDOR::Nro_deudor(row[DOCUME::Nro_deudor])}, {DEUDOR::Ruc_deudor, DEUDOR::CateTip});
+    const int code = issuedCfeType(type, pgete2(ctx, type), customer[DEUDOR::Ruc_deudor],
+                                   customer.as<CustomerClass>(DEUDOR::CateTip));
+    const SignedCfe signing{
+        .cfe = {code, seriesOf(type), row[DOCUME::DocuNro]}, .issued = row[DOCUME::DocuFchEmi], .document = keyOf(row)};
+    ReportedDocument document =
+        countedDocument(signing, reportedClass(type, code), row.as<DgiState>(DOCUME::DocuStatDG), &row);
+    document.fromRow = true;
+    return {std::move(document), &row};
+}
+
 /// The CFEs that the record has as signed on the date, with the rows of that signing date that hold them: the one
 /// with the signing's digest, or the signed one at its key that has no digest of another signing.
 std::optional<std::vector<Counted>> countedOn(Context& ctx, Date date, const Rows& rows)
@@ -108,6 +166,7 @@ std::optional<std::vector<Counted>> countedOn(Context& ctx, Date date, const Row
     if (!known)
         return std::nullopt;
     const CfeRecord& record = *known;
+    const QString taxId = trimBlanks(pgetruc(ctx));
     std::map<QString, const Row*> byDigest;
     std::map<std::pair<QString, qint64>, const Row*> byKey;
     for (const Row& row : rows) {
@@ -117,6 +176,9 @@ std::optional<std::vector<Counted>> countedOn(Context& ctx, Date date, const Row
     }
     std::vector<Counted> counted;
     for (const SignedCfe& signing : record.signedOn(date)) {
+        // A report under a tax id counts only what was signed under it.
+        if (!isTheCompanys(signing, taxId))
+            continue;
         const Row* row = nullptr;
         if (const auto found = byDigest.find(signing.digest); found != byDigest.end()) {
             row = found->second;
@@ -136,6 +198,10 @@ std::optional<std::vector<Counted>> countedOn(Context& ctx, Date date, const Row
         if (cfeClass == CfeClass::None || isVoid || state == DgiState::Unsigned || state == DgiState::EnvelopeRejected)
             continue;
         counted.push_back({countedDocument(signing, cfeClass, state, row), row});
+    }
+    for (const Row* row : unrecordedRows(ctx, record, date, rows).withoutLog) {
+        if (Counted fromRow = countedFromRow(ctx, *row); fromRow.document.cfeClass != CfeClass::None)
+            counted.push_back(std::move(fromRow));
     }
     // By the signed type and the branch, as the ERP lists a day, and by number.
     std::ranges::stable_sort(counted, [](const Counted& a, const Counted& b) {
@@ -177,27 +243,15 @@ QString signedRowsTheRecordLacks(Context& ctx, Date date)
     const CfeRecord* record = knownCfeRecord(ctx);
     if (!record)
         return {};
-    std::set<std::pair<QString, qint64>> recorded;
-    for (const SignedCfe& signing : record->signedOn(date))
-        recorded.insert({trimBlanks(signing.document.type), signing.document.number});
-    QStringList lacking;
-    for (const Row& row : signedOn(ctx, date)) {
-        const auto state = row.as<DgiState>(DOCUME::DocuStatDG);
-        const bool isVoid = row[DOCUME::DocuStatus] < 0 && row[DOCUME::DocuStatus] != reportedVoidStatus;
-        if (state == DgiState::Unsigned || state == DgiState::EnvelopeRejected || isVoid
-            || reportedClass(row[DOCUME::DocuTip], pgete2(ctx, row[DOCUME::DocuTip])) == CfeClass::None)
-            continue;
-        const QString digest = trimBlanks(row[DOCUME::DocuDigest]);
-        if ((!digest.isEmpty() && record->signingWithDigest(digest))
-            || recorded.contains({trimBlanks(row[DOCUME::DocuTip]), qint64(row[DOCUME::DocuNro])}))
-            continue;
-        lacking << keyText(keyOf(row));
-    }
+    const QStringList lacking = unrecordedRows(ctx, *record, date, signedOn(ctx, date)).lacking;
     if (lacking.isEmpty())
         return {};
-    return lacking.size() == 1
-               ? lacking.front() + " firmado sin registro"
-               : QString("%1 y %2 más firmados sin registro").arg(lacking.front()).arg(lacking.size() - 1);
+    return manyNamed(lacking) + (lacking.size() == 1 ? " firmado sin registro" : " firmados sin registro");
+}
+
+QString manyNamed(const QStringList& keys)
+{
+    return keys.size() == 1 ? keys.front() : QString("%1 y %2 más").arg(keys.front()).arg(keys.size() - 1);
 }
 
 std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date)

@@ -35,13 +35,20 @@ struct ReportedDocument {
     Decimal goods{};
     Decimal goodsRate{};
 
+    /// Counted from its row, which holds no log and whose signing the record lacks.
+    bool fromRow = false;
+
     /// Rejected or annulled: its number is used up, and its amounts count for nothing.
     [[nodiscard]] bool isAnnulled() const { return state < DgiState::Unsigned; }
 };
 
-/// Names the rows signed on a date, in a state that a report counts, whose signing the record lacks, as rows whose log
-/// was cleared leave them: the record cannot say what such a day holds. Empty when there are none.
+/// Names the rows signed on a date, in a state that a report counts, whose log holds a CFE of the company's that the
+/// record lacks: the record cannot say what such a day holds. Empty when there are none. A row without a log is
+/// counted from the row, and one whose log is of another tax id is not the company's.
 QString signedRowsTheRecordLacks(Context& ctx, Date date);
+
+/// "FCCON A       1", or "FCCON A       1 y 3 más".
+QString manyNamed(const QStringList& keys);
 
 /// The documents signed on a date, whatever became of them, by type, branch and number.
 std::vector<DocumentKey> documentsSignedOn(Context& ctx, Date date);

@@ -2,12 +2,15 @@
 
 #include "einvoice/exchange/daily_report.h"
 #include "einvoice/exchange/report_documents.h"
+#include "einvoice/exchange/report_sending.h"
 #include "einvoice/issuing/document_rules.h"
 #include "einvoice/services/authority.h"
 #include "einvoice/signing/certificate.h"
 #include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
+#include "einvoice/store/file_names.h"
 #include "installation/audit.h"
+#include "installation/company.h"
 #include "installation/heartbeat.h"
 #include "library/xml_text.h"
 #include "platform/context.h"
@@ -146,12 +149,43 @@ bool countsJust(const SignedReport& report, const std::vector<CfeNumber>& held)
     return counts == numbered && tally == told;
 }
 
+/// A day of whose reports the record knows nothing, as after an older copy of it was put back: the authority is asked
+/// which of the day's sequences it holds before a report is built. One that it lists accepted is taken in as the
+/// day's accepted report, counting what the day holds unless its file in ACEPTADS says what it counts; otherwise the
+/// first sequence that the authority does not hold is the one to build.
+std::variant<int, QString> askedOfTheAuthority(Context& ctx, const EfacturStore& store, Date date,
+                                               const std::vector<CfeNumber>& held)
+{
+    const QString taxId = trimBlanks(pgetruc(ctx));
+    for (int sequence = 1; sequence <= lastSequenceResent; ++sequence) {
+        const QString answer = xStatRep(ctx, date, sequence);
+        if (answer.isEmpty())
+            return QStringLiteral("DGI no responde");
+        const QStringList listed = firstElements(answer, "DatosReporte", answer.size());
+        if (listed.isEmpty())
+            return sequence;
+        const bool accepted = std::ranges::any_of(
+            listed, [](const QString& each) { return trimBlanks(valueOf(each, "Estado")).startsWith(u"AR"); });
+        if (accepted) {
+            const SignedReport report{
+                .date = date, .sequence = sequence, .file = reportFileName(taxId, date, sequence), .counts = held};
+            if (!takeInAcceptedReport(ctx, CfeRecord::of(ctx), store, report))
+                return QStringLiteral("no se puede escribir ") + CfeRecord::fileName;
+            return 0;
+        }
+    }
+    return QStringLiteral("ya usó %1 secuencias").arg(lastSequenceResent);
+}
+
 /// The sequence under which the date's report is to be built so that it counts just what the day holds: 0 when an
 /// accepted report, or one on its way, counts that already, and the reason when none can be built.
-std::variant<int, QString> sequenceToCount(Context& ctx, const StoreFolder& waiting,
+std::variant<int, QString> sequenceToCount(Context& ctx, const EfacturStore& store,
                                            const std::vector<SignedReport>& reports, Date date,
                                            const std::vector<CfeNumber>& held)
 {
+    if (reports.empty())
+        return askedOfTheAuthority(ctx, store, date, held);
+    const StoreFolder& waiting = store.waiting;
     const SignedReport* accepted =
         highest(reports, [](const SignedReport& report) { return report.state == ReportFate::Accepted; });
     if (accepted && countsJust(*accepted, held))
@@ -201,7 +235,7 @@ void reportLateDocuments(Context& ctx, Date from, Date to, const std::set<Date>&
         if (documents && held.empty() && countsNothing && signedRowsTheRecordLacks(ctx, date).isEmpty())
             continue;
         const auto sequence =
-            documents ? sequenceToCount(ctx, store.waiting, reports, date, held)
+            documents ? sequenceToCount(ctx, store, reports, date, held)
                       : std::variant<int, QString>(QStringLiteral("no se puede leer ") + CfeRecord::fileName);
         QString lacking;
         bool built = false;

@@ -15,8 +15,9 @@ constexpr int voidStatus = -1;
 /// The audit line commits, so the state and the line that tells of it become durable together.
 AdjustmentResult changeState(Context& ctx, const DocumentKey& key, const Row& document, DgiState from, DgiState to)
 {
-    noteStateOfLog(ctx, document[DOCUME::DocuXML], to);
-    if (!ctx.db.update({DOCUME::DocuStatDG(to)}, documentRow(key)))
+    // What the record could not be told, the row does not say either: the adjustment comes again.
+    if (!noteStateOfLog(ctx, document[DOCUME::DocuXML], to)
+        || !ctx.db.update({DOCUME::DocuStatDG(to)}, documentRow(key)))
         return {};
     const QString message = "DGI: Ajuste de Estado DGI de " + keyText(key) + u' '
                             + formatNumber(static_cast<int>(from), 2) + " -> " + QString::number(static_cast<int>(to));

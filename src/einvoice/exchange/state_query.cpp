@@ -109,10 +109,9 @@ void queryAndStore(Context& ctx, const DocumentKey& key)
         const QString query = storedQuery(document);
         const ColumnValues changes =
             query.isEmpty() ? askByNumber(ctx, key, document) : askByToken(ctx, key, document, query);
-        if (const auto state = stateIn(changes)) {
-            noteStateOfLog(ctx, document[DOCUME::DocuXML], *state);
+        // What the record could not be told, the row does not say yet: the next pass asks again.
+        if (const auto state = stateIn(changes); state && noteStateOfLog(ctx, document[DOCUME::DocuXML], *state))
             ctx.db.update(changes, documentRow(key));
-        }
     }
     ctx.op.status(" ");
 }

@@ -20,9 +20,9 @@ namespace {
 /// for how long that file's wait (or the server's, for "*") had lasted at the line's time. One whose name
 /// is "@" and its marks, a blank, an address, a blank and a name gives the address of that file, with the
 /// mark "s" while the server has taken no message since it left the file without an answer, "r" when it held
-/// on to the address, and "-" for neither. One whose name is "#", a digest of the file's bytes, a blank and a
-/// name, is a file that went and waits to be filed. A version before that knows none of them drops them as
-/// the names of files gone, and goes by the times of the tries.
+/// on to the address, "u" when the address was learnt after the record had lost it, and "-" for none. One whose name is
+/// "#", a digest of the file's bytes, a blank and a name, is a file that went and waits to be filed. A version before
+/// that knows none of them drops them as the names of files gone, and goes by the times of the tries.
 constexpr const char* recordFile = "unanswered-mail.txt";
 constexpr qsizetype timeWidth = 19;
 const QString serverLine = QStringLiteral("*");
@@ -32,6 +32,7 @@ constexpr char addressMark = '@';
 constexpr char mailedMark = '#';
 constexpr char silentMark = 's';
 constexpr char heldMark = 'r';
+constexpr char unknownMark = 'u';
 constexpr char noMark = '-';
 constexpr std::chrono::seconds longestCount = std::chrono::days(366);
 /// Room for thousands of names; a larger file is none of ours.
@@ -129,10 +130,55 @@ void UnansweredMail::read(const QByteArray& bytes)
         if (found != addresses.end()) {
             wait.address = found->second.first;
             wait.heldTheAddress = found->second.second.contains(QLatin1Char(heldMark));
+            wait.causeUnknown = found->second.second.contains(QLatin1Char(unknownMark));
         }
     }
+    // The server is held only on what the record shows: a record that lacks an address cannot show it.
+    if (!lackingAddress().isEmpty())
+        m_serverHeld.reset();
     if (m_serverHeld)
         resume(serverLine, *m_serverHeld);
+}
+
+QStringList UnansweredMail::lackingAddress() const
+{
+    QStringList names;
+    for (const auto& [name, wait] : m_tried) {
+        if (wait.address.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+void UnansweredMail::learnAddress(const QString& name, const QString& address)
+{
+    const auto found = m_tried.find(name);
+    if (found == m_tried.end() || !found->second.address.isEmpty() || address.isEmpty())
+        return;
+    found->second.address = address;
+    found->second.causeUnknown = true;
+    // The files in the order of their tries, as the server met them.
+    std::vector<const Wait*> waits;
+    for (const auto& [each, wait] : m_tried)
+        waits.push_back(&wait);
+    std::ranges::sort(waits, {}, &Wait::since);
+    for (const Wait* wait : waits) {
+        if (silentElsewhere(*wait) && (!m_serverHeld || m_serverHeld->since < wait->since))
+            m_serverHeld = Wait{wait->tried, wait->since};
+    }
+    save();
+}
+
+bool UnansweredMail::silentElsewhere(const Wait& wait) const
+{
+    return std::ranges::any_of(m_tried, [&](const auto& each) {
+        const Wait& other = each.second;
+        const bool sameAddress = isSameAddress(other.address, wait.address);
+        return &other != &wait && other.since <= wait.since && other.sinceTaking && !other.address.isEmpty()
+               && !wait.address.isEmpty()
+               && !(sameAddress
+                    && (other.causeUnknown || wait.causeUnknown || (wait.heldTheAddress && other.heldTheAddress)));
+    });
 }
 
 std::chrono::seconds UnansweredMail::lasted(const Wait& wait) const
@@ -172,15 +218,11 @@ std::optional<std::chrono::seconds> UnansweredMail::waitedFor(const QString& nam
 
 void UnansweredMail::note(const QString& name, const QString& address, bool heldTheAddress)
 {
-    const Wait wait{m_clock.now().toWholeSeconds(), m_clock.steadyNow(), address, true, heldTheAddress};
     // An address whose recipient the server holds on to says nothing of the others; but mail for another address
     // that it also left without an answer, a message that it had whole and said nothing of, or a server that was
-    // left alone and took nothing since, does.
-    const bool silentElsewhere = std::ranges::any_of(m_tried, [&](const auto& each) {
-        const Wait& other = each.second;
-        return other.sinceTaking && !(heldTheAddress && other.heldTheAddress && isSameAddress(other.address, address));
-    });
-    if (m_serverHeld || silentElsewhere)
+    // left alone and took nothing since, does. A file whose address the record lacks shows nothing of the server.
+    const Wait wait{m_clock.now().toWholeSeconds(), m_clock.steadyNow(), address, true, heldTheAddress};
+    if (m_serverHeld || silentElsewhere(wait))
         m_serverHeld = Wait{wait.tried, wait.since};
     m_tried[name] = wait;
     save();
@@ -254,6 +296,8 @@ void UnansweredMail::save() const
                 marks += silentMark;
             if (wait.heldTheAddress)
                 marks += heldMark;
+            if (wait.causeUnknown)
+                marks += unknownMark;
             lasting += now + ' ' + addressMark + (marks.isEmpty() ? QByteArray(1, noMark) : marks) + ' '
                        + wait.address.toUtf8() + ' ' + name.toUtf8() + '\n';
         }

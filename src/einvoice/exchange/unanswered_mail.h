@@ -64,6 +64,13 @@ public:
     [[nodiscard]] bool wasMailed(const QString& name, const QByteArray& bytes) const;
     /// Forgets the files that no longer wait, mailed or given up, by the program or by hand.
     void keepOnly(const QStringList& waiting);
+    /// The files whose address the record lacks, as the version before wrote it or a record was cut short: each
+    /// holds back only itself until its address is known again.
+    [[nodiscard]] QStringList lackingAddress() const;
+    /// The address of such a file, as the authority lists it now. The record does not show why it got no answer: so it
+    /// holds neither its address nor, with other mail for that address, the server, which is left alone only where
+    /// the record shows mail for other addresses left without an answer since it last took one.
+    void learnAddress(const QString& name, const QString& address);
     /// Writes down how long each wait has lasted by now, for a start of the program to go on from there.
     void keepCount() const;
 
@@ -77,12 +84,17 @@ private:
         /// Whether the server has taken no message since it left the file without an answer.
         bool sinceTaking = true;
         bool heldTheAddress = false;
+        /// Whether the address came from the authority after the file got no answer, so that the record cannot show
+        /// why.
+        bool causeUnknown = false;
     };
 
     void read(const QByteArray& bytes);
     [[nodiscard]] bool isEmpty() const { return m_tried.empty() && !m_serverHeld && m_mailed.empty(); }
     [[nodiscard]] bool tookOneSince() const;
     [[nodiscard]] std::chrono::seconds lasted(const Wait& wait) const;
+    /// Whether the server took no message since a file for another address, which it left without an answer.
+    [[nodiscard]] bool silentElsewhere(const Wait& wait) const;
     void save() const;
 
     const Clock& m_clock;

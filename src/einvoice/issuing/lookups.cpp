@@ -128,8 +128,8 @@ std::optional<HeldNumber> holderOfCfeNumber(Context& ctx, const CfeRecord& recor
 namespace {
 
 /// A number that the record lacks where it cannot vouch for its range is free only once the authority says that it
-/// never received it.
-IssueError numberFreeAtTheAuthority(Context& ctx, const CfeRecord& record, const DocumentKey& key, const CfeNumber& cfe)
+/// never received it; a number that the authority has is placed in the record as spent, which may end the doubt.
+IssueError numberFreeAtTheAuthority(Context& ctx, CfeRecord& record, const DocumentKey& key, const CfeNumber& cfe)
 {
     const auto why = whyNotVouchedFor(record, cfe);
     if (!why)
@@ -140,6 +140,7 @@ IssueError numberFreeAtTheAuthority(Context& ctx, const CfeRecord& record, const
     case CfeOnRecord::NotReceived:
         return IssueError::None;
     case CfeOnRecord::Held:
+        std::ignore = record.notePlacedByTheAuthority(cfe);
         auditWaitingDocument(ctx, key, "su CFE " + cfeNumberText(cfe) + " ya lo tiene DGI");
         return IssueError::NumberHeld;
     case CfeOnRecord::NoAnswer:
@@ -153,7 +154,7 @@ IssueError numberFreeAtTheAuthority(Context& ctx, const CfeRecord& record, const
 
 IssueError checkCfeNumber(Context& ctx, const DocumentKey& key, const CfeNumber& cfe)
 {
-    const CfeRecord* record = knownCfeRecord(ctx);
+    CfeRecord* record = knownCfeRecord(ctx);
     if (!record)
         return IssueError::NoRecord;
     const int failuresBefore = ctx.db.failures();

@@ -60,7 +60,8 @@ public:
             const QString cfe = gettoken(text, "CFE", occurrence);
             if (cfe.isEmpty())
                 break;
-            auto signing = signingIn(cfe);
+            // A cover may name us over another's CFE.
+            auto signing = issuerIn(cfe) == issuer ? signingIn(cfe) : std::nullopt;
             if (!signing)
                 continue;
             signing->envelopeNumber = valueOf(gettoken(text, "Caratula"), "Idemisor").toLongLong();
@@ -129,20 +130,13 @@ std::optional<SignedReport> reportIn(const StoreFolder& folder, const FileEntry&
                                      const QString& issuer)
 {
     const QString text = QString::fromUtf8(folder.read(file.name));
-    const QString cover = gettoken(text, "Caratula");
     // A report names the issuer in its file's name, and in its cover.
     const QString named = file.name.section(u'_', 1, 1);
-    if (named != issuer && trimBlanks(valueOf(cover, "RUCEmisor")) != issuer)
+    if (named != issuer && trimBlanks(valueOf(gettoken(text, "Caratula"), "RUCEmisor")) != issuer)
         return std::nullopt;
-    SignedReport report{.date = Date::fromIso(valueOf(cover, "FechaResumen")),
-                        .sequence = static_cast<int>(leadingNumber(valueOf(cover, "SecEnvio")).toInteger()),
-                        .file = file.name,
-                        .signedAt = DateTime::fromIso(valueOf(cover, "TmstFirmaEnv")),
-                        .counts = countedIn(text),
-                        .tallied = talliedIn(text),
-                        .state = state};
-    if (report.date.isEmpty() || report.sequence <= 0)
-        return std::nullopt;
+    auto report = signedReportIn(text, file.name);
+    if (report)
+        report->state = state;
     return report;
 }
 
@@ -156,25 +150,43 @@ RepetitionWait waitSince(DateTime firstRefusal, DateTime now)
     return {.firstRefusal = firstRefusal, .waited = waited, .lastNoted = now.toWholeSeconds()};
 }
 
+/// Whether a signing is the holder of a range of spent numbers: signed on a day of which the record keeps only the
+/// numbers, under one of them, with no signing of the number held. It settled long ago.
+bool holdsItsRange(const CfeRecord& record, const CfeNumber& cfe, Date signedOn)
+{
+    return !record.wholeSince().isEmpty() && signedOn < record.wholeSince() && record.isSpentAsRange(cfe)
+           && record.signingsOf(cfe).empty();
+}
+
 /// The signed rows of the ERP that the condition picks, each read alone, so that no more than one log is held at a
-/// time. Those whose digest the record has already are not read.
+/// time. Those whose digest the record has already are not read, nor those that hold a range of spent numbers by
+/// their keys.
 bool gatherRows(Context& ctx, Gathered& gathered, const CfeRecord& record, const QString& condition,
                 const Parameters& parameters)
 {
     const int failuresBefore = ctx.db.failures();
-    const Rows keys = ctx.db.all("SELECT DocuTip, DocuNro, DocuDigest FROM DOCUME WHERE COALESCE(DocuXML, '') <> ''"
-                                 " AND ("
-                                     + condition + u')',
-                                 parameters);
+    const Rows keys =
+        ctx.db.all("SELECT DocuTip, DocuNro, DocuDigest, DocuFirmaF FROM DOCUME WHERE COALESCE(DocuXML, '') <> ''"
+                   " AND ("
+                       + condition + u')',
+                   parameters);
     const QString issuer = keys.empty() ? QString() : trimBlanks(pgetruc(ctx));
+    std::map<QString, int> codes;
     for (const Row& each : keys) {
         if (record.signingWithDigest(trimBlanks(each[DOCUME::DocuDigest])))
             continue;
         const DocumentKey key{each[DOCUME::DocuTip], each[DOCUME::DocuNro]};
+        const auto code = codes.try_emplace(key.type, 0);
+        if (code.second)
+            code.first->second = pgete2(ctx, key.type);
+        if (holdsItsRange(record, {code.first->second, seriesOf(key.type), key.number}, each[DOCUME::DocuFirmaF]))
+            continue;
         const Row row = ctx.db.find(documentRow(key), {DOCUME::DocuStatDG, DOCUME::DocuXML, DOCUME::DocuSobre});
         const QString log = row[DOCUME::DocuXML];
-        auto signing = signingIn(gettoken(log, "CFE"));
-        if (!signing)
+        const QString cfe = gettoken(log, "CFE");
+        // Signed under another tax id, which the company had before: none of it is this issuer's.
+        auto signing = issuerIn(cfe) == issuer ? signingIn(cfe) : std::nullopt;
+        if (!signing || holdsItsRange(record, signing->cfe, signing->signedOn))
             continue;
         if (signing->document.type.isEmpty())
             signing->document = key;
@@ -203,12 +215,13 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
 
     struct Place {
         const StoreFolder* folder;
-        DgiState envelopes;
+        std::optional<DgiState> envelopes;
         std::optional<ReportFate> reports;
     };
-    // A report that still waits may have gone, its reply lost: it is asked about before it goes again.
+    // A report that still waits may have gone, its reply lost: it is asked about before it goes again. The envelopes
+    // that lie in ACEPTADS itself are those that we accepted from suppliers: ours lie in its months.
     std::vector<Place> places{{&store.waiting, DgiState::Signed, ReportFate::ReplyMissing},
-                              {&store.accepted, DgiState::Signed, ReportFate::Accepted},
+                              {&store.accepted, std::nullopt, ReportFate::Accepted},
                               {&store.rejected, DgiState::EnvelopeRejected, ReportFate::Rejected},
                               {&store.mailed, DgiState::Signed, std::nullopt}};
     for (const StoreFolder& month : months)
@@ -222,8 +235,8 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
             return false;
         for (const FileEntry& file : *files) {
             const QString name = file.name.toLower();
-            if (name.startsWith(u"sob"))
-                gathered.takeFile(*place.folder, file, place.envelopes, issuer);
+            if (name.startsWith(u"sob") && place.envelopes)
+                gathered.takeFile(*place.folder, file, *place.envelopes, issuer);
             else if (name.startsWith(u"rep") && place.reports)
                 if (auto report = reportIn(*place.folder, file, *place.reports, issuer))
                     reports.push_back(std::move(*report));
@@ -233,6 +246,25 @@ bool gatherFiles(Context& ctx, Gathered& gathered, std::vector<SignedReport>& re
 }
 
 } // namespace
+
+std::optional<SignedReport> signedReportIn(const QString& text, const QString& fileName)
+{
+    const QString cover = gettoken(text, "Caratula");
+    SignedReport report{.date = Date::fromIso(valueOf(cover, "FechaResumen")),
+                        .sequence = static_cast<int>(leadingNumber(valueOf(cover, "SecEnvio")).toInteger()),
+                        .file = fileName,
+                        .signedAt = DateTime::fromIso(valueOf(cover, "TmstFirmaEnv")),
+                        .counts = countedIn(text),
+                        .tallied = talliedIn(text)};
+    if (report.date.isEmpty() || report.sequence <= 0)
+        return std::nullopt;
+    return report;
+}
+
+QString issuerIn(const QString& cfe)
+{
+    return trimBlanks(valueOf(gettoken(cfe, "Emisor"), "RUCEmisor"));
+}
 
 std::optional<SignedCfe> signingIn(const QString& cfe)
 {
@@ -277,101 +309,198 @@ bool buildCfeRecord(Context& ctx, CfeRecord& record)
     return true;
 }
 
-/// The first signing day from which the signed rows are compared with the record at a start. A backup put back
-/// holds an older record, and a power loss takes its last lines: what was signed since its last signing day is in
-/// the rows. But a record that could not read some of its lines, or that holds a day after today, which a clock set
-/// ahead once gave, says nothing of the days of what it lacks: then every signed row is compared.
-std::optional<Date> firstDayToCompare(Context& ctx, const CfeRecord& record)
+/// Whether a line that the record could not read may have told of anything: one that still reads as a signing's
+/// line, with its number, told of that number alone, and one of another kind of a CFE that the record has told only
+/// of what became of it, which the rows and the authority tell again.
+bool mayHaveToldAnything(const CfeRecord& record)
 {
+    return std::ranges::any_of(record.unreadable(), [&](const UnreadableLine& lost) {
+        if (lost.kind.isEmpty() || lost.kind == u"cfe")
+            return !lost.cfe;
+        return lost.cfe && !record.isSpent(*lost.cfe);
+    });
+}
+
+/// Which signed rows are compared with the record at a start. A backup put back holds an older record, and a power
+/// loss takes its last lines: what was signed since is in the rows signed since the day before its last signing day,
+/// or under a number of a kind above the highest that it has of that kind, whatever the clock said then; and a
+/// signing's line that it could not read names the number of its row. But a record that could not read a line that
+/// may have told of anything says nothing of what it lacks: then every signed row is compared, once.
+std::pair<QString, Parameters> rowsToCompare(const CfeRecord& record, bool everyRow)
+{
+    QString condition = "DocuStatDG <> 0 AND RTRIM(COALESCE(DocuDigest, '')) <> ''";
     const Date last = record.lastSigningDay();
-    const Date today = ctx.clock.today();
-    if (record.unreadableLines() > 0 || (!last.isEmpty() && today < last))
-        return std::nullopt;
-    return std::min(last, today) - 1;
+    if (everyRow || last.isEmpty())
+        return {condition, {}};
+    Parameters parameters{DOCUME::DocuFirmaF(last - 1)};
+    QString later = "DocuFirmaF >= ?";
+    for (const UnreadableLine& lost : record.unreadable()) {
+        if (lost.kind == u"cfe" && lost.cfe) {
+            later += " OR DocuNro = ?";
+            parameters.push_back(DOCUME::DocuNro(lost.cfe->number));
+        }
+    }
+    for (const auto& [kind, highest] : record.highestNumbers()) {
+        later += " OR (DocuTip = ? AND DocuNro > ?)";
+        parameters.push_back(DOCUME::DocuTip(kind));
+        parameters.push_back(DOCUME::DocuNro(highest));
+    }
+    return {condition + " AND (" + later + u')', parameters};
 }
 
 /// Signings that the record holds without their envelope file, which a power loss between its two lines left: the
-/// row that holds the signing names its envelope. Such a signing is among the record's last, signed on its last
-/// signing day or, under a clock set back since, today.
+/// row that holds the signing names its envelope, whatever the clock said when it was signed.
 bool completeHalfFiled(Context& ctx, CfeRecord& record)
 {
-    const Date last = record.lastSigningDay();
-    if (last.isEmpty())
-        return true;
     const int failuresBefore = ctx.db.failures();
-    const Rows rows = ctx.db.all("SELECT DocuDigest, DocuSobre FROM DOCUME WHERE DocuStatDG <> 0"
-                                 " AND RTRIM(COALESCE(DocuSobre, '')) <> '' AND RTRIM(COALESCE(DocuDigest, '')) <> ''"
-                                 " AND DocuFirmaF >= ?",
-                                 {DOCUME::DocuFirmaF(std::min(last, ctx.clock.today()) - 1)});
-    const QString issuer = rows.empty() ? QString() : trimBlanks(pgetruc(ctx));
-    for (const Row& row : rows) {
-        const auto signing = record.signingWithDigest(trimBlanks(row[DOCUME::DocuDigest]));
-        if (!signing || !signing->envelopeFile.isEmpty())
-            continue;
+    QString issuer;
+    for (const SignedCfe& signing : record.unfiled()) {
+        const Row row =
+            ctx.db.find(documentRow(signing.document), {DOCUME::DocuStatDG, DOCUME::DocuDigest, DOCUME::DocuSobre});
         const QString reference = trimBlanks(row[DOCUME::DocuSobre]);
-        if (!record.noteFiled(signing->cfe, signing->digest, reference, envelopeFileName(issuer, reference)))
+        if (!row || row.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned || reference.isEmpty()
+            || trimBlanks(row[DOCUME::DocuDigest]) != signing.digest)
+            continue;
+        if (issuer.isEmpty())
+            issuer = trimBlanks(pgetruc(ctx));
+        if (!record.noteFiled(signing.cfe, signing.digest, reference, envelopeFileName(issuer, reference)))
             return false;
         paudit(ctx, workstationUser,
-               "Registro de CFE firmados: " + cfeNumberText(signing->cfe) + " retoma su sobre " + reference);
+               "Registro de CFE firmados: " + cfeNumberText(signing.cfe) + " retoma su sobre " + reference);
     }
     return ctx.db.failures() == failuresBefore;
 }
 
-void doubtAndSay(Context& ctx, CfeRecord& record, const std::set<std::pair<int, QString>>& ranges)
-{
-    for (const auto& [type, series] : ranges) {
-        record.doubt(type, series);
-        auditOnceADay(
-            ctx, workstationUser,
-            QString("Registro de CFE firmados sin CFE %1 %2: se consulta a DGI antes de firmar").arg(type).arg(series));
-    }
-}
+/// The numbers that a start found signed and the record lacked, by CFE type and series.
+using FoundNumbers = std::map<std::pair<int, QString>, std::set<int>>;
 
-/// The ranges in which this workstation's trail names, since that day, an envelope filed whose signing the record
-/// lacks: a backup put back, with that document's log cleared since, leaves no other trace of it.
-std::optional<std::set<std::pair<int, QString>>> rangesTheTrailNames(Context& ctx, const CfeRecord& record,
-                                                                     const std::optional<Date>& since)
+/// The numbers of which every workstation's trail names, since that day, an envelope filed whose signing the record
+/// lacks: a backup put back, with that document's log cleared since, leaves no other trace of it. A number that a
+/// range of spent numbers holds is its range's holder, signed long ago.
+bool numbersTheTrailNames(Context& ctx, const CfeRecord& record, const std::optional<Date>& since, FoundNumbers& found)
 {
     static const QString filed = QStringLiteral("ENVIA A DGI ");
     const int failuresBefore = ctx.db.failures();
-    Parameters parameters{AUDITO::LogiWkSt(workstationKey(ctx))};
+    Parameters parameters;
     if (since)
         parameters.push_back(AUDITO::AudiFecha(*since));
-    const Rows lines = ctx.db.all("SELECT AudiTexto FROM AUDITO WHERE LogiWkSt = ? AND AudiTexto LIKE 'ENVIA A DGI %'"
+    const Rows lines = ctx.db.all("SELECT AudiFecha, AudiTexto FROM AUDITO WHERE AudiTexto LIKE 'ENVIA A DGI %'"
                                       + QString(since ? " AND AudiFecha >= ?" : ""),
                                   parameters);
-    std::set<std::pair<int, QString>> ranges;
     constexpr qsizetype typeWidth = 7;
     constexpr qsizetype numberWidth = 7;
+    std::map<QString, int> codes;
     for (const Row& line : lines) {
         const QString text = line[AUDITO::AudiTexto];
         const QString digest = trimBlanks(text.mid(filed.size() + typeWidth + numberWidth + 1));
         if (digest.isEmpty() || record.signingWithDigest(digest))
             continue;
         const QString type = text.mid(filed.size(), typeWidth);
-        if (const int code = pgete2(ctx, type); code > 0)
-            ranges.insert({code, seriesOf(type)});
+        const auto code = codes.try_emplace(type, 0);
+        if (code.second)
+            code.first->second = pgete2(ctx, type);
+        const int number = static_cast<int>(leadingNumber(text.mid(filed.size() + typeWidth, numberWidth)).toInteger());
+        const CfeNumber cfe{code.first->second, seriesOf(type), number};
+        if (cfe.type > 0 && number > 0 && !holdsItsRange(record, cfe, line[AUDITO::AudiFecha]))
+            found[{cfe.type, cfe.series}].insert(number);
     }
-    if (ctx.db.failures() != failuresBefore)
-        return std::nullopt;
-    return ranges;
+    return ctx.db.failures() == failuresBefore;
 }
 
-/// What the record lacks of the signed rows is taken in, once a run, as the version before's signings were; each
-/// range in which something lacked is doubted for the rest of the run, and the trail names it.
+/// Takes in the envelopes of ours that wait in EFACTUR, sent or not, whose CFEs the record lacks: each places its
+/// number, which the authority may truthfully say that it never received.
+bool takeInWaitingEnvelopes(Context& ctx, CfeRecord& record)
+{
+    const EfacturStore store = efacturStore(ctx);
+    if (!store.waiting.exists())
+        return true;
+    const auto files = store.waiting.tryList("sob*.xml");
+    if (!files)
+        return false;
+    Gathered gathered;
+    const QString issuer = trimBlanks(pgetruc(ctx));
+    for (const FileEntry& file : *files) {
+        if (!file.name.endsWith(u"AD.xml", Qt::CaseInsensitive))
+            gathered.takeFile(store.waiting, file, DgiState::Signed, issuer);
+    }
+    return takeInFromEnvelopes(ctx, record, gathered.signings(), workstationUser, [](const SignedCfe& signing) {
+        return "Registro de CFE: " + cfeNumberText(signing.cfe) + " tomado de " + signing.envelopeFile;
+    });
+}
+
+/// Of the numbers found, the range that the record cannot vouch for: from the first that it does not hold below the
+/// lowest, as a backup put back loses what was signed since, up to the highest. Nothing when it holds them all.
+std::optional<RecordDoubt> doubtOf(const CfeRecord& record, int type, const QString& series,
+                                   const std::set<int>& numbers, RecordDoubt::Cause cause, DateTime when)
+{
+    // A backup of a day ago loses at most some days' signings of a range.
+    constexpr int farthestBelow = 100'000;
+    RecordDoubt doubt{.type = type,
+                      .series = series,
+                      .from = *numbers.begin(),
+                      .to = *numbers.rbegin(),
+                      .cause = cause,
+                      .since = when};
+    while (doubt.from > 1 && *numbers.begin() - doubt.from < farthestBelow
+           && !record.isSpent({type, series, doubt.from - 1}))
+        --doubt.from;
+    for (int number = doubt.from; number <= doubt.to; ++number) {
+        if (!record.isSpent({type, series, number}))
+            return doubt;
+    }
+    return std::nullopt;
+}
+
+/// Writes a doubt for each range of the numbers found that the record cannot vouch for, once, unless an open one
+/// holds its numbers already, and says so on the trail.
+bool doubtAndSay(Context& ctx, CfeRecord& record, const FoundNumbers& found, RecordDoubt::Cause cause)
+{
+    const DateTime now = ctx.clock.now();
+    for (const auto& [typeAndSeries, numbers] : found) {
+        const auto& [type, series] = typeAndSeries;
+        const auto doubt = doubtOf(record, type, series, numbers, cause, now);
+        if (!doubt || (record.doubtOver({type, series, doubt->from}) && record.doubtOver({type, series, doubt->to})))
+            continue;
+        if (!record.noteDoubt(*doubt))
+            return false;
+        paudit(ctx, workstationUser, "Registro de CFE firmados: duda en " + doubtText(*doubt));
+    }
+    return true;
+}
+
+/// Makes a second each signing that the version before, which reads no ranges of spent numbers, appended under a
+/// number that a range holds; the trail names it.
+bool secondsUnderRanges(Context& ctx, CfeRecord& record)
+{
+    for (const SignedCfe& signing : record.signingsUnderRanges()) {
+        if (!record.noteSecond(signing.cfe, signing.digest))
+            return false;
+        paudit(ctx, workstationUser,
+               keyText(signing.document) + " repite CFE " + cfeNumberText(signing.cfe) + " de otro");
+    }
+    return true;
+}
+
+/// What the record lacks of the signed rows is taken in, once a run, as the version before's signings were. Each
+/// range in which something lacked, in the rows, the trail or the lines that it could not read, and of which it holds
+/// not every number after that, is doubted from then on, until each of its numbers is placed.
 bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
 {
     Gathered gathered;
-    const auto since = firstDayToCompare(ctx, record);
-    if (!gatherRows(ctx, gathered, record,
-                    "DocuStatDG <> 0 AND RTRIM(COALESCE(DocuDigest, '')) <> ''"
-                        + QString(since ? " AND DocuFirmaF >= ?" : ""),
-                    since ? Parameters{DOCUME::DocuFirmaF(*since)} : Parameters{})
+    const bool unreadable = record.unreadableLines() > 0;
+    const bool everyRow = mayHaveToldAnything(record);
+    const Date lastBefore = record.lastSigningDay();
+    // As the trail tells it: a day after today, which a clock set ahead gave, bounds nothing that it can name.
+    const auto since = everyRow || lastBefore.isEmpty() || ctx.clock.today() < lastBefore
+                           ? std::optional<Date>()
+                           : std::optional(lastBefore - 1);
+    const auto [condition, parameters] = rowsToCompare(record, everyRow);
+    if (!secondsUnderRanges(ctx, record) || !gatherRows(ctx, gathered, record, condition, parameters)
         || !completeHalfFiled(ctx, record))
         return false;
     ctx.db.commit();
     std::vector<SignedCfe> signings = gathered.signings();
-    std::set<std::pair<int, QString>> ranges;
+    FoundNumbers found;
     for (SignedCfe& signing : signings) {
         const auto holder = record.holderOf(signing.cfe);
         signing.second =
@@ -379,7 +508,7 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
         // What the authority says of the number is the holder's: a second's row never learnt its own acceptance.
         if (signing.second && signing.state == DgiState::Accepted)
             signing.state = DgiState::Signed;
-        ranges.insert({signing.cfe.type, signing.cfe.series});
+        found[{signing.cfe.type, signing.cfe.series}].insert(signing.cfe.number);
     }
     if (!signings.empty()) {
         if (!record.noteBuilt(signings, {}, ctx.clock.now()))
@@ -394,20 +523,24 @@ bool takeInWhatItLacks(Context& ctx, CfeRecord& record)
                        keyText(signing.document) + " repite CFE " + cfeNumberText(signing.cfe) + " de otro");
         }
     }
-    // The trail is read from the record's last signing day, or today's, whichever is earlier, unless lines that the
-    // record could not read may tell of any day.
+    // The trail is read from the day before the record's last signing day, unless lines that the record could not
+    // read may tell of any day; what those lines seem to name is found too.
     const Date last = record.lastSigningDay();
-    const auto trailSince = record.unreadableLines() > 0 || last.isEmpty()
-                                ? std::optional<Date>()
-                                : std::optional(std::min(last, ctx.clock.today()) - 1);
-    if (!last.isEmpty() || record.unreadableLines() > 0) {
-        const auto named = rangesTheTrailNames(ctx, record, trailSince);
-        if (!named)
-            return false;
-        ranges.insert(named->begin(), named->end());
+    const auto trailSince = everyRow || last.isEmpty() ? std::optional<Date>() : std::optional(last - 1);
+    if ((!last.isEmpty() || everyRow) && !numbersTheTrailNames(ctx, record, trailSince, found))
+        return false;
+    for (const UnreadableLine& lost : record.unreadable()) {
+        if (lost.cfe && !record.isSpent(*lost.cfe))
+            found[{lost.cfe->type, lost.cfe->series}].insert(lost.cfe->number);
     }
-    doubtAndSay(ctx, record, ranges);
-    return true;
+    const bool doubting = std::ranges::any_of(found, [&](const auto& each) {
+        return doubtOf(record, each.first.first, each.first.second, each.second, {}, {}).has_value();
+    });
+    if (doubting && !takeInWaitingEnvelopes(ctx, record))
+        return false;
+    const DateTime now = ctx.clock.now();
+    return doubtAndSay(ctx, record, found, unreadable ? RecordDoubt::Cause::Unreadable : RecordDoubt::Cause::Lacking)
+           && (!unreadable || record.noteTakenBack(now)) && record.settleDoubts(now);
 }
 
 } // namespace
@@ -434,17 +567,37 @@ CfeRecord* knownCfeRecord(Context& ctx)
     return &record;
 }
 
+bool takeInFromEnvelopes(Context& ctx, CfeRecord& record, std::vector<SignedCfe> signings, int user,
+                         const std::function<QString(const SignedCfe&)>& told)
+{
+    std::erase_if(signings, [&](const SignedCfe& signing) { return record.signingWithDigest(signing.digest); });
+    for (SignedCfe& signing : signings) {
+        const auto holder = record.holderOf(signing.cfe);
+        signing.second = holder ? !(holder->document == signing.document) : record.isSpent(signing.cfe);
+    }
+    if (signings.empty())
+        return true;
+    if (!record.noteBuilt(signings, {}, ctx.clock.now()))
+        return false;
+    for (const SignedCfe& signing : signings)
+        paudit(ctx, user, told(signing));
+    return true;
+}
+
 std::optional<QString> whyNotVouchedFor(const CfeRecord& record, const CfeNumber& cfe)
 {
-    if (record.doubts(cfe.type, cfe.series))
-        return QString(record.unreadableLines() > 0 ? "tiene líneas ilegibles" : "no tenía algunos");
+    if (const auto doubt = record.doubtOver(cfe))
+        return QString(doubt->cause == RecordDoubt::Cause::Unreadable ? "tiene líneas ilegibles" : "no tenía algunos");
     return std::nullopt;
 }
 
-void noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason)
+bool noteStateOf(Context& ctx, const SignedCfe& signing, DgiState state, const QString& reason)
 {
-    if (CfeRecord* record = knownCfeRecord(ctx))
-        std::ignore = record->noteState(signing.cfe, signing.digest, state, reason);
+    CfeRecord* record = knownCfeRecord(ctx);
+    if (!record)
+        return false;
+    const auto known = record->signingWithDigest(signing.digest);
+    return !known || known->cfe != signing.cfe || record->noteState(signing.cfe, signing.digest, state, reason);
 }
 
 bool noteLeftByProvider(Context& ctx, const QString& log)
@@ -466,10 +619,10 @@ bool noteLeftByProvider(Context& ctx, const QString& log)
     return record->noteFiled(signing->cfe, signing->digest, QString(), providerInbox);
 }
 
-void noteStateOfLog(Context& ctx, const QString& log, DgiState state, const QString& reason)
+bool noteStateOfLog(Context& ctx, const QString& log, DgiState state, const QString& reason)
 {
-    if (const auto signing = signingIn(gettoken(log, "CFE")))
-        noteStateOf(ctx, *signing, state, reason);
+    const auto signing = signingIn(gettoken(log, "CFE"));
+    return !signing || noteStateOf(ctx, *signing, state, reason);
 }
 
 bool answersForItsNumber(Context& ctx, const DocumentKey& key, const QString& log)

@@ -131,7 +131,8 @@ std::optional<IssuerListing> askAboutIssuer(Context& ctx, const QString& taxId)
                                          + argument("Filtro_eFacRUCEmisorAudFchHora", "2013-05-20T15:18:58Z"));
     if (reply.isEmpty())
         return std::nullopt;
-    return IssuerListing{.since = Date::fromIso(valueOf(reply, "FECHA_INICIO")), .mail = valueOf(reply, "MAIL")};
+    return IssuerListing{.since = Date::fromIso(valueOf(reply, "FECHA_INICIO")),
+                         .mail = unescapeXml(valueOf(reply, "MAIL"))};
 }
 
 QString xRutMail(Context& ctx, const QString& taxId)

@@ -1,5 +1,6 @@
 #include "einvoice/store/cfe_record.h"
 
+#include "einvoice/store/whose_record.h"
 #include "installation/audit.h"
 #include "installation/company.h"
 #include "platform/context.h"
@@ -30,11 +31,19 @@
 //   built   when
 //   resumed (after a line that a kill cut short)
 //   vouched when (what the unreadable lines before it may have told was taken back)
+//   doubt   type series from to cause when (a range that it cannot vouch for; cause "lacking" or "unreadable")
+//   settled type series from to when (every number of that doubt is placed)
+//   second  type series number digest (a signing under a number that a range of spent numbers holds)
+//   spent   type series from to (numbers that are spent with no signing held, also one that the authority has)
+//
+// The version before takes a line of a kind that it does not know for one that it could not read: it then compares
+// every signed row at its starts, and trusts the record less, never more.
 //
 // Written whole, the record begins with its company, the ranges of numbers whose signings it no longer holds, and
 // what it knew of the lines that it could not read, and it ends with the day from which it holds all:
 //
 //   spent     type series from to
+//   doubt     type series from to cause when (those still open)
 //   lost      kind type series number day after before
 //   compacted wholeSince when
 
@@ -68,10 +77,14 @@ QByteArray escaped(const QString& text)
 
 QString fromUtf8(QByteArrayView bytes)
 {
-    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QChar(0xFEFF) + QString::fromUtf8(bytes.sliced(3));
-    return QString::fromUtf8(bytes);
+    // The decoder would take a leading U+FEFF for a mark of the encoding, and drop it: each is kept, however many.
+    constexpr QByteArrayView mark = "\xEF\xBB\xBF";
+    qsizetype marks = 0;
+    while (bytes.sliced(marks * mark.size()).startsWith(mark))
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(bytes);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(bytes.sliced(marks * mark.size()));
 }
 
 QString unescaped(QByteArrayView bytes)
@@ -398,6 +411,9 @@ QByteArray reportLines(const SignedReport& report)
     return lines;
 }
 
+/// Two signing days further apart than this tell of a clock set far ahead, or of a long closure.
+constexpr int daysOfAJump = 10;
+
 /// Settled signings are packed in batches of at least this many, so that packing costs little a signing.
 constexpr std::size_t packingBatch = 256;
 
@@ -602,6 +618,15 @@ UnreadableLine hintsOf(QByteArrayView line)
     return hints;
 }
 
+QByteArray doubtLine(const char* kind, const RecordDoubt& doubt)
+{
+    Line line(kind);
+    line << qint64(doubt.type) << doubt.series << qint64(doubt.from) << qint64(doubt.to);
+    if (QByteArrayView(kind) == "doubt")
+        line << QString(doubt.cause == RecordDoubt::Cause::Unreadable ? "unreadable" : "lacking");
+    return (line << doubt.since).bytes();
+}
+
 QByteArray lostLine(const UnreadableLine& lost)
 {
     const CfeNumber cfe = lost.cfe.value_or(CfeNumber{});
@@ -617,9 +642,48 @@ QString setAsideText(StrangeEntry strange)
 
 } // namespace
 
+namespace {
+
+/// Lines of what was taken out, beyond which the rest is counted.
+constexpr std::size_t mostNamedTakenOut = 50;
+
+/// The version before took suppliers' envelopes of the tree for signings of the company's.
+void sayWhatWasTakenOut(Context& ctx, const CfeRecord::Others& others)
+{
+    const auto whose = [](const QString& file) {
+        const QString issuer = issuerNamedIn(file);
+        return issuer.isEmpty() ? QStringLiteral("otro") : issuer;
+    };
+    std::size_t named = 0;
+    for (const SignedCfe& signing : others.signings) {
+        if (++named <= mostNamedTakenOut)
+            paudit(ctx, workstationUser,
+                   "Registro de CFE firmados: quitado CFE " + cfeNumberText(signing.cfe) + ", de "
+                       + whose(signing.envelopeFile));
+    }
+    for (const SignedReport& report : others.reports) {
+        if (++named <= mostNamedTakenOut)
+            paudit(ctx, workstationUser,
+                   QString("Registro de CFE firmados: quitado Reporte del %1 (%2), de ")
+                           .arg(report.date.toText())
+                           .arg(report.sequence)
+                       + whose(report.file));
+    }
+    if (named > mostNamedTakenOut)
+        paudit(ctx, workstationUser,
+               QString("Registro de CFE firmados: quitados %1 más, de otros").arg(named - mostNamedTakenOut));
+}
+
+} // namespace
+
 QString cfeNumberText(const CfeNumber& cfe)
 {
     return QString::number(cfe.type) + u' ' + cfe.series + u' ' + QString::number(cfe.number);
+}
+
+QString doubtText(const RecordDoubt& doubt)
+{
+    return QString("%1 %2 del %3 al %4").arg(doubt.type).arg(doubt.series).arg(doubt.from).arg(doubt.to);
 }
 
 CfeRecord& CfeRecord::of(Context& ctx)
@@ -637,9 +701,10 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path, co
     std::unique_ptr<CfeRecord> record(new CfeRecord(ctx, path));
     if (!record->readLines())
         return record;
-    if (!company.isEmpty() && !record->m_company.isEmpty() && record->m_company != company) {
+    const auto other = company.isEmpty() ? std::nullopt : otherOwnerOf(*record, company);
+    if (other) {
         // A working folder copied from another company's: what that company signed is not this one's.
-        const QString theirs = record->m_company;
+        const QString theirs = other->isEmpty() ? QString() : *other;
         const auto aside = setAsideEntry(path, ctx.clock.now());
         if (!aside) {
             record.reset(new CfeRecord(ctx, path));
@@ -648,12 +713,16 @@ std::unique_ptr<CfeRecord> CfeRecord::read(Context& ctx, const QString& path, co
                           "No se pudo apartar el registro de CFE firmados de la empresa " + theirs);
             return record;
         }
-        paudit(ctx, workstationUser, "Registro de CFE firmados de la empresa " + theirs + ", no de esta");
+        paudit(ctx, workstationUser,
+               theirs.isEmpty() ? QStringLiteral("Registro de CFE firmados sin empresa, no de esta")
+                                : "Registro de CFE firmados de la empresa " + theirs + ", no de esta");
         paudit(ctx, workstationUser, "Registro de CFE firmados apartado como " + QFileInfo(*aside).fileName());
         record.reset(new CfeRecord(ctx, path));
     }
     if (record->m_company.isEmpty())
-        record->m_company = company; // named with the next line that it writes
+        record->m_company = company;
+    if (!company.isEmpty() && record->m_known)
+        sayWhatWasTakenOut(ctx, record->keepOnlyTheCompanys(company));
     return record;
 }
 
@@ -904,8 +973,40 @@ bool CfeRecord::apply(QByteArrayView line)
         m_unreadable.clear();
         return true;
     }
+    if (kind == "doubt" || kind == "settled") {
+        RecordDoubt doubt{.type = fields.integer(), .series = fields.text()};
+        doubt.from = fields.integer();
+        doubt.to = fields.integer();
+        if (kind == "doubt") {
+            const QByteArrayView cause = fields.kind();
+            doubt.cause = cause == "unreadable" ? RecordDoubt::Cause::Unreadable : RecordDoubt::Cause::Lacking;
+        }
+        doubt.since = fields.time();
+        if (!fields.sound() || doubt.from <= 0 || doubt.to < doubt.from)
+            return false;
+        const auto same = [&](const RecordDoubt& each) {
+            return each.type == doubt.type && each.series == doubt.series && each.from == doubt.from
+                   && each.to == doubt.to;
+        };
+        std::erase_if(m_doubts, same);
+        if (kind == "doubt")
+            m_doubts.push_back(doubt);
+        return true;
+    }
+    if (kind == "second") {
+        const CfeNumber cfe = fields.cfe();
+        const QString digest = fields.text();
+        SignedCfe* signing = fields.sound() ? find(cfe, digest) : nullptr;
+        if (!signing)
+            return false;
+        signing->second = true;
+        signing->state = DgiState::Signed;
+        signing->reason.clear();
+        return true;
+    }
     if (kind == "compacted") {
         m_wholeSince = fields.date();
+        m_compactedOrder = m_nextOrder;
         return true;
     }
     return false;
@@ -933,6 +1034,7 @@ void CfeRecord::addSigning(SignedCfe signing)
     }
     if (knowsDigest(signing.digest))
         return; // built again from what the version before left
+    raiseHighest(signing.document.type, signing.document.number);
     const std::size_t at = m_signings.size();
     m_byNumber.emplace(signing.cfe, at);
     m_bySigningDay.emplace(signing.signedOn, at);
@@ -1106,6 +1208,7 @@ void CfeRecord::indexPacked(std::uint32_t at)
     };
     add(m_packedByNumber, numberOf);
     add(m_packedByDigest, digestOf);
+    raiseHighest(m_pool[m_packed[at].documentType], m_packed[at].documentNumber);
     m_packedByDay[m_packed[at].signedOn].push_back(at);
 }
 
@@ -1171,6 +1274,9 @@ const SignedReport* CfeRecord::findReport(Date day, int sequence) const
 
 std::optional<SignedCfe> CfeRecord::holderOf(const CfeNumber& cfe) const
 {
+    // A range holds the number for a signing that came before every other under it.
+    if (isSpentAsRange(cfe))
+        return std::nullopt;
     auto signings = allUnder(cfe);
     for (auto& [order, signing] : signings) {
         if (!signing.second)
@@ -1180,16 +1286,30 @@ std::optional<SignedCfe> CfeRecord::holderOf(const CfeNumber& cfe) const
     return signings.empty() ? std::nullopt : std::optional(std::move(signings.front().second));
 }
 
-bool CfeRecord::isSpent(const CfeNumber& cfe) const
+bool CfeRecord::isSpentAsRange(const CfeNumber& cfe) const
 {
     if (const auto ranges = m_spent.find({cfe.type, cfe.series}); ranges != m_spent.end()) {
         const auto after = ranges->second.upper_bound(cfe.number);
-        if (after != ranges->second.begin() && std::prev(after)->second >= cfe.number)
-            return true;
+        return after != ranges->second.begin() && std::prev(after)->second >= cfe.number;
     }
+    return false;
+}
+
+bool CfeRecord::isSpent(const CfeNumber& cfe) const
+{
+    if (isSpentAsRange(cfe))
+        return true;
     if (m_byNumber.contains(cfe))
         return true;
     return std::ranges::any_of(packedUnder(cfe), [&](std::uint32_t at) { return !m_packed[at].unpacked; });
+}
+
+void CfeRecord::raiseHighest(const QString& kind, int number)
+{
+    if (kind.isEmpty())
+        return;
+    int& highest = m_highestOfKind[kind];
+    highest = std::max(highest, number);
 }
 
 void CfeRecord::addSpent(int type, const QString& series, int from, int to)
@@ -1285,7 +1405,7 @@ bool CfeRecord::append(const QByteArray& lines, Flush flush)
         flush = Flush::Durably;
     // What a kill cut short becomes a line of its own, which the reader knows for what it is.
     QByteArray bytes = m_torn ? '\n' + Line("resumed").bytes() : QByteArray();
-    const bool naming = !m_named && !m_company.isEmpty();
+    const bool naming = !m_named && !m_namedWhenWhole && !m_company.isEmpty();
     if (naming)
         bytes += (Line("company") << m_company).bytes();
     bytes += lines;
@@ -1324,6 +1444,9 @@ bool CfeRecord::noteSigned(const SignedCfe& signing)
     if (signing.digest.isEmpty() || !append(line, Flush::Lazily))
         return false;
     addSigning(signing);
+    // A number of a doubt that it signs is placed.
+    if (doubtOver(signing.cfe))
+        std::ignore = settleDoubts(m_ctx->clock.now());
     return noted();
 }
 
@@ -1406,6 +1529,88 @@ bool CfeRecord::noteTakenBack(DateTime when)
     return append(line) && apply(line.chopped(1)) && noted();
 }
 
+std::optional<RecordDoubt> CfeRecord::doubtOver(const CfeNumber& cfe) const
+{
+    for (const RecordDoubt& doubt : m_doubts) {
+        if (doubt.type == cfe.type && doubt.series == cfe.series && doubt.from <= cfe.number && cfe.number <= doubt.to)
+            return doubt;
+    }
+    return std::nullopt;
+}
+
+bool CfeRecord::noteDoubt(const RecordDoubt& doubt)
+{
+    const QByteArray line = doubtLine("doubt", doubt);
+    return doubt.from > 0 && doubt.to >= doubt.from && append(line) && apply(line.chopped(1)) && noted();
+}
+
+bool CfeRecord::notePlacedByTheAuthority(const CfeNumber& cfe)
+{
+    if (isSpent(cfe))
+        return true;
+    const QByteArray line =
+        (Line("spent") << qint64(cfe.type) << cfe.series << qint64(cfe.number) << qint64(cfe.number)).bytes();
+    return cfe.number > 0 && append(line) && apply(line.chopped(1)) && settleDoubts(m_ctx->clock.now());
+}
+
+bool CfeRecord::settleDoubts(DateTime when)
+{
+    const std::vector<RecordDoubt> open = m_doubts;
+    for (const RecordDoubt& doubt : open) {
+        bool placed = true;
+        for (int number = doubt.from; placed && number <= doubt.to; ++number)
+            placed = isSpent({doubt.type, doubt.series, number});
+        if (!placed)
+            continue;
+        RecordDoubt settled = doubt;
+        settled.since = when;
+        const QByteArray line = doubtLine("settled", settled);
+        if (!append(line) || !apply(line.chopped(1)))
+            return false;
+        paudit(*m_ctx, workstationUser, "Registro de CFE firmados: sin duda en " + doubtText(doubt));
+    }
+    return noted();
+}
+
+std::vector<SignedCfe> CfeRecord::unfiled() const
+{
+    // A packed signing always has its file.
+    std::vector<std::pair<std::uint32_t, SignedCfe>> found;
+    for (std::size_t at = 0; at < m_signings.size(); ++at) {
+        if (m_signings[at].envelopeFile.isEmpty())
+            found.emplace_back(m_orders[at], m_signings[at]);
+    }
+    std::ranges::sort(found, {}, &std::pair<std::uint32_t, SignedCfe>::first);
+    std::vector<SignedCfe> signings;
+    for (auto& [order, signing] : found)
+        signings.push_back(std::move(signing));
+    return signings;
+}
+
+std::vector<SignedCfe> CfeRecord::signingsUnderRanges() const
+{
+    // What it wrote whole holds no signing under a range that is not a second: only what was appended since can.
+    std::vector<SignedCfe> found;
+    if (m_spent.empty())
+        return found;
+    for (std::size_t at = 0; at < m_signings.size(); ++at) {
+        if (m_orders[at] >= m_compactedOrder && !m_signings[at].second && isSpentAsRange(m_signings[at].cfe))
+            found.push_back(m_signings[at]);
+    }
+    for (const Packed& packed : m_packed) {
+        if (packed.order >= m_compactedOrder && !packed.unpacked
+            && isSpentAsRange({packed.type, m_pool[packed.series], packed.number}))
+            found.push_back(unpacked(packed));
+    }
+    return found;
+}
+
+bool CfeRecord::noteSecond(const CfeNumber& cfe, const QString& digest)
+{
+    const QByteArray line = (Line("second") << cfe << digest).bytes();
+    return find(cfe, digest) && append(line) && apply(line.chopped(1)) && noted();
+}
+
 bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vector<SignedReport>& reports,
                           DateTime when)
 {
@@ -1433,6 +1638,77 @@ bool CfeRecord::noteBuilt(const std::vector<SignedCfe>& signings, const std::vec
     return noted();
 }
 
+std::set<QString> CfeRecord::issuersNamed() const
+{
+    std::set<QString> issuers;
+    std::set<quint16> pooledIssuers;
+    for (const SignedCfe& signing : m_signings) {
+        if (signing.envelopeFile.endsWith(u".xml", Qt::CaseInsensitive))
+            issuers.insert(issuerNamedIn(signing.envelopeFile));
+    }
+    for (const Packed& each : m_packed) {
+        if (!each.unpacked)
+            pooledIssuers.insert(each.issuer);
+    }
+    for (const quint16 issuer : pooledIssuers)
+        issuers.insert(m_pool[issuer]);
+    for (const SignedReport& report : m_reports)
+        issuers.insert(issuerNamedIn(report.file));
+    return issuers;
+}
+
+bool CfeRecord::holdsNothing() const
+{
+    return m_signings.empty() && m_reports.empty() && m_spent.empty()
+           && std::ranges::all_of(m_packed, &Packed::unpacked);
+}
+
+CfeRecord::Others CfeRecord::keepOnlyTheCompanys(const QString& company)
+{
+    Others others;
+    std::vector<SignedCfe> whole;
+    std::vector<std::uint32_t> orders;
+    for (std::size_t at = 0; at < m_signings.size(); ++at) {
+        if (isTheCompanys(m_signings[at], company)) {
+            whole.push_back(std::move(m_signings[at]));
+            orders.push_back(m_orders[at]);
+        } else {
+            others.signings.push_back(std::move(m_signings[at]));
+        }
+    }
+    m_signings = std::move(whole);
+    m_orders = std::move(orders);
+    indexWhole();
+    const auto pooledCompany = m_pooled.find(company);
+    for (Packed& each : m_packed) {
+        // Passed over from here on, as one that was unpacked is.
+        if (!each.unpacked && (pooledCompany == m_pooled.end() || each.issuer != pooledCompany->second)) {
+            each.unpacked = true;
+            others.signings.push_back(unpacked(each));
+        }
+    }
+    std::erase_if(m_reports, [&](SignedReport& report) {
+        if (isTheCompanys(report, company))
+            return false;
+        others.reports.push_back(std::move(report));
+        return true;
+    });
+    m_reportIndex.clear();
+    for (std::size_t at = 0; at < m_reports.size(); ++at)
+        m_reportIndex[{m_reports[at].date, m_reports[at].sequence}] = at;
+    if (others.signings.empty() && others.reports.empty()) {
+        // A record of the version before is named at the first start that reads it.
+        if (!m_named && m_made)
+            std::ignore = append({});
+        return others;
+    }
+    m_company = company;
+    m_named = false;
+    m_namedWhenWhole = true;
+    std::ignore = compact();
+    return others;
+}
+
 // Written whole.
 
 Date CfeRecord::firstDayKeptWhole() const
@@ -1449,13 +1725,27 @@ Date CfeRecord::firstDayKeptWhole() const
     days.erase(first, last);
     if (days.size() <= std::size_t(daysKeptWhole))
         return {};
-    const Date lastDays = days[days.size() - daysKeptWhole];
-    return std::min(lastDays, m_ctx->clock.today() - daysKeptWhole);
+    const std::size_t firstOfTheLast = days.size() - daysKeptWhole;
+    Date kept = std::min(days[firstOfTheLast], m_ctx->clock.today() - daysKeptWhole);
+    // Days signed under a clock far ahead come after a jump, and the review counts back from the day before it once
+    // the clock is set right: the days before such a jump among the last are kept as if it were the last.
+    for (std::size_t at = firstOfTheLast == 0 ? 0 : firstOfTheLast - 1; at + 1 < days.size(); ++at) {
+        if (days[at + 1] - days[at] <= daysOfAJump)
+            continue;
+        if (at + 1 < std::size_t(daysKeptWhole))
+            return {};
+        kept = std::min({kept, days[at + 1 - daysKeptWhole], days[at] - daysKeptWhole});
+    }
+    return kept;
 }
 
 bool CfeRecord::isDueForCompaction() const
 {
     if (!m_known || m_compacting || m_fileSize < smallestCompacted)
+        return false;
+    // After a failure, only once it has grown by half again since, or the next day.
+    if (m_compactionFailedAt > 0 && m_fileSize < m_compactionFailedAt * 3 / 2
+        && !(m_compactionFailedOn < m_ctx->clock.today()))
         return false;
     // Once it has grown by half, or once a month more of it has grown old enough to keep only its numbers.
     if (m_fileSize >= m_compactedSize * 3 / 2)
@@ -1515,12 +1805,23 @@ bool CfeRecord::compact()
     CfeRecord kept(*m_ctx, m_path);
     kept.m_spent = m_spent;
     std::map<std::pair<int, QString>, std::vector<int>> spentNow;
+    // A signing that the version before appended under a number that a range holds, and that no start has made a
+    // second yet, stays after the end of what is written whole, where the next start looks for such.
+    std::vector<SignedCfe> appended;
     for (const Place& place : places) {
         SignedCfe signing = place.packed ? unpacked(m_packed[place.at]) : m_signings[place.at];
         if (keepsOnlyItsNumber(signing)) {
             spentNow[{signing.cfe.type, signing.cfe.series}].push_back(signing.cfe.number);
             continue;
         }
+        if (isSpentAsRange(signing.cfe) && !signing.second) {
+            appended.push_back(std::move(signing));
+            continue;
+        }
+        // A second of a day that it keeps only the numbers of is the range's own holder, which an earlier start took
+        // for a second of itself: the range holds it already.
+        if (isSpentAsRange(signing.cfe) && signing.signedOn < m_wholeSince)
+            continue;
         put(signedLine(signing) + laterLines(signing));
         kept.addSigning(std::move(signing));
         kept.packSettled();
@@ -1548,14 +1849,23 @@ bool CfeRecord::compact()
             put((Line("spent") << qint64(typeAndSeries.first) << typeAndSeries.second << qint64(from) << qint64(to))
                     .bytes());
     }
+    for (const RecordDoubt& doubt : m_doubts)
+        put(doubtLine("doubt", doubt));
     for (const UnreadableLine& lost : m_unreadable)
         put(lostLine(lost));
     const Date wholeSince = firstKept.isEmpty() ? m_wholeSince : std::max(firstKept, m_wholeSince);
-    put((Line("compacted") << wholeSince << now).bytes(), true);
+    put((Line("compacted") << wholeSince << now).bytes(), appended.empty());
+    kept.m_compactedOrder = kept.m_nextOrder;
+    for (std::size_t at = 0; at < appended.size(); ++at) {
+        put(signedLine(appended[at]) + laterLines(appended[at]), at + 1 == appended.size());
+        kept.addSigning(std::move(appended[at]));
+    }
     if (!written || !writer.finish()) {
         m_compacting = false;
-        // Tried again once it has grown as much again.
+        // Tried again once it has grown as much again, or on another day.
         m_compactedSize = std::max(m_compactedSize, m_fileSize);
+        m_compactionFailedAt = m_fileSize;
+        m_compactionFailedOn = m_ctx->clock.today();
         auditOnceADay(*m_ctx, workstationUser,
                       QString("No se pudo escribir entero el registro de CFE firmados ") + fileName);
         return false;
@@ -1565,7 +1875,7 @@ bool CfeRecord::compact()
     kept.m_named = !m_company.isEmpty();
     kept.m_built = m_built;
     kept.m_compared = m_compared;
-    kept.m_doubted = std::move(m_doubted);
+    kept.m_doubts = m_doubts;
     kept.m_made = true;
     kept.m_fileSize = writer.size();
     kept.m_compactedSize = kept.m_fileSize;

@@ -104,6 +104,28 @@ struct UnreadableLine {
     Date before{};
 };
 
+/// A range of numbers of one CFE type and series that a start found the record could not vouch for: signings were
+/// seen (in the rows, the trail or an unreadable line) that it lacked, and any number of the range that it does not
+/// hold may have been signed. It is a fact of the record from the line that begins it to the line that ends it, once
+/// each of its numbers is placed.
+struct RecordDoubt {
+    enum class Cause {
+        Lacking,    ///< the rows or the trail named signings that it lacked
+        Unreadable, ///< lines of it could not be read
+    };
+    int type = 0;
+    QString series{};
+    int from = 0;
+    int to = 0;
+    Cause cause = Cause::Lacking;
+    DateTime since{};
+
+    friend bool operator==(const RecordDoubt&, const RecordDoubt&) = default;
+};
+
+/// As the trail writes it: "111 A del 2 al 1234".
+QString doubtText(const RecordDoubt& doubt);
+
 /// What became of a daily report that the program signed.
 enum class ReportFate {
     Signed,       ///< written into EFACTUR, not sent yet
@@ -157,8 +179,9 @@ public:
     /// record begins anew.
     static CfeRecord& of(Context& ctx);
 
-    /// Reads the record at that path; for `of` and for tests. With a company's tax id, a record that names
-    /// another company is set aside, with a line on the trail, and the record begins anew.
+    /// Reads the record at that path; for `of` and for tests. With a company's tax id, a record that is not the
+    /// company's by what it holds is set aside, with a line on the trail, and the record begins anew; of one that is,
+    /// what another issuer signed is taken out, with a line each.
     static std::unique_ptr<CfeRecord> read(Context& ctx, const QString& path, const QString& company = {});
 
     /// False when the file is there and could not be read: then nothing may be decided from the record, and no
@@ -174,6 +197,12 @@ public:
     /// The tax id of the company whose record it is; empty for a record that names none yet, as the version
     /// before wrote it. Its first line names the company, once the company's tax id is known.
     [[nodiscard]] const QString& company() const { return m_company; }
+    /// The company that a `company` line of it names; empty when none does.
+    [[nodiscard]] QString namedCompany() const { return m_named ? m_company : QString(); }
+    /// The tax ids that the names of its envelope files and of its reports give as their issuers.
+    [[nodiscard]] std::set<QString> issuersNamed() const;
+    /// Whether it holds no signing, no spent number and no report.
+    [[nodiscard]] bool holdsNothing() const;
 
     /// How many lines of it could not be read, since what they may have told was last taken back; then it cannot
     /// vouch that what it lacks was never signed.
@@ -192,19 +221,43 @@ public:
     /// numbers are known. Empty when nothing was compacted.
     [[nodiscard]] Date wholeSince() const { return m_wholeSince; }
 
-    /// A range of numbers, a CFE type and series, in which this run found signings that the record lacked.
-    void doubt(int type, const QString& series) { m_doubted.insert({type, series}); }
-    [[nodiscard]] bool doubts(int type, const QString& series) const { return m_doubted.contains({type, series}); }
+    /// Whether the number is spent as one of a range of numbers whose signings are no longer held.
+    [[nodiscard]] bool isSpentAsRange(const CfeNumber& cfe) const;
+    /// The highest document number of each kind that it holds a signing of, whole or packed.
+    [[nodiscard]] const std::map<QString, int>& highestNumbers() const { return m_highestOfKind; }
+
+    // Doubts.
+
+    /// The doubts that no line has ended yet.
+    [[nodiscard]] const std::vector<RecordDoubt>& doubts() const { return m_doubts; }
+    /// The open doubt whose range holds the number.
+    [[nodiscard]] std::optional<RecordDoubt> doubtOver(const CfeNumber& cfe) const;
+    /// Begins a doubt.
+    [[nodiscard]] bool noteDoubt(const RecordDoubt& doubt);
+    /// The authority holds the number, signed by no signing that the record has: it is spent, and placed.
+    [[nodiscard]] bool notePlacedByTheAuthority(const CfeNumber& cfe);
+    /// Ends each open doubt of which every number is placed now, with a line each. False when one could not be
+    /// written.
+    [[nodiscard]] bool settleDoubts(DateTime when);
+
+    /// The signings under numbers that a range holds and that are not seconds yet, as the version before, which
+    /// reads no ranges, appends them.
+    [[nodiscard]] std::vector<SignedCfe> signingsUnderRanges() const;
+    /// Makes a signing a second, whatever the line that noted it says, and forgets what the authority was said to
+    /// decide of it: that was of the number's holder.
+    [[nodiscard]] bool noteSecond(const CfeNumber& cfe, const QString& digest);
 
     // What the program signed.
 
     /// The signing that holds the number: the first of those that are not seconds. Nothing for a number that
-    /// was never signed here.
+    /// was never signed here, nor for one that a range of spent numbers holds.
     [[nodiscard]] std::optional<SignedCfe> holderOf(const CfeNumber& cfe) const;
     /// Every signing under the number, in the order of the record; the holder and the seconds.
     [[nodiscard]] std::vector<SignedCfe> signingsOf(const CfeNumber& cfe) const;
     /// The signing that has that digest.
     [[nodiscard]] std::optional<SignedCfe> signingWithDigest(const QString& digest) const;
+    /// The signings whose envelope file it was never told, in the order of the record.
+    [[nodiscard]] std::vector<SignedCfe> unfiled() const;
     /// The CFEs signed on a day, by their numbers, as they were signed and with their states now. A number that
     /// has a second is there once, by its holder.
     [[nodiscard]] std::vector<SignedCfe> signedOn(Date day) const;
@@ -248,6 +301,16 @@ public:
     [[nodiscard]] bool noteBuilt(const std::vector<SignedCfe>& signings, const std::vector<SignedReport>& reports,
                                  DateTime when);
 
+    /// What `keepOnlyTheCompanys` took out.
+    struct Others {
+        std::vector<SignedCfe> signings;
+        std::vector<SignedReport> reports;
+    };
+    /// Takes out the signings and reports that are not the company's, and names the record the company's: written
+    /// whole when anything was taken out, else with a `company` line. The record is as it was when nothing can be
+    /// written; then it is not named in this run, so that the next start takes them out again.
+    [[nodiscard]] Others keepOnlyTheCompanys(const QString& company);
+
     /// Writes the record whole, as small as what it must keep, under a temporary name, flushed and renamed. It is
     /// done by itself as the record grows; false when it could not be written, and then the record is as it was.
     [[nodiscard]] bool compact();
@@ -275,6 +338,7 @@ private:
     [[nodiscard]] bool knowsDigest(const QString& digest) const;
     [[nodiscard]] const SignedReport* findReport(Date day, int sequence) const;
     void addSpent(int type, const QString& series, int from, int to);
+    void raiseHighest(const QString& kind, int number);
     /// Whether it has grown enough since it was last written whole to be written whole again.
     [[nodiscard]] bool isDueForCompaction() const;
     /// The signing days before which what settled is kept as spent numbers alone.
@@ -286,12 +350,20 @@ private:
     bool m_known = true;
     bool m_built = false;
     bool m_compared = false;
-    /// Of this run, which compaction keeps.
-    std::set<std::pair<int, QString>> m_doubted;
+    std::vector<RecordDoubt> m_doubts;
+    std::map<QString, int> m_highestOfKind;
+    /// The place in the record of the first signing after the line that ends it written whole.
+    std::uint32_t m_compactedOrder = 0;
+    /// When it last could not be written whole, and how large it was then: it is not tried again before a day has
+    /// passed or it has grown by half again.
+    Date m_compactionFailedOn{};
+    qint64 m_compactionFailedAt = 0;
     /// The file does not end in a line feed: the next line must begin with one.
     bool m_torn = false;
     /// Whether a line of the file names the company.
     bool m_named = false;
+    /// What it holds was taken out of it in memory, and it may be named only once it is written whole.
+    bool m_namedWhenWhole = false;
     /// Whether the file is there, so that a line may be added without making its folder's entry durable.
     bool m_made = false;
     /// Lines were handed to the system and are not on disk yet.

@@ -39,17 +39,21 @@ PagedQuery::PagedQuery(Database& db, Select select, int firstBlock)
     : m_db(db), m_select(std::move(select)), m_blockSize(firstBlock), m_amongNulls(m_select.nullsFirst)
 {
     m_select.columns.insert(m_select.columns.end(), m_select.order.begin(), m_select.order.end());
+    m_select.columns.insert(m_select.columns.end(), m_select.where.reads.begin(), m_select.where.reads.end());
 }
 
 std::optional<Row> PagedQuery::next()
 {
-    while (m_fetched.empty() && !m_ended)
-        fetchBlock();
-    if (m_fetched.empty())
-        return std::nullopt;
-    Row row = std::move(m_fetched.front());
-    m_fetched.pop_front();
-    return row;
+    for (;;) {
+        while (m_fetched.empty() && !m_ended)
+            fetchBlock();
+        if (m_fetched.empty())
+            return std::nullopt;
+        Row row = std::move(m_fetched.front());
+        m_fetched.pop_front();
+        if (!m_select.where.holds || m_select.where.holds(row))
+            return row;
+    }
 }
 
 void PagedQuery::fetchBlock()

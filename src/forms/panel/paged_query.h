@@ -27,7 +27,8 @@ public:
 
     PagedQuery(Database& db, Select select, int firstBlock);
 
-    /// Nothing at the end of the rows, and after an error that the operator has been shown.
+    /// The next row that the condition holds for. Nothing at the end of the rows, and after an error that
+    /// the operator has been shown.
     std::optional<Row> next();
 
 private:

@@ -102,12 +102,30 @@ Outcome LevelTable::insert() const
                                 : db().insert(m_definition.table, values, OnLock::Report);
 }
 
-Outcome LevelTable::update() const
+Outcome LevelTable::update(const ColumnValues& stored) const
 {
     // A level that shows only its key has nothing to write back.
     if (m_updated.empty())
         return {};
-    return db().update(valuesOf(m_updated), wholeKey(), OnLock::Report);
+    ColumnValues changed;
+    for (const ColumnInfo& column : m_updated) {
+        const auto read = std::ranges::find(stored, column, &ColumnValue::column);
+        if (read == stored.end() || !sameValue(read->value, m_record.value(column)))
+            changed.push_back(column.with(m_record.value(column)));
+    }
+    if (!changed.empty())
+        return db().update(changed, wholeKey(), OnLock::Report);
+
+    // With nothing changed, the statement still tells a row that has gone.
+    const QLatin1String kept(m_updated.front().name);
+    const ColumnValues key = wholeKey();
+    const Sql touch = Sql(QString("UPDATE %1 SET %2 = %2 WHERE %3").arg(m_definition.table.name, kept, equalities(key)))
+                          .onLock(OnLock::Report);
+    const Outcome outcome = db().execute(touch, Parameters(key.begin(), key.end()));
+    if (outcome.status == DataStatus::NoRow)
+        if (const auto apart = writtenApart(key))
+            return db().execute(touch, Parameters(apart->begin(), apart->end()));
+    return outcome;
 }
 
 Outcome LevelTable::updateAll() const

@@ -25,7 +25,9 @@ public:
     [[nodiscard]] const DeleteGuard* objectingGuard() const;
 
     [[nodiscard]] Outcome insert() const;
-    [[nodiscard]] Outcome update() const;
+    /// Writes the columns whose values differ from those `stored`, as the row held them when it was read: one
+    /// that the user left alone keeps what the row holds, whole, which may be more than the driver read of it.
+    [[nodiscard]] Outcome update(const ColumnValues& stored) const;
     /// Every column that an insert writes, carried ones included, but the key.
     [[nodiscard]] Outcome updateAll() const;
     [[nodiscard]] Outcome remove() const;

@@ -258,8 +258,10 @@ void ScreenLevel::load(const Row& row)
     m_adoptsStoredRow = false;
     ownEntry() = blankEntry();
     ownEntry().state = LevelEntry::State::Stored;
-    for (const ColumnInfo& column : m_table.columns())
-        set({column, row.value(column)});
+    for (const ColumnInfo& column : m_table.columns()) {
+        ownEntry().stored.push_back({column, row.value(column)});
+        set(ownEntry().stored.back());
+    }
     m_keyChosen = false;
     lookUpAll();
     finishLoading();
@@ -384,14 +386,14 @@ bool ScreenLevel::write()
             insertRefused();
             return refuse(alreadyStoredMessage);
         }
-    } else if (const Outcome outcome = m_table.update(); !outcome) {
+    } else if (const Outcome outcome = m_table.update(entry().stored); !outcome) {
         return report(outcome.status);
     }
 
     m_session.commitPending = true;
     if (m_definition.afterWrite)
         m_definition.afterWrite(*this);
-    ownEntry().saved = entry().values;
+    ownEntry().saved = ownEntry().stored = entry().values;
     return true;
 }
 

@@ -50,6 +50,8 @@ struct LevelEntry {
     ColumnValues values;
     /// The same, as last loaded or written.
     ColumnValues saved;
+    /// The level's columns as its row held them when last read or written, before any rule changed them.
+    ColumnValues stored;
 };
 
 /// How "Eliminar" ended.

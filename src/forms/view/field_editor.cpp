@@ -97,12 +97,15 @@ void paintFocusMark(QWidget& widget, QPainter& painter, const QRect& around)
 
 class MaskValidator : public QValidator {
 public:
-    MaskValidator(Mask mask, QObject* parent) : QValidator(parent), m_mask(std::move(mask)) {}
+    /// `shown` is what the field showed before the edit being judged.
+    MaskValidator(Mask mask, const QString& shown, QObject* parent)
+        : QValidator(parent), m_mask(std::move(mask)), m_shown(shown)
+    {}
 
     State validate(QString& input, int& cursor) const override
     {
-        const auto accepted = m_mask.typed(input);
-        m_refusal = accepted ? QString() : m_mask.whyRefused(input);
+        const auto accepted = m_mask.typed(input, m_shown);
+        m_refusal = accepted ? QString() : m_mask.whyRefused(input, m_shown);
         if (!accepted)
             return Invalid;
         cursor = std::max(0, cursor + static_cast<int>(accepted->size() - input.size()));
@@ -115,6 +118,7 @@ public:
 
 private:
     Mask m_mask;
+    const QString& m_shown;
     mutable QString m_refusal;
 };
 
@@ -128,7 +132,7 @@ void sayWhyRefused(QWidget& field, const QString& why)
 class LineEditor final : public Editor<QLineEdit> {
 public:
     LineEditor(const Mask& mask, const Clock& clock, QWidget* parent)
-        : Editor(mask, parent), m_clock(clock), m_validator(new MaskValidator(mask, this))
+        : Editor(mask, parent), m_clock(clock), m_validator(new MaskValidator(mask, m_shown, this))
     {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         if (isNumber())
@@ -137,7 +141,7 @@ public:
             setPlaceholderText(placeholderOf(mask));
         connect(this, &QLineEdit::inputRejected, this, [this] { sayWhyRefused(*this, m_validator->refusal()); });
         connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-            const auto typed = this->mask().parse(text);
+            const auto typed = this->mask().parse(text, std::exchange(m_shown, text));
             m_valid = typed.has_value();
             if (typed)
                 edited(*typed);
@@ -192,6 +196,7 @@ private:
         setValidator(nullptr);
         const bool focused = window()->focusWidget() == this;
         setText(focused ? mask().formatForTyping(value()) : mask().format(value()));
+        m_shown = text();
         setValidator(m_validator);
         setCursorPosition(0);
         m_valid = true;
@@ -254,6 +259,8 @@ private:
     }
 
     const Clock& m_clock;
+    /// What the field showed before the edit that is being typed; the validator judges the edit by it.
+    QString m_shown;
     MaskValidator* m_validator;
     bool m_valid = true;
 };
@@ -307,9 +314,10 @@ private:
     void takeTyping()
     {
         const QString text = toPlainText();
-        const auto accepted = mask().typed(text);
+        const QString before = mask().format(value());
+        const auto accepted = mask().typed(text, before);
         if (!accepted)
-            sayWhyRefused(*this, mask().whyRefused(text));
+            sayWhyRefused(*this, mask().whyRefused(text, before));
         if (accepted != text) {
             const QString kept = accepted.value_or(toText(value()));
             const auto position = textCursor().position() + kept.size() - text.size();

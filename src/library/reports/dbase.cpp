@@ -297,8 +297,21 @@ QString refusalText(InPlaceRefusal refusal)
         return ": no existe";
     case InPlaceRefusal::Locked:
         return ": está en uso";
+    case InPlaceRefusal::NotAllowed:
+        return ": no hay permiso para leerla";
     case InPlaceRefusal::Unreadable:
-        break;
+        return ": no se la pudo leer como tabla";
+    case InPlaceRefusal::ForeignJournal:
+        return ": el diario de un cambio que no terminó es de otro usuario; ábrala ese usuario o el dueño de la tabla";
+    case InPlaceRefusal::JournalUnreadable:
+        return ": no se pudo leer el diario de un cambio que no terminó";
+    case InPlaceRefusal::CutJournal:
+        return ": el diario de un cambio que no terminó no se puede leer entero y la tabla quedó a medias; revísela y "
+               "quite el diario";
+    case InPlaceRefusal::NotPutBack:
+        return ": un cambio que no terminó no se pudo deshacer; ábrala un usuario que pueda escribir en ella";
+    case InPlaceRefusal::NoMemory:
+        return ": no hay memoria para leerla con el diario de un cambio que no terminó";
     }
     return {};
 }

@@ -19,7 +19,7 @@ std::variant<Cursor, InPlaceRefusal> readTableFile(const QString& path, DateTime
                                                    DeletedRecords deleted = DeletedRecords::Skip);
 
 /// Why a table could not be opened or read, to end a message to the operator: ": está en uso", by another
-/// program or by another opening of this one. Empty where nothing more helps.
+/// program or by another opening of this one.
 QString refusalText(InPlaceRefusal refusal);
 
 /// Why no file was made: a limit of the format was passed, or the file could not be written.

@@ -58,13 +58,20 @@ std::optional<QByteArray> fullWidthBytes(const Cursor& cursor)
 }
 
 /// A cell of a printed listing, in its column. An accent that begins it, which would join the blank
-/// before it, is a "?" in its own place, as in the files.
+/// before it, and a sign that ends it and would join the blank after it, such as the Arabic number sign,
+/// are a "?" in their own place, as in the files.
 QString inColumn(const QString& text, const CursorField& field, int width)
 {
     QString cell = composed(text);
     if (!cell.isEmpty() && characterCount(u' ' + cell) == characterCount(cell))
         cell.replace(0, leftCharacters(cell, 1).size(), u'?');
-    return field.type == TypeLetter::Number ? padLeftCharacters(cell, width) : fitCharacters(cell, width);
+    cell = field.type == TypeLetter::Number ? padLeftCharacters(cell, width) : fitCharacters(cell, width);
+    if (!cell.isEmpty() && characterCount(cell + u' ') == characterCount(cell)) {
+        const std::vector<qsizetype> ends = characterEnds(cell);
+        const qsizetype last = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+        cell.replace(last, cell.size() - last, u'?');
+    }
+    return cell;
 }
 
 /// The bytes of a file, or why there are none.
@@ -99,27 +106,12 @@ FileBytes writerOf(const QString& format, Date today)
     return writers[format];
 }
 
-/// Writes a whole file where the user named it: a new file where there is none, else the file itself, changed
-/// where it stands, so that a table that another program holds open or locked is refused rather than replaced
-/// under it, and a link keeps naming the file that it names. The reason when it was not written.
-std::optional<QString> writeWhereItStands(const QString& path, const QByteArray& bytes, DateTime now)
+/// The reason why the file was not written, to end a message to the operator.
+QString notReplacedText(const NotReplaced& why)
 {
-    const QFileInfo entry(path);
-    if (!entry.exists()) {
-        // Through a link to a file that is not there yet, the file that it names is made.
-        const QString made = entry.isSymLink() ? entry.symLinkTarget() : path;
-        const auto why = writeFileOrSayWhy(made, bytes, IfTaken::Fail);
-        if (!why)
-            return std::nullopt;
-        if (!QFileInfo::exists(path))
-            return reasonText(*why);
-    }
-    auto opened = FileInPlace::open(path, now);
-    if (const auto* refusal = std::get_if<InPlaceRefusal>(&opened))
+    if (const auto* refusal = std::get_if<InPlaceRefusal>(&why))
         return refusalText(*refusal);
-    if (const auto why = std::get<FileInPlace>(opened).change(bytes))
-        return reasonText(*why);
-    return std::nullopt;
+    return reasonText(std::get<WriteFailure>(why));
 }
 
 } // namespace
@@ -138,9 +130,9 @@ bool exportToFile(Context& ctx, const Cursor& cursor, const QString& file, const
         op.errorBox("Los datos no caben en el formato " + format + ". Elija otro formato.");
         return false;
     }
-    const auto failure = bytes ? writeWhereItStands(realPath(file), *bytes, ctx.clock.now()) : QString();
+    const auto failure = bytes ? replaceWhole(realPath(file), *bytes) : NotReplaced(WriteFailure::Other);
     if (failure)
-        op.errorBox("No se pudo escribir el archivo " + file + *failure);
+        op.errorBox("No se pudo escribir el archivo " + file + notReplacedText(*failure));
     return !failure;
 }
 

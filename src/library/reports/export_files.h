@@ -8,9 +8,9 @@
 namespace telvoran {
 
 /// Writes a cursor as a file of one of the formats TXT, TXB, DAT, DBF, XLS, XL5, WK1 and WKS, whole
-/// or not at all. A file that is there already is changed where it stands (see `FileInPlace`): through a link
-/// the file that it names, and one that another program or opening holds is refused. A failure is shown to
-/// the operator, and gives false.
+/// or not at all: under another name beside the file that it replaces, renamed over it (see `replaceWhole`),
+/// through a link the file that it names, and one that another program or opening holds is refused. A failure
+/// is shown to the operator, and gives false.
 bool exportToFile(Context& ctx, const Cursor& cursor, const QString& file, const QString& format);
 
 /// A line of field names, and a line for each record, in columns.

@@ -36,7 +36,7 @@ CursorField fieldOf(const odbc::ResultColumn& column, std::size_t place, const R
         field.decimals = std::max(column.info.decimals, 0);
     for (const Row& row : rows) {
         const QString text = textOf(valueOfCell(row.text(place), column.info.type));
-        field.width = std::max(field.width, static_cast<int>(text.size()));
+        field.width = std::max(field.width, static_cast<int>(characterCount(text)));
         if (field.type == TypeLetter::Number)
             field.decimals = std::max(field.decimals, static_cast<int>(text.section(u'.', 1).size()));
     }

@@ -4,6 +4,7 @@
 #include "platform/operator.h"
 #include "platform/os/file_lock.h"
 #include "platform/os/settings.h"
+#include "platform/values/text.h"
 
 #include <algorithm>
 #include <limits>
@@ -110,6 +111,26 @@ Outcome outcomeOf(const QString& statement, DataStatus status, qint64 rowsAffect
     if (status == DataStatus::Ok && seeksRows && rowsAffected == 0)
         return {DataStatus::NoRow};
     return {status, rowsAffected};
+}
+
+/// Drivers take a text for a string of C, which ends at its first NUL: what follows would be lost in silence, so a
+/// write that holds one is refused, as the database itself refuses a value that it cannot hold.
+std::optional<DriverError> cutAtNul(const Parameters& parameters)
+{
+    for (const Parameter& parameter : parameters) {
+        const auto* text = std::get_if<QString>(&parameter.value);
+        const qsizetype at = text ? text->indexOf(QChar(0)) : -1;
+        if (at < 0)
+            continue;
+        constexpr qsizetype shownCharacters = 40;
+        const QString before = leftCharacters(text->left(at), shownCharacters);
+        return DriverError{QString::fromLatin1(nulRefusedState), 0,
+                           QString("Un texto que empieza por \"%1\" lleva un carácter NUL en su lugar %2: la base de "
+                                   "datos lo guardaría cortado allí, y no se guarda.")
+                               .arg(before)
+                               .arg(characterCount(text->left(at)) + 1)};
+    }
+    return std::nullopt;
 }
 
 /// "SELECT a, b FROM t WHERE c = ? AND d = ?", or every column when none is given.
@@ -247,7 +268,8 @@ Outcome Database::execute(const Sql& statement, const Parameters& parameters)
     const DataStatus status = run(
         text, statement.lockPolicy,
         [&] {
-            const auto error = beginWriting();
+            auto error = cutAtNul(parameters);
+            error = error ? error : beginWriting();
             return error ? error : write(text, parameters, result);
         },
         Effect::Holds);
@@ -290,7 +312,12 @@ Outcome Database::executeAndCommit(const Sql& statement, const Parameters& param
     forgetReadsOf(text);
     odbc::Result result;
     const DataStatus status = run(
-        text, statement.lockPolicy, [&] { return write(text, parameters, result); }, Effect::Ends);
+        text, statement.lockPolicy,
+        [&] {
+            const auto error = cutAtNul(parameters);
+            return error ? error : write(text, parameters, result);
+        },
+        Effect::Ends);
     return outcomeOf(text, status, result.rowsAffected);
 }
 
@@ -344,7 +371,12 @@ Outcome Database::executeAsOneStatement(const std::vector<Write>& writes)
     const QString text = "WITH " + named.join(", ") + " SELECT " + counts.join(", ");
     odbc::Result result;
     const DataStatus status = run(
-        text, onLock, [&] { return m_connection->run(text, parameters, 1, result); }, Effect::Ends);
+        text, onLock,
+        [&] {
+            const auto error = cutAtNul(parameters);
+            return error ? error : m_connection->run(text, parameters, 1, result);
+        },
+        Effect::Ends);
     if (status != DataStatus::Ok)
         return {status};
     Outcome found;

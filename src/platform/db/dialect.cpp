@@ -199,6 +199,8 @@ std::optional<DataStatus> statusOf(Dialect dialect, const DriverError& error)
 {
     if (error.sqlState == u"HYT00" || error.sqlState == u"HY008")
         return DataStatus::Interrupted;
+    if (error.sqlState == QLatin1String(nulRefusedState))
+        return DataStatus::Refused;
     return rulesOf(dialect).status(error);
 }
 

@@ -29,6 +29,10 @@ struct Outcome {
 /// What a statement does on meeting a row that another program holds.
 enum class OnLock { Retry, Report };
 
+/// The state of our own refusal of a text that the driver would cut: that of a character that the database
+/// cannot hold.
+inline constexpr const char* nulRefusedState = "22021";
+
 /// An error as the ODBC driver reports it.
 struct DriverError {
     QString sqlState;

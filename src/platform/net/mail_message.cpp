@@ -213,6 +213,28 @@ QByteArray composeMail(const MailMessage& message, const QDateTime& date)
     return wireForm(GMIME_OBJECT(mime.get()));
 }
 
+bool fitsInCommand(const QString& address)
+{
+    return !address.isEmpty() && std::ranges::none_of(address, [](QChar letter) {
+        return !letter.isPrint() || letter.isSpace() || letter == u'<' || letter == u'>';
+    });
+}
+
+MailAddress parseMailAddress(const QString& text)
+{
+    // A header's line holds no more than this.
+    constexpr qsizetype longest = 998;
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > longest || nestsAddressesTooDeeply(QLatin1String(bytes.constData(), bytes.size())))
+        return {};
+    startGmime();
+    const Owned<InternetAddressList> list(internet_address_list_parse(nullptr, bytes.constData()));
+    if (!list || internet_address_list_length(list.get()) != 1)
+        return {};
+    MailAddress address = firstAddress(list.get());
+    return fitsInCommand(address.address) && address.address.contains(u'@') ? address : MailAddress();
+}
+
 ReceivedMail parseMail(const QByteArray& bytes)
 {
     if (nestsAddressesTooDeeply(QLatin1String(bytes.constData(), bytes.size())))

@@ -40,6 +40,13 @@ struct ReceivedMail : MailMessage {
 /// its own, and attachments keep every byte.
 QByteArray composeMail(const MailMessage& message, const QDateTime& date);
 
+/// Whether an address can go into an SMTP command as it stands: nothing in it may end or extend one.
+bool fitsInCommand(const QString& address);
+
+/// An address as mail headers give it: bare, or in angle brackets after a display name. Empty when the text is not
+/// one mailbox's address, or its address could not go into a mail command.
+MailAddress parseMailAddress(const QString& text);
+
 /// Reads any bytes at all; what cannot be made out stays empty. A message inside the message is one
 /// attachment and is not opened, since a bounce would hand back our own envelope as a supplier's.
 ReceivedMail parseMail(const QByteArray& bytes);

@@ -99,6 +99,9 @@ bool isTaking(long code)
     return code >= lowest && code <= highest;
 }
 
+/// The lowest code of an answer that refuses what it answers.
+constexpr long lowestRefusal = 400;
+
 /// What a server says to QUIT, and to nothing else: it is never the answer for a message.
 constexpr long goodbyeCode = 221;
 
@@ -149,6 +152,8 @@ public:
     [[nodiscard]] long answer() const { return m_answer; }
     /// The command before the goodbye whose answer has not come, if any.
     [[nodiscard]] const QByteArray& unanswered() const { return m_unanswered; }
+    /// The server's answer by which it refused the message, or a command of it; empty when it refused none.
+    [[nodiscard]] const QByteArray& refusal() const { return m_refusal; }
     [[nodiscard]] Stop stop() const { return m_stop; }
     [[nodiscard]] const std::vector<SmtpSession::Wait>& waits() const { return m_waits; }
 
@@ -219,8 +224,13 @@ private:
         } else if (!upload.m_goodbyeSince && codeOfLastLine(line) != 0) {
             upload.m_unanswered.clear();
         }
+        const long code = type == CURLINFO_HEADER_IN ? codeOfLastLine(line) : 0;
+        // A command of the message that the server refused, before the goodbye, or its refusal of the text, whenever.
+        if (code >= lowestRefusal && code != goodbyeCode
+            && (upload.m_readWhole ? upload.m_answer == 0 : !upload.m_goodbyeSince))
+            upload.m_refusal = line.trimmed().toByteArray();
         if (type == CURLINFO_HEADER_IN && upload.m_readWhole && upload.m_answer == 0) {
-            if (const long code = codeOfLastLine(line); code != goodbyeCode)
+            if (code != goodbyeCode)
                 upload.m_answer = code;
             if (isTaking(upload.m_answer) && upload.m_whenTaken)
                 upload.m_whenTaken();
@@ -280,6 +290,7 @@ private:
     std::optional<Moment> m_goodbyeSince;
     long m_answer = 0;
     QByteArray m_unanswered;
+    QByteArray m_refusal;
     Stop m_stop = Stop::None;
     std::vector<SmtpSession::Wait> m_waits;
 };
@@ -295,14 +306,6 @@ MailConnection::Options commandWithoutData(const char* command)
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     };
-}
-
-/// An address goes into an SMTP command as it stands, so it must not be able to end or extend one.
-bool fitsInCommand(const QString& address)
-{
-    return !address.isEmpty() && std::ranges::none_of(address, [](QChar letter) {
-        return !letter.isPrint() || letter.isSpace() || letter == u'<' || letter == u'>';
-    });
 }
 
 /// The first three words of a line, empty where it has fewer.
@@ -414,6 +417,7 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date, const 
 {
     m_answerMissing = m_stalled = m_recipientStalled = m_cutShort = false;
     m_waits.clear();
+    m_refusal.clear();
     if (!m_connection || !fitsInCommand(message.from.address) || !fitsInCommand(message.to.address))
         return false;
 
@@ -427,6 +431,7 @@ bool SmtpSession::send(const MailMessage& message, const QDateTime& date, const 
     };
     const bool ended = m_connection->run({}, options).has_value();
     m_waits = upload.waits();
+    m_refusal = upload.refusal();
     // An answer that came is the server's word, though the goodbye after it failed.
     const bool sent = upload.answer() == 0 ? ended : isTaking(upload.answer());
     if (sent || upload.answer() != 0)

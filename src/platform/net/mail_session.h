@@ -90,6 +90,9 @@ public:
     [[nodiscard]] bool recipientStalled() const { return m_recipientStalled; }
     /// Whether the deadline came while the last message's text went: the server does not have it.
     [[nodiscard]] bool cutShort() const { return m_cutShort; }
+    /// The server's answer by which it refused the last message or one of its commands, late or not, as it gave it;
+    /// empty when it refused none.
+    [[nodiscard]] const QByteArray& refusal() const { return m_refusal; }
     /// The waits for the answer for the text and for the goodbye that the last message's transfer
     /// began, in order, with the bound that it set on each.
     [[nodiscard]] const std::vector<Wait>& waits() const { return m_waits; }
@@ -104,6 +107,7 @@ private:
     bool m_stalled = false;
     bool m_recipientStalled = false;
     bool m_cutShort = false;
+    QByteArray m_refusal;
     std::vector<Wait> m_waits;
 };
 

@@ -48,6 +48,7 @@ struct Handle {
     std::uint64_t owner = 0; ///< the user that owns the file, where the system has owners
     std::uint64_t names = 1; ///< how many names the file has
     std::uint32_t rights = 0600;
+    std::uint64_t group = 0; ///< the file's group, where the system has groups
 };
 
 /// Whether anyone at all may write the file by its rights. Root may write a file that nobody may, and would
@@ -77,6 +78,8 @@ std::variant<Handle, InPlaceRefusal> openLocked(const QString& path, Access acce
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
             return InPlaceRefusal::Locked;
+        case ERROR_ACCESS_DENIED:
+            return InPlaceRefusal::NotAllowed;
         default:
             return InPlaceRefusal::Unreadable;
         }
@@ -121,7 +124,12 @@ std::optional<QByteArray> readAll(const Handle& handle)
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle.file, &size))
         return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(size.QuadPart), '\0');
+    QByteArray bytes;
+    try {
+        bytes = QByteArray(static_cast<qsizetype>(size.QuadPart), '\0');
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     for (qsizetype done = 0; done < bytes.size();) {
         OVERLAPPED place = at(done);
         DWORD read = 0;
@@ -185,8 +193,11 @@ std::variant<Handle, InPlaceRefusal> openLocked(const QString& path, Access acce
 {
     const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     const int file = ::open(QFile::encodeName(path).constData(), flags);
-    if (file < 0)
-        return errno == ENOENT || errno == ENOTDIR ? InPlaceRefusal::Absent : InPlaceRefusal::Unreadable;
+    if (file < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return InPlaceRefusal::Absent;
+        return errno == EACCES || errno == EPERM ? InPlaceRefusal::NotAllowed : InPlaceRefusal::Unreadable;
+    }
     struct stat entry {};
     if (::fstat(file, &entry) != 0 || !S_ISREG(entry.st_mode)) {
         ::close(file);
@@ -197,7 +208,8 @@ std::variant<Handle, InPlaceRefusal> openLocked(const QString& path, Access acce
         ::close(file);
         return taken ? InPlaceRefusal::Locked : InPlaceRefusal::Unreadable;
     }
-    return Handle{file, access, {entry.st_dev, entry.st_ino}, entry.st_uid, entry.st_nlink, entry.st_mode & 07777};
+    return Handle{
+        file, access, {entry.st_dev, entry.st_ino}, entry.st_uid, entry.st_nlink, entry.st_mode & 07777, entry.st_gid};
 }
 
 void closeHandle(Handle& handle)
@@ -239,7 +251,12 @@ std::optional<QByteArray> readAll(const Handle& handle)
     const auto size = sizeOf(handle);
     if (!size)
         return std::nullopt;
-    QByteArray bytes(static_cast<qsizetype>(*size), '\0');
+    QByteArray bytes;
+    try {
+        bytes = QByteArray(static_cast<qsizetype>(*size), '\0');
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     if (!readWhole(handle.file, bytes))
         return std::nullopt;
     return bytes;
@@ -283,6 +300,7 @@ struct Journal {
     };
     std::vector<Piece> pieces;
     QByteArray digestBefore;
+    QByteArray digestAfter;
 };
 
 /// The journal of a change lies beside its file, named after it, so that it can be for that file alone and
@@ -292,19 +310,42 @@ QString journalEnd()
     return QStringLiteral("-journal");
 }
 
+/// As long as a journal's name may be, in the bytes that the system counts: room is left for what setting it
+/// aside adds, within the 255 bytes that file systems allow a name.
+constexpr qsizetype longestJournalName = 200;
+
+/// A table's name with "-journal" added; for a name too long for that, as much of it as fits, whole
+/// characters, with a digest of the whole name that tells it from the other names that begin so.
 QString journalOf(const QString& file)
 {
-    return file + journalEnd();
+    const qsizetype slash = file.lastIndexOf(u'/') + 1;
+    const QString name = file.mid(slash);
+    if (QFile::encodeName(name + journalEnd()).size() <= longestJournalName)
+        return file + journalEnd();
+    const QString mark =
+        u'~' + QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).first(8).toHex())
+        + journalEnd();
+    QString kept = name;
+    while (!kept.isEmpty() && QFile::encodeName(kept + mark).size() > longestJournalName) {
+        kept.chop(1);
+        if (!kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
+    return file.left(slash) + kept + mark;
 }
 
-constexpr QByteArrayView journalMark = "telvoran journal 1\n";
+constexpr QByteArrayView journalMark = "telvoran journal 2\n";
+/// How the journals of every build begin: one of an earlier build, whose head said nothing of the file's bytes,
+/// is a journal still, though not one that this build reads.
+constexpr QByteArrayView journalKind = "telvoran journal ";
 /// The byte after the mark: a change under way, to be put back if it was stopped, or one that is done.
 constexpr char underWay = 'U';
 constexpr char done = 'D';
 constexpr qint64 stateAt = journalMark.size();
-/// The mark, the state, the lengths before and after and the length of the rest.
-constexpr qint64 headSize = stateAt + 1 + 3 * 8;
 constexpr qint64 digestSize = 32;
+/// The mark, the state, the lengths before and after, the length of the rest, and the digests of the whole file
+/// before and after the change, which tell whether the file is either, even from a journal cut after its head.
+constexpr qint64 headSize = stateAt + 1 + 3 * 8 + 2 * digestSize;
 /// As large as a table file read whole can be.
 constexpr qint64 largestFile = std::numeric_limits<int>::max();
 
@@ -349,17 +390,18 @@ QByteArray journalBytes(const Journal& journal)
     putNumber(bytes, journal.sizeBefore);
     putNumber(bytes, journal.sizeAfter);
     putNumber(bytes, 0); // the length of the rest, once it is written
+    bytes += journal.digestBefore;
+    bytes += journal.digestAfter;
     {
         QDataStream stream(&bytes, QIODevice::WriteOnly | QIODevice::Append);
         stream.setVersion(QDataStream::Qt_6_0);
         stream << quint64(journal.pieces.size());
         for (const Journal::Piece& piece : journal.pieces)
             stream << qint64(piece.offset) << piece.before << piece.after;
-        stream << journal.digestBefore;
     }
     QByteArray restSize;
     putNumber(restSize, bytes.size() - headSize);
-    bytes.replace(headSize - 8, 8, restSize);
+    bytes.replace(stateAt + 1 + 2 * 8, 8, restSize);
     bytes += digestOfJournal(bytes);
     return bytes;
 }
@@ -370,6 +412,8 @@ struct JournalHead {
     qint64 sizeBefore = 0;
     qint64 sizeAfter = 0;
     qint64 restSize = 0;
+    QByteArray digestBefore;
+    QByteArray digestAfter;
     [[nodiscard]] qint64 journalSize() const { return headSize + restSize + digestSize; }
 };
 
@@ -377,8 +421,13 @@ std::optional<JournalHead> headOf(QByteArrayView bytes)
 {
     if (bytes.size() < headSize || !bytes.startsWith(journalMark))
         return std::nullopt;
-    const JournalHead head{bytes[stateAt], numberAt(bytes, stateAt + 1), numberAt(bytes, stateAt + 9),
-                           numberAt(bytes, stateAt + 17)};
+    constexpr qint64 digestsAt = stateAt + 1 + 3 * 8;
+    const JournalHead head{bytes[stateAt],
+                           numberAt(bytes, stateAt + 1),
+                           numberAt(bytes, stateAt + 9),
+                           numberAt(bytes, stateAt + 17),
+                           bytes.sliced(digestsAt, digestSize).toByteArray(),
+                           bytes.sliced(digestsAt + digestSize, digestSize).toByteArray()};
     if ((head.state != underWay && head.state != done) || head.sizeBefore < 0 || head.sizeAfter < 0
         || head.sizeBefore > largestFile || head.sizeAfter > largestFile || head.restSize < 0
         || head.restSize > 2 * (head.sizeBefore + head.sizeAfter) + 4096)
@@ -394,7 +443,7 @@ std::optional<Journal> journalIn(const QByteArray& bytes, const JournalHead& hea
     QDataStream stream(bytes);
     stream.setVersion(QDataStream::Qt_6_0);
     stream.skipRawData(static_cast<int>(headSize));
-    Journal journal{head.sizeBefore, head.sizeAfter, {}, {}};
+    Journal journal{head.sizeBefore, head.sizeAfter, {}, head.digestBefore, head.digestAfter};
     quint64 count = 0;
     stream >> count;
     for (quint64 each = 0; each < count && stream.status() == QDataStream::Ok; ++each) {
@@ -402,7 +451,6 @@ std::optional<Journal> journalIn(const QByteArray& bytes, const JournalHead& hea
         stream >> piece.offset >> piece.before >> piece.after;
         journal.pieces.push_back(std::move(piece));
     }
-    stream >> journal.digestBefore;
     QByteArray digest(static_cast<qsizetype>(digestSize), '\0');
     if (stream.status() != QDataStream::Ok
         || stream.readRawData(digest.data(), static_cast<int>(digestSize)) != digestSize || !stream.atEnd())
@@ -440,7 +488,7 @@ Journal journalOfChange(const QByteArray& before, const QByteArray& after)
     const auto part = [](const QByteArray& bytes, qint64 start, qint64 size) {
         return QByteArray::fromRawData(bytes.constData() + start, size);
     };
-    Journal journal{before.size(), after.size(), {}, digestOf(before)};
+    Journal journal{before.size(), after.size(), {}, digestOf(before), digestOf(after)};
     for (const auto& [start, end] : differences(before, after))
         journal.pieces.push_back({start, part(before, start, end - start), part(after, start, end - start)});
     if (after.size() > before.size())
@@ -513,31 +561,65 @@ std::optional<QByteArray> beforeFrom(const QByteArray& found, const Journal& jou
 
 /// A journal as it was read from beside its file.
 struct FoundJournal {
-    /// `OtherLength`: for a change that cannot have left the file with the length that it has.
-    enum class Found { Absent, Read, Incomplete, Damaged, OtherLength, Strange, Foreign, Unreadable };
+    /// `Empty`: made, and its change stopped before it wrote anything. `Cut`: shorter than its change wrote it, by
+    /// its head when that is whole. `OtherLength`: for a change that cannot have left the file with the length that
+    /// it has. `TooLarge`: more than this program can hold.
+    enum class Found { Absent, Read, Empty, Cut, Damaged, OtherLength, Strange, Foreign, Unreadable, TooLarge };
     Found found = Found::Absent;
     std::optional<StrangeEntry> strange;
-    JournalHead head;
+    std::optional<JournalHead> head;
     QByteArray bytes;
 };
 
-/// What a journal's writing that was stopped before its head was whole leaves: nothing of the file was
-/// written yet.
-bool isBeginningOfAJournal(QByteArrayView start)
+/// Whether `start` is the beginning of `mark`, or begins with it.
+bool beginsAs(QByteArrayView start, QByteArrayView mark)
 {
-    return start.size() < headSize && (journalMark.startsWith(start) || start.startsWith(journalMark));
+    return mark.startsWith(start) || start.startsWith(mark);
 }
 
-/// Whose journals a program may believe of a file: its own user's, the file's owner's, and the system's.
-bool mayVouchFor(std::uint64_t journalOwner, const Handle& file)
+/// Whose journals a program may believe of a file: its own user's, the file's owner's, and the system's; and the
+/// file's owner believes one of any user that the file's rights let write it.
+bool mayVouchFor(std::uint64_t journalOwner, std::uint64_t journalGroup, const Handle& file)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(journalOwner);
+    Q_UNUSED(journalGroup);
     Q_UNUSED(file);
     return true;
 #else
-    return journalOwner == ::geteuid() || journalOwner == file.owner || journalOwner == 0;
+    if (journalOwner == ::geteuid() || journalOwner == file.owner || journalOwner == 0)
+        return true;
+    const bool writerMayWrite =
+        (file.rights & S_IWOTH) != 0 || ((file.rights & S_IWGRP) != 0 && journalGroup == file.group);
+    return ::geteuid() == file.owner && writerMayWrite;
 #endif
+}
+
+/// What the start of a file at a journal's name, of `size` bytes, makes of it, before the rest is read; `Read`
+/// where the rest is to be read.
+FoundJournal journalFromItsStart(const QByteArray& start, qint64 size, qint64 fileSize, bool isBelieved)
+{
+    if (size == 0)
+        return {FoundJournal::Found::Empty};
+    // Anything else, such as an export named so, is no journal of ours.
+    if (!beginsAs(start, journalKind))
+        return {};
+    if (!beginsAs(start, journalMark))
+        return {FoundJournal::Found::Damaged};
+    if (!isBelieved)
+        return {FoundJournal::Found::Foreign};
+    if (start.size() < headSize)
+        return {FoundJournal::Found::Cut};
+    const auto head = headOf(start);
+    if (!head)
+        return {FoundJournal::Found::Damaged};
+    if (size < head->journalSize())
+        return {FoundJournal::Found::Cut, {}, head};
+    if (size > head->journalSize() || head->journalSize() > largestFile)
+        return {FoundJournal::Found::Damaged};
+    if (!isLengthOfChange(head->sizeBefore, head->sizeAfter, fileSize))
+        return {FoundJournal::Found::OtherLength};
+    return {FoundJournal::Found::Read, {}, head};
 }
 
 #ifdef Q_OS_WIN
@@ -555,18 +637,16 @@ FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSiz
     if (!journal.open(QIODevice::ReadOnly))
         return {FoundJournal::Found::Unreadable};
     Q_UNUSED(file);
-    const QByteArray start = journal.read(headSize);
-    const auto head = headOf(start);
-    if (!head)
-        return {isBeginningOfAJournal(start) ? FoundJournal::Found::Incomplete : FoundJournal::Found::Damaged};
-    if (journal.size() < head->journalSize())
-        return {FoundJournal::Found::Incomplete};
-    if (journal.size() > head->journalSize())
-        return {FoundJournal::Found::Damaged};
-    if (!isLengthOfChange(head->sizeBefore, head->sizeAfter, fileSize))
-        return {FoundJournal::Found::OtherLength};
+    FoundJournal found = journalFromItsStart(journal.read(headSize), journal.size(), fileSize, true);
+    if (found.found != FoundJournal::Found::Read)
+        return found;
     journal.seek(0);
-    return {FoundJournal::Found::Read, {}, *head, journal.readAll()};
+    try {
+        found.bytes = journal.readAll();
+    } catch (const std::bad_alloc&) {
+        return {FoundJournal::Found::TooLarge};
+    }
+    return found;
 }
 
 #else
@@ -598,26 +678,23 @@ FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSiz
             return {FoundJournal::Found::Strange, StrangeEntry::Pipe};
         if (!S_ISREG(entry.st_mode))
             return {FoundJournal::Found::Strange, StrangeEntry::Device};
+        QByteArray start(std::min<qint64>(entry.st_size, headSize), '\0');
+        if (!readWhole(handle, start))
+            return {FoundJournal::Found::Unreadable};
         // Another name of it, as a backup that links its files makes, changes nothing: its owner and what it
         // says of the file decide.
-        if (!mayVouchFor(entry.st_uid, file))
-            return {FoundJournal::Found::Foreign};
-        QByteArray head(std::min<qint64>(entry.st_size, headSize), '\0');
-        if (!readWhole(handle, head))
+        FoundJournal read =
+            journalFromItsStart(start, entry.st_size, fileSize, mayVouchFor(entry.st_uid, entry.st_gid, file));
+        if (read.found != FoundJournal::Found::Read)
+            return read;
+        try {
+            read.bytes = QByteArray(static_cast<qsizetype>(entry.st_size), '\0');
+        } catch (const std::bad_alloc&) {
+            return {FoundJournal::Found::TooLarge};
+        }
+        if (!readWhole(handle, read.bytes))
             return {FoundJournal::Found::Unreadable};
-        const auto read = headOf(head);
-        if (!read)
-            return {isBeginningOfAJournal(head) ? FoundJournal::Found::Incomplete : FoundJournal::Found::Damaged};
-        if (entry.st_size < read->journalSize())
-            return {FoundJournal::Found::Incomplete};
-        if (entry.st_size > read->journalSize() || read->journalSize() > largestFile)
-            return {FoundJournal::Found::Damaged};
-        if (!isLengthOfChange(read->sizeBefore, read->sizeAfter, fileSize))
-            return {FoundJournal::Found::OtherLength};
-        QByteArray bytes(static_cast<qsizetype>(entry.st_size), '\0');
-        if (!readWhole(handle, bytes))
-            return {FoundJournal::Found::Unreadable};
-        return {FoundJournal::Found::Read, {}, *read, std::move(bytes)};
+        return read;
     }();
     ::close(handle);
     return found;
@@ -625,17 +702,20 @@ FoundJournal readJournal(const QString& path, const Handle& file, qint64 fileSiz
 
 #endif
 
-/// The folder's entry on the disk, so that a name made or taken away there stays so after a power cut.
-void flushFolderOf(const QString& path)
+/// The folder's entry on the disk, so that a name made or taken away there stays so after a power cut; false
+/// when the system could not say that it is.
+bool flushFolderOf(const QString& path)
 {
 #ifndef Q_OS_WIN
     const int handle = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (handle >= 0) {
-        ::fsync(handle);
-        ::close(handle);
-    }
+    if (handle < 0)
+        return false;
+    const bool flushed = ::fsync(handle) == 0;
+    ::close(handle);
+    return flushed;
 #else
     Q_UNUSED(path);
+    return true;
 #endif
 }
 
@@ -654,9 +734,13 @@ public:
         m_path = path;
 #ifdef Q_OS_WIN
         m_file.setFileName(path);
-        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        if (!m_file.open(QIODevice::ReadWrite))
             return lastWriteFailure();
+        if (const QByteArray start = m_file.read(journalKind.size()); !start.isEmpty() && !beginsAs(start, journalKind))
+            return WriteFailure::NameTaken;
         m_isOurs = true;
+        if (!m_file.resize(0))
+            return lastWriteFailure();
         if (m_file.write(bytes) != bytes.size() || !m_file.flush())
             return lastWriteFailure();
         Q_UNUSED(rights);
@@ -666,16 +750,26 @@ public:
         if (m_handle < 0)
             return lastWriteFailure();
         struct stat entry {};
-        if (::fstat(m_handle, &entry) != 0 || !S_ISREG(entry.st_mode) || entry.st_nlink != 1
-            || entry.st_uid != ::geteuid())
-            return WriteFailure::Other;
+        if (::fstat(m_handle, &entry) != 0)
+            return lastWriteFailure();
+        // Another user's journal, which a sticky folder keeps from being taken away, is not ours to write.
+        if (!S_ISREG(entry.st_mode) || entry.st_nlink != 1 || entry.st_uid != ::geteuid())
+            return WriteFailure::NameTaken;
+        // A file of the user's own, such as an export, that only has the journal's name is not written over.
+        QByteArray start(std::min<qint64>(entry.st_size, journalKind.size()), '\0');
+        if (!readWhole(m_handle, start))
+            return lastWriteFailure();
+        if (!start.isEmpty() && !beginsAs(start, journalKind))
+            return WriteFailure::NameTaken;
         m_isOurs = true;
         const bool written = ::ftruncate(m_handle, 0) == 0 && ::fchmod(m_handle, rights & 0644) == 0
                              && writeAt(Handle{m_handle}, 0, bytes) && ::fsync(m_handle) == 0;
         if (!written)
             return lastWriteFailure();
 #endif
-        flushFolderOf(path);
+        // Without its name on the disk, a power cut would leave the change that follows with no journal.
+        if (!flushFolderOf(path))
+            return lastWriteFailure();
         return std::nullopt;
     }
 
@@ -684,14 +778,11 @@ public:
     bool end()
     {
         closeWhereItKeepsItsName();
-        if (QFile::remove(m_path)) {
-            flushFolderOf(m_path);
-            close();
-            return true;
-        }
-        const bool marked = markDone();
+        // A removal that is not known to be on the disk may come back after a power cut, and is marked done
+        // where it stands, as the journal that a power cut would bring back.
+        const bool ended = (QFile::remove(m_path) && flushFolderOf(m_path)) || markDone();
         close();
-        return marked;
+        return ended;
     }
 
     /// Takes away the journal of a change that was put back, or that never began; never what stood at its
@@ -747,25 +838,47 @@ private:
 #endif
 };
 
+/// Whether the entry at `path` is another name of the file that `handle` has locked.
+bool isNameOf(const Handle& handle, const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(handle);
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
+           && Identity{entry.st_dev, entry.st_ino} == handle.identity;
+#endif
+}
+
 /// The journals that may lie beside the file that `handle` has locked: its own, at the name it was opened by,
-/// and those of its other names in the same folder.
+/// and those of its other names in the same folder. Only the journals there are listed, and the folder's other
+/// names only where one of them has a name too long to tell its table by.
 QStringList journalsOf(const Handle& handle, const QString& itself)
 {
     QStringList journals{journalOf(itself)};
     if (handle.names <= 1)
         return journals;
-    const QFileInfo file(itself);
-    const QDir folder = file.absoluteDir();
+    const QDir folder = QFileInfo(itself).absoluteDir();
+    bool hasShortened = false;
     for (const QString& name : folder.entryList({u'*' + journalEnd()}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString other = folder.filePath(name.chopped(journalEnd().size()));
-        if (other == itself)
+        const QString journal = folder.filePath(name);
+        const QString other = journal.chopped(journalEnd().size());
+        if (journal == journals.front())
             continue;
-#ifndef Q_OS_WIN
-        struct stat entry {};
-        if (::lstat(QFile::encodeName(other).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
-            && Identity{entry.st_dev, entry.st_ino} == handle.identity)
-            journals << folder.filePath(name);
-#endif
+        if (journalOf(other) == journal && isNameOf(handle, other))
+            journals << journal;
+        else
+            hasShortened = true;
+    }
+    if (!hasShortened)
+        return journals;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString other = folder.filePath(name);
+        if (other != itself && journalOf(other) != other + journalEnd() && isNameOf(handle, other)
+            && QFileInfo::exists(journalOf(other)))
+            journals << journalOf(other);
     }
     return journals;
 }
@@ -774,7 +887,13 @@ QStringList journalsOf(const Handle& handle, const QString& itself)
 bool hasJournal(const Handle& handle, const QString& itself)
 {
     for (const QString& journal : journalsOf(handle, itself)) {
-        if (QFileInfo(journal).exists() || QFileInfo(journal).isSymLink())
+        const QFileInfo entry(journal);
+        if (!entry.exists() && !entry.isSymLink())
+            continue;
+        // A plain file that is no journal, such as an export named so, leaves the readers to share the file.
+        QFile file(journal);
+        if (entry.isSymLink() || !entry.isFile() || !file.open(QIODevice::ReadOnly)
+            || beginsAs(file.read(journalKind.size()), journalKind))
             return true;
     }
     return false;
@@ -791,34 +910,66 @@ void setAsideJournal(const QString& journal, const QString& file, const QString&
 /// Puts back the change that a kill stopped, when the file holds only what it left, and sets aside every
 /// journal that the file does not bear out, leaving the file as it is. False when the file cannot be trusted:
 /// a change to be put back that cannot be, or a journal that the program may not believe nor set aside.
-bool settleJournals(const Handle& handle, const QString& itself, DateTime now)
+/// Refuses the file beside a journal that cannot be read whole, unless the file is as its change found it or as
+/// it made it, by the digests of a head that is whole: such a journal can no longer put back a half change, and the
+/// file is not read until it has been looked at and the journal taken away.
+std::optional<InPlaceRefusal> refuseBesideAHalfChange(const Handle& handle, const std::optional<JournalHead>& head,
+                                                      const QString& itself, const QString& journal,
+                                                      const QString& what)
+{
+    const auto current = readAll(handle);
+    if (!current)
+        return InPlaceRefusal::NoMemory;
+    const QByteArray digest = digestOf(*current);
+    if (head && (digest == head->digestBefore || digest == head->digestAfter))
+        return std::nullopt;
+    qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself) + ": el diario "
+                                + QDir::toNativeSeparators(journal) + " de un cambio que no terminó " + what
+                                + ", y la tabla no es la de antes ni la de después del cambio; no se abre hasta que "
+                                  "se la revise y se quite el diario";
+    return InPlaceRefusal::CutJournal;
+}
+
+std::optional<InPlaceRefusal> settleJournals(const Handle& handle, const QString& itself, DateTime now)
 {
     const QString changedSince = "cambió después de un cambio que no terminó; se la dejó como está, sin deshacerlo";
+    const auto table = [&] { return "Tabla " + QDir::toNativeSeparators(itself) + ": "; };
     const auto size = sizeOf(handle);
     if (!size)
-        return false;
+        return InPlaceRefusal::Unreadable;
     for (const QString& path : journalsOf(handle, itself)) {
         FoundJournal found = readJournal(path, handle, *size);
+        const QString journalName = QDir::toNativeSeparators(path);
         switch (found.found) {
         case FoundJournal::Found::Absent:
             continue;
         case FoundJournal::Found::Unreadable:
-            qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself)
-                                        + ": no se pudo leer el diario de un cambio que no terminó, "
-                                        + QDir::toNativeSeparators(path);
-            return false;
+            qWarning().noquote() << table() + "no se pudo leer el diario de un cambio que no terminó, " + journalName;
+            return InPlaceRefusal::JournalUnreadable;
+        case FoundJournal::Found::TooLarge:
+            qWarning().noquote() << table() + "no hay memoria para leer el diario de un cambio que no terminó, "
+                                        + journalName;
+            return InPlaceRefusal::NoMemory;
         case FoundJournal::Found::Foreign:
-            qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself) + ": el diario "
-                                        + QDir::toNativeSeparators(path)
-                                        + " es de otro usuario; la tabla no se abre hasta que su dueño la abra";
-            return false;
+            qWarning().noquote() << table() + "el diario " + journalName
+                                        + " es de otro usuario; la tabla no se abre hasta que la abra él o el dueño "
+                                          "de la tabla";
+            return InPlaceRefusal::ForeignJournal;
         case FoundJournal::Found::Strange:
             setAsideJournal(path, itself, "había " + strangeEntryText(*found.strange) + " en lugar de su diario", now);
             continue;
-        case FoundJournal::Found::Incomplete:
+        case FoundJournal::Found::Empty:
             // The journal of a change that was stopped before it wrote anything into the file.
             QFile::remove(path);
             continue;
+        case FoundJournal::Found::Cut: {
+            // Its change cut it short before the file was written, or something else cut it after: only a file
+            // that is as it was or as the change made it tells which.
+            if (const auto refusal = refuseBesideAHalfChange(handle, found.head, itself, path, "está incompleto"))
+                return *refusal;
+            QFile::remove(path);
+            continue;
+        }
         case FoundJournal::Found::Damaged:
             setAsideJournal(path, itself, "su diario está dañado; la tabla quedó como estaba", now);
             continue;
@@ -828,28 +979,31 @@ bool settleJournals(const Handle& handle, const QString& itself, DateTime now)
         case FoundJournal::Found::Read:
             break;
         }
-        const auto journal = journalIn(found.bytes, found.head);
+        const auto journal = journalIn(found.bytes, *found.head);
         if (!journal) {
+            // Of its length, but not as its change wrote it: its head may still tell a half change.
+            if (const auto refusal = refuseBesideAHalfChange(handle, found.head, itself, path, "está dañado"))
+                return *refusal;
             setAsideJournal(path, itself, "su diario está dañado; la tabla quedó como estaba", now);
             continue;
         }
-        if (found.head.state == done) {
+        if (found.head->state == done) {
             QFile::remove(path);
             continue;
         }
         const auto current = readAll(handle);
         if (!current)
-            return false;
+            return InPlaceRefusal::NoMemory;
         const auto before = beforeFrom(*current, *journal);
         if (!before) {
             setAsideJournal(path, itself, changedSince, now);
             continue;
         }
         if (*before != *current && (handle.access != Access::ReadWrite || !putBack(handle, *journal))) {
-            qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(itself)
-                                        + ": un cambio que no terminó no se pudo deshacer, y no se la lee hasta que "
+            qWarning().noquote() << table()
+                                        + "un cambio que no terminó no se pudo deshacer, y no se la lee hasta que "
                                           "se pueda escribir en ella";
-            return false;
+            return InPlaceRefusal::NotPutBack;
         }
         if (!QFile::remove(path)) {
             // Put back, it matches its journal for good: it goes at the next opening that may take it away.
@@ -857,7 +1011,7 @@ bool settleJournals(const Handle& handle, const QString& itself, DateTime now)
         }
         flushFolderOf(path);
     }
-    return true;
+    return std::nullopt;
 }
 
 /// What the version before kept in the working folder to undo a change: a copy that named the file that it
@@ -890,6 +1044,160 @@ QString fileNamedByOldUndo(const QString& copy)
     return stream.status() == QDataStream::Ok ? path : QString();
 }
 
+/// What an undo copy of the version before holds: the file that it was for, by its path with no link on the way
+/// and by its identity, its length before the change, and the bytes before the change of each stretch that the
+/// change wrote, in the order in which it wrote them, the end that a shorter file lost last.
+struct OldUndo {
+    QString path;
+    Identity identity;
+    qint64 sizeBefore = 0;
+    struct Piece {
+        qint64 offset = 0;
+        QByteArray before;
+    };
+    std::vector<Piece> pieces;
+};
+
+std::optional<OldUndo> oldUndoIn(const QByteArray& bytes)
+{
+    constexpr QByteArrayView oldMark = "telvoran undo 1\n";
+    const qsizetype hashSize = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
+    if (bytes.size() < oldMark.size() + hashSize || !bytes.startsWith(oldMark))
+        return std::nullopt;
+    const QByteArrayView body = QByteArrayView(bytes).chopped(hashSize);
+    if (digestOf(body) != bytes.last(hashSize))
+        return std::nullopt;
+    QDataStream stream(body.sliced(oldMark.size()).toByteArray());
+    stream.setVersion(QDataStream::Qt_6_0);
+    OldUndo undo;
+    quint64 device = 0;
+    quint64 file = 0;
+    quint64 count = 0;
+    stream >> undo.path >> device >> file >> undo.sizeBefore >> count;
+    undo.identity = {device, file};
+    for (quint64 each = 0; each < count && stream.status() == QDataStream::Ok; ++each) {
+        OldUndo::Piece piece;
+        stream >> piece.offset >> piece.before;
+        undo.pieces.push_back(std::move(piece));
+    }
+    if (stream.status() != QDataStream::Ok || !stream.atEnd() || undo.sizeBefore < 0 || undo.sizeBefore > largestFile)
+        return std::nullopt;
+    for (const OldUndo::Piece& piece : undo.pieces) {
+        if (piece.before.isEmpty() || piece.offset < 0 || piece.offset + piece.before.size() > undo.sizeBefore)
+            return std::nullopt;
+    }
+    return undo;
+}
+
+/// What the file held before the change that an undo copy of the version before describes, when the file holds
+/// only what that change, stopped anywhere, left: the version before wrote each stretch where the bytes before and
+/// after differ, first byte and last, in its order, then what the file gained, and cut it last. So the stretches
+/// that it wrote come first, each differing from its bytes before at both ends, those that it had not reached
+/// are as they were, and the file is longer or shorter only once it wrote them all. Nothing when the file holds
+/// anything else. `written`: how many stretches it wrote.
+std::optional<QByteArray> beforeOldChange(const QByteArray& found, const OldUndo& undo, qsizetype& written)
+{
+    // The end that a shorter file loses is kept last, and reaches the old end.
+    const bool mayHaveCut =
+        !undo.pieces.empty() && undo.pieces.back().offset + undo.pieces.back().before.size() == undo.sizeBefore;
+    const bool isCut = mayHaveCut && found.size() == undo.pieces.back().offset && found.size() < undo.sizeBefore;
+    if (found.size() < undo.sizeBefore && !isCut)
+        return std::nullopt;
+    const std::size_t compared = isCut ? undo.pieces.size() - 1 : undo.pieces.size();
+    written = 0;
+    bool reachedUnwritten = false;
+    for (std::size_t each = 0; each < compared; ++each) {
+        const OldUndo::Piece& piece = undo.pieces[each];
+        if (piece.offset + piece.before.size() > found.size())
+            return std::nullopt;
+        const QByteArrayView there = QByteArrayView(found).sliced(piece.offset, piece.before.size());
+        if (there == piece.before) {
+            reachedUnwritten = true;
+            continue;
+        }
+        if (reachedUnwritten || there.front() == piece.before.front() || there.back() == piece.before.back())
+            return std::nullopt;
+        ++written;
+    }
+    const bool grewOrCut = found.size() != undo.sizeBefore;
+    if (grewOrCut && reachedUnwritten)
+        return std::nullopt;
+    if (isCut)
+        ++written;
+    QByteArray before = found;
+    before.resize(undo.sizeBefore);
+    for (const OldUndo::Piece& piece : undo.pieces)
+        before.replace(piece.offset, piece.before.size(), piece.before);
+    return before;
+}
+
+/// Puts back, last first, what the version before's stopped change wrote into the file that `handle` has alone,
+/// so that a kill in its middle leaves the file as the stopped change could have: the stretches first written
+/// are the last put back.
+bool putBackOldChange(const Handle& handle, const QByteArray& before, const OldUndo& undo)
+{
+    if (!resize(handle, undo.sizeBefore))
+        return false;
+    for (auto piece = undo.pieces.rbegin(); piece != undo.pieces.rend(); ++piece) {
+        if (!writeAt(handle, piece->offset, QByteArrayView(before).sliced(piece->offset, piece->before.size())))
+            return false;
+    }
+    return flush(handle);
+}
+
+/// Puts back the change that an undo copy of the version before describes, when its file holds only what that
+/// change left and nothing that this program may not write. True when the copy is settled: the file held what
+/// the change began from, or holds it again.
+bool putBackOldChange(const QString& copy, DateTime now)
+{
+#ifndef Q_OS_WIN
+    // Only a copy that this user wrote, and that nobody else may have written since, says what the user's own
+    // change was: one that anyone else left there writes nothing.
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(copy).constData(), &entry) != 0 || entry.st_uid != ::geteuid()
+        || (entry.st_mode & S_IWOTH) != 0)
+        return false;
+#endif
+    OwnFile found;
+    try {
+        found = readOwnFile(copy, largestFile, now);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (found.found != OwnFile::Found::Read)
+        return false;
+    const auto undo = oldUndoIn(found.bytes);
+    found.bytes.clear();
+    // The version before changed only tables where they stand.
+    if (!undo || !undo->path.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)
+        || QFileInfo(undo->path).canonicalFilePath() != undo->path || !mayBeWritten(undo->path))
+        return false;
+    auto opened = openLocked(undo->path, Access::ReadWrite);
+    auto* handle = std::get_if<Handle>(&opened);
+    if (!handle)
+        return false;
+    const auto settled = [&]() -> bool {
+        if (handle->identity != undo->identity || handle->names != 1)
+            return false;
+        const auto current = readAll(*handle);
+        if (!current)
+            return false;
+        qsizetype written = 0;
+        const auto before = beforeOldChange(*current, *undo, written);
+        if (!before)
+            return false;
+        if (written == 0)
+            return true;
+        if (!putBackOldChange(*handle, *before, *undo))
+            return false;
+        qWarning().noquote() << "Tabla " + QDir::toNativeSeparators(undo->path)
+                                    + ": se deshizo un cambio de la versión anterior que no terminó";
+        return true;
+    }();
+    closeHandle(*handle);
+    return settled;
+}
+
 } // namespace
 
 struct FileInPlace::Open {
@@ -908,15 +1216,37 @@ FileInPlace::~FileInPlace() = default;
 namespace {
 
 /// The file locked to be changed, or to be read alone where it may not be written.
-std::variant<Handle, InPlaceRefusal> openAlone(const QString& itself)
+std::variant<Handle, InPlaceRefusal> openAloneOnce(const QString& itself)
 {
     const Access access = mayBeWritten(itself) ? Access::ReadWrite : Access::ReadOnly;
     auto opened = openLocked(itself, access);
     // One that this user may not write is still read, and refuses only a change.
-    if (std::holds_alternative<InPlaceRefusal>(opened) && std::get<InPlaceRefusal>(opened) == InPlaceRefusal::Unreadable
+    const auto* refusal = std::get_if<InPlaceRefusal>(&opened);
+    if (refusal && (*refusal == InPlaceRefusal::Unreadable || *refusal == InPlaceRefusal::NotAllowed)
         && access == Access::ReadWrite)
         opened = openLocked(itself, Access::ReadOnly);
     return opened;
+}
+
+/// The same, of the file that has the name once it is locked: an export renamed over it between its opening and
+/// its lock has put another file there, and a change of the one that was opened would be lost with it.
+std::variant<Handle, InPlaceRefusal> openAlone(const QString& itself)
+{
+#ifdef Q_OS_WIN
+    // A file that is open here cannot be renamed over.
+    return openAloneOnce(itself);
+#else
+    constexpr int tries = 3;
+    for (int attempt = 1;; ++attempt) {
+        auto opened = openAloneOnce(itself);
+        auto* handle = std::get_if<Handle>(&opened);
+        if (!handle || isNameOf(*handle, itself))
+            return opened;
+        closeHandle(*handle);
+        if (attempt == tries)
+            return InPlaceRefusal::Locked;
+    }
+#endif
 }
 
 } // namespace
@@ -933,8 +1263,8 @@ std::variant<FileInPlace, InPlaceRefusal> FileInPlace::open(const QString& path,
     open->handle = std::get<Handle>(opened);
     // A change that a kill stopped is put back under the lock, before the file is read, lest a change made on
     // top of it be undone with it later.
-    if (!settleJournals(open->handle, itself, now))
-        return InPlaceRefusal::Unreadable;
+    if (const auto refusal = settleJournals(open->handle, itself, now))
+        return *refusal;
     open->path = itself;
     auto bytes = readAll(open->handle);
     if (!bytes)
@@ -1005,9 +1335,9 @@ std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path,
                 return *refusal;
             }
             handle = &std::get<Handle>(alone);
-            if (!settleJournals(*handle, itself, now)) {
+            if (const auto refusal = settleJournals(*handle, itself, now)) {
                 closeHandle(*handle);
-                return InPlaceRefusal::Unreadable;
+                return *refusal;
             }
         }
         const auto bytes = readAll(*handle);
@@ -1018,18 +1348,54 @@ std::variant<QByteArray, InPlaceRefusal> readBetweenChanges(const QString& path,
     }
 }
 
-std::vector<OldUndoCopy> setAsideOldUndoCopies(const QString& folder, DateTime now)
+std::optional<NotReplaced> replaceWhole(const QString& path, const QByteArray& bytes)
 {
-    std::vector<OldUndoCopy> copies;
+    // The file that a link names, as far as its links lead, even to a name that is not there yet.
+    constexpr int mostLinks = 40;
+    QString target = path;
+    for (int link = 0; link < mostLinks && QFileInfo(target).isSymLink(); ++link)
+        target = QFileInfo(target).symLinkTarget();
+    if (QFileInfo(target).isSymLink())
+        return InPlaceRefusal::Unreadable;
+    // Held as readers hold it, so that one that changes it or has it alone refuses the new file, and nobody
+    // takes it alone until the new one stands in its place.
+    std::optional<Handle> held;
+    if (QFileInfo::exists(target)) {
+        auto opened = openLocked(target, Access::ReadShared);
+        if (const auto* refusal = std::get_if<InPlaceRefusal>(&opened); refusal && *refusal == InPlaceRefusal::Locked)
+            return InPlaceRefusal::Locked;
+        if (auto* handle = std::get_if<Handle>(&opened))
+            held = *handle;
+#ifdef Q_OS_WIN
+        // A file that is open here cannot be renamed over.
+        if (held)
+            closeHandle(*held);
+#endif
+    }
+    const auto why = writeFileOrSayWhy(target, bytes, IfTaken::Replace);
+    if (held)
+        closeHandle(*held);
+    if (why)
+        return *why;
+    return std::nullopt;
+}
+
+std::vector<OldUndoCopy> settleOldUndoCopies(const QString& folder, DateTime now)
+{
+    std::vector<OldUndoCopy> setAside;
     const QDir entries(realPath(folder.isEmpty() ? QStringLiteral(".") : folder));
     for (const QString& name : entries.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!isOldUndoName(name))
             continue;
         const QString copy = entries.filePath(name);
+        if (putBackOldChange(copy, now)) {
+            QFile::remove(copy);
+            continue;
+        }
         const QString table = fileNamedByOldUndo(copy);
         const auto aside = setAsideEntry(copy, now);
-        // It names its file and its bytes before, never what the file held after it: believed, it would write
-        // over whatever the file holds now, whoever wrote that.
+        // It names its file and its bytes before, never what the file held after it: believed where the file holds
+        // anything else, it would write over whatever the file holds now, whoever wrote that.
         qWarning().noquote() << "Tabla "
                                     + (table.isEmpty() ? QStringLiteral("desconocida")
                                                        : QDir::toNativeSeparators(table))
@@ -1037,9 +1403,9 @@ std::vector<OldUndoCopy> setAsideOldUndoCopies(const QString& folder, DateTime n
                                       "que no se aplica; revise la tabla. "
                                     + (aside ? "La copia quedó como " + QDir::toNativeSeparators(*aside)
                                              : "No se pudo apartar la copia " + QDir::toNativeSeparators(copy));
-        copies.push_back({table, aside});
+        setAside.push_back({table, aside});
     }
-    return copies;
+    return setAside;
 }
 
 } // namespace telvoran

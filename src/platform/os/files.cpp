@@ -460,6 +460,8 @@ QString reasonText(WriteFailure failure)
         return ": el disco no admite un archivo tan grande";
     case WriteFailure::NotAllowed:
         return ": no hay permiso para escribir allí";
+    case WriteFailure::NameTaken:
+        return ": otro archivo ocupa el nombre de su diario";
     case WriteFailure::Other:
         break;
     }
@@ -832,7 +834,8 @@ std::optional<FolderStamp> folderStamp(const QString& folder)
 #endif
 }
 
-FolderWatch::FolderWatch(QString folder, SteadyClock steady) : m_folder(std::move(folder)), m_steady(std::move(steady))
+FolderWatch::FolderWatch(QString folder, SteadyClock steady, StampOf stampOf)
+    : m_folder(std::move(folder)), m_steady(std::move(steady)), m_stampOf(std::move(stampOf))
 {}
 
 bool FolderWatch::mayHaveChanged() const
@@ -841,14 +844,15 @@ bool FolderWatch::mayHaveChanged() const
         return true;
     if (m_changeSeenAt && *m_listedAt - *m_changeSeenAt < coarsestStamp)
         return true;
-    return folderStamp(m_folder) != m_stamp;
+    return m_stampOf(m_folder) != m_stamp;
 }
 
 void FolderWatch::listing()
 {
-    const auto stamp = folderStamp(m_folder);
+    const auto stamp = m_stampOf(m_folder);
     const Time now = m_steady();
-    if (m_listedAt && stamp != m_stamp)
+    // A stamp seen for the first time may be shared by a change made just after this listing.
+    if (!m_listedAt || stamp != m_stamp)
         m_changeSeenAt = now;
     m_stamp = stamp;
     m_listedAt = now;

@@ -43,8 +43,8 @@ enum class IfTaken { Replace, Fail };
 /// the file is whole or absent. The last name is taken as given, and a link there is not followed.
 [[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes, IfTaken ifTaken = IfTaken::Replace);
 
-/// Why a file could not be written.
-enum class WriteFailure { NoRoom, TooLarge, NotAllowed, Other };
+/// Why a file could not be written; `NameTaken`, a change's journal, by a file that is not one.
+enum class WriteFailure { NoRoom, TooLarge, NotAllowed, NameTaken, Other };
 
 /// What the system's last refusal of a write stands for.
 WriteFailure lastWriteFailure();
@@ -168,14 +168,17 @@ std::optional<FolderStamp> folderStamp(const QString& folder);
 class FolderWatch {
 public:
     using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    using StampOf = std::function<std::optional<FolderStamp>(const QString& folder)>;
 
     static constexpr std::chrono::seconds longestTrust{1};
     /// A file system may stamp changes as coarsely as this (two seconds on FAT), so two changes this close
-    /// may leave the folder with one stamp: after a change, the folder is listed at each look for so long.
+    /// may leave the folder with one stamp: once a stamp is first seen, the first listing's included, the
+    /// folder is listed at each look for so long.
     static constexpr std::chrono::seconds coarsestStamp{2};
 
     /// `folder` as the system spells it.
-    explicit FolderWatch(QString folder, SteadyClock steady = &std::chrono::steady_clock::now);
+    explicit FolderWatch(QString folder, SteadyClock steady = &std::chrono::steady_clock::now,
+                         StampOf stampOf = &folderStamp);
 
     [[nodiscard]] const QString& folder() const { return m_folder; }
     /// True unless the last listing succeeded less than `longestTrust` ago, the folder's entry is just as it
@@ -191,10 +194,11 @@ private:
 
     QString m_folder;
     SteadyClock m_steady;
+    StampOf m_stampOf;
     bool m_hasListing = false;
     std::optional<FolderStamp> m_stamp;
     std::optional<Time> m_listedAt;
-    /// When a listing found the folder's entry other than the one before found it.
+    /// When a listing found the folder's entry other than the one before found it, or found it first.
     std::optional<Time> m_changeSeenAt;
 };
 

@@ -168,15 +168,23 @@ QString fit(const QString& text, qsizetype width)
     return cut + blanks(std::max<qsizetype>(width - codePointCount(cut), 0));
 }
 
+// A blank joins a sign that goes before a letter (the Arabic number sign) when it follows it, and an accent or a
+// joiner when it comes before it: the blanks are counted with the text, and one more keeps the width.
+
 QString fitCharacters(const QString& text, qsizetype width)
 {
-    const QString cut = leftCharacters(text, width);
-    return cut + blanks(std::max<qsizetype>(width - characterCount(cut), 0));
+    QString fitted = leftCharacters(text, width);
+    for (qsizetype count = characterCount(fitted); count < width; count = characterCount(fitted))
+        fitted += blanks(width - count);
+    return fitted;
 }
 
 QString padLeftCharacters(const QString& text, qsizetype width)
 {
-    return blanks(std::max<qsizetype>(width - characterCount(text), 0)) + text;
+    QString padded = text;
+    for (qsizetype count = characterCount(padded); count < width; count = characterCount(padded))
+        padded.prepend(blanks(width - count));
+    return padded;
 }
 
 int spanishOrder(const QString& a, const QString& b)

@@ -106,6 +106,7 @@ protected:
         // Its log holds its CFE, by which the authority's answers are known to be its own, and from which the record
         // of a program upgraded from the version before is built.
         const QString log = QString("<CFE><IdDoc><TipoCFE>%1</TipoCFE><Serie>%2</Serie><Nro>%3</Nro></IdDoc>"
+                                    "<Emisor><RUCEmisor>210000000019</RUCEmisor></Emisor>"
                                     "<TmstFirma>%4T10:00:00-03:00</TmstFirma>"
                                     "<InfoAdicionalDoc>%5</InfoAdicionalDoc><DigestValue>%6</DigestValue></CFE>")
                                 .arg(code)
@@ -161,9 +162,11 @@ TEST_F(DailyReports, ADayWithoutDocumentsHasOnlyItsCover)
     EXPECT_THAT(namesIn(store().waiting), ElementsAre(firstName));
 }
 
-// Tickets of a day whose rows are signed but hold no log, which the record therefore lacks: the day is not reported
-// short of them, neither by the night's report nor by the review's recount, and the trail names the rows.
-TEST_F(DailyReports, ADayOfSignedRowsThatTheRecordLacksIsNotReportedEmpty)
+// Tickets of a day whose rows are signed but hold no log, as the version before left some, which the record therefore
+// lacks: the day is reported from those rows, signed and accepted ones as used, a rejected one as annulled, with a
+// line on the trail. A row whose log holds a CFE of the company's that the record lacks still keeps the day back, and
+// the trail names it.
+TEST_F(DailyReports, ADayOfSignedRowsWithoutLogsIsReportedFromTheRows)
 {
     add({USUARI::UsuaCod(erpDaemonUser)});
     addDocument("FCCON A", 1);
@@ -174,14 +177,26 @@ TEST_F(DailyReports, ADayOfSignedRowsThatTheRecordLacksIsNotReportedEmpty)
              DOCUME::DocuPorIva(22)});
     db.commit();
 
-    EXPECT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::NotWritten);
+    const ParsedXml report = build();
+    EXPECT_EQ(report.text("CantComprobantes"), "5");
+    EXPECT_EQ(countedIn(report), "A 1-1 A 11-14");
+    EXPECT_EQ(report.find("RngDocsAnulados").text("NroDesde"), "14");
+    EXPECT_EQ(report.find("Rsmn_Tck").find("RsmnData").text("CantDocsEmi"), "4");
+    EXPECT_THAT(auditTrail(), testing::Contains("Reporte Diario del 09/03/26 cuenta sin registro "
+                                                + keyText({"FCCON A", 11}) + " y 3 más"));
     setCompany({EMPRES::EmprAlElec(day - 20)});
     clock.advance(std::chrono::hours(24 * 10));
     pdaemdgi10(ctx);
+    EXPECT_THAT(namesIn(store().waiting).filter("20260309"), ElementsAre(firstName)) << "the recount finds it just";
 
-    EXPECT_THAT(namesIn(store().waiting).filter("20260309"), IsEmpty());
-    EXPECT_THAT(auditTrail(), testing::Contains("Sin Reporte Diario del 09/03/26: " + keyText({"FCCON A", 11})
-                                                + " y 3 más firmados sin registro"));
+    store().waiting.remove(firstName);
+    add({DOCUME::DocuTip("FCCON A"), DOCUME::DocuNro(20), DOCUME::DocuStatDG(DgiState::Accepted),
+         DOCUME::DocuFirmaF(day), DOCUME::DocuFchEmi(day), DOCUME::SucuCod(1),
+         DOCUME::DocuXML("<CFE><Emisor><RUCEmisor>210000000019</RUCEmisor></Emisor></CFE>")});
+    db.commit();
+    EXPECT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::NotWritten);
+    EXPECT_THAT(auditTrail(), testing::Contains("Sin Reporte Diario del 09/03/26: " + keyText({"FCCON A", 20})
+                                                + " firmado sin registro"));
 }
 
 TEST_F(DailyReports, CountsWhatWasSignedThatDayByItsStateAfterAskingTheAuthority)
@@ -731,8 +746,37 @@ TEST_P(LateCfes, AReportWhoseReplyIsMissingIsAskedAboutBeforeItGoesAgain)
     EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 BR"));
     EXPECT_THAT(std::vector({fate(day - 2), fate(day - 1), fate(day)}),
                 ElementsAre(ReportFate::Accepted, ReportFate::Accepted, ReportFate::Rejected));
+    // What kept each report back, once a day.
     EXPECT_THAT(auditTrail().filter("Reporte"),
-                ElementsAre("DGI rechazó el Reporte Diario del 09/03/26 (1): estado BR"));
+                ElementsAre("Reporte Diario del 07/03/26 (1) sin respuesta de DGI",
+                            "Reporte Diario del 08/03/26 (1) sin respuesta de DGI",
+                            "Reporte Diario del 09/03/26 (1) sin respuesta de DGI",
+                            "Reporte Diario del 07/03/26 (1) en espera: DGI no responde si lo tiene",
+                            "Reporte Diario del 08/03/26 (1) en espera: DGI no responde si lo tiene",
+                            "Reporte Diario del 09/03/26 (1) en espera: DGI no responde si lo tiene",
+                            "DGI rechazó el Reporte Diario del 09/03/26 (1): estado BR"));
+}
+
+// While the service that answers questions about reports says nothing, a report that the record knows never went
+// goes without waiting for it, since the question is for replies that were lost; one that the record does not know,
+// as the version before left one waiting, may have gone, and waits, with the service that keeps it back named on the
+// trail.
+TEST_P(LateCfes, ASilentReportQuestionKeepsNoNewReportBack)
+{
+    addDocument("FCCON A", 1);
+    ASSERT_EQ(prepdiar(ctx, day - 1).outcome, ReportOutcome::Written);
+    upgrade();
+    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
+    standIn.always(Service::ReportState, Behaviour::Silence);
+
+    EXPECT_EQ(pdaemdgi4(ctx), ReportSending::NoAnswer);
+
+    EXPECT_EQ(standIn.received(Service::Report).size(), 1U);
+    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
+    EXPECT_THAT(namesIn(store().accepted), ElementsAre(firstName.toLower()));
+    EXPECT_THAT(namesIn(store().waiting), ElementsAre("Rep_210000000019_20260308_1.xml"));
+    EXPECT_THAT(auditTrail().filter("Reporte"),
+                ElementsAre("Reporte Diario del 08/03/26 (1) en espera: DGI no responde si lo tiene"));
 }
 
 // A report whose reply was lost, and which the authority then lists as questioned or with no state, is not accepted:
@@ -757,29 +801,59 @@ TEST_P(LateCfes, AReportListedQuestionedOrWithoutStateIsNotTakenAsAccepted)
     }
 }
 
-// The working folder put back from the evening before: the record no longer knows that a report went. The review
-// builds the day's report again, and the sequence that the authority holds is never sent again.
-TEST_P(LateCfes, AfterARestoreNoSequenceThatTheAuthorityHoldsIsSentAgain)
+// The working folder, or the record alone, put back from before three reported days: the record no longer knows that
+// their reports went. The night's report of the last day is built again as sequence 1 where the tree lost it; the
+// authority lists it accepted, and it is taken in as accepted and filed in ACEPTADS. The review asks the authority
+// about the other two before it builds any, and takes them in so. No day gets a further sequence, and only ACEPTADS
+// holds a report of them: the one that went, where it still lies there.
+TEST_P(LateCfes, AfterARestoreADayThatTheAuthorityHoldsAcceptedIsNotReportedAgain)
 {
-    addDocument("FCCON A", 1);
-    const QByteArray evening = readFile(CfeRecord::fileName).value_or("");
-    ASSERT_EQ(prepdiar(ctx, day).outcome, ReportOutcome::Written);
-    ASSERT_EQ(pdaemdgi4(ctx), ReportSending::Done);
-    ASSERT_THAT(authority.reportsOf(day), ElementsAre("1 AR"));
-    ASSERT_TRUE(writeFile(CfeRecord::fileName, evening));
-    for (const QString& name : namesIn(store().accepted))
-        ASSERT_TRUE(store().accepted.remove(name));
-    ctx.cfeRecord.reset();
+    const auto onDay = [](Date date) { return ColumnValues{DOCUME::DocuFirmaF(date), DOCUME::DocuFchEmi(date)}; };
+    for (const bool recordAlone : {false, true}) {
+        SCOPED_TRACE(recordAlone ? "the record alone" : "the working folder");
+        const int last = recordAlone ? 3 : 6;
+        const QByteArray before = readFile(CfeRecord::fileName).value_or("");
+        // The middle day holds a contingency CFE too, whose number no report carries.
+        addDocument("FCTAL B", 100 + last, onDay(today - last - 1));
+        for (int back = 2; back >= 0; --back) {
+            addDocument("FCCON A", last - back, onDay(today - last - back));
+            ASSERT_EQ(prepdiar(ctx, today - last - back).outcome, ReportOutcome::Written);
+        }
+        ASSERT_EQ(pdaemdgi4(ctx), ReportSending::Done);
+        const QStringList accepted = namesIn(store().accepted);
+        ASSERT_TRUE(writeFile(CfeRecord::fileName, before));
+        for (const QString& name : recordAlone ? QStringList() : accepted)
+            ASSERT_TRUE(store().accepted.remove(name));
+        ctx.cfeRecord.reset();
 
-    for (int night = 0; night < 2; ++night) {
-        pdaemdgi10(ctx);
+        std::ignore = prepdiar(ctx, today - last);
         pdaemdgi4(ctx);
-    }
+        for (int night = 0; night < 2; ++night) {
+            pdaemdgi10(ctx);
+            pdaemdgi4(ctx);
+        }
 
-    EXPECT_THAT(authority.reportsOf(day), ElementsAre("1 AR", "2 AR"));
-    EXPECT_THAT(auditTrail().filter("Reporte"),
-                testing::Contains("Reporte Diario del 09/03/26 (1) sin enviar: DGI ya tiene esa secuencia"));
+        for (int back = 0; back < 3; ++back) {
+            const Date date = today - last - back;
+            EXPECT_THAT(authority.reportsOf(date), ElementsAre("1 AR")) << date.toText().toStdString();
+            EXPECT_EQ(CfeRecord::of(ctx).report(date, 1).value_or(SignedReport()).state, ReportFate::Accepted);
+            std::vector<CfeNumber> counted{{101, "A", last - back}};
+            if (back == 1)
+                counted.push_back({201, "B", 100 + last});
+            EXPECT_EQ(CfeRecord::of(ctx).report(date, 1).value_or(SignedReport()).counts, counted);
+            EXPECT_THAT(auditTrail(), testing::Contains(QString("Reporte Diario del %1 (1) aceptado antes: "
+                                                                "DGI ya lo tiene")
+                                                            .arg(date.toText())));
+        }
+        EXPECT_THAT(namesIn(store().rejected), IsEmpty());
+        EXPECT_THAT(store().waiting.list("Rep_*"), IsEmpty());
+        for (int back = 0; back < 3; ++back) {
+            const QString named = QString("_%1_").arg((today - last - back).toCompact());
+            EXPECT_EQ(namesIn(store().accepted).filter(named).size(), recordAlone || back == 0 ? 1 : 0) << back;
+        }
+    }
     EXPECT_THAT(auditTrail().filter("rechazó"), IsEmpty());
+    EXPECT_THAT(standIn.complaints(), IsEmpty());
 }
 
 // The version before left two reports waiting: it may have sent either and lost the reply. Each is asked about
@@ -897,7 +971,8 @@ TEST_P(LateCfes, AReportWhoseAnswerIsInTheRecordIsFiledWithoutGoingAgain)
 }
 
 // One day has spent its sequences; another's report went and the authority cannot say whether it came; a third's
-// waits blank, which the program never signed, so it is built again in its place without asking.
+// waits blank, which the program never signed: the record knows no report of that day, which an older copy of it put
+// back would leave, so the authority is asked which it holds before one is built, and while it cannot say, none is.
 TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
 {
     setCompany({EMPRES::EmprAlElec(today - 5)});
@@ -917,17 +992,21 @@ TEST_P(LateCfes, ADayThatCannotHaveItsReportIsNamedInTheTrailOnceADay)
         pdaemdgi10(ctx);
         EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
         EXPECT_EQ(store().waiting.read("Rep_210000000019_20260307_1.xml"), "<Reporte/>");
-        EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260308_1.xml")), "1: A 3-3");
+        EXPECT_EQ(store().waiting.read("Rep_210000000019_20260308_1.xml"), "");
         EXPECT_THAT(reportTrail(),
                     ElementsAre("Sin Reporte Diario del 06/03/26 con todos sus CFE: ya usó 10 secuencias",
-                                "Sin Reporte Diario del 07/03/26 con todos sus CFE: DGI no responde"));
+                                "Sin Reporte Diario del 07/03/26 con todos sus CFE: DGI no responde",
+                                "Sin Reporte Diario del 08/03/26 con todos sus CFE: DGI no responde"));
     }
-    EXPECT_EQ(standIn.received(Service::ReportState).size(), 2U);
+    EXPECT_EQ(standIn.received(Service::ReportState).size(), 4U);
 
+    standIn.always(Service::ReportState, Behaviour::Normal);
+    pdaemdgi10(ctx);
+    EXPECT_EQ(countedIn(store().waiting.read("Rep_210000000019_20260308_1.xml")), "1: A 3-3");
     addDocument("FCCON A", 4);
     interrupt("DOCULI");
+    clock.advance(std::chrono::hours(24));
     pdaemdgi10(ctx);
-    EXPECT_THAT(rebuilt(), ElementsAre("20260307_1.xml", "20260308_1.xml"));
     EXPECT_EQ(reportTrail().back(), "Sin Reporte Diario del 09/03/26 con todos sus CFE: la base de datos falló");
 }
 

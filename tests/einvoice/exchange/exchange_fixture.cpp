@@ -64,8 +64,10 @@ QByteArray ExchangeTest::supplierEnvelope(int id, const std::vector<SupplierCfe>
         items += QStringLiteral(R"(<e:CFE_Adenda><CFE xmlns="http://cfe.dgi.gub.uy" version="1.0"><%1>
             <TmstFirma>2026-03-09T18:00:00-03:00</TmstFirma><Encabezado>
             <IdDoc><TipoCFE>%2</TipoCFE><Serie>B</Serie><Nro>%3</Nro><FchEmis>2026-03-09</FchEmis></IdDoc>
+            <Emisor><RUCEmisor>%6</RUCEmisor></Emisor>
             <Receptor><DocRecep>%4</DocRecep></Receptor><Totales>%5</Totales></Encabezado></%1></CFE></e:CFE_Adenda>)")
-                     .arg(cfe.part, QString::number(cfe.type), QString::number(++number), cfe.receiver, cfe.totals);
+                     .arg(cfe.part, QString::number(cfe.type), QString::number(++number), cfe.receiver, cfe.totals,
+                          cfe.issuer.isEmpty() ? sender : cfe.issuer);
     }
     return QStringLiteral(R"(<e:EnvioCFE_entreEmpresas xmlns:e="http://cfe.dgi.gub.uy" version="1.0">
         <e:Caratula version="1.0"><e:RUCEmisor>%1</e:RUCEmisor><e:Idemisor>%2</e:Idemisor><e:CantCFE>%3</e:CantCFE>

@@ -16,6 +16,8 @@ protected:
         QString part = "eFact";
         int type = 111;
         QString receiver = companyTaxId;
+        /// Its own issuer; the envelope's sender when empty.
+        QString issuer{};
         QString totals = "<MntNetoIVATasaBasica>100</MntNetoIVATasaBasica><MntIVATasaBasica>22</MntIVATasaBasica>"
                          "<MntTotal>122</MntTotal><MntPagar>122</MntPagar>";
     };

@@ -645,25 +645,51 @@ TEST_F(Outbox, MailsTheCustomerItsCopyOnceTheInvoiceIsAccepted)
     EXPECT_EQ(count("DEUDOR WHERE ClieMail2 = 'cfe@cliente.example' AND DeudFAElec = ?", {Date(2020, 5, 4)}), 2);
 }
 
-// The disk refused the record the line of the acceptance that the row took: the next pass catches the record up
-// from the authority, and the copy goes.
-TEST_F(OutboxOnPostgres, MailsTheCopyOfAnAcceptanceThatTheRecordCouldNotBeTold)
+// The disk refused the record the line of an acceptance, full or read-only: the row does not take it either, and the
+// next pass asks again and tells both, for a CFE with a copy to mail and for one without.
+TEST_F(OutboxOnPostgres, TellsTheRecordEveryAcceptanceThatItsDiskRefusedAtTheNextPass)
 {
     smtp();
-    issue(invoice, companyCustomer);
-    workOutbox();
-    {
-        const FullDisk full(QFileInfo(CfeRecord::fileName).size());
-        pdaemdgi3(ctx, invoice);
+    const std::function<std::shared_ptr<void>()> refusals[] = {
+        [] { return std::make_shared<FullDisk>(QFileInfo(CfeRecord::fileName).size()); },
+        []() -> std::shared_ptr<void> {
+            auto unchangeable = std::make_shared<Unchangeable>(CfeRecord::fileName);
+            if (unchangeable->isSet())
+                return unchangeable;
+            return std::make_shared<FullDisk>(0); // where no file can be made read-only, even for root
+        },
+    };
+    int number = 20;
+    for (const auto& refused : refusals) {
+        const DocumentKey withCopy{invoice.type, number++};
+        const DocumentKey withoutCopy{ticket.type, number++};
+        issue(withCopy, companyCustomer);
+        issue(withoutCopy);
+        workOutbox();
+        {
+            const auto refusal = refused();
+            ctx.cfeRecord.reset(); // the file is opened anew under the refusal
+            pdaemdgi3(ctx, withCopy);
+            pdaemdgi3(ctx, withoutCopy);
+        }
+        for (const DocumentKey& key : {withCopy, withoutCopy}) {
+            EXPECT_EQ(stateOf(key), DgiState::Signed) << key.number;
+            EXPECT_EQ(CfeRecord::of(ctx).holderOf({key == withCopy ? 111 : 101, "A", key.number})->state,
+                      DgiState::Signed);
+        }
+
+        pdaemdgi3(ctx, withCopy);
+        pdaemdgi3(ctx, withoutCopy);
+        workOutbox();
+
+        for (const DocumentKey& key : {withCopy, withoutCopy}) {
+            EXPECT_EQ(stateOf(key), DgiState::Accepted) << key.number;
+            EXPECT_EQ(CfeRecord::of(ctx).holderOf({key == withCopy ? 111 : 101, "A", key.number})->state,
+                      DgiState::Accepted);
+        }
     }
-    ASSERT_EQ(stateOf(invoice), DgiState::Accepted);
-    ASSERT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Signed);
-
-    workOutbox();
-
     EXPECT_EQ(namesIn(store.waiting), QStringList());
-    EXPECT_EQ(smtp().messages().size(), 1U);
-    EXPECT_EQ(CfeRecord::of(ctx).holderOf({111, "A", invoice.number})->state, DgiState::Accepted);
+    EXPECT_EQ(smtp().messages().size(), 2U);
 }
 
 // Gone back to the version before for a day, which keeps no record: it signs, sends and stores accepted an invoice
@@ -704,6 +730,59 @@ TEST_F(Outbox, TakesInWhatTheVersionBeforeDidWhenGoneBackToForADay)
     EXPECT_THAT(auditTrail(),
                 testing::Contains(QString("Registro de CFE firmados: 2 CFE que no tenía, firmados desde el 09/03/26")));
     EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 8 de otro"));
+}
+
+// Gone back to the version before after the record was written whole, with a kind's counter set back: it reads and
+// appends to the record, but reads no ranges of spent numbers, and so it signs a number that only a range holds and
+// stores it accepted, by the holder's acceptance. Come forward again, that signing is a second: the trail names it, the
+// record never takes the acceptance for its own, its copy is never mailed, and the day leaves it out.
+TEST_F(Outbox, TakesTheVersionBeforesSigningUnderASpentRangeForASecond)
+{
+    smtp();
+    signLongAgoAndWriteWhole({{"FCFAC A", 5000}, {"FCFAC A", 5001}});
+    ASSERT_EQ(authority.stateOf({111, "A", 5001}), "AE");
+    const QByteArray whole = readFile(CfeRecord::fileName).value_or("");
+    QByteArray ranges;
+    QByteArray passedOver;
+    for (const QByteArray& line : whole.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        (line.startsWith("spent\t") ? ranges : passedOver) += line + '\n';
+    }
+    ASSERT_FALSE(ranges.isEmpty());
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, passedOver));
+    ctx.cfeRecord.reset();
+
+    const DocumentKey second{"FCDOT A", 5001};
+    ASSERT_EQ(penviacfe(ctx, addDocument(second, companyCustomer)), IssueError::None);
+    const QString envelope = QString(invoiceCopy).replace("1110000008", "1110005001").remove("AD");
+    ASSERT_TRUE(store.waiting.fileInto(store.rejected, envelope));
+    setDocument(second, {DOCUME::DocuStatDG(DgiState::Accepted)});
+    const auto signed_ = CfeRecord::of(ctx).signingWithDigest(trimBlanks(stored(second)[DOCUME::DocuDigest]));
+    ASSERT_TRUE(signed_);
+    ASSERT_TRUE(CfeRecord::of(ctx).noteState(signed_->cfe, signed_->digest, DgiState::Accepted));
+    // The version before appended its lines to the file that holds the ranges.
+    const QByteArray appended = readFile(CfeRecord::fileName).value_or("").mid(passedOver.size());
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, whole + appended));
+    ctx.cfeRecord.reset();
+
+    workOutbox();
+    workOutbox();
+
+    EXPECT_THAT(auditTrail(), testing::Contains(keyText(second) + " repite CFE 111 A 5001 de otro"));
+    const auto signings = CfeRecord::of(ctx).signingsOf({111, "A", 5001});
+    ASSERT_EQ(signings.size(), 1U);
+    EXPECT_TRUE(signings[0].second);
+    EXPECT_EQ(signings[0].state, DgiState::Signed);
+    EXPECT_FALSE(CfeRecord::of(ctx).holderOf({111, "A", 5001}));
+    for (const SignedCfe& each : CfeRecord::of(ctx).signedOn(clock.today()))
+        EXPECT_NE(each.cfe, (CfeNumber{111, "A", 5001})) << "the day counts it";
+    EXPECT_TRUE(smtp().messages().empty());
+    EXPECT_EQ(namesIn(store.waiting), QStringList{QString(envelope).replace(".xml", "AD.xml")});
+    // A start after it says nothing more.
+    ctx.cfeRecord.reset();
+    workOutbox();
+    EXPECT_EQ(auditTrail().filter("repite CFE").size(), 1);
 }
 
 TEST_F(Outbox, MailsACopyByWhatTheAuthorityDecidedOfItsCfeWhateverTheRowUnderItsKeySaysNow)
@@ -914,19 +993,71 @@ TEST_F(Outbox, FilesWhatTheServerTookBeforeTheGoodbyeInWhichAStopWouldLeaveItToG
     EXPECT_EQ(namesIn(store.mailed), (QStringList{"m_1_sob_a.xml", mailedCopy}));
 }
 
+/// The names of the files that the server has taken, in order.
+QStringList attachedTo(const sandbox::SmtpServer& server)
+{
+    QStringList names;
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        names << parseMail(mail.bytes).attachments.at(0).name;
+    return names;
+}
+
+// A refusal is an answer, for the recipient or for the message, early or late: the file goes again in the next pass
+// without a wait, and the trail names it and gives the server's answer.
 TEST_F(Outbox, MailsAFileThatTheServerRefusedAgainInTheNextPass)
 {
-    const MailProxy refusing(smtp().port(), Tampering{.way = Tampering::Way::Refuse, .command = "."});
-    setCompany({EMPRES::EmprWeb("127.0.0.1:" + QString::number(refusing.port()))});
+    const struct {
+        QByteArray command;
+        std::chrono::milliseconds delay;
+    } cases[] = {{"RCPT TO", 0ms}, {".", 0ms}, {".", 2s}};
+    int number = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.command.toStdString() + " " + std::to_string(each.delay.count()));
+        const MailProxy refusing(
+            smtp().port(), Tampering{.way = Tampering::Way::Refuse, .command = each.command, .delay = each.delay});
+        mailThrough(refusing);
+        settings.set("MailAnswerTimeout", "20");
+        const QString name = QStringLiteral("M_%1_sob_a.xml").arg(++number);
+        leaveAcknowledgement(name, supplierTaxId);
+        ctx.auditedToday.reset();
+        db.execute("DELETE FROM AUDITO");
+
+        for (int passes = 0; passes < 2; ++passes)
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
+
+        EXPECT_EQ(refusing.spoilt(), 2) << "a refusal is an answer, and the file goes again without a wait";
+        EXPECT_EQ(namesIn(store.waiting), QStringList{name});
+        EXPECT_EQ(namesIn(store.mailed), QStringList());
+        EXPECT_EQ(auditTrail().filter("rechaz"),
+                  QStringList({"El servidor de correo rechaza un correo: 554 No",
+                               "Correo rechazado: " + name + " a cfe@proveedor.example"}));
+        EXPECT_EQ(auditTrail().filter("a tiempo"), QStringList()) << "a late refusal is no time-out";
+        ASSERT_TRUE(store.waiting.remove(name));
+    }
+}
+
+// The authority may list an address as a mail header gives it, with a name before it. One that no mail command can
+// carry holds its file back, and the trail says so.
+TEST_F(Outbox, MailsToTheAddressThatAListingNamesAndSaysWhichFileWaitsForOneThatMailCannotGoTo)
+{
+    const sandbox::SmtpServer& server = smtp();
+    authority.listIssuer(supplierTaxId, Date(2019, 1, 2), "Proveedor SA <cfe@proveedor.example>");
+    authority.listIssuer("219999990011", Date(2019, 1, 2), "cfe@trampa.example, x@y");
     leaveAcknowledgement("M_1_sob_a.xml", supplierTaxId);
+    leaveAcknowledgement("ME_1_sob_a.xml", supplierTaxId);
+    leaveAcknowledgement("M_2_sob_b.xml", "219999990011");
 
-    for (int passes = 0; passes < 2; ++passes)
+    for (int passes = 0; passes < 2; ++passes) {
         EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        clock.advance(1min);
+    }
 
-    EXPECT_EQ(refusing.spoilt(), 2) << "a refusal is an answer, and the file goes again without a wait";
-    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_1_sob_a.xml"});
-    EXPECT_EQ(namesIn(store.mailed), QStringList());
-    EXPECT_EQ(auditTrail().filter("sin respuesta"), QStringList());
+    EXPECT_EQ(attachedTo(server), (QStringList{"M_1_sob_a.xml", "ME_1_sob_a.xml"}));
+    for (const sandbox::SubmittedMail& mail : server.messages())
+        EXPECT_EQ(mail.recipient, "cfe@proveedor.example");
+    EXPECT_EQ(namesIn(store.waiting), QStringList{"M_2_sob_b.xml"});
+    EXPECT_EQ(auditTrail().filter("Correo"),
+              QStringList{"Correo sin dirección útil: M_2_sob_b.xml a cfe@trampa.example, x@y"});
 }
 
 /// A server that has the message whole and says nothing of it, in one way or another.
@@ -1036,15 +1167,6 @@ TEST_F(Outbox, KeepsTheWaitThatItsRecordGivesAsTheOperatorMayHaveSavedIt)
     EXPECT_EQ(workOutbox(), OutboxResult::Done);
     EXPECT_EQ(received(), (QStringList{"M_3_sob_c.xml", "M_4_sob_d.xml", "M_1_sob_a.xml", "M_2_sob_b.xml"}));
     EXPECT_FALSE(QFile::exists("unanswered-mail.txt"));
-}
-
-/// The names of the files that the server has taken, in order.
-QStringList attachedTo(const sandbox::SmtpServer& server)
-{
-    QStringList names;
-    for (const sandbox::SubmittedMail& mail : server.messages())
-        names << parseMail(mail.bytes).attachments.at(0).name;
-    return names;
 }
 
 // Both waits, pass by pass every five minutes: a file's own after it got no answer, and the server's after two
@@ -1242,6 +1364,56 @@ TEST_F(Outbox, HoldsOnlyTheMailForAnAddressThatTheServerHoldsOnToAndMailsTheRest
     EXPECT_EQ(namesIn(store.waiting).filter("86399999"),
               (QStringList{"ME_86399999_sob_a.xml", "M_86399999_sob_a.xml"}));
     EXPECT_EQ(tarpit.spoilt(), 3) << "the address is tried once a wait, in passes 1, 31 and 61";
+}
+
+// A record of unanswered mail that lacks the addresses: the files have their address from the authority again, the
+// server is held only on what the record shows, and the customer's copy goes within three passes, while the supplier's
+// address waits.
+class RecordWithoutAddresses : public Outbox {
+protected:
+    const QString answer = "M_86399999_sob_a.xml";
+    const QString other = "ME_86399999_sob_a.xml";
+
+    /// `tries` of the supplier's address: the untried answer goes, and waits.
+    void mailsTheCopyWhileTheSupplierWaits(const QByteArray& record, int tries)
+    {
+        const MailProxy tarpit(
+            smtp().port(),
+            Tampering{.way = Tampering::Way::Delay, .command = "RCPT TO:<cfe@proveedor.example>", .delay = 1h});
+        mailThrough(tarpit);
+        leaveAcknowledgement(answer, supplierTaxId);
+        leaveAcknowledgement(other, supplierTaxId);
+        ASSERT_TRUE(writeFile("unanswered-mail.txt", record));
+
+        EXPECT_EQ(workOutbox(), OutboxResult::Done);
+        issue(invoice, companyCustomer);
+        for (int passes = 0; passes < 3; ++passes) {
+            clock.advance(1min);
+            EXPECT_EQ(workOutbox(), OutboxResult::Done);
+            pdaemdgi3(ctx, invoice);
+        }
+
+        EXPECT_EQ(attachedTo(smtp()), QStringList{mailedCopy});
+        EXPECT_EQ(tarpit.spoilt(), tries) << "the supplier's address waits";
+        EXPECT_TRUE(
+            readFile("unanswered-mail.txt").value_or("").contains("@u cfe@proveedor.example " + answer.toUtf8()));
+    }
+};
+
+// As the version before writes it: the supplier's two answers stalled at its address, and the server left alone.
+TEST_F(RecordWithoutAddresses, OfTheVersionBefore)
+{
+    mailsTheCopyWhileTheSupplierWaits("2026-03-10T09:50:00 " + answer.toUtf8() + "\n2026-03-10T09:55:00 "
+                                          + other.toUtf8() + "\n2026-03-10T09:55:00 *\n",
+                                      0);
+}
+
+// Ours, cut short after its first file's line: the other answer has not been tried.
+TEST_F(RecordWithoutAddresses, CutShort)
+{
+    mailsTheCopyWhileTheSupplierWaits("2026-03-10T09:55:00 " + answer.toUtf8() + "\n2026-03-10T09:55:00 |0 "
+                                          + answer.toUtf8() + "\n2026-03-10T09:55:00 @r cfe@prov",
+                                      1);
 }
 
 TEST_F(Outbox, GivesUpOnAMessageThatCannotGoInTimeAndMailsTheRestInTheNextPass)

@@ -111,6 +111,36 @@ TEST_F(ReceivedEnvelopes, WhoseCoverMiscountsAreRejectedInTheSchemasOwnWords)
     EXPECT_NE(sandbox::signatureFault(tampered, "ACKSobre"), "");
 }
 
+// A CFE is its own issuer's, whatever the cover says: an envelope whose cover names us, or another sender, over a
+// supplier's CFE is rejected, as a cover that miscounts is, and none of its CFEs is answered.
+TEST_F(ReceivedEnvelopes, WhoseCoverNamesAnotherIssuerThanItsCfesAreRejected)
+{
+    for (const QString& sender : {QString(companyTaxId), QString("219999990015")}) {
+        SCOPED_TRACE(sender.toStdString());
+        const QString name = "sob_" + sender + ".xml";
+        ASSERT_EQ(answer(supplierEnvelope(1, {{}, {.issuer = supplierTaxId}}, {}, sender), name), AnswerResult::Filed);
+        if (sender == companyTaxId) { // the supplier's CFE first
+            ASSERT_EQ(answer(supplierEnvelope(1, {{.issuer = supplierTaxId}, {}}, {}, sender), "sob_b.xml"),
+                      AnswerResult::Filed);
+        }
+
+        EXPECT_TRUE(store.rejected.has(name));
+        const QStringList answers = namesIn(store.waiting).filter(name);
+        ASSERT_EQ(answers.size(), 1) << answers.join(' ').toStdString();
+        const ParsedXml rejection = soundAnswer(answers[0]);
+        EXPECT_EQ(valuesOf(rejection, {"Estado", "Token"}), "BS|");
+        EXPECT_EQ(
+            valuesOf(rejection.find("MotivosRechazo"), {"Motivo", "Glosa", "Detalle"}),
+            "S02|No coincide RUC de Sobre, Certificado, envío o CFE|RUC Emisor del CFE 2 no es el de la carátula");
+    }
+    EXPECT_TRUE(store.rejected.has("sob_b.xml"));
+    EXPECT_EQ(
+        valuesOf(soundAnswer(namesIn(store.waiting).filter("sob_b.xml").value(0)).find("MotivosRechazo"), {"Detalle"}),
+        "RUC Emisor del CFE 1 no es el de la carátula");
+    EXPECT_THAT(namesIn(store.waiting).filter("ME_"), testing::IsEmpty());
+    EXPECT_THAT(namesIn(store.accepted), testing::IsEmpty());
+}
+
 TEST_F(ReceivedEnvelopes, AnEmptyOneAtMidnightIsAcceptedWithItsZerosWritten)
 {
     clock.time.sinceMidnight = {};

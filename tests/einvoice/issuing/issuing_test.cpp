@@ -944,11 +944,14 @@ class Unvouched : public Issuing, public testing::WithParamInterface<Dialect> {
 protected:
     Unvouched() : Issuing(GetParam()) {}
 
-    /// Signs the holder, which the authority takes in.
+    /// Signs the holder, which the authority takes in; its envelope is filed among the accepted.
     void signHolder()
     {
         ASSERT_EQ(penviacfe(ctx, addDocument(invoice, companyCustomer)), IssueError::None);
         ASSERT_EQ(authority.receiveEnvelope(waiting(envelopeName), false).complaint, "");
+        const EfacturStore store("EFACTUR");
+        ASSERT_TRUE(store.accepted.subFolder("2026-03").make());
+        ASSERT_TRUE(store.waiting.fileInto(store.accepted.subFolder("2026-03"), envelopeName));
     }
 
     void clearHoldersLog()
@@ -1021,6 +1024,157 @@ TEST_P(Unvouched, ASigningUnderAClockAYearAheadThenAPowerLoss)
                                                         + ": su CFE 111 A 1234 ya es de FCFAC A 1234")));
     EXPECT_THAT(auditTrail(),
                 testing::Contains(QString("Registro de CFE firmados: 1 CFE que no tenía, de cualquier día")));
+}
+
+// What the record wrote as ranges is known: whatever makes a start compare the rows of the days that it keeps only the
+// numbers of, the holder of such a number is settled, never a second of itself, and the next start compares no more
+// than a start after nothing at all.
+class WrittenWhole : public Issuing, public testing::WithParamInterface<Dialect> {
+protected:
+    WrittenWhole() : Issuing(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, WrittenWhole, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+TEST_P(WrittenWhole, NoHolderOfARangeIsEverASecond)
+{
+    std::vector<DocumentKey> holders;
+    for (int number = 5000; number < 5005; ++number)
+        holders.push_back({"FCFAC A", number});
+    signLongAgoAndWriteWhole(holders);
+    const DateTime today = clock.time;
+    const struct {
+        const char* name;
+        std::function<void()> shape;
+    } shapes[] = {
+        {"a spoiled line",
+         [&] {
+             ASSERT_TRUE(
+                 appendToOwnFile(CfeRecord::fileName, "state\t101\tB\t900000\tlater-0\t2\t\t0000\n", Flush::Durably));
+         }},
+        {"a line spoiled past telling what it was",
+         [&] { ASSERT_TRUE(appendToOwnFile(CfeRecord::fileName, "c?e\t1\t0000\n", Flush::Durably)); }},
+        {"a signing under a clock a year ahead, then set right",
+         [&] {
+             clock.time.date = today.date + 365;
+             ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 7000}, companyCustomer)), IssueError::None);
+             clock.time = today;
+         }},
+        {"a clock set back 200 days", [&] { clock.time.date = today.date - 200; }},
+    };
+    int twin = 5000;
+    for (const auto& each : shapes) {
+        SCOPED_TRACE(each.name);
+        each.shape();
+        ctx.cfeRecord.reset();
+        const DocumentKey second{"FCDOT A", twin++};
+        pdaemdgi(ctx, addDocument(second, companyCustomer));
+        EXPECT_EQ(stateOf(second), DgiState::Unsigned);
+        EXPECT_THAT(auditTrail(), testing::Contains("Sin Firmar " + keyText(second) + ": su CFE 111 A "
+                                                    + QString::number(second.number) + " ya fue firmado antes"));
+        for (const DocumentKey& holder : holders) {
+            const CfeNumber cfe{111, "A", holder.number};
+            EXPECT_TRUE(CfeRecord::of(ctx).signingsOf(cfe).empty()) << holder.number;
+            EXPECT_TRUE(CfeRecord::of(ctx).isSpent(cfe));
+        }
+        EXPECT_EQ(auditTrail().filter("repite CFE"), QStringList());
+        EXPECT_EQ(auditTrail().filter("que no tenía"), QStringList());
+
+        // The next start compares the rows of the record's last days alone.
+        ctx.cfeRecord.reset();
+        QStringList compared;
+        db.watch([&](const QString& statement) {
+            if (statement.contains("DocuDigest, DocuFirmaF FROM DOCUME"))
+                compared << statement;
+            return std::optional<DriverError>();
+        });
+        pdaemdgi(ctx, addDocument({"FCDOT A", twin + 100}, companyCustomer));
+        db.watch({});
+        ASSERT_EQ(compared.size(), 1);
+        EXPECT_TRUE(compared[0].contains("DocuFirmaF >= ?")) << compared[0].toStdString();
+        clock.time = today;
+    }
+}
+
+// A doubt lasts across starts until its numbers are placed, whatever a start can see then: here a restore three days
+// after the holders were signed, their logs cleared and their trail lines gone or written on another workstation, and
+// one invoice signed in the doubted range before the next start.
+TEST_P(Unvouched, ADoubtOutlastsTheStartThatFoundIt)
+{
+    const struct {
+        const char* name;
+        const char* trail;
+    } shapes[] = {
+        {"the holders' trail lines purged", "DELETE FROM AUDITO WHERE AudiTexto LIKE 'ENVIA A DGI %'"},
+        {"the holders' trail lines of another workstation",
+         "UPDATE AUDITO SET LogiWkSt = 'OTRA' WHERE AudiTexto LIKE 'ENVIA A DGI %'"},
+    };
+    int base = 1000;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", base}, companyCustomer)), IssueError::None);
+        const QByteArray backup = readFile(CfeRecord::fileName).value_or("");
+        const DocumentKey first{"FCFAC A", base + 10};
+        const DocumentKey second{"FCFAC A", base + 11};
+        const DocumentKey kept{"FCFAC A", base + 12};
+        for (const DocumentKey& key : {first, second, kept})
+            ASSERT_EQ(penviacfe(ctx, addDocument(key, companyCustomer)), IssueError::None);
+        for (const QString& name : waitingFiles()) {
+            if (!name.endsWith("AD.xml")) {
+                ASSERT_EQ(authority.receiveEnvelope(waiting(name), false).complaint, "");
+            }
+            ASSERT_TRUE(StoreFolder("EFACTUR").remove(name)); // sent and filed away
+        }
+        ASSERT_TRUE(writeFile(CfeRecord::fileName, backup));
+        for (const DocumentKey& key : {first, second})
+            setDocument(key, {DOCUME::DocuStatDG(DgiState::Unsigned), DOCUME::DocuXML(""), DOCUME::DocuDigest("")});
+        ASSERT_TRUE(db.execute(shape.trail));
+        db.commit();
+        clock.advance(72h);
+
+        ctx.cfeRecord.reset();
+        const DocumentKey firstTwin{"FCDOT A", first.number};
+        pdaemdgi(ctx, addDocument(firstTwin, companyCustomer));
+        EXPECT_EQ(stateOf(firstTwin), DgiState::Unsigned);
+        EXPECT_EQ(auditTrail().last(), "Sin Firmar " + keyText(firstTwin) + ": su CFE 111 A "
+                                           + QString::number(first.number) + " ya lo tiene DGI");
+        const DocumentKey inTheRange{"FCFAC A", base + 5};
+        pdaemdgi(ctx, addDocument(inTheRange, companyCustomer));
+        EXPECT_EQ(stateOf(inTheRange), DgiState::Signed);
+
+        ctx.cfeRecord.reset(); // a kill, a stop, a restart of the computer
+        const DocumentKey secondTwin{"FCDOT A", second.number};
+        pdaemdgi(ctx, addDocument(secondTwin, companyCustomer));
+        EXPECT_EQ(stateOf(secondTwin), DgiState::Unsigned);
+        EXPECT_EQ(auditTrail().last(), "Sin Firmar " + keyText(secondTwin) + ": su CFE 111 A "
+                                           + QString::number(second.number) + " ya lo tiene DGI");
+        EXPECT_EQ(authority.stateOf({111, "A", second.number}), "AE");
+        EXPECT_TRUE(CfeRecord::of(ctx).doubtOver({111, "A", base + 1}));
+        base += 1000;
+    }
+}
+
+// The envelope of ours that still waits in EFACTUR, sent or not, holds its number where the record lacks it: the
+// authority truthfully says that it never received it, and yet no other document is signed under it nor filed
+// under its name.
+TEST_P(Unvouched, AnEnvelopeThatWaitsHoldsItsNumber)
+{
+    ASSERT_EQ(penviacfe(ctx, addDocument({"FCFAC A", 1}, companyCustomer)), IssueError::None);
+    const QByteArray backup = readFile(CfeRecord::fileName).value_or("");
+    ASSERT_EQ(penviacfe(ctx, addDocument(invoice, companyCustomer)), IssueError::None);
+    const QByteArray envelope = StoreFolder("EFACTUR").read(envelopeName);
+    ASSERT_TRUE(writeFile(CfeRecord::fileName, backup));
+    clearHoldersLog();
+
+    ctx.cfeRecord.reset();
+    const DocumentKey twin{"FCDOT A", invoice.number};
+    pdaemdgi(ctx, addDocument(twin, companyCustomer));
+
+    EXPECT_EQ(stateOf(twin), DgiState::Unsigned);
+    EXPECT_EQ(auditTrail().last(), "Sin Firmar " + keyText(twin) + ": su CFE 111 A 1234 ya fue de FCFAC A 1234");
+    EXPECT_THAT(auditTrail(), testing::Contains("Registro de CFE: 111 A 1234 tomado de " + envelopeName));
+    EXPECT_EQ(StoreFolder("EFACTUR").read(envelopeName), envelope);
+    EXPECT_EQ(authority.stateOf({111, "A", invoice.number}), "");
 }
 
 // A power loss between a signing's two lines leaves the record with the signing and without its envelope: the start

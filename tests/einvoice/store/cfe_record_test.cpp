@@ -340,36 +340,6 @@ TEST_F(Record, IsTheRecordOfOneCompanyAndSetsAsideAnothers)
     EXPECT_EQ(aside->holderOf(invoice5)->digest, "first's");
 }
 
-/// A folder in which nothing can be made, renamed or removed, not even by root, for as long as this lives.
-class UnchangeableFolder {
-public:
-    explicit UnchangeableFolder(const QString& path) : m_handle(::open(QFile::encodeName(path).constData(), O_RDONLY))
-    {
-        int flags = 0;
-        if (m_handle < 0 || ::ioctl(m_handle, FS_IOC_GETFLAGS, &flags) != 0)
-            return;
-        m_flags = flags;
-        flags |= FS_IMMUTABLE_FL;
-        m_set = ::ioctl(m_handle, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~UnchangeableFolder()
-    {
-        if (m_set)
-            ::ioctl(m_handle, FS_IOC_SETFLAGS, &m_flags);
-        if (m_handle >= 0)
-            ::close(m_handle);
-    }
-    UnchangeableFolder(const UnchangeableFolder&) = delete;
-    UnchangeableFolder& operator=(const UnchangeableFolder&) = delete;
-
-    [[nodiscard]] bool isSet() const { return m_set; }
-
-private:
-    int m_handle;
-    int m_flags = 0;
-    bool m_set = false;
-};
-
 // Another company's record that cannot be set aside is not taken for this one's: nothing can be signed until it is,
 // and the trail says whose it is.
 TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
@@ -377,7 +347,7 @@ TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
     add({EMPRES::Cod_empres(0), EMPRES::Ruc_empres("219004560012")});
     ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(signing(invoice5, invoice, "first's", day)));
     const QByteArray before = fileBytes();
-    const UnchangeableFolder unchangeable(folder.path());
+    const Unchangeable unchangeable(folder.path());
     if (!unchangeable.isSet())
         GTEST_SKIP() << "needs a file system whose folders can be made immutable, and the right to do so";
 
@@ -390,48 +360,130 @@ TEST_F(Record, AnotherCompanysRecordThatCannotBeSetAsideIsNotUsed)
                 testing::ElementsAre("No se pudo apartar el registro de CFE firmados de la empresa 219004560012"));
 }
 
-// A record that the version before wrote names no company: it becomes this company's.
-TEST_F(Record, TakesARecordThatNamesNoCompanyForThisCompanys)
+// The version before wrote no `company` line, and a spoiled one tells nothing: such a record is this company's only
+// where the envelopes and reports that it holds name this company. Then what they name of another, as the version
+// before took in from suppliers' envelopes of the tree, is taken out and the record is named, written whole, at the
+// first start that reads it. Otherwise it is set aside.
+TEST_F(Record, ARecordWithoutItsCompanyIsThisCompanysOnlyWhereWhatItHoldsSaysSo)
 {
-    ASSERT_TRUE(CfeRecord::read(ctx, CfeRecord::fileName)->noteSigned(signing(invoice5, invoice, "before", day)));
-    const auto record = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
-    EXPECT_EQ(record->holderOf(invoice5)->digest, "before");
-    ASSERT_TRUE(record->noteSigned(signing(ticket5, ticket, "now", day)));
-    const auto again = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
-    EXPECT_EQ(again->company(), "219004560012");
-    EXPECT_EQ(again->holderOf(invoice5)->digest, "before");
-    EXPECT_EQ(again->unreadableLines(), 0);
+    const QString ours = "219004560012";
+    const CfeNumber suppliers{111, "A", 5521};
+    SignedCfe own = settled(invoice5, invoice, day, DgiState::Accepted);
+    SignedCfe supplier = settled(suppliers, {"", 0}, day, DgiState::Accepted);
+    supplier.envelopeFile = "sob_219001110016_20261230_1110005521.xml";
+    const auto write = [&](const QByteArray& first, bool withOwn) {
+        removeFile(CfeRecord::fileName);
+        {
+            const auto record = CfeRecord::read(ctx, CfeRecord::fileName);
+            for (const SignedCfe& each : withOwn ? std::vector{own, supplier} : std::vector{supplier}) {
+                ASSERT_TRUE(record->noteSigned(each));
+                ASSERT_TRUE(record->noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+                ASSERT_TRUE(record->noteState(each.cfe, each.digest, each.state));
+            }
+            ASSERT_TRUE(record->noteReportSigned(
+                {.date = day, .sequence = 1, .file = "Rep_219001110016_20261230_1.xml", .counts = {suppliers}}));
+        }
+        ASSERT_TRUE(writeFile(CfeRecord::fileName, first + fileBytes()));
+    };
+    const QByteArray spoiled = "company\t" + ours.toUtf8() + "\t0000\n";
+    struct Case {
+        const char* what;
+        QByteArray first;
+        bool withOwn;
+    };
+    for (const Case& each : {Case{"as the version before wrote it", "", true},
+                             {"with a spoiled company line", spoiled, true},
+                             {"of another company", "", false},
+                             {"of another, spoiled", spoiled, false}}) {
+        SCOPED_TRACE(each.what);
+        write(each.first, each.withOwn);
+        const int linesBefore = int(auditTrail().size());
+
+        const auto record = CfeRecord::read(ctx, CfeRecord::fileName, ours);
+
+        // A spoiled line is one that could not be read, as any.
+        QStringList trail = auditTrail().mid(linesBefore).filter("Registro");
+        trail.removeIf([](const QString& line) { return line.contains("ilegibles"); });
+        EXPECT_FALSE(record->holderOf(suppliers));
+        EXPECT_FALSE(record->isSpent(suppliers));
+        EXPECT_TRUE(record->reportsOf(day).empty());
+        if (!each.withOwn) {
+            EXPECT_FALSE(record->isSpent(invoice5));
+            ASSERT_EQ(trail.size(), 2) << trail.join('\n').toStdString();
+            EXPECT_EQ(trail[0], "Registro de CFE firmados de la empresa 219001110016, no de esta");
+            continue;
+        }
+        expectSame(record->holderOf(invoice5), own);
+        EXPECT_THAT(trail, testing::ElementsAre("Registro de CFE firmados: quitado CFE 111 A 5521, de 219001110016",
+                                                "Registro de CFE firmados: quitado Reporte del 30/12/26 (1), de "
+                                                "219001110016"));
+        EXPECT_TRUE(fileBytes().startsWith("company\t" + ours.toUtf8() + "\t"));
+        const auto again = CfeRecord::read(ctx, CfeRecord::fileName, ours);
+        EXPECT_FALSE(again->isSpent(suppliers));
+        expectSame(again->holderOf(invoice5), own);
+        // What the spoiled line told stays unknown, as any line's.
+        EXPECT_EQ(again->unreadableLines(), each.first.isEmpty() ? 0 : 1);
+        EXPECT_EQ(auditTrail().mid(linesBefore).filter("quitado").size(), 2);
+    }
 }
 
-// Every text reads back as it was written, whatever it holds.
+// A record of the version before that holds only its own envelopes is named at the first start that reads it, before
+// it tells anything new; one that holds only a signing that never had an envelope names no company, and is set aside.
+TEST_F(Record, ARecordOfTheVersionBeforeIsNamedAtTheFirstStartThatReadsIt)
+{
+    const SignedCfe own = settled(invoice5, invoice, day, DgiState::Accepted);
+    {
+        const auto record = CfeRecord::read(ctx, CfeRecord::fileName);
+        ASSERT_TRUE(record->noteSigned(own));
+        ASSERT_TRUE(record->noteFiled(own.cfe, own.digest, own.envelopeReference, own.envelopeFile));
+    }
+    const QByteArray before = fileBytes();
+    std::ignore = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
+    EXPECT_EQ(fileBytes(), before + fileBytes().mid(before.size()));
+    EXPECT_TRUE(fileBytes().mid(before.size()).startsWith("company\t219004560012\t"));
+    EXPECT_EQ(CfeRecord::read(ctx, CfeRecord::fileName, "219004560012")->holderOf(invoice5)->digest, own.digest);
+
+    removeFile(CfeRecord::fileName);
+    ASSERT_TRUE(CfeRecord::read(ctx, CfeRecord::fileName)->noteSigned(signing(ticket5, ticket, "unfiled", day)));
+    const auto unnamed = CfeRecord::read(ctx, CfeRecord::fileName, "219004560012");
+    EXPECT_FALSE(unnamed->isSpent(ticket5));
+    EXPECT_THAT(auditTrail(), testing::Contains("Registro de CFE firmados sin empresa, no de esta"));
+}
+
+// Every text reads back as it was written, whatever it holds: a mark of the encoding that begins it, however many.
 TEST_F(Record, ReadsEveryTextBackAsItWasWritten)
 {
-    const QString bom = QString(QChar(0xFEFF));
+    const QString bom = QString(3, QChar(0xFEFF));
     const CfeNumber odd{111, "A B:C%20", 7};
+    const CfeNumber marked{101, QString(2, QChar(0xFEFF)), 9};
     SignedCfe each = settled(odd, {bom + "FC A", 7}, day, DgiState::Accepted);
     each.envelopeFile = "Sob_" + each.envelopeReference + ".xml"; // made by hand: no issuer, and one "_" fewer
     SignedCfe plain = settled(ticket5, {"TK A", 5}, day, DgiState::Rejected);
-    plain.reason = bom + "E03 firma";
+    plain.reason = bom + "E03 firma" + QChar(0) + "\\\\t\\" + QChar(0xFFFE);
+    SignedCfe series = settled(marked, {"FC B", 9}, day, DgiState::Rejected);
+    series.reason = QString(QChar(0xFEFF)) + "E05";
+    series.stamp = bom + series.stamp;
     {
         CfeRecord& record = CfeRecord::of(ctx);
-        for (const SignedCfe& told : {each, plain}) {
+        for (const SignedCfe& told : {each, plain, series}) {
             ASSERT_TRUE(record.noteSigned(told));
             ASSERT_TRUE(record.noteFiled(told.cfe, told.digest, told.envelopeReference, told.envelopeFile));
             ASSERT_TRUE(record.noteState(told.cfe, told.digest, told.state, told.reason));
         }
         ASSERT_TRUE(record.noteReportSigned(
-            {.date = day, .sequence = 1, .file = bom + "Rep.xml", .counts = {odd, ticket5, {101, bom, 3}}}));
+            {.date = day, .sequence = 1, .file = bom + "Rep.xml", .counts = {odd, ticket5, {101, bom, 3}, marked}}));
         ASSERT_TRUE(record.noteReportFate(day, 1, ReportFate::Rejected, bom + "BR"));
     }
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         const auto record = readAgain();
         expectSame(record->holderOf(odd), each);
         expectSame(record->signingWithDigest(plain.digest), plain);
+        expectSame(record->holderOf(marked), series);
         const auto report = record->report(day, 1);
         ASSERT_TRUE(report);
         EXPECT_EQ(report->file, bom + "Rep.xml");
         EXPECT_EQ(report->reason, bom + "BR");
-        EXPECT_EQ(report->counts, (std::vector<CfeNumber>{odd, ticket5, {101, bom, 3}}));
+        EXPECT_EQ(report->counts, (std::vector<CfeNumber>{odd, ticket5, {101, bom, 3}, marked}));
         EXPECT_EQ(record->unreadableLines(), 0);
         ASSERT_TRUE(record->compact());
     }
@@ -698,6 +750,160 @@ TEST_F(Record, KeepsOfWhatSettledLongAgoOnlyItsNumber)
         EXPECT_FALSE(record->isSpent({111, "A", 5}));
         expectSame(record->holderOf(told.back().cfe), told.back());
         record = readAgain();
+    }
+}
+
+// A doubt is a fact of the record: it lasts across runs and writings whole until each of its numbers is placed, by a
+// signing or by the authority's answer, and then a line ends it.
+TEST_F(Record, KeepsADoubtUntilEachOfItsNumbersIsPlaced)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    const RecordDoubt doubt{.type = 111, .series = "A", .from = 5, .to = 7, .since = clock.time};
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        ASSERT_TRUE(record.noteSigned(settled({111, "A", 6}, {"FC A", 6}, day, DgiState::Accepted)));
+        ASSERT_TRUE(record.noteDoubt(doubt));
+        ASSERT_TRUE(record.noteDoubt({.type = 101, .series = "A", .from = 1, .to = 1, .since = clock.time}));
+        ASSERT_TRUE(record.settleDoubts(clock.time));
+        EXPECT_EQ(record.doubts().size(), 2U);
+    }
+    ASSERT_TRUE(readAgain()->compact());
+    auto record = readAgain();
+    EXPECT_EQ(record->doubts().size(), 2U);
+    EXPECT_EQ(record->doubtOver({111, "A", 7}), doubt);
+    EXPECT_FALSE(record->doubtOver({111, "A", 8}));
+    EXPECT_FALSE(record->doubtOver({111, "B", 6}));
+
+    ASSERT_TRUE(record->noteSigned(settled({111, "A", 5}, {"FC A", 5}, day, DgiState::Accepted)));
+    EXPECT_TRUE(record->doubtOver({111, "A", 7})) << "7 is not placed yet";
+    ASSERT_TRUE(record->notePlacedByTheAuthority({111, "A", 7}));
+    EXPECT_FALSE(record->doubtOver({111, "A", 5}));
+    EXPECT_TRUE(record->isSpent({111, "A", 7}));
+    EXPECT_EQ(fileBytes().count("\nsettled\t111\tA\t5\t7\t"), 1);
+    record = readAgain();
+    EXPECT_FALSE(record->doubtOver({111, "A", 6}));
+    EXPECT_TRUE(record->isSpent({111, "A", 7}));
+    EXPECT_TRUE(record->doubtOver({101, "A", 1}));
+}
+
+// A writing whole that the folder refused is not tried again at each line, but once the record has grown by half
+// again or on another day; the trail says so once.
+TEST_F(Record, WaitsADayToWriteItselfWholeAgainAfterItCouldNot)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 1}, {"FC B", 1}, day, DgiState::Accepted)));
+    // Some 9 MB of 160 days, long settled, which a writing whole would keep only the numbers of.
+    std::vector<SignedCfe> old;
+    for (int number = 1; number <= 32'000; ++number)
+        old.push_back(settled({111, "A", number}, {"FC A", number}, day - 160 + number / 200, DgiState::Accepted));
+    {
+        const Unchangeable unchangeable(folder.path());
+        if (!unchangeable.isSet())
+            GTEST_SKIP() << "needs a file system whose folders can be made immutable, and the right to do so";
+        ASSERT_TRUE(CfeRecord::of(ctx).noteBuilt(old, {}, clock.time));
+        ASSERT_GE(CfeRecord::of(ctx).fileSize(), CfeRecord::smallestCompacted);
+        for (int number = 2; number <= 21; ++number)
+            ASSERT_TRUE(
+                CfeRecord::of(ctx).noteSigned(settled({111, "B", number}, {"FC B", number}, day, DgiState::Accepted)));
+    }
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 22}, {"FC B", 22}, day, DgiState::Accepted)));
+    EXPECT_FALSE(fileBytes().contains("\ncompacted\t")) << "not again on the same day";
+
+    clock.time = DateTime{day + 1, std::chrono::hours(9)};
+    ASSERT_TRUE(CfeRecord::of(ctx).noteSigned(settled({111, "B", 23}, {"FC B", 23}, day + 1, DgiState::Accepted)));
+    EXPECT_TRUE(fileBytes().contains("\ncompacted\t"));
+    EXPECT_TRUE(CfeRecord::of(ctx).isSpent({111, "A", 1}));
+    EXPECT_EQ(auditTrail(), QStringList{"No se pudo escribir entero el registro de CFE firmados signed-cfe.txt"});
+}
+
+// What the version before, which reads no ranges, appends under a number that a range holds is found by the next
+// start, even when the record is written whole before it looks; what was written whole before it is not looked at.
+TEST_F(Record, FindsTheSigningsAppendedUnderARangeThroughAWritingWhole)
+{
+    clock.time = DateTime{day, std::chrono::hours(12)};
+    const SignedCfe old = settled(invoice5, invoice, day - 300, DgiState::Accepted);
+    {
+        CfeRecord& record = CfeRecord::of(ctx);
+        ASSERT_TRUE(record.noteSigned(old));
+        ASSERT_TRUE(record.noteFiled(old.cfe, old.digest, old.envelopeReference, old.envelopeFile));
+        ASSERT_TRUE(record.noteState(old.cfe, old.digest, old.state));
+        const SignedCfe oldTicket = settled(ticket5, ticket, day - 300, DgiState::Accepted);
+        ASSERT_TRUE(record.noteBuilt({oldTicket}, {}, clock.time));
+        std::vector<SignedCfe> later;
+        for (int each = 0; each <= CfeRecord::daysKeptWhole; ++each)
+            later.push_back(settled({101, "B", each + 1}, {"TK B", each + 1}, day - each, DgiState::Accepted));
+        ASSERT_TRUE(record.noteBuilt(later, {}, clock.time));
+        ASSERT_TRUE(record.compact());
+        ASSERT_TRUE(record.signingsOf(invoice5).empty());
+    }
+    const SignedCfe before = settled(invoice5, {"FD A", 5}, day, DgiState::Accepted);
+    ASSERT_TRUE(readAgain()->noteSigned(before));
+    // The range's own holder, which an earlier version took in again as a second of itself.
+    SignedCfe itself = settled(ticket5, ticket, day - 300, DgiState::Signed);
+    itself.second = true;
+    ASSERT_TRUE(readAgain()->noteSigned(itself));
+    EXPECT_EQ(readAgain()->signingsUnderRanges().size(), 1U);
+    ASSERT_TRUE(readAgain()->compact());
+
+    auto record = readAgain();
+    EXPECT_TRUE(record->signingsOf(ticket5).empty());
+    EXPECT_TRUE(record->isSpent(ticket5));
+    ASSERT_EQ(record->signingsUnderRanges().size(), 1U);
+    EXPECT_EQ(record->signingsUnderRanges()[0].digest, before.digest);
+    EXPECT_FALSE(record->holderOf(invoice5)) << "a range holds it";
+    ASSERT_TRUE(record->noteSecond(invoice5, before.digest));
+    record = readAgain();
+    EXPECT_TRUE(record->signingsUnderRanges().empty());
+    EXPECT_TRUE(record->signingsOf(invoice5).at(0).second);
+}
+
+// Days signed under a clock a year ahead, or set far back, do not push out of what is kept whole the days that the
+// review of the daily reports needs once the clock is set right: each day keeps its CFEs and its reports' states
+// through every writing whole, whenever it is written and read.
+TEST_F(Record, KeepsWholeWhatTheReviewNeedsWhateverTheClockSaysAroundAWritingWhole)
+{
+    const int realDays = CfeRecord::daysKeptWhole + 20;
+    const Date last = day;
+    const auto signDay = [&](CfeRecord& record, Date date, int number) {
+        const SignedCfe each = settled({111, "A", number}, {"FC A", number}, date, DgiState::Accepted);
+        ASSERT_TRUE(record.noteSigned(each));
+        ASSERT_TRUE(record.noteFiled(each.cfe, each.digest, each.envelopeReference, each.envelopeFile));
+        ASSERT_TRUE(record.noteState(each.cfe, each.digest, each.state));
+        ASSERT_TRUE(record.noteReportSigned({.date = date,
+                                             .sequence = 1,
+                                             .file = "Rep_219004560012_" + date.toCompact() + "_1.xml",
+                                             .counts = {each.cfe}}));
+        ASSERT_TRUE(record.noteReportFate(date, 1, ReportFate::Accepted));
+    };
+    struct Case {
+        const char* what;
+        int shift; ///< of the clock, in days, while the last days were signed and the record was written whole
+        int days;  ///< signed under that clock
+    };
+    for (const Case& each : {Case{"a year ahead for five weeks", 365, 35}, {"200 days back", -200, 30}}) {
+        SCOPED_TRACE(each.what);
+        removeFile(CfeRecord::fileName);
+        ctx.cfeRecord.reset();
+        clock.time = DateTime{last, std::chrono::hours(12)};
+        {
+            CfeRecord& record = CfeRecord::of(ctx);
+            int number = 0;
+            for (Date date = last - realDays + 1; date <= last; date = date + 1)
+                signDay(record, date, ++number);
+            for (int shifted = 1; shifted <= each.days; ++shifted)
+                signDay(record, last + each.shift + shifted, ++number);
+        }
+        clock.time = DateTime{last + each.shift + each.days, std::chrono::hours(12)};
+        ASSERT_TRUE(readAgain()->compact());
+        clock.time = DateTime{last + 1, std::chrono::hours(3)};
+        ASSERT_TRUE(readAgain()->compact());
+
+        const auto record = readAgain();
+        for (Date date = last - 100; date <= last; date = date + 1) {
+            EXPECT_EQ(record->signedOn(date).size(), 1U) << date.toText().toStdString();
+            EXPECT_EQ(record->report(date, 1).value_or(SignedReport()).state, ReportFate::Accepted)
+                << date.toText().toStdString();
+        }
     }
 }
 

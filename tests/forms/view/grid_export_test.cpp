@@ -71,7 +71,8 @@ TEST_F(GridExport, TheDialogAsksBeforeItOverwrites)
     });
     openPanel();
 
-    EXPECT_EQ(op.questions.value(0), "El archivo GRUPOS.TXT ya existe, ¿ desea sobreescribirlo ?");
+    EXPECT_EQ(op.questions.value(0), "El archivo grupos.txt ya existe, ¿ desea sobreescribirlo ?")
+        << "the file's name as this system spells it";
     EXPECT_EQ(readFile("grupos.txt"), "1\t\"NI\xD1OS\"\r\n1234\t\"=A1\"\r\n");
 }
 

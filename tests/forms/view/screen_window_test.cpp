@@ -52,7 +52,7 @@ protected:
             QGuiApplication::clipboard()->setText(QString("ab") + QChar(0) + "cd");
             sizes.press("Ctrl+V");
             EXPECT_EQ(sizes.text("Nombre"), "");
-            EXPECT_EQ(QToolTip::text(), "El texto tiene un carácter nulo, que no se puede guardar.");
+            EXPECT_EQ(QToolTip::text(), "El texto tiene un carácter nulo en el lugar 3, que no se puede guardar.");
             sizes.screenshot("pasted-nul");
             QGuiApplication::clipboard()->setText("Talle\r\nsiete\tXL");
             sizes.press("Ctrl+V");
@@ -262,6 +262,74 @@ TEST_F(ScreenOnScreen, APasteIntoAOneLineFieldIsOneLineAndOneWithANulIsRefusedWi
 TEST_F(ScreenOnScreenOnPostgres, APasteIntoAOneLineFieldIsOneLineAndOneWithANulIsRefusedWithItsReason)
 {
     pasteIntoTheName();
+}
+
+TEST_F(ScreenOnScreen, ANameStoredWithACodeThatTheFieldRefusesIsEditedByBackspaceDeleteAndTyping)
+{
+    // As pasted from a web page by the version before.
+    db.insert(TALLES::table, {TALLES::TalleNro(8), TALLES::TalleDes("TALLE\u200bXXL")});
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.type("8");
+        sizes.press("Enter");
+        EXPECT_EQ(sizes.text("Nombre"), "TALLE\u200bXXL");
+        sizes.press("End Backspace");
+        EXPECT_EQ(sizes.text("Nombre"), "TALLE\u200bXX");
+        sizes.type("S");
+        EXPECT_EQ(sizes.text("Nombre"), "TALLE\u200bXXS");
+        sizes.type("\u200b");
+        EXPECT_EQ(sizes.text("Nombre"), "TALLE\u200bXXS");
+        EXPECT_EQ(QToolTip::text(),
+                  "El texto tiene un carácter invisible (U+200B) en el lugar 10, que el campo no admite.");
+        sizes.press("Home Right Right Right Right Right Delete");
+        EXPECT_EQ(sizes.text("Nombre"), "TALLEXXS");
+        sizes.press("Enter");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+    EXPECT_EQ(db.find({TALLES::TalleNro(8)})[TALLES::TalleDes].trimmed(), "TALLEXXS");
+
+    // A code that is no character, and an accent over no letter, at the start of the name.
+    for (const auto& [size, stored] : {std::pair{10, QString("\ufffeTALLE")}, std::pair{11, QString("\u0301TALLE")}}) {
+        db.insert(TALLES::table, {TALLES::TalleNro(size), TALLES::TalleDes(stored)});
+        user.expect("Talles", [&](DrivenWindow& sizes) {
+            sizes.type(QString::number(size));
+            sizes.press("Enter End Backspace");
+            sizes.type("A");
+            EXPECT_EQ(sizes.text("Nombre"), stored.chopped(1) + "A");
+            sizes.press("Home Delete");
+            EXPECT_EQ(sizes.text("Nombre"), "TALLA");
+            sizes.press("Enter Esc");
+        });
+        openForm(ctx, "sizes");
+        EXPECT_EQ(op.errors, QStringList());
+        EXPECT_EQ(db.find({TALLES::TalleNro(size)})[TALLES::TalleDes].trimmed(), "TALLA");
+    }
+}
+
+TEST_F(ScreenOnScreen, ADirectionControlTypedIntoAOneLineFieldIsRefusedWithItsPlace)
+{
+    user.expect("Talles", [](DrivenWindow& sizes) {
+        sizes.type("9");
+        sizes.press("Enter");
+        sizes.type("ABC\u202e");
+        EXPECT_EQ(sizes.text("Nombre"), "ABC");
+        EXPECT_EQ(QToolTip::text(),
+                  "El texto tiene un control de dirección (U+202E) en el lugar 4, que el campo no admite.");
+        sizes.screenshot("refused-direction-control");
+        sizes.type("DEF");
+        EXPECT_EQ(sizes.text("Nombre"), "ABCDEF");
+        // No key gives a code that is no character; it comes pasted, joined to a sign that goes before a number.
+        QGuiApplication::clipboard()->setText(QString::fromUcs4(U"\u0600\uffff"));
+        sizes.press("Ctrl+V");
+        EXPECT_EQ(QToolTip::text(), "El texto tiene un código que no es un carácter (U+FFFF) en el lugar 7.");
+        EXPECT_EQ(sizes.text("Nombre"), "ABCDEF");
+        sizes.press("Enter");
+        sizes.press("Esc");
+    });
+    openForm(ctx, "sizes");
+    EXPECT_EQ(op.errors, QStringList());
+    EXPECT_EQ(db.find({TALLES::TalleNro(9)})[TALLES::TalleDes].trimmed(), "ABCDEF");
 }
 
 TEST_F(ScreenOnScreen, AnEmptyDateAsksToBeTypedInItsPictureWhereItCanBeTyped)

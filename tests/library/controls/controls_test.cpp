@@ -248,15 +248,17 @@ TEST_F(Controls, AListingGivesEveryCharacterOnePlace)
     cursor.xappe({QString("l\u00ednea\r\nabcd"), QString("\uFFFE😀🇺🇾z"), Decimal(2)});
     // A keycap, and two pictographs that a ZWJ joins.
     cursor.xappe({QString("1\ufe0f\u20e3ab"), QString("©\u200d©x"), Decimal(1)});
-    const QStringList expected{"NOMBRE      NOTA    PRECIO", "ÁÁÁÁÁÁÁÁÁÁ  ?abc      3.25",
-                               "123456789e  ?abc      1.00", "Qxxxxxxxxx  ??????    3.25",
-                               "línea abcd  ???z      2.00", "1ab         ©x        1.00"};
+    // The Arabic number sign, which joins the blank after it, at a column's end and before its blanks.
+    cursor.xappe({QString("xxxxxxxxx\u0600"), QString("ab\u0600"), Decimal(1)});
+    const QStringList expected{"NOMBRE      NOTA    PRECIO", "ÁÁÁÁÁÁÁÁÁÁ  ?abc      3.25", "123456789e  ?abc      1.00",
+                               "Qxxxxxxxxx  ??????    3.25", "línea abcd  ???z      2.00", "1ab         ©x        1.00",
+                               "xxxxxxxxx?  ab?       1.00"};
     const QString pictures = qEnvironmentVariable("TELVORAN_SCREENSHOTS", folder.path());
 
     TextPrinter printer;
     printer.device().setOutputFileName(pictures + "/uneven.pdf");
     ASSERT_TRUE(printer.print(listingLines(cursor), true));
-    EXPECT_EQ(linesInPlaces(printer.device().outputFileName(), 6), expected);
+    EXPECT_EQ(linesInPlaces(printer.device().outputFileName(), 7), expected);
 
     // The same in the RTF form, as the word processor lays it out in the fixed pitch that it names. The
     // reader of its page takes an accent that the word processor draws over a letter for a line of its own.
@@ -271,7 +273,7 @@ TEST_F(Controls, AListingGivesEveryCharacterOnePlace)
     ASSERT_FALSE(converted.isEmpty());
     QFile::remove(pictures + "/uneven_rtf.pdf");
     QFile::copy(converted, pictures + "/uneven_rtf.pdf");
-    EXPECT_EQ(linesInPlaces(converted, 6), expected);
+    EXPECT_EQ(linesInPlaces(converted, 7), expected);
 }
 
 /// A listing of one line as it is printed, at 150 dots an inch.

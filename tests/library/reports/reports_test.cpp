@@ -10,10 +10,13 @@
 #include "support/traced_child.h"
 #include "tables/installation.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -762,6 +765,40 @@ TEST_F(Reports, ATableChangeKilledAtAnyWriteLeavesTheOldTableOrTheNewForTheNextO
     }
 }
 
+/// Runs `each` for both kinds of change of the table of a hundred records in items.dbf, with the table before and
+/// after that change.
+void forEachChange(Context& ctx, telvoran::DateTime now,
+                   const std::function<void(const std::function<bool()>&, const BeforeAndAfter&)>& each)
+{
+    const QByteArray original = readFile("items.dbf").value_or(QByteArray());
+    const auto changes = changesOfItems(ctx);
+    for (std::size_t kind = 0; kind < changes.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(writeFile("items.dbf", original));
+        each(changes[kind], beforeAndAfter(changes[kind], now));
+    }
+}
+
+TEST_F(Reports, AChangeCutByAPowerLossAtAnyWriteLeavesTheNextOpeningTheOldTableOrTheNew)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    forEachChange(ctx, clock.now(), [&](const std::function<bool()>& change, const BeforeAndAfter& table) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_LT(n, 100);
+            ASSERT_TRUE(writeFile("items.dbf", table.before));
+            // Every write from the n-th on fails, as the disk went with the power: the change cannot say saved.
+            const Child child = cutFromWrite(n, change);
+            const QStringList seen = rowsOf(readTableFile("items.dbf", clock.now()));
+            EXPECT_TRUE(seen == table.rowsBefore || seen == table.rowsAfter);
+            EXPECT_EQ(seen, child == Child::Finished ? table.rowsAfter : seen);
+            EXPECT_EQ(journalsAndTables(), QStringList{"items.dbf"});
+            if (child == Child::Finished)
+                break;
+        }
+    });
+}
+
 TEST_F(Reports, AChangeKilledJustBeforeAReadOrAnotherChangeLocksTheTableIsPutBackFirst)
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
@@ -837,16 +874,22 @@ print("written"))";
     EXPECT_EQ(outputOf("/usr/bin/python3", {"-c", script, table, from}).trimmed(), "written");
 }
 
+/// What another program, or a copy kept aside, holds, in other.dbf: the table of a hundred records with another
+/// first record and one more.
+QByteArray anotherProgramsTable(Context& ctx)
+{
+    Cursor others = hundredRecords();
+    others.xreplace("t", QString("Otro programa"));
+    others.xappe({Decimal(101), QString("Agregado por otro")});
+    EXPECT_TRUE(exportToFile(ctx, others, "other.dbf", "DBF"));
+    return readFile("other.dbf").value_or(QByteArray());
+}
+
 TEST_F(Reports, AChangeKilledAtAnyWriteIsNeverPutBackOverWhatCameAfterIt)
 {
     ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
     const QByteArray original = readFile("items.dbf").value();
-    // What another program, or a copy kept aside, holds: the table with another first record and one more.
-    Cursor others = hundredRecords();
-    others.xreplace("t", QString("Otro programa"));
-    others.xappe({Decimal(101), QString("Agregado por otro")});
-    ASSERT_TRUE(exportToFile(ctx, others, "other.dbf", "DBF"));
-    const QByteArray other = readFile("other.dbf").value();
+    const QByteArray other = anotherProgramsTable(ctx);
     const QStringList otherRows = tableRows("other.dbf");
     ASSERT_EQ(otherRows.size(), 1 + 101);
 
@@ -928,29 +971,41 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
     ASSERT_TRUE(exportToFile(ctx, ours, "tables/items.dbf", "DBF"));
     const QByteArray items = readFile("tables/items.dbf").value();
 
+    // What becomes of what was planted: set aside, left where it is as no journal of ours, or left there with the
+    // table refused.
+    enum class Becomes { SetAside, Left, Refused };
     struct Case {
         const char* what;
         std::function<void()> plant;
-        bool isSetAside;
+        Becomes becomes;
     };
     const std::vector<Case> cases{
-        {"another table's journal", [&] { ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal)); }, true},
+        {"another table's journal", [&] { ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal)); },
+         Becomes::SetAside},
         {"a link to another table's journal",
-         [] { ASSERT_TRUE(QFile::link("../outside/victim.dbf-journal", "tables/items.dbf-journal")); }, true},
-        {"a journal of 3 GB",
+         [] { ASSERT_TRUE(QFile::link("../outside/victim.dbf-journal", "tables/items.dbf-journal")); },
+         Becomes::SetAside},
+        {"a file of 3 GB",
          [] {
              QFile huge("tables/items.dbf-journal");
              ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(3) << 30));
          },
-         true},
+         Becomes::Left},
+        {"a journal of 3 GB",
+         [&] {
+             QFile huge("tables/items.dbf-journal");
+             ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.write(journal.first(40)) == 40
+                         && huge.resize(qint64(3) << 30));
+         },
+         Becomes::SetAside},
         {"another name of another table's journal",
-         [] { ASSERT_EQ(::link("outside/victim.dbf-journal", "tables/items.dbf-journal"), 0); }, true},
+         [] { ASSERT_EQ(::link("outside/victim.dbf-journal", "tables/items.dbf-journal"), 0); }, Becomes::SetAside},
         {"another user's journal",
          [&] {
              ASSERT_TRUE(writeFile("tables/items.dbf-journal", journal));
              ASSERT_EQ(::chown("tables/items.dbf-journal", 65534, 65534), 0);
          },
-         false},
+         Becomes::Refused},
     };
     const WrittenLines lines;
     for (const Case& each : cases) {
@@ -960,10 +1015,10 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
         ASSERT_EQ(::chmod("outside/victim.dbf", 0444), 0);
         each.plant();
 
-        EXPECT_EQ(report.xuse("tables/items.dbf", ctx), each.isSetAside);
+        EXPECT_EQ(report.xuse("tables/items.dbf", ctx), each.becomes != Becomes::Refused);
         EXPECT_TRUE(report.xuse());
         EXPECT_EQ(QFileInfo::exists("tables/items.dbf-journal") || QFileInfo("tables/items.dbf-journal").isSymLink(),
-                  !each.isSetAside);
+                  each.becomes != Becomes::SetAside);
         EXPECT_EQ(readFile("tables/items.dbf"), items);
         EXPECT_EQ(readFile("outside/victim.dbf"), victimHalfDone);
         EXPECT_EQ(readFile("outside/victim.dbf-journal"), journal);
@@ -977,7 +1032,8 @@ TEST_F(Reports, AJournalIsBelievedOnlyBesideItsOwnTableAsAPlainFileOfItsOwn)
         QFile::remove("tables/items.dbf-journal");
         QFile::remove("outside/victim.dbf-journal");
     }
-    EXPECT_THAT(op.errors, ElementsAre("No se pudo abrir la tabla tables/items.dbf"));
+    EXPECT_THAT(op.errors, ElementsAre("No se pudo abrir la tabla tables/items.dbf: el diario de un cambio que no "
+                                       "terminó es de otro usuario; ábrala ese usuario o el dueño de la tabla"));
 
     // Its own, where it may write, brings the victim back as it was.
     ASSERT_EQ(::chmod("outside/victim.dbf", 0644), 0);
@@ -1065,6 +1121,519 @@ TEST_F(Reports, AnExportIsRefusedOverATableThatIsHeldAndWritesTheFileThatALinkNa
     EXPECT_EQ(tableRows("new.dbf"), exported);
     EXPECT_EQ(QDir().entryList({"*.dbf", ".~*", "*-journal*"}, QDir::Files | QDir::Hidden | QDir::System),
               QStringList({"items.dbf", "new.dbf"}));
+}
+
+/// The three records that an export writes over the table of a hundred.
+Cursor threeRecords()
+{
+    Cursor three({{"N", Number, 5}, {"T", Text, 40}});
+    for (int number = 1; number <= 3; ++number)
+        three.xappe({Decimal(number), "Exportado " + QString::number(number)});
+    return three;
+}
+
+TEST_F(Reports, AnExportKilledOrCutAtAnyWriteLeavesOtherProgramsTheOldFileOrTheNewAndItsOtherNamesTheOld)
+{
+    ASSERT_TRUE(QDir().mkdir("made"));
+    for (const QString format : {"TXT", "TXB", "DAT", "DBF", "XLS", "XL5", "WK1", "WKS"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file = "export." + format.toLower();
+        ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "made/old", format));
+        ASSERT_TRUE(exportToFile(ctx, threeRecords(), "made/new", format));
+        const QByteArray old = readFile("made/old").value();
+        const QByteArray made = readFile("made/new").value();
+        ASSERT_NE(old, made);
+        const auto exportThree = [&] { return exportToFile(ctx, threeRecords(), file, format); };
+        for (const bool isPowerLoss : {false, true}) {
+            SCOPED_TRACE(isPowerLoss ? "power loss" : "kill");
+            int stopped = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(n);
+                QFile::remove(file);
+                QFile::remove("backup");
+                ASSERT_TRUE(writeFile(file, old));
+                // A backup of linked names, as `cp -al` makes.
+                ASSERT_EQ(::link(QFile::encodeName(file).constData(), "backup"), 0);
+                const Child child = isPowerLoss ? cutFromWrite(n, exportThree) : killedAtWrite(n, exportThree);
+                const QByteArray found = readFile(file).value_or("missing");
+                EXPECT_TRUE(found == old || found == made) << found.left(200).toStdString();
+                EXPECT_EQ(readFile("backup"), old);
+                if (child == Child::Finished) {
+                    EXPECT_EQ(found, made);
+                    break;
+                }
+                ++stopped;
+                ASSERT_LT(n, 100);
+            }
+            // Written, flushed, and renamed over the old file.
+            EXPECT_GE(stopped, 3);
+        }
+    }
+}
+
+TEST_F(Reports, AReaderWithoutALockSeesAnExportOldOrNewAndNothingElse)
+{
+    const auto filledWith = [](QChar letter) {
+        Cursor many({{"N", Number, 6}, {"T", Text, 200}});
+        for (int number = 1; number <= 3000; ++number)
+            many.xappe({Decimal(number), QString(200, letter)});
+        return many;
+    };
+    const Cursor a = filledWith(u'a');
+    const Cursor b = filledWith(u'b');
+    ASSERT_TRUE(exportToFile(ctx, a, "a.dat", "DAT") && exportToFile(ctx, b, "b.dat", "DAT"));
+    ASSERT_TRUE(exportToFile(ctx, a, "read.dat", "DAT"));
+
+    // Reads the file again and again, as fast as it can, until it is told to stop; then says how many times it
+    // read it, and how many of those found neither file.
+    const QString script = R"(import select, sys
+known = {open(sys.argv[2], "rb").read(), open(sys.argv[3], "rb").read()}
+print("reading", flush=True)
+reads = strange = 0
+while not select.select([sys.stdin], [], [], 0)[0]:
+    with open(sys.argv[1], "rb") as read:
+        if read.read() not in known:
+            strange += 1
+    reads += 1
+print(reads, strange))";
+    QProcess reader;
+    reader.start("/usr/bin/python3", {"-c", script, "read.dat", "a.dat", "b.dat"});
+    ASSERT_TRUE(reader.waitForReadyRead(20000) && reader.readLine().startsWith("reading"));
+    for (int round = 0; round < 60; ++round)
+        ASSERT_TRUE(exportToFile(ctx, round % 2 == 0 ? b : a, "read.dat", "DAT"));
+    reader.write("stop\n");
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QStringList counts = QString::fromLatin1(reader.readAll()).trimmed().split(u' ');
+    ASSERT_EQ(counts.size(), 2);
+    EXPECT_GT(counts[0].toInt(), 0);
+    EXPECT_EQ(counts[1], "0");
+}
+
+/// Lets this process take `more` bytes beyond what it has taken: as on a machine whose memory is nearly spent.
+void limitMemoryTo(qint64 more)
+{
+    const QByteArray status = readFile("/proc/self/status").value_or(QByteArray());
+    const qsizetype at = status.indexOf("VmSize:");
+    ASSERT_GE(at, 0);
+    const qint64 kilobytes =
+        status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().split(' ').value(0).toLongLong();
+    ASSERT_GT(kilobytes, 0);
+    const rlimit limit{static_cast<rlim_t>(kilobytes * 1024 + more), static_cast<rlim_t>(kilobytes * 1024 + more)};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+}
+
+bool never(const SystemCall&)
+{
+    return false;
+}
+
+TEST_F(Reports, AnExportOverALargeFileCostsWhatTheNewFileCosts)
+{
+    // 300 MB that take no room on the disk, with a backup's other name.
+    {
+        QFile big("big.dbf");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write("old") == 3 && big.resize(qint64(300) << 20));
+    }
+    ASSERT_EQ(::link("big.dbf", "backup.dbf"), 0);
+    // With 100 MB of memory left and room for a file of 1 MB.
+    const auto exportThree = [this] {
+        limitMemoryTo(qint64(100) << 20);
+        const FullDisk full(qint64(1) << 20);
+        return exportToFile(ctx, threeRecords(), "big.dbf", "DBF");
+    };
+    EXPECT_EQ(refusingCalls(exportThree, never), Child::Finished);
+    EXPECT_EQ(tableRows("big.dbf"), QStringList({"N|T", "1|Exportado 1", "2|Exportado 2", "3|Exportado 3"}));
+    EXPECT_EQ(QFileInfo("backup.dbf").size(), qint64(300) << 20);
+}
+
+TEST_F(Reports, AnExportNamedLikeATablesJournalIsNoJournalAndNoChangeWritesOverIt)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    ASSERT_TRUE(exportToFile(ctx, threeRecords(), "items.dbf-journal", "TXT"));
+    const QByteArray exported = readFile("items.dbf-journal").value();
+    const WrittenLines lines;
+    EXPECT_EQ(rowsOf(readTableFile("items.dbf", clock.now())).size(), 100);
+    ASSERT_TRUE(report.xuse("items.dbf", ctx));
+    EXPECT_TRUE(report.xuse());
+    EXPECT_FALSE(changeFirstRecord(report, ctx, "items.dbf"));
+    EXPECT_THAT(op.errors, ElementsAre("No se pudo guardar la tabla items.dbf: otro archivo ocupa el nombre de su "
+                                       "diario. La tabla quedó como estaba."));
+    EXPECT_EQ(readFile("items.dbf-journal"), exported);
+    EXPECT_EQ(tableRows("items.dbf").value(1), "1|Ñandú 1");
+    EXPECT_THAT(lines.lines(), testing::IsEmpty());
+}
+
+TEST_F(Reports, ATableOfTheLongestNameChangesIsExportedOverAndHasItsKilledChangePutBack)
+{
+    // 124 accented letters and the extension: 252 of the 255 bytes that the system allows a name.
+    const QString table = QString(124, u'á') + ".dbf";
+    ASSERT_EQ(QFile::encodeName(table).size(), 252);
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), table, "DBF"));
+    const QByteArray before = readFile(table).value();
+    int killed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(writeFile(table, before));
+        const Child child = killedAtWrite(n, [&] { return changeFirstRecord(report, ctx, table); });
+        ASSERT_NE(child, Child::Failed);
+        const QStringList rows = rowsOf(readTableFile(table, clock.now()));
+        ASSERT_EQ(rows.size(), 100);
+        EXPECT_EQ(rows[0], child == Child::Finished ? "1|Cambiado" : rows[0]);
+        EXPECT_TRUE(rows[0] == "1|Ñandú 1" || rows[0] == "1|Cambiado");
+        const QByteArray found = readFile(table).value();
+        EXPECT_TRUE(found == before || rows[0] == "1|Cambiado");
+        EXPECT_EQ(QDir().entryList({"á*", ".~*"}, QDir::Files | QDir::Hidden | QDir::System), QStringList{table});
+        if (child == Child::Finished)
+            break;
+        ++killed;
+    }
+    EXPECT_GE(killed, 5);
+    // Killed through that name, a change is put back by an opening through another name of the table beside it.
+    ASSERT_EQ(::link(QFile::encodeName(table).constData(), "short.dbf"), 0);
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        {
+            QFile inPlace(table);
+            ASSERT_TRUE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                        && inPlace.write(before) == before.size());
+        }
+        const Child child = killedAtWrite(n, [&] { return changeFirstRecord(report, ctx, table); });
+        ASSERT_NE(child, Child::Failed);
+        const QStringList rows = rowsOf(readTableFile("short.dbf", clock.now()));
+        ASSERT_EQ(rows.size(), 100);
+        EXPECT_TRUE(readFile(table) == before || rows[0] == "1|Cambiado");
+        EXPECT_EQ(QDir().entryList({"á*", "short*", ".~*"}, QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({"short.dbf", table}));
+        if (child == Child::Finished)
+            break;
+    }
+    ASSERT_TRUE(QFile::remove("short.dbf"));
+    ASSERT_TRUE(exportToFile(ctx, threeRecords(), table, "DBF"));
+    EXPECT_EQ(tableRows(table), QStringList({"N|T", "1|Exportado 1", "2|Exportado 2", "3|Exportado 3"}));
+    EXPECT_THAT(op.errors, testing::IsEmpty());
+}
+
+TEST_F(Reports, AStoppedChangeOfAnotherUserWhoMayWriteTheTableIsPutBackByTheTablesOwner)
+{
+    // A table of this user that everyone may write, in a folder where everyone may make files and only their
+    // owners may remove them.
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    ASSERT_TRUE(QDir().mkdir("shared"));
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "shared/items.dbf", "DBF"));
+    ASSERT_EQ(::chmod("shared/items.dbf", 0666), 0);
+    const QByteArray before = readFile("shared/items.dbf").value();
+    const auto byAnother = [&] {
+        return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0
+               && changeFirstRecord(report, ctx, "shared/items.dbf");
+    };
+    // Another user's change, killed once it has written into the table.
+    for (int n = 1; readFile("shared/items.dbf") == before; ++n) {
+        ASSERT_LT(n, 100);
+        QFile::remove("shared/items.dbf-journal");
+        ASSERT_EQ(killedAtWrite(n, byAnother), Child::Killed);
+    }
+    ASSERT_EQ(entryOf("shared/items.dbf-journal").owner, 65534u);
+
+    ASSERT_TRUE(report.xuse("shared/items.dbf", ctx));
+    EXPECT_TRUE(report.xuse());
+    EXPECT_THAT(op.errors, testing::IsEmpty());
+    EXPECT_EQ(readFile("shared/items.dbf"), before);
+    EXPECT_FALSE(QFileInfo::exists("shared/items.dbf-journal"));
+    EXPECT_EQ(entryOf("shared/items.dbf").mode & 07777, 0666u);
+}
+
+TEST_F(Reports, AJournalCutOrDamagedBesideAHalfChangeIsNamedAndTheTableRefusedUntilItIsLookedAt)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const std::function<bool()> change = changesOfItems(ctx).front();
+    const BeforeAndAfter table = beforeAndAfter(change, clock.now());
+    const QByteArray& before = table.before;
+    // A change of three records, stopped between two of them.
+    QByteArray journal;
+    for (int n = 1; journal.isEmpty(); ++n) {
+        ASSERT_LT(n, 100);
+        ASSERT_TRUE(writeFile("items.dbf", before));
+        ASSERT_EQ(killedAtWrite(n, change), Child::Killed);
+        if (readFile("items.dbf") != before && readFile("items.dbf") != table.after)
+            journal = readFile("items.dbf-journal").value();
+    }
+    ASSERT_GT(journal.size(), 150);
+    const QByteArray halfDone = readFile("items.dbf").value();
+    const QString refused = "No se pudo abrir la tabla items.dbf: el diario de un cambio que no terminó no se "
+                            "puede leer entero y la tabla quedó a medias; revísela y quite el diario";
+    QByteArray damaged = journal;
+    damaged[damaged.size() - 40] = static_cast<char>(damaged[damaged.size() - 40] ^ 0x20);
+    // Cut after its head, within its first line, and whole but with a byte changed.
+    for (const QByteArray& broken : {journal.first(journal.size() - 30), journal.first(10), damaged}) {
+        SCOPED_TRACE(broken.size());
+        op.errors.clear();
+        ASSERT_TRUE(writeFile("items.dbf-journal", broken));
+        const WrittenLines lines;
+        for (int opening = 0; opening < 2; ++opening) {
+            EXPECT_FALSE(report.xuse("items.dbf", ctx));
+            EXPECT_EQ(std::get<InPlaceRefusal>(readTableFile("items.dbf", clock.now())), InPlaceRefusal::CutJournal);
+        }
+        EXPECT_THAT(op.errors, ElementsAre(refused, refused));
+        EXPECT_EQ(readFile("items.dbf"), halfDone);
+        EXPECT_EQ(readFile("items.dbf-journal"), broken);
+        ASSERT_FALSE(lines.lines().isEmpty());
+        EXPECT_THAT(lines.lines().front().toStdString(),
+                    testing::StartsWith("Tabla " + QDir::current().absoluteFilePath("items.dbf").toStdString()
+                                        + ": el diario"));
+    }
+    // Beside the table as its change found it, or as it made it, a journal cut after its head is one whose writing
+    // was stopped, or whose change ended: it goes, and the table opens.
+    for (const QByteArray& whole : {before, table.after}) {
+        ASSERT_TRUE(writeFile("items.dbf", whole)
+                    && writeFile("items.dbf-journal", journal.first(journal.size() - 30)));
+        EXPECT_FALSE(rowsOf(readTableFile("items.dbf", clock.now())).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists("items.dbf-journal"));
+        EXPECT_EQ(readFile("items.dbf"), whole);
+    }
+}
+
+TEST_F(Reports, AChangeIsSavedOnlyOnceItsJournalsEndIsOnTheDisk)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    // The folder's flush after the journal's removal fails; a power loss then would bring back the journal as the
+    // disk has it, which another name of it keeps here.
+    bool removing = false;
+    bool flushRefused = false;
+    const auto atCall = [&](const SystemCall& call) {
+        if ((call.number == SYS_unlink || call.number == SYS_unlinkat) && !removing
+            && QFileInfo::exists("items.dbf-journal")) {
+            removing = true;
+            EXPECT_EQ(::link("items.dbf-journal", "kept-journal"), 0);
+            return false;
+        }
+        if (removing && !flushRefused && call.number == SYS_fsync) {
+            flushRefused = true;
+            return true;
+        }
+        return false;
+    };
+    const Child child = refusingCalls([this] { return changeFirstRecord(report, ctx, "items.dbf"); }, atCall);
+    ASSERT_TRUE(flushRefused);
+    ASSERT_EQ(::rename("kept-journal", "items.dbf-journal"), 0);
+    const QStringList rows = rowsOf(readTableFile("items.dbf", clock.now()));
+    ASSERT_EQ(rows.size(), 100);
+    // Saved, it stays saved; or else it was not said to be.
+    EXPECT_EQ(rows[0], child == Child::Finished ? "1|Cambiado" : "1|Ñandú 1");
+    EXPECT_EQ(child, Child::Finished);
+    EXPECT_FALSE(QFileInfo::exists("items.dbf-journal"));
+}
+
+TEST_F(Reports, AJournalLargerThanTheMemoryLeftEndsNoProgram)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray journal = journalOfAHalfDoneChange(report, ctx, "items.dbf");
+    ASSERT_GT(journal.size(), 44);
+    // Its head, with the lengths of a change of a table of a billion bytes, and a journal of two billion, neither of
+    // which takes room on the disk.
+    constexpr qint64 table = 1'000'000'000;
+    constexpr qint64 whole = 2'000'000'000;
+    const auto numberAt = [&](qsizetype at) {
+        quint64 number = 0;
+        for (qsizetype each = 0; each < 8; ++each)
+            number = (number << 8) | static_cast<unsigned char>(journal[at + each]);
+        return static_cast<qint64>(number);
+    };
+    const auto putNumber = [](QByteArray& bytes, qsizetype at, qint64 number) {
+        for (qsizetype each = 0; each < 8; ++each)
+            bytes[at + each] = static_cast<char>((static_cast<quint64>(number) >> (56 - 8 * each)) & 0xFF);
+    };
+    const qsizetype lengthsAt = journal.indexOf('\n') + 2;
+    const qint64 headSize = journal.size() - numberAt(lengthsAt + 16) - 32;
+    QByteArray head = journal.first(headSize);
+    putNumber(head, lengthsAt, table);
+    putNumber(head, lengthsAt + 8, table);
+    putNumber(head, lengthsAt + 16, whole - headSize - 32);
+    {
+        QFile file("items.dbf-journal");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(head) == head.size()
+                    && file.resize(whole));
+        QFile items("items.dbf");
+        ASSERT_TRUE(items.open(QIODevice::ReadWrite) && items.resize(table));
+    }
+    const auto open = [this] {
+        limitMemoryTo(qint64(512) << 20);
+        const auto opened = openTableFile("items.dbf", clock.now());
+        const auto* refusal = std::get_if<InPlaceRefusal>(&opened);
+        const auto read = readTableFile("items.dbf", clock.now());
+        const auto* readRefusal = std::get_if<InPlaceRefusal>(&read);
+        return refusal && *refusal == InPlaceRefusal::NoMemory && readRefusal
+               && *readRefusal == InPlaceRefusal::NoMemory;
+    };
+    EXPECT_EQ(refusingCalls(open, never), Child::Finished);
+    EXPECT_EQ(QFileInfo("items.dbf-journal").size(), whole);
+}
+
+/// A change of a table as the version before made it: an undo copy in the working folder, named after the process
+/// and the table's identity, of the bytes before of each stretch that it writes and of the end that it cuts; then
+/// the stretches, what the table gains, its new length, a flush, and the copy taken away.
+bool changeAsTheVersionBefore(const QString& table, const QByteArray& after)
+{
+    const QString path = QFileInfo(table).canonicalFilePath();
+    const QByteArray before = readFile(path).value_or(QByteArray());
+    struct stat entry {};
+    if (::stat(QFile::encodeName(path).constData(), &entry) != 0)
+        return false;
+    // Where the two differ, with runs of up to 32 equal bytes between two differences joined to them.
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    for (qsizetype at = 0; at < std::min(before.size(), after.size()); ++at) {
+        if (before[at] == after[at])
+            continue;
+        if (!stretches.empty() && at - stretches.back().second <= 32)
+            stretches.back().second = at + 1;
+        else
+            stretches.emplace_back(at, at + 1);
+    }
+    QByteArray copy;
+    {
+        QDataStream stream(&copy, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_0);
+        stream.writeRawData("telvoran undo 1\n", 16);
+        const bool cuts = after.size() < before.size();
+        stream << path << quint64(entry.st_dev) << quint64(entry.st_ino) << qint64(before.size())
+               << quint64(stretches.size() + (cuts ? 1 : 0));
+        for (const auto& [start, end] : stretches)
+            stream << qint64(start) << before.sliced(start, end - start);
+        if (cuts)
+            stream << qint64(after.size()) << before.sliced(after.size());
+    }
+    copy += QCryptographicHash::hash(copy, QCryptographicHash::Sha256);
+    const QString name = QString(".~%1-%2-%3.undo").arg(::getpid()).arg(entry.st_dev, 0, 16).arg(entry.st_ino, 0, 16);
+    if (!writeFile(name, copy))
+        return false;
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    bool written = file >= 0;
+    for (const auto& [start, end] : stretches)
+        written = written && ::pwrite(file, after.constData() + start, end - start, start) == end - start;
+    if (after.size() > before.size())
+        written = written
+                  && ::pwrite(file, after.constData() + before.size(), after.size() - before.size(), before.size())
+                         == after.size() - before.size();
+    if (after.size() < before.size())
+        written = written && ::ftruncate(file, after.size()) == 0;
+    written = written && ::fsync(file) == 0;
+    if (file >= 0)
+        ::close(file);
+    return written && QFile::remove(name);
+}
+
+TEST_F(Reports, AChangeOfTheVersionBeforeKilledAtAnyWriteIsPutBackByTheNextStart)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray original = readFile("items.dbf").value();
+    // Both kinds of change, and the one that takes the second back, which makes the table shorter.
+    const auto changes = changesOfItems(ctx);
+    for (std::size_t kind = 0; kind < changes.size() * 2; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(writeFile("items.dbf", original));
+        BeforeAndAfter table = beforeAndAfter(changes[kind % changes.size()], clock.now());
+        if (kind >= changes.size()) {
+            std::swap(table.before, table.after);
+            std::swap(table.rowsBefore, table.rowsAfter);
+        }
+        int halfDone = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_TRUE(writeFile("items.dbf", table.before));
+            const Child child = killedAtWrite(n, [&] { return changeAsTheVersionBefore("items.dbf", table.after); });
+            ASSERT_NE(child, Child::Failed);
+            const QByteArray left = readFile("items.dbf").value();
+            halfDone += left != table.before && left != table.after ? 1 : 0;
+            const WrittenLines lines;
+            // This version's starts, killed in turn at each write as they put the change back, then one that ends.
+            for (int m = 1; killedAtWrite(m,
+                                          [&] {
+                                              settleOldUndoCopies(QString(), clock.now());
+                                              return true;
+                                          })
+                            == Child::Killed;
+                 ++m)
+                ASSERT_LT(m, 100);
+            settleOldUndoCopies(QString(), clock.now());
+            const QStringList seen = rowsOf(readTableFile("items.dbf", clock.now()));
+            EXPECT_TRUE(seen == table.rowsBefore || seen == table.rowsAfter) << seen.join(u'\n').toStdString();
+            const QByteArray found = readFile("items.dbf").value();
+            EXPECT_TRUE(found == table.before || found == table.after);
+            EXPECT_THAT(QDir().entryList({"*.undo*"}, QDir::Files | QDir::Hidden), testing::IsEmpty());
+            for (const QString& line : lines.lines())
+                EXPECT_THAT(line.toStdString(), testing::HasSubstr("se deshizo un cambio de la versión anterior"));
+            if (child == Child::Finished)
+                break;
+        }
+        // The kills between two stretches of the change, and before it was flushed.
+        EXPECT_GE(halfDone, kind % changes.size() == 0 ? 2 : 1);
+    }
+}
+
+TEST_F(Reports, AChangeOfTheVersionBeforeIsNeverPutBackOverAnotherProgramsChangeAfterIt)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    const QByteArray original = readFile("items.dbf").value();
+    const QByteArray other = anotherProgramsTable(ctx);
+    forEachChange(ctx, clock.now(), [&](const std::function<bool()>&, const BeforeAndAfter& table) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_TRUE(writeFile("items.dbf", table.before));
+            const Child child = killedAtWrite(n, [&] { return changeAsTheVersionBefore("items.dbf", table.after); });
+            const bool copyStays = !QDir().entryList({"*.undo"}, QDir::Files | QDir::Hidden).isEmpty();
+            anotherProgramWrites("items.dbf", "other.dbf");
+            const WrittenLines lines;
+            settleOldUndoCopies(QString(), clock.now());
+            EXPECT_EQ(readFile("items.dbf"), other);
+            const QStringList aside = QDir().entryList({"*.undo.apartado-*"}, QDir::Files | QDir::Hidden);
+            EXPECT_EQ(aside.size(), copyStays ? 1 : 0);
+            EXPECT_EQ(lines.lines().size(), aside.size());
+            for (const QString& name : aside)
+                ASSERT_TRUE(QFile::remove(name));
+            if (child == Child::Finished)
+                break;
+        }
+    });
+
+    // Nor over what a copy says that another user left in the working folder, whatever the table holds.
+    ASSERT_TRUE(writeFile("items.dbf", original));
+    const BeforeAndAfter table = beforeAndAfter(changesOfItems(ctx).front(), clock.now());
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 100);
+        for (const QString& name : QDir().entryList({"*.undo*"}, QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(name));
+        ASSERT_TRUE(writeFile("items.dbf", table.before));
+        ASSERT_EQ(killedAtWrite(n, [&] { return changeAsTheVersionBefore("items.dbf", table.after); }), Child::Killed);
+        const QByteArray left = readFile("items.dbf").value();
+        const QStringList copies = QDir().entryList({"*.undo"}, QDir::Files | QDir::Hidden);
+        if (left == table.before || left == table.after || copies.isEmpty())
+            continue;
+        ASSERT_EQ(::chown(QFile::encodeName(copies.front()).constData(), 65534, 65534), 0);
+        const WrittenLines lines;
+        settleOldUndoCopies(QString(), clock.now());
+        EXPECT_EQ(readFile("items.dbf"), left);
+        EXPECT_EQ(QDir().entryList({"*.undo.apartado-*"}, QDir::Files | QDir::Hidden).size(), 1);
+        EXPECT_EQ(lines.lines().size(), 1);
+        break;
+    }
+}
+
+TEST_F(Reports, AChangeOfATableThatAnExportReplacedAsItWasOpenedGoesIntoTheTableThatHasTheName)
+{
+    ASSERT_TRUE(exportToFile(ctx, hundredRecords(), "items.dbf", "DBF"));
+    // The export is renamed over the table after the change has opened it, and before it takes its lock.
+    bool exported = false;
+    const auto atCall = [&](const SystemCall& call) {
+        if (takesFileLock(call) && !exported) {
+            exported = true;
+            EXPECT_TRUE(exportToFile(ctx, threeRecords(), "items.dbf", "DBF"));
+        }
+        return false;
+    };
+    EXPECT_EQ(runTraced([&] { return changeFirstRecord(report, ctx, "items.dbf"); }, atCall), Child::Finished);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(tableRows("items.dbf"), QStringList({"N|T", "1|Cambiado", "2|Exportado 2", "3|Exportado 3"}));
 }
 
 TEST_F(Reports, ATableThatAnotherHasOpenAloneIsNotReadWhileReadersShareIt)
@@ -1349,6 +1918,17 @@ TEST_F(PostgresTest, APassThroughWorksInItsOwnTransactionsAndOnlyReportsFailure)
     EXPECT_EQ(std::get<Cursor>(readTable(xhandler.get(), "USUARI", clock.now())).records().size(), 1U);
     EXPECT_THAT(xhandler->micursor.records().at(0),
                 ElementsAre(AnyValue(QString("Inés")), AnyValue(1.25_dec), AnyValue(telvoran::Date())));
+}
+
+TEST_F(PostgresTest, APassThroughSizesAFieldByItsCharacters)
+{
+    const auto xhandler = PassThrough::open(source.address + ";UID=" + source.user);
+    ASSERT_TRUE(xhandler);
+    ASSERT_TRUE(xhandler->execSQL("select cast('😀😀😀' as varchar(3)) as caras, cast('ab' as varchar(2)) as letras"));
+    ASSERT_EQ(xhandler->micursor.fields().size(), 2U);
+    EXPECT_EQ(xhandler->micursor.fields()[0].width, 3);
+    EXPECT_EQ(xhandler->micursor.fields()[1].width, 2);
+    EXPECT_EQ(xhandler->micursor.records().at(0).at(0), AnyValue(QString("😀😀😀")));
 }
 
 } // namespace

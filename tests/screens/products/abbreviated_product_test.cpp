@@ -265,6 +265,28 @@ TEST_F(AbbreviatedProductAlone, AGuardedFieldLeftBackwardsIsRefusedAtTheWrite)
     EXPECT_TRUE(receiver.articles.isEmpty());
 }
 
+TEST_F(AbbreviatedProductAlone, ANameThatAnotherProgramStoredWithANulKeepsItWhenOnlyAnotherFieldChanges)
+{
+    const QByteArray name("CAMISA\0OXFORD", 13);
+    ASSERT_TRUE(db.execute("UPDATE PRODUC SET Des_prod = 'CAMISA' || char(0) || 'OXFORD' WHERE Cod_prod = ?", {shirt}));
+    db.commit();
+    // The driver reads the name up to its NUL.
+    ASSERT_EQ(stored(PRODUC::Des_prod), "CAMISA");
+    user.expect("Productos Abreviada", [this](DrivenWindow& mini) {
+        mini.press("Tab Tab");
+        EXPECT_EQ(mini.focus(), "Abreviada");
+        mini.type("camisa ox");
+        mini.press("Alt+C");
+        EXPECT_EQ(boxes(), "");
+        EXPECT_EQ(mini.focus(), "Codigo");
+        mini.press("Esc Esc");
+    });
+    openForm(ctx, "tprodmini", shirt);
+    EXPECT_EQ(stored(PRODUC::ProdDetAbr), "CAMISA OX");
+    EXPECT_EQ(other().first("SELECT hex(Des_prod) FROM PRODUC").text(), QString::fromLatin1(name.toHex().toUpper()));
+    EXPECT_THAT(receiver.articles, ElementsAre(shirt));
+}
+
 TEST_F(AbbreviatedProductAlone, ACodeWithoutAProductIsInsertedThroughTheProductHelper)
 {
     add({PRODUC::Cod_prod(9), PRODUC::ProdCodAlt("OTRO")});

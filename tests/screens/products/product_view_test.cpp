@@ -66,12 +66,15 @@ protected:
              PRODUC::Stkmin_pro(1000.5_dec),
              PRODUC::ProdStkMed(1000.5_dec),
              PRODUC::ProdTR(15),
-             PRODUC::ProdComent(QString("Lavar con agua fría.") + QChar(0) + "oculto"),
+             PRODUC::ProdComent("Lavar con agua fría."),
              PRODUC::DSTK_PROVE(501),
              PRODUC::DSTK_TIPET("P"),
              PRODUC::DSTK_DECIM("N"),
              PRODUC::DSTK_COLEC(""),
              PRODUC::DSTK_FEMPA(12)});
+        // As another program may store it: the view shows the notes up to a NUL.
+        db.execute("UPDATE PRODUC SET ProdComent = ProdComent || char(0) || 'oculto'");
+        db.commit();
     }
 
     static bool isTicked(const DrivenWindow& view, const QString& caption) { return view.text(caption) == "Sí"; }

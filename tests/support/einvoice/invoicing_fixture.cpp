@@ -1,13 +1,17 @@
 #include "support/einvoice/invoicing_fixture.h"
 
+#include "einvoice/issuing/document_rules.h"
 #include "einvoice/store/cfe_record.h"
 #include "einvoice/store/efactur_store.h"
+#include "platform/values/text.h"
 #include "tables/currencies.h"
 #include "tables/installation.h"
 #include "tables/parties.h"
 #include "tables/places.h"
 #include "tables/products.h"
 #include "tables/taxes.h"
+
+#include <QDir>
 
 namespace telvoran {
 
@@ -159,6 +163,50 @@ IssueError InvoicingTest::signUnrecorded(const DocumentKey& key)
     const IssueError result = penviacfe(ctx, key);
     ctx.cfeRecord = kept;
     return result;
+}
+
+void InvoicingTest::signLongAgoAndWriteWhole(const std::vector<DocumentKey>& keys)
+{
+    const DateTime today = clock.time;
+    clock.time.date = today.date - 200;
+    const EfacturStore store("EFACTUR");
+    const StoreFolder month = store.accepted.subFolder(clock.today().toIso().left(7));
+    EXPECT_TRUE(month.make());
+    for (const DocumentKey& key : keys) {
+        EXPECT_EQ(penviacfe(ctx, addDocument(key, companyCustomer)), IssueError::None);
+        setDocument(key, {DOCUME::DocuStatDG(DgiState::Accepted)});
+        const auto signing = CfeRecord::of(ctx).signingWithDigest(trimBlanks(stored(key)[DOCUME::DocuDigest]));
+        ASSERT_TRUE(signing);
+        EXPECT_TRUE(CfeRecord::of(ctx).noteState(signing->cfe, signing->digest, DgiState::Accepted));
+    }
+    for (const QString& name : QDir("EFACTUR").entryList({"*.xml"}, QDir::Files)) {
+        if (!name.endsWith("AD.xml")) {
+            EXPECT_EQ(authority.receiveEnvelope(QString::fromUtf8(store.waiting.read(name)), false).complaint, "");
+        }
+        EXPECT_TRUE(store.waiting.fileInto(month, name));
+    }
+    clock.time = today;
+    std::vector<SignedCfe> later;
+    for (int day = 0; day <= CfeRecord::daysKeptWhole; ++day) {
+        const Date signedOn = today.date - CfeRecord::daysKeptWhole + day;
+        later.push_back({.cfe = {101, "B", 900'000 + day},
+                         .authorisation = 90'260'000'101,
+                         .issued = signedOn,
+                         .stamp = signedOn.toIso() + "T10:00:00-03:00",
+                         .signedOn = signedOn,
+                         .document = {"FCTIK B", 900'000 + day},
+                         .digest = QString("later-%1").arg(day),
+                         .envelopeNumber = 1,
+                         .envelopeReference = signedOn.toCompact() + "_1",
+                         .envelopeFile = "Sob_" + QString(companyTaxId) + '_' + signedOn.toCompact() + "_1.xml",
+                         .state = DgiState::Accepted});
+    }
+    EXPECT_TRUE(CfeRecord::of(ctx).noteBuilt(later, {}, clock.now()));
+    EXPECT_TRUE(CfeRecord::of(ctx).compact());
+    for (const DocumentKey& key : keys) {
+        const CfeNumber cfe{111, seriesOf(key.type), key.number};
+        EXPECT_TRUE(CfeRecord::of(ctx).signingsOf(cfe).empty() && CfeRecord::of(ctx).isSpent(cfe)) << key.number;
+    }
 }
 
 } // namespace telvoran

@@ -66,6 +66,10 @@ protected:
     /// record of this one learns of nothing.
     IssueError signUnrecorded(const DocumentKey& key);
 
+    /// Signs the documents 200 days ago, each sent, accepted and filed away, and then one CFE a day of another kind up
+    /// to today, and writes the record whole: of the documents it keeps only that their numbers are spent.
+    void signLongAgoAndWriteWhole(const std::vector<DocumentKey>& keys);
+
 private:
     void addCompany();
     void addRates();

@@ -90,7 +90,8 @@ private:
         const QString format = m_format->currentData().toString();
         const QString file = xgetFullName(m_file->text(), format == u"XL5" ? "XLS" : format);
         m_file->setText(file);
-        const Question overwrite{.text = "El archivo " + file + " ya existe, ¿ desea sobreescribirlo ?",
+        // The name is completed in capitals, which need not be how this system spells the file that it finds.
+        const Question overwrite{.text = "El archivo " + realPath(file) + " ya existe, ¿ desea sobreescribirlo ?",
                                  .title = "ZOV",
                                  .preselected = Answer::Yes};
         if (fileExists(file) && m_operator.ask(overwrite) != Answer::Yes)
