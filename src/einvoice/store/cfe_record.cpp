@@ -1943,7 +1943,11 @@ std::size_t heapOf(const SignedReport& report)
 std::size_t CfeRecord::heldBytes() const
 {
     std::size_t bytes = sizeof(CfeRecord) + heapOf(m_path) + heapOf(m_company) + tableOf(m_unreadable)
-                        + nodesOf(m_doubted) + nodesOf(m_spent);
+                        + tableOf(m_doubts) + nodesOf(m_highestOfKind) + nodesOf(m_spent);
+    for (const RecordDoubt& each : m_doubts)
+        bytes += heapOf(each.series);
+    for (const auto& [kind, highest] : m_highestOfKind)
+        bytes += heapOf(kind);
     for (const UnreadableLine& each : m_unreadable)
         bytes += heapOf(each.kind) + (each.cfe ? heapOf(*each.cfe) : 0);
     for (const auto& [key, ranges] : m_spent)
