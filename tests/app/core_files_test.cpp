@@ -203,8 +203,10 @@ TEST_P(OldUndoCopy, IsSetAsideWithALineOnTheTrail)
     const QTemporaryDir outside;
     const QTemporaryDir folder;
     sandbox::Company company(folder.path(), GetParam());
+    // One that nobody may write, whose copy is never put back.
     const QString table = outside.filePath("ITEMS.DBF");
     ASSERT_TRUE(writeFile(table, "kept as it was"));
+    ASSERT_TRUE(QFile::setPermissions(table, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     plantOldUndoCopy(table, "written", company.folder());
 
     const sandbox::VirtualDisplay display;
