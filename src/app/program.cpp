@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/daemon_picture.h"
+#include "installation/audit.h"
 #include "library/controls/application.h"
 #include "platform/os/core_dumps.h"
 #include "platform/os/file_in_place.h"
@@ -29,8 +30,9 @@ int runProgram(int argc, char** argv, const QString& dataSourceName, const std::
     return application.run([&] {
         // A table's change that a kill stopped is settled by the table's next opening, from its journal beside
         // it; what the version before kept for that in the working folder, at the start.
-        settleOldUndoCopies(QString(), SystemClock().now());
+        const auto setAside = settleOldUndoCopies(QString(), SystemClock().now());
         Program program(application, dataSourceName);
+        auditOldUndoCopies(program.context(), setAside);
         return work(program);
     });
 }

@@ -91,4 +91,16 @@ OwnFile readOwnRecord(Context& ctx, const QString& path, qint64 largest)
     return file;
 }
 
+void auditOldUndoCopies(Context& ctx, const std::vector<OldUndoCopy>& copies)
+{
+    for (const OldUndoCopy& each : copies) {
+        // The trail keeps 80 characters: the table goes by its name, last, and the copy lies in the working folder.
+        const QString table =
+            each.file.isEmpty() ? QStringLiteral("una tabla desconocida") : QFileInfo(each.file).fileName();
+        paudit(ctx, workstationUser,
+               (each.aside ? QStringLiteral("Se apartó") : QStringLiteral("No se pudo apartar"))
+                   + " la copia para deshacer de la versión anterior de " + table);
+    }
+}
+
 } // namespace telvoran

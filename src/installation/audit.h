@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/context.h"
+#include "platform/os/file_in_place.h"
 #include "platform/os/files.h"
 
 #include <QSet>
@@ -31,5 +32,9 @@ void auditOnceADay(Context& ctx, int user, const QString& text);
 /// name, or could not be, so that the program begins the file anew and goes on; and, once a day, that the file
 /// could not be read.
 OwnFile readOwnRecord(Context& ctx, const QString& path, qint64 largest);
+
+/// Says in the trail, a line each, which tables' undo copies of the version before were set aside, or could not be,
+/// so that whoever reads the trail checks those tables.
+void auditOldUndoCopies(Context& ctx, const std::vector<OldUndoCopy>& copies);
 
 } // namespace telvoran

@@ -1,5 +1,8 @@
 #include "platform/os/files.h"
+#include "platform/values/text.h"
 #include "sandbox/daemon_process.h"
+#include "schema/schema.h"
+#include "tables/installation.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -116,7 +119,7 @@ TEST(Programs, LeaveNoCoreFileWhenTheyCrashWhateverTheirCoreLimit)
 
 /// An undo copy as the version before left it in the working folder: the file that it names, by its path and
 /// its identity, the length to cut it to and the bytes to write at its start.
-void plantOldUndoCopy(const QString& file, const QByteArray& bytes)
+void plantOldUndoCopy(const QString& file, const QByteArray& bytes, const QDir& workingFolder = QDir())
 {
     struct stat entry {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &entry), 0);
@@ -130,7 +133,7 @@ void plantOldUndoCopy(const QString& file, const QByteArray& bytes)
     }
     copy += QCryptographicHash::hash(copy, QCryptographicHash::Sha256);
     const QString name = QString(".~%1-%2-%3.undo").arg(12345).arg(entry.st_dev, 0, 16).arg(entry.st_ino, 0, 16);
-    ASSERT_TRUE(writeFile(name, copy));
+    ASSERT_TRUE(writeFile(workingFolder.filePath(name), copy));
 }
 
 QStringList oldUndoCopies()
@@ -186,6 +189,39 @@ TEST(Programs, WriteNothingAtTheirStartThatAnUndoCopyOfTheVersionBeforeNames)
                     testing::HasSubstr("Tabla " + readOnly.toStdString() + ": la versión anterior dejó una copia"));
         ASSERT_TRUE(QDir::setCurrent(working));
     }
+}
+
+class OldUndoCopy : public testing::TestWithParam<Dialect> {};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, OldUndoCopy, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+// The daemon's trail is where the operator looks, and the daemon's standard error nobody reads.
+TEST_P(OldUndoCopy, IsSetAsideWithALineOnTheTrail)
+{
+    if (GetParam() == Dialect::PostgreSql && !postgresIsRunning())
+        GTEST_SKIP() << "needs PostgreSQL: use ./run test, or tools/with-postgres";
+    const QTemporaryDir outside;
+    const QTemporaryDir folder;
+    sandbox::Company company(folder.path(), GetParam());
+    // One that nobody may write, whose copy is never put back.
+    const QString table = outside.filePath("ITEMS.DBF");
+    ASSERT_TRUE(writeFile(table, "kept as it was"));
+    ASSERT_TRUE(QFile::setPermissions(table, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    plantOldUndoCopy(table, "written", company.folder());
+
+    const sandbox::VirtualDisplay display;
+    sandbox::DaemonProcess daemon(company, display.name());
+    const auto lines = [&] {
+        QStringList texts;
+        for (const Row& row : company.db().all("SELECT AudiTexto FROM AUDITO"))
+            texts << trimBlanks(row[AUDITO::AudiTexto]);
+        return texts.filter("copia para deshacer");
+    };
+    EXPECT_TRUE(daemon.waitUntil([&] { return !lines().isEmpty(); }));
+    daemon.kill();
+    EXPECT_EQ(lines(), QStringList({"Se apartó la copia para deshacer de la versión anterior de ITEMS.DBF"}));
+    EXPECT_EQ(company.folder().entryList({".~*.undo.apartado-*"}, QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(readFile(table), "kept as it was");
 }
 
 /// What scramble-password made of one line of input.

@@ -64,7 +64,8 @@ Signed signedReport(Context& ctx, const QString& taxId, Date date, int sequence)
 
     adjustStates(ctx, date);
     const int failuresBefore = ctx.db.failures();
-    const Decimal ticketThreshold = receiverThreshold(ctx, date);
+    // No ticket is signed on a day without the indexed unit's value: such a day has none to tell apart.
+    const Decimal ticketThreshold = receiverThreshold(ctx, date).value_or(0);
     const auto documents = readReportedDocuments(ctx, date);
     if (!documents)
         return {.why = QStringLiteral("no se puede leer ") + CfeRecord::fileName};

@@ -134,10 +134,13 @@ std::optional<DocumentKey> keyInAdditionalText(const QString& text)
     return key.number > 0 ? std::optional(key) : std::nullopt;
 }
 
-Decimal receiverThreshold(Context& ctx, Date day)
+std::optional<Decimal> receiverThreshold(Context& ctx, Date day)
 {
     const int indexedUnits = day <= Date(2022, 10, 31) ? 10'000 : 5'000;
-    return pgetbase(ctx, indexedUnitCurrency, day) * indexedUnits;
+    const Decimal value = pgetbase(ctx, indexedUnitCurrency, day);
+    if (value <= 0)
+        return std::nullopt;
+    return value * indexedUnits;
 }
 
 } // namespace telvoran

@@ -74,7 +74,8 @@ bool namesThisProgram(const QString& text);
 /// The document that an `InfoAdicionalDoc` names, if any.
 std::optional<DocumentKey> keyInAdditionalText(const QString& text);
 
-/// The amount in national currency above which a ticket must name its receiver on that day.
-Decimal receiverThreshold(Context& ctx, Date day);
+/// The amount in national currency above which a ticket must name its receiver on that day. Nothing when the
+/// indexed unit has no value above 0 on or before the day: then no one can tell.
+std::optional<Decimal> receiverThreshold(Context& ctx, Date day);
 
 } // namespace telvoran

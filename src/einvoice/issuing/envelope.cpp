@@ -305,7 +305,7 @@ Row readSigningColumns(Context& ctx, const DocumentKey& key)
 bool awaitsSignature(const Row& document)
 {
     return document && document.as<DgiState>(DOCUME::DocuStatDG) == DgiState::Unsigned
-           && isBlank(document[DOCUME::DocuXML]);
+           && leavesSigningOpen(document[DOCUME::DocuXML]);
 }
 
 bool awaitsFile(const Row& document)

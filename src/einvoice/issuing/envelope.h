@@ -36,7 +36,7 @@ qint64 envelopeNumberIn(const QString& log);
 /// The columns of a document that its signing reads and writes.
 Row readSigningColumns(Context& ctx, const DocumentKey& key);
 
-/// Whether such a row is in state 0 with an empty log.
+/// Whether such a row is in state 0 with a log that leaves it to be signed.
 bool awaitsSignature(const Row& document);
 
 /// Whether such a row is signed, and its envelope file is still to be written.

@@ -6,6 +6,9 @@
 #include "einvoice/issuing/lookups.h"
 #include "einvoice/signing/certificate.h"
 #include "library/basics.h"
+#include "tables/currencies.h"
+
+#include <QRegularExpression>
 
 namespace telvoran {
 
@@ -76,9 +79,43 @@ int itemsIn(const dgi_CFEDefType& cfe)
            + cfe.eboleta.detalle.items.count();
 }
 
-bool hasEmptyLog(const Row& document)
+bool hasOpenLog(const Row& document)
 {
-    return document && isBlank(document[DOCUME::DocuXML]);
+    return document && leavesSigningOpen(document[DOCUME::DocuXML]);
+}
+
+constexpr QLatin1String motiveStart{"<Motivos>"};
+constexpr QLatin1String motiveEnd{"</Motivos>"};
+
+QString motiveIn(const QString& log)
+{
+    const qsizetype start = log.indexOf(motiveStart);
+    const qsizetype end = log.indexOf(motiveEnd);
+    return start < 0 || end < start ? QString() : log.mid(start + motiveStart.size(), end - start - motiveStart.size());
+}
+
+/// A ticket names its customer above a threshold of so many indexed units, whose value in pesos is that of the
+/// day: without it, whether the ticket must name its customer cannot be told. The day follows.
+QString indexValueMissing()
+{
+    return "La UI (moneda " + QString::number(indexedUnitCurrency) + ") no tiene cotización al ";
+}
+
+/// The note of the wait for the indexed unit's value, as `writeMotive` writes it.
+const QRegularExpression& waitingNote()
+{
+    static const QRegularExpression note(u'^' + motiveStart + QRegularExpression::escape(indexValueMissing())
+                                         + R"(\d\d/\d\d/\d{4})" + motiveEnd
+                                         + R"(\r\n\(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\)$)");
+    return note;
+}
+
+/// In its log, where the ERP shows it, and once a day on the trail.
+void waitForIndexValue(Context& ctx, const DocumentKey& key)
+{
+    const QString missing = indexValueMissing() + ctx.clock.today().toLongText();
+    writeMotive(ctx, key, missing);
+    auditWaitingDocument(ctx, key, missing.left(1).toLower() + missing.mid(1));
 }
 
 } // namespace
@@ -117,16 +154,22 @@ dgi_CFEDefType cfeOf(const SalesDocument& document)
 
 void writeMotive(Context& ctx, const DocumentKey& key, const QString& motive)
 {
-    if (!hasEmptyLog(ctx.db.findForUpdate(documentRow(key), {DOCUME::DocuXML})))
+    const Row document = ctx.db.findForUpdate(documentRow(key), {DOCUME::DocuXML});
+    if (!hasOpenLog(document) || motiveIn(document[DOCUME::DocuXML]) == motive)
         return;
-    const QString text = "<Motivos>" + motive + "</Motivos>\r\n(" + ctx.clock.now().toLongText() + u')';
+    const QString text = motiveStart + motive + motiveEnd + "\r\n(" + ctx.clock.now().toLongText() + u')';
     ctx.db.update({DOCUME::DocuXML(text)}, documentRow(key));
+}
+
+bool leavesSigningOpen(const QString& log)
+{
+    return isBlank(log) || waitingNote().match(trimBlanks(log)).hasMatch();
 }
 
 FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& row)
 {
     ctx.op.status("Procesando Comprobante " + keyText(key));
-    if (!hasEmptyLog(row))
+    if (!hasOpenLog(row))
         return {IssueError::NotFillable};
 
     const auto document = readSalesDocument(ctx, key, row);
@@ -150,6 +193,10 @@ FilledCfe fillCfe(Context& ctx, const SalesDocument& document)
     if (const IssueError held = checkCfeNumber(ctx, key, {document.cfeType, seriesOf(key.type), key.number});
         held != IssueError::None)
         return {held};
+    if (document.cfeClass == CfeClass::Ticket && !document.receiverThreshold && !lacksRequiredData(document.customer)) {
+        waitForIndexValue(ctx, key);
+        return {IssueError::NoIndexValue};
+    }
     if (lacksRequiredData(document.customer) || lacksReceiver(document)) {
         writeMotive(ctx, key, "Faltan Datos del Cliente");
         return {IssueError::MissingCustomerData};

@@ -25,10 +25,11 @@ struct FilledCfe {
     QString stamp{};
 };
 
-/// Fills the CFE of a document whose log is empty, and commits. Where the customer's data is missing, the
-/// document has more lines than its CFE admits, or the CFE would not pass the authority's own check, it says so
+/// Fills the CFE of a document whose log leaves it to be signed, and commits. Where the customer's data is missing,
+/// the document has more lines than its CFE admits, or the CFE would not pass the authority's own check, it says so
 /// in the log, which blocks the document until someone clears it. A foreign currency without any rate leaves no mark:
-/// once a rate is stored, it goes.
+/// once a rate is stored, it goes. A ticket on a day without the indexed unit's value says so in its log and the
+/// trail, and goes once the value is stored.
 FilledCfe pcargacfe(Context& ctx, const DocumentKey& key);
 
 /// The same from the document's row as read, all its columns, without the commit, once the company's certificate
@@ -37,7 +38,12 @@ FilledCfe fillCfe(Context& ctx, const DocumentKey& key, const Row& document);
 /// The same from the document as read, with all that it refers to.
 FilledCfe fillCfe(Context& ctx, const SalesDocument& document);
 
-/// Writes why a document is not signed into its log, if the log is still empty. Does not commit.
+/// Writes why a document is not signed into its log, if the log still leaves it to be signed and does not say so
+/// already. Does not commit.
 void writeMotive(Context& ctx, const DocumentKey& key, const QString& motive);
+
+/// Whether a document's log leaves it to be signed: it is blank, or holds only the note of a wait that ends by
+/// itself once its cause is mended, which the signed envelope then replaces.
+bool leavesSigningOpen(const QString& log);
 
 } // namespace telvoran

@@ -24,6 +24,7 @@ enum class IssueError {
     BeforeIssueDate = 16, ///< the clock is behind its issue date
     NumberHeld = 17,      ///< another document holds its CFE type, series and number
     NoRecord = 18,        ///< the record of what was signed could not be read or written
+    NoIndexValue = 19,    ///< of the indexed unit, for a ticket; a value stored later lets the ticket through
 };
 
 /// Signs and files a document if it is valid, of a kind that the daemon issues, and has no envelope yet.

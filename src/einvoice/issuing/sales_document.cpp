@@ -209,7 +209,8 @@ bool SalesDocument::needsReceiver() const
 {
     if (cfeClass == CfeClass::Invoice)
         return true;
-    return cfeClass == CfeClass::Ticket && goods * exchangeRate.value_or(1) > receiverThreshold;
+    return cfeClass == CfeClass::Ticket
+           && (!receiverThreshold || goods * exchangeRate.value_or(1) > *receiverThreshold);
 }
 
 Row readDocumentToIssue(Context& ctx, const DocumentKey& key)

@@ -89,7 +89,8 @@ struct SalesDocument {
     int branchCode = 0;
     Customer customer{};
     std::optional<Party> principal{}; ///< of a sale on its behalf
-    Decimal receiverThreshold{};      ///< of a ticket: above it, its CFE names the customer
+    /// Of a ticket: above it, its CFE names the customer. Nothing while the indexed unit has no value to tell it.
+    std::optional<Decimal> receiverThreshold{};
     /// While the installation works with the authority's test or certification services, whose test set
     /// prescribes values of its own.
     bool forCertification = false;
@@ -120,7 +121,8 @@ struct SalesDocument {
     [[nodiscard]] bool isNote() const;
     [[nodiscard]] bool isExport() const;
     [[nodiscard]] bool isOnBehalf() const;
-    /// Whether its CFE must name the customer: an invoice always, a ticket above the receiver threshold.
+    /// Whether its CFE must name the customer: an invoice always, a ticket above the receiver threshold, or when
+    /// that is not known.
     [[nodiscard]] bool needsReceiver() const;
     /// What the two discounts on the whole document leave of 1.
     [[nodiscard]] Decimal globalFactor() const { return discountFactor(firstDiscount, secondDiscount); }

@@ -1885,4 +1885,94 @@ bool CfeRecord::compact()
     return true;
 }
 
+namespace {
+
+/// What the heap gives for a block of so many bytes: a header, and the rest of its last 16 bytes.
+std::size_t blockOf(std::size_t bytes)
+{
+    constexpr std::size_t header = 8;
+    constexpr std::size_t smallest = 32;
+    return bytes == 0 ? 0 : std::max(smallest, (bytes + header + 15) / 16 * 16);
+}
+
+/// Beyond the text itself, which lies in its owner.
+std::size_t heapOf(const QString& text)
+{
+    constexpr std::size_t header = 16;
+    return text.isNull() || text.capacity() == 0 ? 0 : blockOf(header + std::size_t(text.capacity() + 1) * 2);
+}
+
+template <typename T>
+std::size_t tableOf(const std::vector<T>& items)
+{
+    return blockOf(items.size() * sizeof(T));
+}
+
+/// A node of a tree, its own texts apart.
+template <typename Tree>
+std::size_t nodesOf(const Tree& tree)
+{
+    constexpr std::size_t links = 32;
+    return tree.size() * blockOf(links + sizeof(typename Tree::value_type));
+}
+
+std::size_t heapOf(const CfeNumber& cfe)
+{
+    return heapOf(cfe.series);
+}
+
+std::size_t heapOf(const SignedCfe& signing)
+{
+    return heapOf(signing.cfe) + heapOf(signing.stamp) + heapOf(signing.document.type) + heapOf(signing.digest)
+           + heapOf(signing.envelopeReference) + heapOf(signing.envelopeFile) + heapOf(signing.reason)
+           + (signing.repetition ? heapOf(signing.repetition->steadyEpoch) : 0);
+}
+
+std::size_t heapOf(const SignedReport& report)
+{
+    std::size_t bytes = heapOf(report.file) + heapOf(report.reason) + tableOf(report.counts);
+    for (const CfeNumber& each : report.counts)
+        bytes += heapOf(each);
+    if (report.tallied)
+        bytes += nodesOf(*report.tallied);
+    return bytes;
+}
+
+} // namespace
+
+std::size_t CfeRecord::heldBytes() const
+{
+    std::size_t bytes = sizeof(CfeRecord) + heapOf(m_path) + heapOf(m_company) + tableOf(m_unreadable)
+                        + tableOf(m_doubts) + nodesOf(m_highestOfKind) + nodesOf(m_spent);
+    for (const RecordDoubt& each : m_doubts)
+        bytes += heapOf(each.series);
+    for (const auto& [kind, highest] : m_highestOfKind)
+        bytes += heapOf(kind);
+    for (const UnreadableLine& each : m_unreadable)
+        bytes += heapOf(each.kind) + (each.cfe ? heapOf(*each.cfe) : 0);
+    for (const auto& [key, ranges] : m_spent)
+        bytes += heapOf(key.second) + nodesOf(ranges);
+
+    bytes += tableOf(m_signings) + tableOf(m_orders) + tableOf(m_packed) + tableOf(m_packedByNumber.slots)
+             + tableOf(m_packedByDigest.slots) + nodesOf(m_packedByDay) + tableOf(m_pool) + nodesOf(m_pooled)
+             + nodesOf(m_byNumber) + nodesOf(m_bySigningDay) + nodesOf(m_byDigest);
+    for (const SignedCfe& each : m_signings)
+        bytes += heapOf(each);
+    for (const auto& [day, places] : m_packedByDay)
+        bytes += tableOf(places);
+    for (const QString& each : m_pool)
+        bytes += heapOf(each);
+    for (const auto& [text, number] : m_pooled)
+        bytes += heapOf(text);
+    for (const auto& [cfe, at] : m_byNumber)
+        bytes += heapOf(cfe);
+    for (const auto& [digest, at] : m_byDigest)
+        bytes += heapOf(digest);
+
+    bytes += tableOf(m_reports) + nodesOf(m_reportIndex);
+    for (const SignedReport& each : m_reports)
+        bytes += heapOf(each);
+    return bytes;
+}
+
 } // namespace telvoran

@@ -316,6 +316,9 @@ public:
     [[nodiscard]] bool compact();
     /// The size of its file now.
     [[nodiscard]] qint64 fileSize() const { return m_fileSize; }
+    /// What it holds in memory, by its own count: each of its tables as far as it is filled, every block that it
+    /// has of the heap with what the heap adds to one. It grows in steps, as its indexes double.
+    [[nodiscard]] std::size_t heldBytes() const;
 
 private:
     CfeRecord(Context& ctx, QString path) : m_ctx(&ctx), m_path(std::move(path)) {}

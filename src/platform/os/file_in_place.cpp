@@ -1380,8 +1380,9 @@ std::optional<NotReplaced> replaceWhole(const QString& path, const QByteArray& b
     return std::nullopt;
 }
 
-void settleOldUndoCopies(const QString& folder, DateTime now)
+std::vector<OldUndoCopy> settleOldUndoCopies(const QString& folder, DateTime now)
 {
+    std::vector<OldUndoCopy> setAside;
     const QDir entries(realPath(folder.isEmpty() ? QStringLiteral(".") : folder));
     for (const QString& name : entries.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!isOldUndoName(name))
@@ -1402,7 +1403,9 @@ void settleOldUndoCopies(const QString& folder, DateTime now)
                                       "que no se aplica; revise la tabla. "
                                     + (aside ? "La copia quedó como " + QDir::toNativeSeparators(*aside)
                                              : "No se pudo apartar la copia " + QDir::toNativeSeparators(copy));
+        setAside.push_back({table, aside});
     }
+    return setAside;
 }
 
 } // namespace telvoran

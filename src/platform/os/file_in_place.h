@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace telvoran {
 
@@ -87,11 +88,18 @@ using NotReplaced = std::variant<InPlaceRefusal, WriteFailure>;
 /// file that another opening holds, ours or another program's, is refused as `Locked`.
 [[nodiscard]] std::optional<NotReplaced> replaceWhole(const QString& path, const QByteArray& bytes);
 
+/// An undo copy that the version before left, and that was set aside.
+struct OldUndoCopy {
+    QString file;                 ///< that it is for; empty when it names none
+    std::optional<QString> aside; ///< where it lies now; nothing when it could not be set aside
+};
+
 /// Settles every undo copy that the version before left in the folder. Such a copy names the file that it is
 /// for and the bytes before the change of the stretches that it wrote, never what the change left there; its change
 /// is put back, with a line, only from a copy of this user's own, where the table is the file that it names, with no
 /// link on the way and no other name, that this program may write, and holds nothing but what that change, stopped
-/// anywhere, can have left. Any other copy is set aside, with a line naming its file, and written into no file.
-void settleOldUndoCopies(const QString& folder, DateTime now);
+/// anywhere, can have left. Any other copy is set aside, with a line naming its file, and written into no file: those
+/// are the copies returned.
+std::vector<OldUndoCopy> settleOldUndoCopies(const QString& folder, DateTime now);
 
 } // namespace telvoran

@@ -1223,6 +1223,56 @@ TEST_F(Issuing, TwoKindsOfOneCodeNeverReplaceEachOthersFiles)
     EXPECT_TRUE(ParsedXml::parse(waiting(copyName)).text("InfoAdicionalDoc").startsWith("FCFAC A"));
 }
 
+// A ticket names its customer above 5,000 indexed units at their value of the day: on a day without one, nobody can
+// tell whether it must. It waits, saying why where the ERP shows it and on the trail, until the value is stored.
+class WithoutIndexValue : public Issuing, public testing::WithParamInterface<Dialect> {
+protected:
+    WithoutIndexValue() : Issuing(GetParam())
+    {
+        db.execute("DELETE FROM COTIZA WHERE Cod_moneda = ?", {COTIZA::Cod_moneda(indexedUnitCurrency)});
+        db.commit();
+        // Not in force before its day.
+        add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(clock.today() + 1), COTIZA::MoneIndice(6)});
+    }
+
+    QString logOf(const DocumentKey& key) { return stored(key)[DOCUME::DocuXML]; }
+};
+
+INSTANTIATE_TEST_SUITE_P(OnBothEngines, WithoutIndexValue, testing::Values(Dialect::Sqlite, Dialect::PostgreSql));
+
+TEST_P(WithoutIndexValue, ATicketWaitsSayingSoAndIsSignedOnceTheValueIsStored)
+{
+    // To nobody in particular, who can be left unnamed only up to 30,000 pesos: 122, and 36,601.22.
+    const DocumentKey small{"FCTIK A", 1};
+    const DocumentKey large{"FCTIK A", 2};
+    pdaemdgi(ctx, addDocument(small, walkInCustomer));
+    pdaemdgi(ctx, addDocument(large, walkInCustomer, {{.price = 30'001}}));
+    const QString note =
+        "<Motivos>La UI (moneda 97) no tiene cotización al 10/03/2026</Motivos>\r\n(10/03/2026 10:00:00)";
+    for (const DocumentKey& each : {small, large}) {
+        EXPECT_EQ(stateOf(each), DgiState::Unsigned);
+        EXPECT_EQ(logOf(each), note);
+    }
+    // A later pass of the day changes nothing.
+    clock.advance(1h);
+    pdaemdgi(ctx, small);
+    EXPECT_EQ(logOf(small), note);
+    EXPECT_EQ(auditTrail().filter("Sin Firmar"),
+              QStringList({"Sin Firmar " + keyText(small) + ": la UI (moneda 97) no tiene cotización al 10/03/2026",
+                           "Sin Firmar " + keyText(large) + ": la UI (moneda 97) no tiene cotización al 10/03/2026"}));
+
+    add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(clock.today()), COTIZA::MoneIndice(6)});
+    pdaemdgi(ctx, small);
+    pdaemdgi(ctx, large);
+    EXPECT_EQ(stateOf(small), DgiState::Signed);
+    EXPECT_EQ(waitingFiles(), QStringList({"Sob_210000000019_20260310_1010000001.xml"}));
+    const ParsedXml ticket = ParsedXml::parse(logOf(small)).find("eTck");
+    EXPECT_EQ(ticket.text("Nro"), "1");
+    EXPECT_EQ(ticket.text("TipoDocRecep"), "");
+    EXPECT_EQ(stateOf(large), DgiState::Unsigned);
+    EXPECT_EQ(logOf(large), "<Motivos>Faltan Datos del Cliente</Motivos>\r\n(10/03/2026 11:00:00)");
+}
+
 class IssuingBesideOthers : public Issuing {
 protected:
     IssuingBesideOthers() : Issuing(Dialect::PostgreSql) {}

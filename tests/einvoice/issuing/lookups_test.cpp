@@ -43,6 +43,9 @@ TEST_F(Lookups, TheReceiverThresholdHalvedInNovember2022)
     add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(Date(2022, 1, 1)), COTIZA::MoneIndice(5.5_dec)});
     EXPECT_EQ(receiverThreshold(ctx, Date(2022, 10, 31)), 55'000);
     EXPECT_EQ(receiverThreshold(ctx, Date(2022, 11, 1)), 27'500);
+    EXPECT_EQ(receiverThreshold(ctx, Date(2021, 12, 31)), std::nullopt);
+    add({COTIZA::Cod_moneda(indexedUnitCurrency), COTIZA::Fecha_coti(Date(2023, 1, 1)), COTIZA::MoneIndice(0)});
+    EXPECT_EQ(receiverThreshold(ctx, Date(2023, 1, 1)), std::nullopt);
 }
 
 TEST(IdentityCard, CheckDigit)

@@ -946,8 +946,11 @@ TEST_F(Record, HoldsASettledCfeInLittleMemory)
     const auto heap = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
     const std::size_t before = heap();
     const auto record = readAgain();
-    const std::size_t perCfe = (heap() - before) / signings;
-    EXPECT_LE(perCfe, CfeRecord::bytesPerSettledCfe * 5 / 4);
+    const std::size_t held = heap() - before;
+    EXPECT_LE(held / signings, CfeRecord::bytesPerSettledCfe * 5 / 4);
+    // Its own count, which the soak takes away from the daemon's memory, is the heap's but for the room made ahead.
+    EXPECT_LE(record->heldBytes(), held);
+    EXPECT_GE(record->heldBytes(), held * 7 / 8);
     EXPECT_EQ(record->holderOf({111, "A", 4321})->stamp, (day - 4321 / 20).toIso() + "T14:00:02+00:00");
 }
 
