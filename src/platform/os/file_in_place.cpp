@@ -341,11 +341,16 @@ constexpr QByteArrayView journalKind = "telvoran journal ";
 /// The byte after the mark: a change under way, to be put back if it was stopped, or one that is done.
 constexpr char underWay = 'U';
 constexpr char done = 'D';
-constexpr qint64 stateAt = journalMark.size();
 constexpr qint64 digestSize = 32;
-/// The mark, the state, the lengths before and after, the length of the rest, and the digests of the whole file
-/// before and after the change, which tell whether the file is either, even from a journal cut after its head.
-constexpr qint64 headSize = stateAt + 1 + 3 * 8 + 2 * digestSize;
+constexpr qint64 numberSize = 8;
+/// The head: the mark, the state, the lengths before and after, the length of the rest, and the digests of the whole
+/// file before and after the change, which tell whether the file is either, even from a journal cut after its head.
+constexpr qint64 stateAt = journalMark.size();
+constexpr qint64 sizeBeforeAt = stateAt + 1;
+constexpr qint64 sizeAfterAt = sizeBeforeAt + numberSize;
+constexpr qint64 restSizeAt = sizeAfterAt + numberSize;
+constexpr qint64 digestsAt = restSizeAt + numberSize;
+constexpr qint64 headSize = digestsAt + 2 * digestSize;
 /// As large as a table file read whole can be.
 constexpr qint64 largestFile = std::numeric_limits<int>::max();
 
@@ -373,7 +378,7 @@ void putNumber(QByteArray& bytes, qint64 number)
 qint64 numberAt(QByteArrayView bytes, qint64 at)
 {
     quint64 number = 0;
-    for (qint64 each = 0; each < 8; ++each)
+    for (qint64 each = 0; each < numberSize; ++each)
         number = (number << 8) | static_cast<unsigned char>(bytes[at + each]);
     return static_cast<qint64>(number);
 }
@@ -401,7 +406,7 @@ QByteArray journalBytes(const Journal& journal)
     }
     QByteArray restSize;
     putNumber(restSize, bytes.size() - headSize);
-    bytes.replace(stateAt + 1 + 2 * 8, 8, restSize);
+    bytes.replace(restSizeAt, numberSize, restSize);
     bytes += digestOfJournal(bytes);
     return bytes;
 }
@@ -421,11 +426,10 @@ std::optional<JournalHead> headOf(QByteArrayView bytes)
 {
     if (bytes.size() < headSize || !bytes.startsWith(journalMark))
         return std::nullopt;
-    constexpr qint64 digestsAt = stateAt + 1 + 3 * 8;
     const JournalHead head{bytes[stateAt],
-                           numberAt(bytes, stateAt + 1),
-                           numberAt(bytes, stateAt + 9),
-                           numberAt(bytes, stateAt + 17),
+                           numberAt(bytes, sizeBeforeAt),
+                           numberAt(bytes, sizeAfterAt),
+                           numberAt(bytes, restSizeAt),
                            bytes.sliced(digestsAt, digestSize).toByteArray(),
                            bytes.sliced(digestsAt + digestSize, digestSize).toByteArray()};
     if ((head.state != underWay && head.state != done) || head.sizeBefore < 0 || head.sizeAfter < 0
